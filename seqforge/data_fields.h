@@ -1,0 +1,54 @@
+// Output descriptions: the field list that lays out a compiled timing file, read from a file or built in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+enum teFieldType : int32_t {
+    eeFieldOpcode = 0,
+    eeFieldAddress = 1,
+    eeFieldVariable = 2,
+    eeFieldName = 3,
+    eeFieldMessageVersion = 4,
+    eeFieldTimingVersion = 5,
+    eeFieldDataBlock = 6,
+    eeFieldPad = 7,
+    eeFieldProgram = 8,
+    eeFieldChecksum = 9,
+    eeFieldProgramLength = 10,
+    eeFieldTerminate = 11,
+    eeFieldStringVar = 12,
+};
+
+struct tsDataField {
+    teFieldType type;
+    char* name;      // 256-byte buffer, or nullptr
+    uint8_t* data;   // datablock bytes, or nullptr
+    uint32_t length; // bytes for name, datablock, pad and stringvar fields
+};
+
+// A description read from a file: owns its fields and their name buffers, always ends with a terminate field.
+class tcDataFieldList
+{
+public:
+    const tsDataField* fields() const { return mFields.data(); }
+    void append(teFieldType aType, const char* aName, uint32_t aLength);
+    void terminate();
+
+private:
+    std::vector<tsDataField> mFields;
+    std::vector<std::unique_ptr<char[]>> mNames;
+};
+
+// Reads a description file; nullptr (with a message on standard error) when it cannot be opened.
+std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path);
+
+// The built-in description in force without -d.
+const tsDataField* DefaultDataFields();
+
+// Bytes that a field takes in a compiled file.
+uint32_t FieldSize(const tsDataField& field);
+
+// Walks a description over a compiled image; see the compiled-file reference for the answers.
+int GetFieldValue(const char* fieldName, const char* key, const uint8_t* image, const tsDataField* apDataFields);

@@ -1,0 +1,148 @@
+// tcTimingCompiler: the timing source assembler and its fixed-capacity model of one compilation.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdint>
+#include <memory>
+
+#include "data_fields.h"
+#include "microcode.h"
+
+// printf-style sink for every message of the assembler; the command line passes printf itself.
+using tfMessageFunction = int (*)(const char* format, ...);
+
+namespace timing {
+constexpr int kTextSize = 256;          // every stored text: 255 characters and a terminator
+constexpr int kProgramCapacity = 1024;  // program entries, also the microcode RAM image size
+constexpr int kTableSlots = 1024;       // slots of each define and symbol table
+constexpr int kLineSlots = 1000;        // stored source lines; the last must stay empty
+constexpr int kReadBufferSize = 254;    // one read takes at most 253 characters
+constexpr const char* kUndefinedString = "NOT DEFINED";
+static_assert(kLineSlots - 1 <= kProgramCapacity && kLineSlots - 1 <= kTableSlots,
+              "every stored line can fill at most one program entry or table slot");
+}  // namespace timing
+
+struct tsProgramEntry {
+    uint32_t vector;
+    char label[timing::kTextSize];
+    teOpcode opcode;
+    char target[timing::kTextSize];
+    int32_t argument;
+    int32_t resolvedTarget;
+    uint32_t word;
+    uint8_t keep;
+};
+
+struct tsDefine {
+    char name[timing::kTextSize];
+    char value[timing::kTextSize];
+};
+
+class tcTimingCompiler
+{
+public:
+    explicit tcTimingCompiler(tfMessageFunction aMessage);
+    ~tcTimingCompiler();
+    tcTimingCompiler(const tcTimingCompiler&) = delete;
+    tcTimingCompiler& operator=(const tcTimingCompiler&) = delete;
+
+    void Reset();
+
+    // Assembly (two passes over the source, then target resolution).
+    int CompileTimingFile(const char* path, const tsDataField* apDataFields);
+    int ParseLine(char* line);
+    void ParseProgramLine(char* line);
+    void ParseOperands(teOpcode opcode, const char* operand1, const char* operand2);
+    void BuildMicroCode();
+    int FindLabel(const char* name);
+
+    // Preprocessor, directives and symbol tables.
+    int PreprocessLine(char* line);
+    int ParseDirective(const char* line);
+    int FindOpcode(const char* name) const;
+    int FindAddress(const char* name) const;
+    int FindVariable(const char* name) const;
+    int FindStringVariable(const char* name) const;
+    int GetVariable(const char* name) const;
+    float GetVariableFloat(const char* name) const;
+    const char* GetStringVariable(const char* name) const;
+
+    // Listing and test-vector files.
+    int WriteListingFile(const char* path);
+    void WriteTestVectorFile(const char* path);
+
+    // Compiled timing files.
+    void GenerateOutputFile(const char* path, const tsDataField* apDataFields);
+    int EncodeOutputData(uint8_t* buffer, uint32_t capacity, const tsDataField* apDataFields);
+    int ReadCompiledFile(const char* path, const tsDataField* apDataFields);
+    int DecodeOutputData(const uint8_t* image, const tsDataField* apDataFields);
+
+    // Read access to the model, for the writers and for callers that inspect a compilation.
+    int errorCount() const { return mModel->errorCount; }
+    float clockPeriod() const { return mModel->clockPeriod; }
+    uint16_t timingVersion() const { return mModel->timingVersion; }
+    uint16_t messageVersion() const { return mModel->messageVersion; }
+    const char* name() const { return mModel->name; }
+    const char* base() const { return mModel->base; }
+    const char* baseDirectory() const { return mModel->baseDirectory; }
+    const char* nameSpace() const { return mModel->nameSpace; }
+    int32_t programLength() const { return mModel->programLength; }
+    const tsProgramEntry& entry(int index) const { return mModel->program[index]; }
+    int32_t defineCount() const { return mModel->defineCount; }
+    const tsDefine& define(int index) const { return mModel->defines[index]; }
+    int32_t sectionMode() const { return mModel->sectionMode; }
+    int32_t addressValue(int slot) const { return mModel->addressValues[slot]; }
+    const char* addressName(int slot) const { return mModel->addressNames[slot]; }
+    int32_t opcodeValue(int slot) const { return mModel->opcodeValues[slot]; }
+    const char* opcodeName(int slot) const { return mModel->opcodeNames[slot]; }
+    uint32_t variableValue(int slot) const { return mModel->variableValues[slot]; }
+    const char* variableName(int slot) const { return mModel->variableNames[slot]; }
+    const char* stringVariableValue(int slot) const { return mModel->stringVariableValues[slot]; }
+    const char* stringVariableName(int slot) const { return mModel->stringVariableNames[slot]; }
+
+private:
+    struct tsModel {
+        int32_t errorCount;
+        uint16_t messageVersion;
+        float clockPeriod;
+        uint16_t timingVersion;
+        char name[timing::kTextSize];
+        char base[timing::kTextSize];
+        char baseDirectory[timing::kTextSize];
+        char nameSpace[timing::kTextSize];
+        int32_t sectionMode;
+        int32_t programLength;
+        tsProgramEntry program[timing::kProgramCapacity];
+        int32_t defineCount;
+        tsDefine defines[timing::kTableSlots];
+        int32_t addressValues[timing::kTableSlots];
+        char addressNames[timing::kTableSlots][timing::kTextSize];
+        int32_t opcodeValues[timing::kTableSlots];
+        char opcodeNames[timing::kTableSlots][timing::kTextSize];
+        uint32_t variableValues[timing::kTableSlots];
+        char variableNames[timing::kTableSlots][timing::kTextSize];
+        char stringVariableValues[timing::kTableSlots][timing::kTextSize];
+        char stringVariableNames[timing::kTableSlots][timing::kTextSize];
+        tfMessageFunction message;
+        int32_t lineNumber;
+    };
+    using tsLine = char[timing::kTextSize];
+
+    // Reports an error through the message function and counts it.
+    template <typename... Args>
+    void error(const char* format, Args... args)
+    {
+        mModel->message(format, args...);
+        ++mModel->errorCount;
+    }
+    void handleDefine(const char* line);
+    void handleSectionLine(const char* line, int32_t* values, char (*names)[timing::kTextSize]);
+    void readFirstPass(FILE* file, int& reportedErrors);
+    void assembleSecondPass(int& reportedErrors);
+    void reportMissingSymbols(const tsDataField* apDataFields, int& result);
+    tsProgramEntry& currentEntry() { return mModel->program[mModel->programLength]; }
+
+    std::unique_ptr<tsModel> mModel;
+    std::unique_ptr<tsLine[]> mLines;  // the stored source lines, reused by every compilation
+};

@@ -19,8 +19,6 @@ constexpr int kTableSlots = 1024;       // slots of each define and symbol table
 constexpr int kLineSlots = 1000;        // stored source lines; the last must stay empty
 constexpr int kReadBufferSize = 254;    // one read takes at most 253 characters
 constexpr const char* kUndefinedString = "NOT DEFINED";
-static_assert(kLineSlots - 1 <= kProgramCapacity && kLineSlots - 1 <= kTableSlots,
-              "every stored line can fill at most one program entry or table slot");
 }  // namespace timing
 
 struct tsProgramEntry {
@@ -137,9 +135,14 @@ private:
         ++mModel->errorCount;
     }
     void handleDefine(const char* line);
+    void substituteDefines(char* line);
+    void addVariable(const char* name, const char* value);
+    void addStringVariable(const char* name, const char* value);
     void handleSectionLine(const char* line, int32_t* values, char (*names)[timing::kTextSize]);
-    void readFirstPass(FILE* file, int& reportedErrors);
-    void assembleSecondPass(int& reportedErrors);
+    int readFirstPass(FILE* file, int& reportedErrors);
+    void assembleSecondPass(int storedLines, int& reportedErrors);
+    void reportLineContext(int& reportedErrors, int lineNumber, const char* text);
+    const char* takeLabel(tsProgramEntry& entry, const char* labelStart, char* colon);
     void reportMissingSymbols(const tsDataField* apDataFields, int& result);
     tsProgramEntry& currentEntry() { return mModel->program[mModel->programLength]; }
 

@@ -1,0 +1,397 @@
+// tcTimingCompiler's two passes over a timing source, its program lines and the resolution of target labels.
+#include "timing_compiler.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "text_utils.h"
+
+using timing::kLineSlots;
+using timing::kProgramCapacity;
+using timing::kTextSize;
+
+namespace {
+
+struct tsMnemonic {
+    const char* text;
+    teOpcode opcode;
+};
+
+constexpr tsMnemonic kMnemonics[] = {
+    {"jump", JUMP},   {"set", REPEAT}, {"seta", SETA},     {"setb", SETB},   {"loopa", LOOPA},
+    {"loopb", LOOPB}, {"call", CALL},  {"return", RETURN}, {"waitt", WAITT}, {"extjump", EXTJUMP},
+};
+
+teOpcode lookUpMnemonic(const char* mnemonic)
+{
+    for (const tsMnemonic& m : kMnemonics)
+        if (std::strcmp(m.text, mnemonic) == 0)
+            return m.opcode;
+    return NO_OPCODE;
+}
+
+constexpr int kMaxRepeatCount = 2047;  // the 11-bit operand field
+constexpr int kMaxLoopCount = 2048;    // stored modulo 2048
+constexpr int kMaxWaitArgument = 2047;
+
+}  // namespace
+
+tcTimingCompiler::tcTimingCompiler(tfMessageFunction aMessage)
+    : mModel(std::make_unique<tsModel>()), mLines(std::make_unique<tsLine[]>(kLineSlots))
+{
+    mModel->messageVersion = 0;
+    mModel->message = aMessage;
+    Reset();
+}
+
+tcTimingCompiler::~tcTimingCompiler() = default;
+
+void tcTimingCompiler::Reset()
+{
+    const tfMessageFunction message = mModel->message;
+    const uint16_t messageVersion = mModel->messageVersion;
+    std::memset(mModel.get(), 0, sizeof(tsModel));
+    mModel->message = message;
+    mModel->messageVersion = messageVersion;
+    mModel->clockPeriod = 1.0f;
+    text::copyCut(mModel->name, "noname");
+    text::copyCut(mModel->base, "nobase");
+    text::copyCut(mModel->baseDirectory, ".");
+    mModel->sectionMode = 1;
+    for (tsProgramEntry& entry : mModel->program)
+        entry.opcode = NO_OPCODE;
+    text::copyCut(mModel->defines[0].name, "PROGRAMSIZE");
+    text::copyCut(mModel->defines[0].value, "1024");
+    mModel->defineCount = 1;
+}
+
+int tcTimingCompiler::CompileTimingFile(const char* path, const tsDataField* apDataFields)
+{
+    std::memset(mLines.get(), 0, sizeof(tsLine) * kLineSlots);
+    Reset();
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr) {
+        mModel->message("Unable to open file <%s>\n", path);
+        return -1;
+    }
+    mModel->message("Reading input file: <%s>\n", path);
+    int reportedErrors = 0;
+    const int storedLines = readFirstPass(file, reportedErrors);
+    std::fclose(file);
+    assembleSecondPass(storedLines, reportedErrors);
+    int result = mModel->errorCount;
+    BuildMicroCode();
+    reportMissingSymbols(apDataFields, result);
+    return result;
+}
+
+void tcTimingCompiler::reportLineContext(int& reportedErrors, int lineNumber, const char* text)
+{
+    if (mModel->errorCount == reportedErrors)
+        return;
+    mModel->message("Line %d: %s", lineNumber, text);
+    mModel->message("\n");
+    reportedErrors = mModel->errorCount;
+}
+
+int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
+{
+    // One slot always stays empty to end the table, as in the stored-line format the tools have always used.
+    constexpr int kStorableLines = kLineSlots - 1;
+    char buffer[timing::kReadBufferSize];
+    int stored = 0;
+    int pendingRepeat = 1;
+    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
+        ++mModel->lineNumber;
+        for (char* p = buffer; *p != '\0'; ++p)
+            if (*p == '\n' || *p == '\r')
+                *p = '\0';
+
+        int copies = 1;
+        if (pendingRepeat > 1)
+            copies = pendingRepeat;
+        bool full = false;
+        if (stored == kStorableLines) {
+            full = true;
+        } else {
+            tsLine& slot = mLines[stored++];
+            text::copyCut(slot, buffer);
+            pendingRepeat = PreprocessLine(slot);
+            for (int copy = 1; copy < copies && !full; ++copy) {
+                if (stored == kStorableLines)
+                    full = true;
+                else
+                    std::memcpy(mLines[stored++], slot, sizeof(tsLine));
+            }
+        }
+        if (full)
+            error("\n***** Too many lines: no more than %d lines can be assembled, the rest is dropped\n\n",
+                  kStorableLines);
+        reportLineContext(reportedErrors, mModel->lineNumber, buffer);
+        if (full)
+            break;
+    }
+    return stored;
+}
+
+void tcTimingCompiler::assembleSecondPass(int storedLines, int& reportedErrors)
+{
+    for (int i = 0; i < storedLines; ++i) {
+        mModel->lineNumber = i + 1;
+        ParseLine(mLines[i]);
+        reportLineContext(reportedErrors, i + 1, mLines[i]);
+    }
+}
+
+void tcTimingCompiler::reportMissingSymbols(const tsDataField* apDataFields, int& result)
+{
+    if (apDataFields == nullptr)
+        return;
+    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field) {
+        const char* name = field->name != nullptr ? field->name : "";
+        const char* missing = nullptr;
+        if (field->type == eeFieldOpcode && FindOpcode(name) < 0)
+            missing = "Missing OpCode <%s>\n";
+        else if (field->type == eeFieldAddress && FindAddress(name) < 0)
+            missing = "Missing Address <%s>\n";
+        else if (field->type == eeFieldVariable && FindVariable(name) < 0)
+            missing = "Missing Variable <%s>\n";
+        if (missing != nullptr) {
+            mModel->message(missing, name);
+            ++result;
+        }
+    }
+}
+
+int tcTimingCompiler::ParseLine(char* line)
+{
+    switch (line[0]) {
+    case '#':
+        return ParseDirective(line);
+    case '/':
+    case '\0':
+    case '\n':
+    case '\r':
+        return 0;
+    default:
+        break;
+    }
+    switch (mModel->sectionMode) {
+    case 1:
+        ParseProgramLine(line);
+        return 0;
+    case 2:
+        handleSectionLine(line, mModel->opcodeValues, mModel->opcodeNames);
+        return 0;
+    case 3:
+        handleSectionLine(line, mModel->addressValues, mModel->addressNames);
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+void tcTimingCompiler::ParseProgramLine(char* line)
+{
+    char work[kTextSize];
+    text::copyCut(work, line);
+    char* firstLetter = work;
+    while (*firstLetter != '\0' && !text::isAlpha(*firstLetter))
+        ++firstLetter;
+    if (work[0] == '\0' || *firstLetter == '\0') {
+        error("\n***********No label or opcode after vector\n\n");
+        return;
+    }
+    if (mModel->programLength == kProgramCapacity) {
+        error("\n***** Program is full: no more than %d entries\n\n", kProgramCapacity);
+        return;
+    }
+    tsProgramEntry& entry = currentEntry();
+
+    const char* rest = nullptr;  // the text that holds the mnemonic and the operands
+    if (work[0] == '0' || work[0] == '1') {
+        uint32_t vector = 0;
+        int bits = 0;
+        for (const char* p = work; *p != '\0' && bits < 16; ++p)
+            if (*p == '0' || *p == '1') {
+                vector = (vector << 1) | static_cast<uint32_t>(*p - '0');
+                ++bits;
+            }
+        if (bits < 16) {
+            error("\nNot enough bits in vector\n");
+            vector = 0;
+        }
+        entry.vector = vector;
+        entry.keep = 0;
+        rest = takeLabel(entry, firstLetter, std::strchr(firstLetter, ':'));
+    } else if (work[0] == 'x' || work[0] == 'X') {
+        entry.keep = 1;
+        const char* cursor = work;
+        const char* token;
+        std::size_t length;
+        text::nextToken(cursor, token, length);  // the x field
+        char* colon = std::strchr(work, ':');
+        rest = colon != nullptr ? takeLabel(entry, cursor, colon) : cursor;
+    } else {
+        return;
+    }
+
+    char mnemonic[kTextSize];
+    char operand1[kTextSize];
+    char operand2[kTextSize];
+    const char* token;
+    std::size_t length;
+    if (!text::nextToken(rest, token, length)) {
+        error("\nNo Opcode\n");
+        return;
+    }
+    text::copyCut(mnemonic, token, length);
+    const bool hasOperand1 = text::nextToken(rest, token, length);
+    if (hasOperand1)
+        text::copyCut(operand1, token, length);
+    const bool hasOperand2 = hasOperand1 && text::nextToken(rest, token, length);
+    if (hasOperand2)
+        text::copyCut(operand2, token, length);
+
+    const teOpcode opcode = lookUpMnemonic(mnemonic);
+    if (opcode == NO_OPCODE)
+        error("\n%s:************Invalid opcode\n\n", mnemonic);
+    entry.opcode = opcode;
+    ParseOperands(opcode, hasOperand1 ? operand1 : nullptr, hasOperand2 ? operand2 : nullptr);
+}
+
+const char* tcTimingCompiler::takeLabel(tsProgramEntry& entry, const char* labelStart, char* colon)
+{
+    if (colon == nullptr)
+        return labelStart;
+    if (colon < labelStart) {  // a colon in the x field ends the line before any label
+        *colon = '\0';
+        return colon;
+    }
+    // The colon ends the line: one inside the label token ends the label, one in a later token cuts the line.
+    *colon = '\0';
+    const char* cursor = labelStart;
+    const char* token = cursor;
+    std::size_t length = 0;
+    text::nextToken(cursor, token, length);
+    text::copyCut(entry.label, token, length);
+    return cursor == colon ? colon + 1 : cursor;
+}
+
+void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, const char* operand2)
+{
+    tsProgramEntry& entry = currentEntry();
+    int32_t argument = 0;
+    const char* target = "";
+    switch (opcode) {
+    case JUMP:
+        if (operand1 == nullptr) {
+            error("\n***** no jump label...\n\n");
+            return;
+        }
+        target = operand1;
+        argument = static_cast<int32_t>(microcode::kAltAddrFlag);
+        if (operand2 != nullptr) {
+            const int32_t flag = text::parseLong32(operand2, 10);
+            if (flag == 0 || flag == 1)
+                argument = flag * static_cast<int32_t>(microcode::kAltAddrFlag);
+        }
+        break;
+    case REPEAT: {
+        if (operand1 == nullptr) {
+            error("\n***** no repeat time...\n\n");
+            return;
+        }
+        // The time in clock periods, rounded half up; a period of 0 gives an infinite or undefined quotient,
+        // which is refused or taken as 0 rather than converted to an integer.
+        const float periods = static_cast<float>(text::parseLong32(operand1, 10)) / mModel->clockPeriod;
+        const double rounded = static_cast<double>(periods) + 0.5;
+        if (rounded >= kMaxRepeatCount + 2.0) {
+            error("\n****** Repeat count greater than 2048 ****\n\n");
+            return;
+        }
+        argument = (std::isnan(rounded) || rounded < 1.0) ? 0 : static_cast<int32_t>(rounded) - 1;
+        break;
+    }
+    case SETA:
+    case SETB: {
+        if (operand1 == nullptr) {
+            error("\n***** no repeat count...\n\n");
+            return;
+        }
+        const int32_t count = text::parseLong32(operand1, 10);
+        if (count < 1 || count > kMaxLoopCount) {
+            error("\n****** Set Loop count must be in range [1-2048] ****\n\n");
+            return;
+        }
+        argument = count % kMaxLoopCount;
+        break;
+    }
+    case LOOPA:
+    case LOOPB:
+    case CALL:
+        if (operand1 == nullptr) {
+            error("\n***** no loop label...\n\n");
+            return;
+        }
+        target = operand1;
+        break;
+    case RETURN:
+        break;
+    case WAITT: {
+        if (operand1 == nullptr) {
+            error("\n***** no input index for WAITT...\n\n");
+            return;
+        }
+        int64_t value = static_cast<int64_t>(text::parseLong32(operand1, 10)) * 2 + 1;
+        if (operand2 != nullptr) {
+            const char edge = static_cast<char>(std::toupper(static_cast<unsigned char>(operand2[0])));
+            if (edge == 'F') {
+                value &= ~int64_t{1};
+            } else if (edge != 'R') {
+                error("\n***** Invalid WAITT edge (valid: (R)ising and (F)alling)\n\n");
+                return;
+            }
+        }
+        if (value < 0 || value > kMaxWaitArgument) {
+            error("\n***** Invalid jump target mask\n\n");
+            return;
+        }
+        argument = static_cast<int32_t>(value);
+        break;
+    }
+    case EXTJUMP:
+        if (operand1 == nullptr) {
+            error("\n***** no jump label for EXTJUMP...\n\n");
+            return;
+        }
+        target = operand1;
+        break;
+    default:  // NO_OPCODE: already counted where the mnemonic was refused
+        mModel->message("\n***** invalid opcode \n\n");
+        return;
+    }
+    text::copyCut(entry.target, target);
+    entry.argument = argument;
+    ++mModel->programLength;
+}
+
+void tcTimingCompiler::BuildMicroCode()
+{
+    for (tsProgramEntry& entry : mModel->program)
+        if (entry.target[0] != '\0')
+            entry.resolvedTarget = FindLabel(entry.target);
+    for (tsProgramEntry& entry : mModel->program)
+        entry.word = microcode::composeWord(entry.opcode, entry.keep, entry.argument + entry.resolvedTarget,
+                                            entry.vector);
+}
+
+int tcTimingCompiler::FindLabel(const char* name)
+{
+    if (name[0] != '\0')
+        for (int i = 0; i < kProgramCapacity; ++i)
+            if (std::strcmp(mModel->program[i].label, name) == 0)
+                return i;
+    error("\n***************** Label %s not found ***\n\n", name);
+    return 0;
+}

@@ -1,0 +1,103 @@
+// The first-pass preprocessor: #define substitution and the #repeat count of a stored line.
+#include "timing_compiler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "text_utils.h"
+
+using timing::kTextSize;
+
+namespace {
+
+constexpr char kDefine[] = "#define";
+constexpr char kRepeat[] = "#repeat";
+constexpr std::size_t kDirectiveLength = 7;
+
+bool startsWith(const char* line, const char* word) { return std::strncmp(line, word, kDirectiveLength) == 0; }
+
+// The count after "#repeat": skips the directive, the character after it and anything up to a letter or digit.
+int repeatCount(const char* line)
+{
+    const char* p = line + kDirectiveLength;
+    if (*p != '\0')
+        ++p;
+    while (*p != '\0' && !text::isAlnum(*p))
+        ++p;
+    if (*p == '\0')
+        return 1;
+    return text::parseLong32(p, 10);
+}
+
+}  // namespace
+
+int tcTimingCompiler::PreprocessLine(char* line)
+{
+    if (startsWith(line, kDefine)) {
+        handleDefine(line);
+        return 1;
+    }
+    substituteDefines(line);
+    if (startsWith(line, kRepeat))
+        return repeatCount(line);
+    if (startsWith(line, kDefine))
+        handleDefine(line);
+    return 1;
+}
+
+void tcTimingCompiler::substituteDefines(char* line)
+{
+    std::size_t lineLength = std::strlen(line);
+    for (int i = 0; i < mModel->defineCount; ++i) {
+        const tsDefine& define = mModel->defines[i];
+        char* found = std::strstr(line, define.name);
+        if (found == nullptr)
+            continue;
+        const std::size_t nameLength = std::strlen(define.name);
+        const std::size_t valueLength = std::strlen(define.value);
+        const std::size_t prefixLength = static_cast<std::size_t>(found - line);
+        const std::size_t suffixLength = lineLength - prefixLength - nameLength;
+        if (lineLength - nameLength + valueLength > kTextSize - 1)
+            error("\n***** Line longer than %d characters after #define substitution, cut\n\n", kTextSize - 1);
+        char result[kTextSize];
+        text::copyCut(result, line, prefixLength);
+        std::size_t length = prefixLength;
+        const std::size_t valueTaken = std::min(valueLength, kTextSize - 1 - length);
+        std::memcpy(result + length, define.value, valueTaken);
+        length += valueTaken;
+        const std::size_t suffixTaken = std::min(suffixLength, kTextSize - 1 - length);
+        std::memcpy(result + length, found + nameLength, suffixTaken);
+        length += suffixTaken;
+        result[length] = '\0';
+        std::memcpy(line, result, length + 1);
+        lineLength = length;
+    }
+}
+
+void tcTimingCompiler::handleDefine(const char* line)
+{
+    if (mModel->defineCount >= timing::kTableSlots) {
+        mModel->message("\n******* Too many #defines ***\n\n");
+        return;
+    }
+    const char* p = line + kDirectiveLength;
+    if (*p == '\0' || *++p == '\0')
+        return;
+    while (*p != '\0' && !text::isAlpha(*p))
+        ++p;
+    if (*p == '\0')
+        return;
+    const char* nameEnd = p;
+    while (*nameEnd != '\0' && !text::isSpace(*nameEnd))
+        ++nameEnd;
+    const char* value = nameEnd;
+    if (*nameEnd != '\0') {
+        value = nameEnd + 1;
+        if (text::isSpace(*value))
+            while (*value != '\0' && !text::isAlnum(*value))
+                ++value;
+    }
+    tsDefine& define = mModel->defines[mModel->defineCount++];
+    text::copyCut(define.name, p, static_cast<std::size_t>(nameEnd - p));
+    text::copyCut(define.value, value);
+}

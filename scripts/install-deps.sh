@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs, with Debian's apt, everything that building and testing this project needs on a fresh Debian 12.
+# Idempotent: when every package is already installed it does nothing (no apt-get update).
+set -euo pipefail
+
+# Native tool chain, test and benchmark libraries; the armhf cross tool chain and qemu-arm to run its tests.
+PACKAGES=(
+  g++ make cmake ninja-build
+  libgtest-dev libgmock-dev googletest   # googletest: the sources, built for armhf by cmake/GTestFromSource.cmake
+  libbenchmark-dev
+  g++-arm-linux-gnueabihf qemu-user
+)
+
+# Libraries for the board (libhirescam, regbridge, tempprobe) that also need their armhf build, e.g.
+#   ARMHF_PACKAGES=(libinih-dev:armhf libgpiod-dev:armhf)   (and libinih-dev libgpiod-dev in PACKAGES)
+# Listing any here enables Debian's multiarch for armhf (dpkg --add-architecture armhf) before installing.
+ARMHF_PACKAGES=()
+
+is_installed() {
+  [[ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" == installed ]]
+}
+
+missing=()
+for package in "${PACKAGES[@]}" "${ARMHF_PACKAGES[@]}"; do
+  is_installed "$package" || missing+=("$package")
+done
+if (( ${#missing[@]} == 0 )); then
+  echo "install-deps: all ${#PACKAGES[@]} + ${#ARMHF_PACKAGES[@]} packages already installed"
+  exit 0
+fi
+
+SUDO=()
+if (( EUID != 0 )); then
+  command -v sudo >/dev/null || { echo "install-deps: missing ${missing[*]}; run as root" >&2; exit 1; }
+  SUDO=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+if (( ${#ARMHF_PACKAGES[@]} > 0 )) && ! dpkg --print-foreign-architectures | grep -qx armhf; then
+  "${SUDO[@]}" dpkg --add-architecture armhf
+fi
+echo "install-deps: installing ${missing[*]}"
+"${SUDO[@]}" apt-get update -q
+"${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds and runs every test: native, ASan+UBSan, armhf under qemu-arm, the benchmarks, and the install.
+# Any failing step fails the script. Build directories: build, build-asan, build-armhf, build-bench.
+set -euo pipefail
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+cd "$ROOT"
+
+# step NAME: announces a step and reports the time the previous one took.
+step_name="" step_start=$SECONDS timings=()
+step() {
+  if [[ -n "$step_name" ]]; then timings+=("$(printf '%5d s  %s' $((SECONDS - step_start)) "$step_name")"); fi
+  step_name="$1" step_start=$SECONDS
+  if [[ -n "$step_name" ]]; then printf '\n================ %s\n' "$step_name"; fi
+}
+prefix=""
+trap 'status=$?; [[ -z "$prefix" ]] || rm -rf "$prefix"; (( status == 0 )) || echo "================ FAILED ($status): $step_name" >&2' EXIT
+
+step "dependencies"
+bash scripts/install-deps.sh
+
+step "1/5 native build (RelWithDebInfo, warnings as errors) and tests"
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHIRESCAM_WERROR=ON
+cmake --build build -j"$JOBS"
+ctest --test-dir build --output-on-failure -j"$JOBS"
+
+step "2/5 AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+configure build-asan -DCMAKE_BUILD_TYPE=Debug -DHIRESCAM_WERROR=ON -DHIRESCAM_SANITIZE=address,undefined
+cmake --build build-asan -j"$JOBS"
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$JOBS"
+
+step "3/5 armhf cross-build and tests under qemu-arm"
+configure build-armhf -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/armhf-toolchain.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DHIRESCAM_WERROR=ON
+cmake --build build-armhf -j"$JOBS"
+ctest --test-dir build-armhf --output-on-failure -j"$JOBS"
+
+step "4/5 benchmarks (Release): build and a brief run of each"
+configure build-bench -DCMAKE_BUILD_TYPE=Release -DHIRESCAM_BENCH=ON -DBUILD_TESTING=OFF
+cmake --build build-bench -j"$JOBS"
+mapfile -t benchmarks < <(find build-bench/bench -maxdepth 1 -type f -executable | sort)
+(( ${#benchmarks[@]} > 0 )) || echo "no benchmark sources in bench/ yet"
+for benchmark in "${benchmarks[@]}"; do
+  echo "-- $benchmark"
+  "$benchmark" --benchmark_min_time=0.01   # Google Benchmark 1.7.1 syntax: seconds, no unit
+done
+
+step "5/5 install (cmake --install build) and a run of the installed seqforge"
+prefix="$(mktemp -d)"
+cmake --install build --prefix "$prefix"
+[[ -x "$prefix/bin/seqforge" ]] || { echo "install: $prefix/bin/seqforge is missing" >&2; exit 1; }
+status=0
+output="$("$prefix/bin/seqforge" 2>&1)" || status=$?
+echo "$output"
+if (( status != 255 )) || [[ "$output" != *"Not enough arguments"* ]]; then
+  echo "install: seqforge without arguments exited $status; expected 255 and \"Not enough arguments\"" >&2
+  exit 1
+fi
+
+step ""
+printf '\n================ all steps passed; time per step:\n'
+printf '%s\n' "${timings[@]}"

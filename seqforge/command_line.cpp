@@ -1,0 +1,218 @@
+// The seqforge command line: options, the output description in force, command dispatch and exit status.
+#include "command_line.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "core_commands.h"
+#include "data_fields.h"
+#include "timing_compiler.h"
+
+namespace {
+
+struct tsOptions {
+    const char* descriptionPath = nullptr;
+    uint32_t address = 0;  // 0: no core address given
+    const char* inputPath = nullptr;
+};
+
+// Everything a command needs: the parsed options, its word as typed, the assembler and the description.
+struct tsInvocation {
+    const tsOptions& options;
+    const char* commandWord;
+    tcTimingCompiler& compiler;
+    const tsDataField* dataFields;  // nullptr when a -d file could not be read
+};
+
+void PrintUsage(const char* programName)
+{
+    std::fprintf(stderr, "Usage: %s [-d timing_def] [-a FPGAAddr] [-i infile] <command>\n", programName);
+    std::fputs("Supported Commands\n"
+               "    compile        : compile a .tim file and write to outfile .bin\n"
+               "    load           : load a .tim or .ctf file to FPGA\n"
+               "    decode         : decode microcode loaded in FPGA\n"
+               "    cat            : clear and trap PC\n"
+               "    setjump        : set jump address\n"
+               "\n",
+               stderr);
+}
+
+void ReportError(const char* message) { std::fprintf(stderr, "%s\n", message); }
+
+// False when the run ends here (help, or an unknown option), with everything already printed.
+bool ParseOptions(int argc, char** argv, tsOptions& options)
+{
+    const char* programName = argc > 0 ? argv[0] : "seqforge";
+    optind = 0;  // glibc re-initialises the parser completely on 0, so every run starts afresh
+    int option;
+    while ((option = getopt(argc, argv, "d:a:i:h")) != -1) {
+        switch (option) {
+        case 'd': options.descriptionPath = optarg; break;
+        case 'a': options.address = ParseCoreAddress(optarg); break;
+        case 'i': options.inputPath = optarg; break;
+        case 'h': PrintUsage(programName); return false;
+        default:
+            std::fprintf(stderr, "Unknown option '%c' (%d)\n", option, option);
+            PrintUsage(programName);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The compiled file and the listing are named after the input by replacing its last three characters
+// (seq.tim gives seq.ctf, seq.txt too). A path shorter than three characters has nothing to replace, so it
+// keeps all of its characters and gets a dot and the extension appended (a gives a.ctf).
+std::string OutputFileName(const char* inputPath, const char* extension)
+{
+    constexpr std::size_t kReplacedCharacters = 3;
+    std::string name(inputPath);
+    if (name.size() < kReplacedCharacters) {
+        return name + "." + extension;
+    }
+    return name.replace(name.size() - kReplacedCharacters, kReplacedCharacters, extension);
+}
+
+int RunCompile(const tsInvocation& run)
+{
+    const char* inputPath = run.options.inputPath;
+    if (inputPath == nullptr) {
+        ReportError("infile not specified");
+        return -1;
+    }
+    const int result = run.compiler.CompileTimingFile(inputPath, run.dataFields);
+    // Both files are written whatever the result, so that a faulty source can still be studied.
+    run.compiler.GenerateOutputFile(OutputFileName(inputPath, "ctf").c_str(), run.dataFields);
+    run.compiler.WriteListingFile(OutputFileName(inputPath, "lst").c_str());
+    return result;
+}
+
+int RunLoad(const tsInvocation& run)
+{
+    if (run.options.address == 0) {
+        ReportError("Cannot load without specifying FPGA address");
+        return -1;
+    }
+    if (run.options.inputPath == nullptr) {
+        ReportError("infile not specified");
+        return -1;
+    }
+    // The loader sizes and picks apart the file by the description; without one it would guess.
+    if (run.dataFields == nullptr) {
+        ReportError("Cannot load without an output description");
+        return -1;
+    }
+    return RunLoadCommand(run.options.address, run.options.inputPath, run.dataFields);
+}
+
+int RunDecode(const tsInvocation& run)
+{
+    if (run.options.address == 0) {
+        ReportError("Cannot decode without specifying FPGA address");
+        return -1;
+    }
+    return RunDecodeCommand(run.options.address);
+}
+
+// cat and setjump are announced but not implemented: they only check for an address and say so.
+int ReportNotImplemented(const tsInvocation& run, const char* missingAddressMessage)
+{
+    int status = 0;
+    if (run.options.address == 0) {
+        ReportError(missingAddressMessage);
+        status = -1;
+    }
+    std::printf("%s not yet implemented\n", run.commandWord);
+    return status;
+}
+
+int RunCat(const tsInvocation& run)
+{
+    return ReportNotImplemented(run, "Cannot clear and trap without specifying FPGA address");
+}
+
+int RunSetJump(const tsInvocation& run)
+{
+    return ReportNotImplemented(run, "Cannot setjump without specifying FPGA address");
+}
+
+struct tsCommand {
+    const char* word;
+    std::size_t comparedCharacters;  // a longer argument that begins with these characters matches too
+    int (*run)(const tsInvocation&);
+};
+
+// Tried in this order; the first match wins.
+constexpr tsCommand kCommands[] = {
+    {"compile", 7, RunCompile}, {"load", 4, RunLoad},         {"decode", 5, RunDecode},
+    {"cat", 3, RunCat},         {"setjump", 7, RunSetJump},
+};
+
+int RunCommand(int argc, char** argv, const tsOptions& options, tcTimingCompiler& compiler)
+{
+    if (optind >= argc) {
+        std::fputs("Not enough arguments\n", stderr);
+        return -1;
+    }
+    const char* commandWord = argv[optind];
+
+    std::unique_ptr<tcDataFieldList> descriptionFromFile;
+    const tsDataField* dataFields = DefaultDataFields();
+    if (options.descriptionPath != nullptr) {
+        descriptionFromFile = BuildDataFieldsFromDescFile(options.descriptionPath);
+        dataFields = descriptionFromFile ? descriptionFromFile->fields() : nullptr;
+    }
+
+    for (const tsCommand& command : kCommands) {
+        if (strncasecmp(commandWord, command.word, command.comparedCharacters) == 0) {
+            return command.run({options, commandWord, compiler, dataFields});
+        }
+    }
+    std::fprintf(stderr, "Unknown command %s\n", commandWord);
+    return -1;
+}
+
+// A process reports its status modulo 256, so an error count of 256 would read as success: counts above 255
+// are held at 255. Negative results become what the process would report for them (-1 gives 255).
+int ToExitStatus(int result)
+{
+    constexpr int kHighestStatus = 255;
+    if (result > kHighestStatus) {
+        return kHighestStatus;
+    }
+    return static_cast<int>(static_cast<unsigned>(result) & static_cast<unsigned>(kHighestStatus));
+}
+
+}  // namespace
+
+uint32_t ParseCoreAddress(const char* aText)
+{
+    errno = 0;
+    const unsigned long address = std::strtoul(aText, nullptr, 16);
+    // An address beyond 32 bits names no core of this board; treat it like an unparsable one.
+    if (errno == ERANGE || address > std::numeric_limits<uint32_t>::max()) {
+        return 0;
+    }
+    return static_cast<uint32_t>(address);
+}
+
+int RunSeqforge(int argc, char** argv)
+{
+    // Built before the options are parsed; all assembler messages go to standard output.
+    const auto compiler = std::make_unique<tcTimingCompiler>(&std::printf);
+    tsOptions options;
+    int result = -1;
+    if (ParseOptions(argc, argv, options)) {
+        result = RunCommand(argc, argv, options, *compiler);
+    }
+    std::fflush(stdout);
+    return ToExitStatus(result);
+}

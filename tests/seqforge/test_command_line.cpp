@@ -1,0 +1,286 @@
+// Tests of the seqforge command line, run in-process through RunSeqforge inside a scratch directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFixtures = SEQFORGE_FIXTURES;
+const std::string kExamples = SEQFORGE_EXAMPLES;
+
+const std::string kUsage =
+    "Usage: seqforge [-d timing_def] [-a FPGAAddr] [-i infile] <command>\n"
+    "Supported Commands\n"
+    "    compile        : compile a .tim file and write to outfile .bin\n"
+    "    load           : load a .tim or .ctf file to FPGA\n"
+    "    decode         : decode microcode loaded in FPGA\n"
+    "    cat            : clear and trap PC\n"
+    "    setjump        : set jump address\n"
+    "\n";
+
+constexpr std::uintmax_t kDefaultCompiledSize = 4156;
+
+struct tsRunOutput {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+tsRunOutput RunCli(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "seqforge");
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = RunSeqforge(static_cast<int>(args.size()), argv.data());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    return {status, out, err};
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+uint32_t LittleEndianWord(const std::vector<uint8_t>& bytes, std::size_t offset)
+{
+    return static_cast<uint32_t>(bytes.at(offset)) | static_cast<uint32_t>(bytes.at(offset + 1)) << 8 |
+           static_cast<uint32_t>(bytes.at(offset + 2)) << 16 | static_cast<uint32_t>(bytes.at(offset + 3)) << 24;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Every test runs in a directory of its own, so the files that compile writes can be checked and vanish.
+class CommandLineTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mPreviousDirectory = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "seqforge_cli_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        mScratch = pattern;
+        fs::current_path(mScratch);
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(mPreviousDirectory);
+        fs::remove_all(mScratch);
+    }
+
+    static void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+    fs::path mPreviousDirectory;
+    fs::path mScratch;
+};
+
+struct tsArgumentCase {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+TEST_F(CommandLineTest, ArgumentChecksAndDispatchMessages)
+{
+    const tsArgumentCase cases[] = {
+        {"no arguments", {}, 255, "", "Not enough arguments\n"},
+        {"options but no command: description not read", {"-d", "missing.desc", "-a", "10"}, 255, "",
+         "Not enough arguments\n"},
+        {"help", {"-h"}, 255, "", kUsage},
+        {"help wins over a command", {"-h", "compile", "-i", "a.tim"}, 255, "", kUsage},
+        {"compile without -i", {"compile"}, 255, "", "infile not specified\n"},
+        {"load without -a", {"load", "-i", "a.ctf"}, 255, "", "Cannot load without specifying FPGA address\n"},
+        {"load with -a 0", {"-a", "0", "load", "-i", "a.ctf"}, 255, "",
+         "Cannot load without specifying FPGA address\n"},
+        {"load with an unparsable -a", {"-a", "zz", "load", "-i", "a.ctf"}, 255, "",
+         "Cannot load without specifying FPGA address\n"},
+        {"load without -i", {"-a", "43c00000", "load"}, 255, "", "infile not specified\n"},
+        {"load without a description in force", {"-d", "missing.desc", "-a", "10", "-i", "a.ctf", "load"}, 255, "",
+         "BuildDataFieldsFromDescFile unable to open file missing.desc\n"
+         "Cannot load without an output description\n"},
+        {"decode without -a", {"decode"}, 255, "", "Cannot decode without specifying FPGA address\n"},
+        {"decoder selects decode", {"decoder"}, 255, "", "Cannot decode without specifying FPGA address\n"},
+        {"Decod1 selects decode", {"Decod1"}, 255, "", "Cannot decode without specifying FPGA address\n"},
+        {"LOADER selects load", {"LOADER"}, 255, "", "Cannot load without specifying FPGA address\n"},
+        {"cat without -a", {"cat"}, 255, "cat not yet implemented\n",
+         "Cannot clear and trap without specifying FPGA address\n"},
+        {"cat with -a", {"-a", "0x43c00000", "cat"}, 0, "cat not yet implemented\n", ""},
+        {"command word before the options, as typed", {"CATALOG", "-a", "43c00000"}, 0,
+         "CATALOG not yet implemented\n", ""},
+        {"the last -a counts", {"-a", "10", "-a", "0", "cat"}, 255, "cat not yet implemented\n",
+         "Cannot clear and trap without specifying FPGA address\n"},
+        {"arguments after the command are ignored", {"-a", "10", "cat", "decode"}, 0, "cat not yet implemented\n",
+         ""},
+        {"setjump without -a", {"setjump"}, 255, "setjump not yet implemented\n",
+         "Cannot setjump without specifying FPGA address\n"},
+        {"setjump with -a", {"SetJump", "-a", "1"}, 0, "SetJump not yet implemented\n", ""},
+        {"unknown command", {"foo"}, 255, "", "Unknown command foo\n"},
+        {"decod is decode: five characters are compared", {"decod"}, 255, "",
+         "Cannot decode without specifying FPGA address\n"},
+        {"deco is too short for decode", {"-a", "10", "deco"}, 255, "", "Unknown command deco\n"},
+        {"setjum is unknown", {"-a", "10", "setjum"}, 255, "", "Unknown command setjum\n"},
+    };
+    for (const tsArgumentCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tsRunOutput run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_TRUE(fs::is_empty(mScratch)) << "argument errors must not write any file";
+}
+
+TEST_F(CommandLineTest, UnknownOptionFollowsTheParsersOwnComplaint)
+{
+    const std::vector<std::vector<std::string>> cases = {{"-z", "compile"}, {"compile", "-a"}};
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        const tsRunOutput run = RunCli(args);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, "");
+        const std::string ours = "Unknown option '?' (63)\n" + kUsage;
+        ASSERT_TRUE(EndsWith(run.err, ours)) << run.err;
+        const std::string parserComplaint = run.err.substr(0, run.err.size() - ours.size());
+        EXPECT_EQ(parserComplaint.rfind("seqforge: ", 0), 0u) << parserComplaint;
+        EXPECT_TRUE(EndsWith(parserComplaint, "\n")) << parserComplaint;
+    }
+}
+
+TEST(CoreAddressTest, HexWithOrWithoutPrefixAndNoAddress)
+{
+    EXPECT_EQ(ParseCoreAddress("0x43C00000"), 0x43C00000u);
+    EXPECT_EQ(ParseCoreAddress("43c00000"), 0x43C00000u);
+    EXPECT_EQ(ParseCoreAddress("0XFFFFFFFF"), 0xFFFFFFFFu);
+    EXPECT_EQ(ParseCoreAddress("10"), 0x10u);
+    // All of these count as no address.
+    EXPECT_EQ(ParseCoreAddress("0"), 0u);
+    EXPECT_EQ(ParseCoreAddress("0x0"), 0u);
+    EXPECT_EQ(ParseCoreAddress("zz"), 0u);
+    EXPECT_EQ(ParseCoreAddress(""), 0u);
+    EXPECT_EQ(ParseCoreAddress("100000000"), 0u);
+}
+
+TEST_F(CommandLineTest, CompileMatchesCaseInsensitivelyAndWritesBesideTheInput)
+{
+    for (const char* word : {"COMPILE", "compiler", "Compile1"}) {
+        SCOPED_TRACE(word);
+        fs::create_directory("src");
+        fs::copy_file(kFixtures + "/cli_exports.tim", "src/a.tim");
+
+        const tsRunOutput run = RunCli({word, "-i", "src/a.tim"});
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find("Reading input file: <src/a.tim>\n"), std::string::npos) << run.out;
+        EXPECT_TRUE(fs::exists("src/a.lst"));
+        ASSERT_EQ(fs::file_size("src/a.ctf"), kDefaultCompiledSize);
+
+        // The built-in description in force: Addr1 to Addr4 at 4100, the program length at 4116.
+        const std::vector<uint8_t> ctf = ReadBytes("src/a.ctf");
+        for (uint32_t n = 0; n < 4; ++n) {
+            EXPECT_EQ(LittleEndianWord(ctf, 4100 + 4 * n), n + 1);
+        }
+        EXPECT_EQ(LittleEndianWord(ctf, 4116), 5u);
+        fs::remove_all("src");
+    }
+}
+
+TEST_F(CommandLineTest, CompileOfAMissingInputStillWritesBothFiles)
+{
+    const tsRunOutput run = RunCli({"compile", "-i", "nothere.tim"});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out.rfind("Unable to open file <nothere.tim>\n", 0), 0u) << run.out;
+    EXPECT_EQ(fs::file_size("nothere.ctf"), kDefaultCompiledSize);
+    EXPECT_TRUE(fs::exists("nothere.lst"));
+}
+
+TEST_F(CommandLineTest, OutputNamesReplaceTheLastThreeCharactersOrAppendToShortPaths)
+{
+    struct tsNaming {
+        const char* input;
+        const char* compiled;
+        const char* listing;
+    };
+    const tsNaming cases[] = {
+        {"seq.txt", "seq.ctf", "seq.lst"}, {"sub/x.tim", "sub/x.ctf", "sub/x.lst"},
+        {"abc", "ctf", "lst"},             {"ab", "ab.ctf", "ab.lst"},
+        {"a", "a.ctf", "a.lst"},           {"", ".ctf", ".lst"},
+    };
+    fs::create_directory("sub");
+    for (const tsNaming& c : cases) {
+        SCOPED_TRACE(std::string("input '") + c.input + "'");
+        RunCli({"compile", "-i", c.input});
+        EXPECT_TRUE(fs::exists(c.compiled));
+        EXPECT_TRUE(fs::exists(c.listing));
+    }
+}
+
+TEST_F(CommandLineTest, UnreadableDescriptionWritesTheListingButNoCompiledFile)
+{
+    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
+    const tsRunOutput run = RunCli({"-d", "missing.desc", "compile", "-i", "a.tim"});
+    EXPECT_EQ(run.status, 0) << "without a description there is nothing to check the exports against";
+    EXPECT_NE(run.err.find("GenerateOutputFile apDataFields was null\n"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists("a.ctf"));
+    EXPECT_TRUE(fs::exists("a.lst"));
+}
+
+TEST_F(CommandLineTest, ErrorCountsAboveTheStatusRangeAreHeldAt255)
+{
+    const std::string description = kFixtures + "/cli_program_only.desc";  // no exports, so no extra errors
+    for (const int errors : {254, 255, 256}) {
+        SCOPED_TRACE(errors);
+        std::string source;
+        for (int line = 0; line < errors; ++line) {
+            source += "0000000000000000 bogus\n";
+        }
+        WriteText("bogus.tim", source);
+        const tsRunOutput run = RunCli({"-d", description, "compile", "-i", "bogus.tim"});
+        EXPECT_EQ(run.status, errors > 255 ? 255 : errors);
+    }
+}
+
+TEST_F(CommandLineTest, ExampleProgramCompilesCleanlyWithBothDescriptions)
+{
+    fs::copy_file(kExamples + "/sequencer.tim", "sequencer.tim");
+
+    const tsRunOutput builtIn = RunCli({"compile", "-i", "sequencer.tim"});
+    EXPECT_EQ(builtIn.status, 0) << builtIn.out;
+    EXPECT_EQ(builtIn.err, "");
+    EXPECT_EQ(fs::file_size("sequencer.ctf"), kDefaultCompiledSize);
+
+    // sequencer.desc field by field: messageversion 2, timingversion 2, name 32, program 4096,
+    // programlength 4, two opcodes 4 each, two addresses 4 each, three variables 4 each,
+    // stringvar SENSOR 16, pad 2, checksum 4.
+    constexpr std::uintmax_t kExampleDescriptionSize = 2 + 2 + 32 + 4096 + 4 + 2 * 4 + 2 * 4 + 3 * 4 + 16 + 2 + 4;
+    const tsRunOutput described = RunCli({"-d", kExamples + "/sequencer.desc", "compile", "-i", "sequencer.tim"});
+    EXPECT_EQ(described.status, 0) << described.out;
+    EXPECT_EQ(described.err, "");
+    EXPECT_EQ(fs::file_size("sequencer.ctf"), kExampleDescriptionSize);
+}
+
+}  // namespace

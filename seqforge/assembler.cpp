@@ -1,8 +1,11 @@
 // tcTimingCompiler's two passes over a timing source, its program lines and the resolution of target labels.
 #include "timing_compiler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "text_utils.h"
 
@@ -36,23 +39,75 @@ constexpr int kMaxWaitArgument = 2047;
 
 }  // namespace
 
+namespace {
+
+template <typename T>
+T* allocateZeroed(std::size_t count)
+{
+    void* memory = std::calloc(count, sizeof(T));
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    return static_cast<T*>(memory);
+}
+
+}  // namespace
+
 tcTimingCompiler::tcTimingCompiler(tfMessageFunction aMessage)
-    : mModel(std::make_unique<tsModel>()), mLines(std::make_unique<tsLine[]>(kLineSlots))
+    : mModel(allocateZeroed<tsModel>(1)), mLines(allocateZeroed<tsLine>(kLineSlots))
 {
     mModel->messageVersion = 0;
     mModel->message = aMessage;
-    Reset();
+    applyResetValues();  // the rest of a reset model is zero, as calloc left it
 }
 
 tcTimingCompiler::~tcTimingCompiler() = default;
 
+namespace {
+
+// Slots in use, counting the first free one: every table fills from slot 0 into its first free slot, so the
+// slots past that one are still zero from the allocation or the last reset.
+template <typename IsFree>
+std::size_t slotsToClear(IsFree isFree)
+{
+    std::size_t slot = 0;
+    while (slot < static_cast<std::size_t>(timing::kTableSlots) && !isFree(slot))
+        ++slot;
+    return std::min(slot + 1, static_cast<std::size_t>(timing::kTableSlots));
+}
+
+}  // namespace
+
 void tcTimingCompiler::Reset()
 {
-    const tfMessageFunction message = mModel->message;
-    const uint16_t messageVersion = mModel->messageVersion;
-    std::memset(mModel.get(), 0, sizeof(tsModel));
-    mModel->message = message;
-    mModel->messageVersion = messageVersion;
+    tsModel& m = *mModel;
+    // Clearing only what a compilation can have written keeps a reset from touching megabytes of untouched pages.
+    const std::size_t defines = std::min(static_cast<std::size_t>(std::max(m.defineCount, 0)) + 1,
+                                         static_cast<std::size_t>(timing::kTableSlots));
+    const std::size_t addresses = slotsToClear([&](std::size_t i) { return m.addressValues[i] == 0; });
+    const std::size_t opcodes = slotsToClear([&](std::size_t i) { return m.opcodeValues[i] == 0; });
+    const std::size_t variables = slotsToClear([&](std::size_t i) { return m.variableNames[i][0] == '\0'; });
+    const std::size_t strings = slotsToClear([&](std::size_t i) { return m.stringVariableNames[i][0] == '\0'; });
+
+    const tfMessageFunction message = m.message;
+    const uint16_t messageVersion = m.messageVersion;
+    std::memset(&m, 0, offsetof(tsModel, defines));  // the header fields and the whole program
+    std::memset(m.defines, 0, defines * sizeof m.defines[0]);
+    std::memset(m.addressValues, 0, addresses * sizeof m.addressValues[0]);
+    std::memset(m.addressNames, 0, addresses * sizeof m.addressNames[0]);
+    std::memset(m.opcodeValues, 0, opcodes * sizeof m.opcodeValues[0]);
+    std::memset(m.opcodeNames, 0, opcodes * sizeof m.opcodeNames[0]);
+    std::memset(m.variableValues, 0, variables * sizeof m.variableValues[0]);
+    std::memset(m.variableNames, 0, variables * sizeof m.variableNames[0]);
+    std::memset(m.stringVariableValues, 0, strings * sizeof m.stringVariableValues[0]);
+    std::memset(m.stringVariableNames, 0, strings * sizeof m.stringVariableNames[0]);
+    m.lineNumber = 0;
+    m.message = message;
+    m.messageVersion = messageVersion;
+    applyResetValues();
+}
+
+void tcTimingCompiler::applyResetValues()
+{
     mModel->clockPeriod = 1.0f;
     text::copyCut(mModel->name, "noname");
     text::copyCut(mModel->base, "nobase");
@@ -67,7 +122,6 @@ void tcTimingCompiler::Reset()
 
 int tcTimingCompiler::CompileTimingFile(const char* path, const tsDataField* apDataFields)
 {
-    std::memset(mLines.get(), 0, sizeof(tsLine) * kLineSlots);
     Reset();
     FILE* file = std::fopen(path, "r");
     if (file == nullptr) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "data_fields.h"
@@ -126,6 +127,11 @@ private:
         int32_t lineNumber;
     };
     using tsLine = char[timing::kTextSize];
+    // The model and the line table come from calloc: zero pages that the kernel hands out as they are first
+    // touched, so a short run of the tool never pays for clearing megabytes it does not use.
+    struct tsFreeDeleter {
+        void operator()(void* memory) const { std::free(memory); }
+    };
 
     // Reports an error through the message function and counts it.
     template <typename... Args>
@@ -146,6 +152,8 @@ private:
     void reportMissingSymbols(const tsDataField* apDataFields, int& result);
     tsProgramEntry& currentEntry() { return mModel->program[mModel->programLength]; }
 
-    std::unique_ptr<tsModel> mModel;
-    std::unique_ptr<tsLine[]> mLines;  // the stored source lines, reused by every compilation
+    void applyResetValues();
+
+    std::unique_ptr<tsModel, tsFreeDeleter> mModel;
+    std::unique_ptr<tsLine[], tsFreeDeleter> mLines;  // the stored source lines, reused by every compilation
 };

@@ -211,6 +211,50 @@ TEST_F(AssemblerTest, CompilationStartsFromAResetModel)
     EXPECT_EQ(compiler.errorCount(), 1);
 }
 
+TEST_F(AssemblerTest, ResetClearsEveryTableSlotThatACompilationFilled)
+{
+    std::string source;
+    for (int i = 0; i < 40; ++i)
+        source += "#define D" + std::to_string(i) + " " + std::to_string(i) + "\n";
+    for (int i = 0; i < 300; ++i)
+        source += "0000000000000001 L" + std::to_string(i) + ": seta 7\n";
+    for (int i = 0; i < 150; ++i)
+        source += "#var v" + std::to_string(i) + " 1\n#stringvar s" + std::to_string(i) + " t\n";
+    source += "#opcodes\n";
+    for (int i = 1; i < 150; ++i)
+        source += "L" + std::to_string(i) + "\n";
+    source += "L0\n#address\n";
+    for (int i = 1; i < 150; ++i)
+        source += "L" + std::to_string(i) + "\n";
+    ASSERT_EQ(compile(source), 0) << messages();
+    ASSERT_EQ(compiler.opcodeValue(148), 149);
+    ASSERT_STREQ(compiler.opcodeName(149), "L0");  // a label of entry 0 names the first free slot
+
+    compiler.Reset();
+    EXPECT_EQ(compiler.defineCount(), 1);
+    EXPECT_EQ(compiler.programLength(), 0);
+    for (int i = 0; i < timing::kTableSlots; ++i) {
+        ASSERT_EQ(compiler.addressValue(i), 0) << i;
+        ASSERT_EQ(compiler.addressName(i)[0], '\0') << i;
+        ASSERT_EQ(compiler.opcodeValue(i), 0) << i;
+        ASSERT_EQ(compiler.opcodeName(i)[0], '\0') << i;
+        ASSERT_EQ(compiler.variableValue(i), 0u) << i;
+        ASSERT_EQ(compiler.variableName(i)[0], '\0') << i;
+        ASSERT_EQ(compiler.stringVariableValue(i)[0], '\0') << i;
+        ASSERT_EQ(compiler.stringVariableName(i)[0], '\0') << i;
+        if (i > 0) {
+            ASSERT_EQ(compiler.define(i).name[0], '\0') << i;
+            ASSERT_EQ(compiler.define(i).value[0], '\0') << i;
+        }
+    }
+    for (int i = 0; i < timing::kProgramCapacity; ++i) {
+        const tsProgramEntry& entry = compiler.entry(i);
+        ASSERT_EQ(entry.opcode, NO_OPCODE);
+        ASSERT_EQ(entry.label[0], '\0');
+        ASSERT_EQ(entry.vector | entry.word | static_cast<uint32_t>(entry.argument), 0u);
+    }
+}
+
 TEST_F(AssemblerTest, ErrorsOfOneLineGetOneContextLine)
 {
     EXPECT_EQ(compile("0000000000000000 seta 9999\n"

@@ -1,0 +1,410 @@
+// Compiled timing files: the model written as the record a description lays out, and read back from one.
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "little_endian.h"
+#include "timing_compiler.h"
+
+namespace {
+
+// Where a record goes, a file or a buffer; keeps the sum of the bytes written for the checksum field.
+class tcRecordSink
+{
+public:
+    virtual ~tcRecordSink() = default;
+    // Whether a field of aSize bytes still fits behind the bytes written so far.
+    virtual bool fits(uint32_t aSize) const = 0;
+    // The characters of a string variable that a field of aLength bytes carries.
+    virtual uint32_t stringVariableChars(uint32_t aLength) const = 0;
+
+    void write(const uint8_t* bytes, uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i) {
+            mSum += bytes[i];
+        }
+        emit(bytes, count);
+    }
+    void writeZeros(uint32_t count)
+    {
+        static const uint8_t kZeros[256] = {};
+        while (count > 0) {
+            const uint32_t chunk = std::min<uint32_t>(count, sizeof kZeros);
+            emit(kZeros, chunk);
+            count -= chunk;
+        }
+    }
+    void write16(uint16_t value)
+    {
+        uint8_t bytes[2];
+        WriteLittleEndian16(bytes, value);
+        write(bytes, sizeof bytes);
+    }
+    void write32(uint32_t value)
+    {
+        uint8_t bytes[4];
+        WriteLittleEndian32(bytes, value);
+        write(bytes, sizeof bytes);
+    }
+    // At most aChars characters of the text, then zero bytes up to aLength.
+    void writeText(const char* text, uint32_t aChars, uint32_t aLength)
+    {
+        const uint32_t count = static_cast<uint32_t>(strnlen(text, std::min(aChars, aLength)));
+        write(reinterpret_cast<const uint8_t*>(text), count);
+        writeZeros(aLength - count);
+    }
+    uint32_t sum() const { return mSum; }
+
+private:
+    virtual void emit(const uint8_t* bytes, uint32_t count) = 0;
+
+    uint32_t mSum = 0;
+};
+
+class tcFileSink final : public tcRecordSink
+{
+public:
+    explicit tcFileSink(FILE* aFile) : mFile(aFile) {}
+    bool fits(uint32_t) const override { return true; }
+    uint32_t stringVariableChars(uint32_t aLength) const override { return aLength; }
+
+private:
+    void emit(const uint8_t* bytes, uint32_t count) override { std::fwrite(bytes, 1, count, mFile); }
+
+    FILE* mFile;
+};
+
+class tcMemorySink final : public tcRecordSink
+{
+public:
+    tcMemorySink(uint8_t* aBuffer, uint32_t aCapacity) : mBuffer(aBuffer), mCapacity(aCapacity) {}
+    bool fits(uint32_t aSize) const override { return uint64_t{mWritten} + aSize <= mCapacity; }
+    // In memory the text stays terminated inside its field.
+    uint32_t stringVariableChars(uint32_t aLength) const override { return aLength > 0 ? aLength - 1 : 0; }
+
+private:
+    void emit(const uint8_t* bytes, uint32_t count) override
+    {
+        if (count == 0) {
+            return;  // an empty record may come with no buffer at all
+        }
+        std::memcpy(mBuffer + mWritten, bytes, count);
+        mWritten += count;
+    }
+
+    uint8_t* mBuffer;
+    uint32_t mCapacity;
+    uint32_t mWritten = 0;
+};
+
+const char* NameOf(const tsDataField& field)
+{
+    return field.name != nullptr ? field.name : "";
+}
+
+// The 32 bits that an opcode, address or variable field carries; false when the model lacks the name.
+bool SymbolValue(const tcTimingCompiler& compiler, const tsDataField& field, uint32_t& value)
+{
+    const char* name = NameOf(field);
+    int slot = -1;
+    switch (field.type) {
+    case eeFieldOpcode:
+        slot = compiler.FindOpcode(name);
+        if (slot >= 0) {
+            value = compiler.entry(compiler.opcodeValue(slot)).word;
+        }
+        break;
+    case eeFieldAddress:
+        slot = compiler.FindAddress(name);
+        if (slot >= 0) {
+            value = static_cast<uint32_t>(compiler.addressValue(slot));
+        }
+        break;
+    default:
+        slot = compiler.FindVariable(name);
+        if (slot >= 0) {
+            value = compiler.variableValue(slot);
+        }
+        break;
+    }
+    return slot >= 0;
+}
+
+const char* MissingSymbolFormat(teFieldType type)
+{
+    switch (type) {
+    case eeFieldOpcode:
+        return "Missing OpCode <%s>\n";
+    case eeFieldAddress:
+        return "Missing Address <%s>\n";
+    default:
+        return "Missing Variable <%s>\n";
+    }
+}
+
+// Writes the record up to the terminate field; 0, or -1 when the sink runs out of room.
+int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcRecordSink& sink,
+                const tsDataField* apDataFields)
+{
+    for (const tsDataField* field = apDataFields;; ++field) {
+        if (!sink.fits(FieldSize(*field))) {
+            message("Not Enough Memory for Timing File\n");
+            return -1;
+        }
+        switch (field->type) {
+        case eeFieldOpcode:
+        case eeFieldAddress:
+        case eeFieldVariable: {
+            // A missing symbol still takes its full width, as zeros, so that the layout stays intact.
+            uint32_t value = 0;
+            if (!SymbolValue(compiler, *field, value)) {
+                message(MissingSymbolFormat(field->type), NameOf(*field));
+            }
+            sink.write32(value);
+            break;
+        }
+        case eeFieldName:
+            sink.writeText(compiler.name(), field->length, field->length);
+            break;
+        case eeFieldMessageVersion:
+            sink.write16(compiler.messageVersion());
+            break;
+        case eeFieldTimingVersion:
+            sink.write16(compiler.timingVersion());
+            break;
+        case eeFieldDataBlock:
+            if (field->data != nullptr) {
+                sink.write(field->data, field->length);
+            } else {
+                sink.writeZeros(field->length);
+            }
+            break;
+        case eeFieldPad:
+            sink.writeZeros(field->length);
+            break;
+        case eeFieldProgram:
+            for (int i = 0; i < timing::kProgramCapacity; ++i) {
+                sink.write32(compiler.entry(i).word);
+            }
+            break;
+        case eeFieldChecksum:
+            sink.write32(sink.sum());
+            break;
+        case eeFieldProgramLength:
+            sink.write32(static_cast<uint32_t>(compiler.programLength()));
+            break;
+        case eeFieldStringVar: {
+            const int slot = compiler.FindStringVariable(NameOf(*field));
+            if (slot < 0) {
+                message("Missing String Variable <%s>\n", NameOf(*field));
+            }
+            const char* value = slot >= 0 ? compiler.stringVariableValue(slot) : "";
+            sink.writeText(value, sink.stringVariableChars(field->length), field->length);
+            break;
+        }
+        case eeFieldTerminate:
+            return 0;
+        }
+    }
+}
+
+// Bytes of the whole record, wide enough that no description can make it wrap.
+uint64_t RecordSize(const tsDataField* apDataFields)
+{
+    uint64_t size = 0;
+    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field) {
+        size += FieldSize(*field);
+    }
+    return size;
+}
+
+// Reads at most aSize bytes; the buffer grows with what the file holds, not with what the description claims.
+std::vector<uint8_t> ReadUpTo(FILE* file, uint64_t aSize)
+{
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    while (bytes.size() < aSize) {
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, aSize - bytes.size()));
+        const size_t got = std::fread(chunk, 1, wanted, file);
+        if (got == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return bytes;
+}
+
+// Copies text of at most aLength bytes, up to its first zero byte and cut to what a model text holds.
+void CopyText(char* destination, const char* source, size_t aLength)
+{
+    const size_t count = strnlen(source, std::min<size_t>(aLength, timing::kTextSize - 1));
+    std::memcpy(destination, source, count);
+    destination[count] = '\0';
+}
+
+// The opcode and address tables end at their first slot whose value is 0; -1 when all are taken.
+int FirstZeroSlot(const int32_t* values)
+{
+    for (int slot = 0; slot < timing::kTableSlots; ++slot) {
+        if (values[slot] == 0) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
+// The variable tables end at their first slot without a name; -1 when all are taken.
+int FirstUnnamedSlot(const char (*names)[timing::kTextSize])
+{
+    for (int slot = 0; slot < timing::kTableSlots; ++slot) {
+        if (names[slot][0] == '\0') {
+            return slot;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+void tcTimingCompiler::GenerateOutputFile(const char* path, const tsDataField* apDataFields)
+{
+    if (apDataFields == nullptr) {
+        std::cerr << "GenerateOutputFile" << " apDataFields was null" << std::endl;
+        return;
+    }
+    const std::string fileName = path != nullptr ? path : std::string("Timing") + mModel->name + "Pgm.bin";
+    FILE* file = std::fopen(fileName.c_str(), "wb");
+    if (file == nullptr) {
+        error("Unable to open file <%s>\n", fileName.c_str());
+        return;
+    }
+    mModel->message("\nGenerating output file: <%s>\n", fileName.c_str());
+    tcFileSink sink(file);
+    WriteRecord(*this, mModel->message, sink, apDataFields);
+    std::fclose(file);
+}
+
+int tcTimingCompiler::EncodeOutputData(uint8_t* buffer, uint32_t capacity, const tsDataField* apDataFields)
+{
+    if (apDataFields == nullptr) {
+        std::cerr << "EncodeOutputData" << " apDataFields was null" << std::endl;
+        return -1;
+    }
+    tcMemorySink sink(buffer, capacity);
+    return WriteRecord(*this, mModel->message, sink, apDataFields);
+}
+
+int tcTimingCompiler::ReadCompiledFile(const char* path, const tsDataField* apDataFields)
+{
+    Reset();
+    if (apDataFields == nullptr) {
+        std::cerr << "ReadCompiledFile" << " apDataFields was null" << std::endl;
+        return -1;
+    }
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        error("Unable to open file <%s>\n", path);
+        return -1;
+    }
+    const uint64_t recordSize = RecordSize(apDataFields);
+    const std::vector<uint8_t> image = ReadUpTo(file, recordSize);
+    std::fclose(file);
+    // A file shorter than its description is refused whole rather than decoded from beyond its end.
+    if (image.size() < recordSize) {
+        error("Unable to read file <%s>\n", path);
+        return -1;
+    }
+    return DecodeOutputData(image.data(), apDataFields);
+}
+
+int tcTimingCompiler::DecodeOutputData(const uint8_t* image, const tsDataField* apDataFields)
+{
+    Reset();
+    if (apDataFields == nullptr) {
+        std::cerr << "DecodeOutputData" << " apDataFields was null" << std::endl;
+        return -1;
+    }
+    // A symbol that finds its table full is dropped: the tables hold what any source can define.
+    size_t offset = 0;
+    for (const tsDataField* field = apDataFields;; ++field) {
+        const uint8_t* bytes = image + offset;
+        switch (field->type) {
+        case eeFieldOpcode: {
+            const int slot = FirstZeroSlot(mModel->opcodeValues);
+            if (slot >= 0) {
+                const uint32_t word = ReadLittleEndian32(bytes);
+                int32_t index = timing::kProgramCapacity - 1;
+                while (index > 0 && mModel->program[index].word != word) {
+                    --index;
+                }
+                CopyText(mModel->opcodeNames[slot], NameOf(*field), timing::kTextSize);
+                mModel->opcodeValues[slot] = index;
+            }
+            break;
+        }
+        case eeFieldAddress: {
+            const int slot = FirstZeroSlot(mModel->addressValues);
+            if (slot >= 0) {
+                CopyText(mModel->addressNames[slot], NameOf(*field), timing::kTextSize);
+                mModel->addressValues[slot] = static_cast<int32_t>(ReadLittleEndian32(bytes));
+            }
+            break;
+        }
+        case eeFieldVariable: {
+            const int slot = FirstUnnamedSlot(mModel->variableNames);
+            if (slot >= 0) {
+                CopyText(mModel->variableNames[slot], NameOf(*field), timing::kTextSize);
+                mModel->variableValues[slot] = ReadLittleEndian32(bytes);
+            }
+            break;
+        }
+        case eeFieldStringVar: {
+            const int slot = FirstUnnamedSlot(mModel->stringVariableNames);
+            if (slot >= 0) {
+                CopyText(mModel->stringVariableNames[slot], NameOf(*field), timing::kTextSize);
+                CopyText(mModel->stringVariableValues[slot], reinterpret_cast<const char*>(bytes), field->length);
+            }
+            break;
+        }
+        case eeFieldName:
+            CopyText(mModel->name, reinterpret_cast<const char*>(bytes), field->length);
+            break;
+        case eeFieldMessageVersion:
+            mModel->messageVersion = ReadLittleEndian16(bytes);
+            break;
+        case eeFieldTimingVersion:
+            mModel->timingVersion = ReadLittleEndian16(bytes);
+            break;
+        case eeFieldDataBlock:
+            if (field->data != nullptr) {
+                std::memcpy(field->data, bytes, field->length);
+            }
+            break;
+        case eeFieldProgram:
+            for (int i = 0; i < timing::kProgramCapacity; ++i) {
+                tsProgramEntry& entry = mModel->program[i];
+                entry.word = ReadLittleEndian32(bytes + 4 * i);
+                entry.opcode = static_cast<teOpcode>(microcode::opcodeOf(entry.word));
+                entry.keep = microcode::keepOf(entry.word);
+                entry.vector = microcode::payloadOf(entry.word);
+                entry.argument = static_cast<int32_t>(microcode::operandOf(entry.word));
+                entry.resolvedTarget = entry.argument;
+            }
+            break;
+        case eeFieldProgramLength: {
+            // Kept within the program so that the listing never walks past the last entry.
+            const int32_t length = static_cast<int32_t>(ReadLittleEndian32(bytes));
+            mModel->programLength = std::clamp(length, 0, timing::kProgramCapacity);
+            break;
+        }
+        case eeFieldPad:
+        case eeFieldChecksum:
+            break;
+        case eeFieldTerminate:
+            return 0;
+        }
+        offset += FieldSize(*field);
+    }
+}

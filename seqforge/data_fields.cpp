@@ -1,0 +1,257 @@
+// Output descriptions: description files, the built-in default, field sizes and the walk over a compiled image.
+#include "data_fields.h"
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "little_endian.h"
+#include "timing_compiler.h"
+
+namespace {
+
+enum class teArguments { None, Name, Length, NameAndLength };
+
+struct tsKeyword {
+    const char* word;
+    teFieldType type;
+    teArguments arguments;
+};
+
+constexpr tsKeyword kKeywords[] = {
+    {"opcode", eeFieldOpcode, teArguments::Name},
+    {"address", eeFieldAddress, teArguments::Name},
+    {"variable", eeFieldVariable, teArguments::Name},
+    {"name", eeFieldName, teArguments::Length},
+    {"messageversion", eeFieldMessageVersion, teArguments::None},
+    {"timingversion", eeFieldTimingVersion, teArguments::None},
+    {"pad", eeFieldPad, teArguments::Length},
+    {"program", eeFieldProgram, teArguments::None},
+    {"checksum", eeFieldChecksum, teArguments::None},
+    {"programlength", eeFieldProgramLength, teArguments::None},
+    {"terminate", eeFieldTerminate, teArguments::None},
+    {"stringvar", eeFieldStringVar, teArguments::NameAndLength},
+};
+
+const tsKeyword* FindKeyword(const std::string& word)
+{
+    for (const tsKeyword& keyword : kKeywords) {
+        if (word == keyword.word) {
+            return &keyword;
+        }
+    }
+    return nullptr;
+}
+
+std::string LowerCase(std::string word)
+{
+    for (char& c : word) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return word;
+}
+
+// Leading decimal digits of the word; none reads as 0, and a value beyond 32 bits stops at the largest one.
+uint32_t ParseLength(const std::string& word)
+{
+    uint64_t value = 0;
+    for (char c : word) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            break;
+        }
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > UINT32_MAX) {
+            return UINT32_MAX;
+        }
+    }
+    return static_cast<uint32_t>(value);
+}
+
+void ParseDescriptionLine(const std::string& line, tcDataFieldList& list)
+{
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    word = LowerCase(word);
+    if (word == "datablock") {
+        std::cerr << "datablock code is not supported" << std::endl;
+        return;
+    }
+    const tsKeyword* keyword = FindKeyword(word);
+    if (keyword == nullptr) {
+        std::cerr << "BuildDataFieldsFromDescFile" << ": Unknown Field Type encountered : " << word << std::endl;
+        return;
+    }
+    std::string name;
+    std::string length;
+    switch (keyword->arguments) {
+    case teArguments::None:
+        list.append(keyword->type, nullptr, 0);
+        break;
+    case teArguments::Name:
+        words >> name;
+        list.append(keyword->type, name.c_str(), 0);
+        break;
+    case teArguments::Length:
+        words >> length;
+        list.append(keyword->type, nullptr, ParseLength(length));
+        break;
+    case teArguments::NameAndLength:
+        words >> name >> length;
+        list.append(keyword->type, name.c_str(), ParseLength(length));
+        break;
+    }
+}
+
+// What GetFieldValue answers for a field name, and which fields match it.
+enum class teAnswer { Value32, Value16, Offset };
+
+struct tsQuery {
+    const char* fieldName;
+    teFieldType type;
+    bool keyed;  // only a field whose name equals the key matches
+    teAnswer answer;
+};
+
+constexpr tsQuery kQueries[] = {
+    {"opcode", eeFieldOpcode, true, teAnswer::Value32},
+    {"address", eeFieldAddress, true, teAnswer::Value32},
+    {"variable", eeFieldVariable, true, teAnswer::Value32},
+    {"checksum", eeFieldChecksum, false, teAnswer::Value32},
+    {"programlength", eeFieldProgramLength, false, teAnswer::Value32},
+    {"messageversion", eeFieldMessageVersion, false, teAnswer::Value16},
+    {"timingversion", eeFieldTimingVersion, false, teAnswer::Value16},
+    {"name", eeFieldName, false, teAnswer::Offset},
+    {"datablock", eeFieldDataBlock, false, teAnswer::Offset},
+    {"pad", eeFieldPad, false, teAnswer::Offset},
+    {"stringvar", eeFieldStringVar, true, teAnswer::Offset},
+    {"programoffset", eeFieldProgram, false, teAnswer::Offset},
+};
+
+const tsQuery* FindQuery(const char* fieldName)
+{
+    for (const tsQuery& query : kQueries) {
+        if (std::strcmp(fieldName, query.fieldName) == 0) {
+            return &query;
+        }
+    }
+    return nullptr;
+}
+
+bool Matches(const tsQuery& query, const char* key, const tsDataField& field)
+{
+    if (field.type != query.type) {
+        return false;
+    }
+    return !query.keyed || (key != nullptr && field.name != nullptr && std::strcmp(field.name, key) == 0);
+}
+
+char gAddr1[timing::kTextSize] = "Addr1";
+char gAddr2[timing::kTextSize] = "Addr2";
+char gAddr3[timing::kTextSize] = "Addr3";
+char gAddr4[timing::kTextSize] = "Addr4";
+
+const tsDataField kDefaultFields[] = {
+    {eeFieldMessageVersion, nullptr, nullptr, 0},
+    {eeFieldTimingVersion, nullptr, nullptr, 0},
+    {eeFieldProgram, nullptr, nullptr, 0},
+    {eeFieldAddress, gAddr1, nullptr, 0},
+    {eeFieldAddress, gAddr2, nullptr, 0},
+    {eeFieldAddress, gAddr3, nullptr, 0},
+    {eeFieldAddress, gAddr4, nullptr, 0},
+    {eeFieldProgramLength, nullptr, nullptr, 0},
+    {eeFieldName, nullptr, nullptr, 32},
+    {eeFieldChecksum, nullptr, nullptr, 0},
+    {eeFieldTerminate, nullptr, nullptr, 0},
+};
+
+}  // namespace
+
+void tcDataFieldList::append(teFieldType aType, const char* aName, uint32_t aLength)
+{
+    char* name = nullptr;
+    if (aName != nullptr) {
+        mNames.push_back(std::make_unique<char[]>(timing::kTextSize));
+        name = mNames.back().get();
+        std::memcpy(name, aName, strnlen(aName, timing::kTextSize - 1));
+    }
+    mFields.push_back(tsDataField{aType, name, nullptr, aLength});
+}
+
+void tcDataFieldList::terminate()
+{
+    if (mFields.empty() || mFields.back().type != eeFieldTerminate) {
+        append(eeFieldTerminate, nullptr, 0);
+    }
+}
+
+std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path)
+{
+    std::ifstream file(path);
+    if (!file) {
+        std::cerr << "BuildDataFieldsFromDescFile" << " unable to open file " << path << std::endl;
+        return nullptr;
+    }
+    auto list = std::make_unique<tcDataFieldList>();
+    std::string line;
+    while (std::getline(file, line)) {
+        ParseDescriptionLine(line, *list);
+    }
+    // Every walker stops at the end marker, so a file that lacks it ends where the file does.
+    list->terminate();
+    return list;
+}
+
+const tsDataField* DefaultDataFields()
+{
+    return kDefaultFields;
+}
+
+uint32_t FieldSize(const tsDataField& field)
+{
+    switch (field.type) {
+    case eeFieldOpcode:
+    case eeFieldAddress:
+    case eeFieldVariable:
+    case eeFieldChecksum:
+    case eeFieldProgramLength:
+        return 4;
+    case eeFieldMessageVersion:
+    case eeFieldTimingVersion:
+        return 2;
+    case eeFieldName:
+    case eeFieldDataBlock:
+    case eeFieldPad:
+    case eeFieldStringVar:
+        return field.length;
+    case eeFieldProgram:
+        return timing::kProgramCapacity * 4;
+    case eeFieldTerminate:
+        break;
+    }
+    return 0;
+}
+
+int GetFieldValue(const char* fieldName, const char* key, const uint8_t* image, const tsDataField* apDataFields)
+{
+    const tsQuery* query = FindQuery(fieldName);
+    uint32_t offset = 0;
+    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field) {
+        if (query != nullptr && Matches(*query, key, *field)) {
+            switch (query->answer) {
+            case teAnswer::Value32:
+                return static_cast<int>(ReadLittleEndian32(image + offset));
+            case teAnswer::Value16:
+                return ReadLittleEndian16(image + offset);
+            case teAnswer::Offset:
+                break;
+            }
+            return static_cast<int>(offset);
+        }
+        offset += FieldSize(*field);
+    }
+    return static_cast<int>(offset);
+}

@@ -1,0 +1,103 @@
+// Helpers of the output-file tests: captured assembler messages, scratch files and compiling a source text.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "timing_compiler.h"
+
+namespace output_test {
+
+// Everything the assembler reported through CaptureMessage since the last ClearMessages.
+inline std::string gMessages;
+
+__attribute__((format(printf, 1, 2))) inline int CaptureMessage(const char* format, ...)
+{
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    gMessages += text;
+    return length;
+}
+
+inline void ClearMessages() { gMessages.clear(); }
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    const std::string content = ReadFile(path);
+    return std::vector<uint8_t>(content.begin(), content.end());
+}
+
+inline void WriteFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// A directory of its own for one test, removed with everything in it when the test ends.
+class tcScratchDir
+{
+public:
+    tcScratchDir()
+    {
+        static int serial = 0;
+        mPath = std::filesystem::path(testing::TempDir()) /
+                ("seqforge_output_" + std::to_string(getpid()) + "_" + std::to_string(serial++));
+        std::filesystem::create_directories(mPath);
+    }
+    ~tcScratchDir() { std::filesystem::remove_all(mPath); }
+    tcScratchDir(const tcScratchDir&) = delete;
+    tcScratchDir& operator=(const tcScratchDir&) = delete;
+
+    std::string path(const std::string& name) const { return (mPath / name).string(); }
+
+private:
+    std::filesystem::path mPath;
+};
+
+// Compiles a source text through a scratch file; the result of CompileTimingFile.
+inline int CompileSource(tcTimingCompiler& compiler, const tcScratchDir& scratch, const std::string& source,
+                         const tsDataField* apDataFields = nullptr)
+{
+    const std::string path = scratch.path("source.tim");
+    WriteFile(path, source);
+    return compiler.CompileTimingFile(path.c_str(), apDataFields);
+}
+
+inline uint32_t ByteSum(const std::vector<uint8_t>& bytes, size_t count)
+{
+    uint32_t sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        sum += bytes[i];
+    }
+    return sum;
+}
+
+inline uint32_t LittleEndianAt(const std::vector<uint8_t>& bytes, size_t offset, int width = 4)
+{
+    uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        value = (value << 8) | bytes[offset + static_cast<size_t>(i)];
+    }
+    return value;
+}
+
+}  // namespace output_test

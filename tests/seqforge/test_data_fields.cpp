@@ -1,0 +1,208 @@
+// Tests of output descriptions: reading description files and walking a description over a compiled image.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data_fields.h"
+#include "output_test_support.h"
+
+using output_test::LittleEndianAt;
+
+namespace {
+
+const std::string kFixtures = SEQFORGE_FIXTURES;
+
+struct tsExpectedField {
+    teFieldType type;
+    const char* name;  // nullptr: the field has no name buffer
+    uint32_t length;
+};
+
+void ExpectFields(const tsDataField* fields, const std::vector<tsExpectedField>& expected)
+{
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("field " + std::to_string(i));
+        EXPECT_EQ(fields[i].type, expected[i].type);
+        if (expected[i].name == nullptr) {
+            EXPECT_EQ(fields[i].name, nullptr);
+        } else {
+            ASSERT_NE(fields[i].name, nullptr);
+            EXPECT_STREQ(fields[i].name, expected[i].name);
+        }
+        EXPECT_EQ(fields[i].data, nullptr);
+        EXPECT_EQ(fields[i].length, expected[i].length);
+    }
+}
+
+std::unique_ptr<tcDataFieldList> BuildQuietly(const std::string& path, std::string* errors = nullptr)
+{
+    testing::internal::CaptureStderr();
+    auto list = BuildDataFieldsFromDescFile(path.c_str());
+    const std::string captured = testing::internal::GetCapturedStderr();
+    if (errors != nullptr) {
+        *errors = captured;
+    }
+    return list;
+}
+
+TEST(DescriptionFile, ReadsKeywordsInAnyCaseWithTheirArguments)
+{
+    std::string errors;
+    const auto list = BuildQuietly(kFixtures + "/desc_mixed.txt", &errors);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(errors, "");
+    ExpectFields(list->fields(), {
+                                     {eeFieldMessageVersion, nullptr, 0},
+                                     {eeFieldTimingVersion, nullptr, 0},
+                                     {eeFieldAddress, "StartAddr", 0},
+                                     {eeFieldVariable, "Gain", 0},
+                                     {eeFieldName, nullptr, 16},
+                                     {eeFieldStringVar, "Label", 12},
+                                     {eeFieldPad, nullptr, 0},  // missing length
+                                     {eeFieldPad, nullptr, 7},  // leading digits of 7x
+                                     {eeFieldOpcode, "Loop", 0},
+                                     {eeFieldProgram, nullptr, 0},
+                                     {eeFieldProgramLength, nullptr, 0},
+                                     {eeFieldChecksum, nullptr, 0},
+                                     {eeFieldTerminate, nullptr, 0},
+                                     // After the end marker: still read, then the list is ended again.
+                                     {eeFieldPad, nullptr, 4294967295u},
+                                     {eeFieldName, nullptr, 0},
+                                     {eeFieldTerminate, nullptr, 0},
+                                 });
+}
+
+TEST(DescriptionFile, ReportsUnsupportedAndUnknownLinesAndSkipsThem)
+{
+    std::string errors;
+    const auto list = BuildQuietly(kFixtures + "/desc_unknown.txt", &errors);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(errors,
+              "BuildDataFieldsFromDescFile: Unknown Field Type encountered : #\n"
+              "datablock code is not supported\n"
+              "BuildDataFieldsFromDescFile: Unknown Field Type encountered : \n"
+              "BuildDataFieldsFromDescFile: Unknown Field Type encountered : bogus\n");
+    // No terminate line: the list is ended where the file ends.
+    ExpectFields(list->fields(), {{eeFieldProgram, nullptr, 0}, {eeFieldTerminate, nullptr, 0}});
+}
+
+TEST(DescriptionFile, UnopenableFileGivesNoDescription)
+{
+    std::string errors;
+    const std::string path = kFixtures + "/desc_does_not_exist.txt";
+    EXPECT_EQ(BuildQuietly(path, &errors), nullptr);
+    EXPECT_EQ(errors, "BuildDataFieldsFromDescFile unable to open file " + path + "\n");
+}
+
+TEST(DescriptionFile, EmptyFileIsJustTheEndMarker)
+{
+    output_test::tcScratchDir scratch;
+    output_test::WriteFile(scratch.path("empty.desc"), "");
+    const auto list = BuildQuietly(scratch.path("empty.desc"));
+    ASSERT_NE(list, nullptr);
+    ExpectFields(list->fields(), {{eeFieldTerminate, nullptr, 0}});
+}
+
+TEST(DescriptionFile, OverlongLinesAreReadWholeAndNamesCutTo255Characters)
+{
+    output_test::tcScratchDir scratch;
+    const std::string longName(5000, 'n');
+    output_test::WriteFile(scratch.path("long.desc"), "variable " + longName + " " + std::string(5000, 'x') +
+                                                          "\nstringvar " + longName + " 20\nterminate\n");
+    std::string errors;
+    const auto list = BuildQuietly(scratch.path("long.desc"), &errors);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(errors, "");
+    const std::string cut(255, 'n');
+    ExpectFields(list->fields(), {{eeFieldVariable, cut.c_str(), 0},
+                                  {eeFieldStringVar, cut.c_str(), 20},
+                                  {eeFieldTerminate, nullptr, 0}});
+}
+
+// One GetFieldValue request and where its answer lies in the image.
+enum class teAnswerKind { Offset, Value16, Value32 };
+
+struct tsFieldQuery {
+    const char* fieldName;
+    const char* key;
+    uint32_t offset;
+    teAnswerKind kind;
+};
+
+// Each image holds exactly the record (as the loader guarantees) and a byte pattern that differs at every offset.
+void ExpectAnswers(const tsDataField* fields, uint32_t recordSize, const std::vector<tsFieldQuery>& queries)
+{
+    std::vector<uint8_t> image(recordSize);
+    for (size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    }
+    for (const tsFieldQuery& query : queries) {
+        SCOPED_TRACE(std::string(query.fieldName) + " " + (query.key != nullptr ? query.key : "(no key)"));
+        uint32_t expected = query.offset;
+        if (query.kind == teAnswerKind::Value16) {
+            expected = LittleEndianAt(image, query.offset, 2);
+        } else if (query.kind == teAnswerKind::Value32) {
+            expected = LittleEndianAt(image, query.offset, 4);
+        }
+        EXPECT_EQ(static_cast<uint32_t>(GetFieldValue(query.fieldName, query.key, image.data(), fields)), expected);
+    }
+}
+
+TEST(GetFieldValue, DefaultDescriptionLayout)
+{
+    ExpectAnswers(DefaultDataFields(), 4156,
+                  {
+                      {"compilesize", nullptr, 4156, teAnswerKind::Offset},
+                      {"programoffset", nullptr, 4, teAnswerKind::Offset},
+                      {"messageversion", nullptr, 0, teAnswerKind::Value16},
+                      {"timingversion", nullptr, 2, teAnswerKind::Value16},
+                      {"address", "Addr1", 4100, teAnswerKind::Value32},
+                      {"address", "Addr2", 4104, teAnswerKind::Value32},
+                      {"address", "Addr3", 4108, teAnswerKind::Value32},
+                      {"address", "Addr4", 4112, teAnswerKind::Value32},
+                      {"programlength", nullptr, 4116, teAnswerKind::Value32},
+                      {"name", nullptr, 4120, teAnswerKind::Offset},
+                      {"checksum", nullptr, 4152, teAnswerKind::Value32},
+                      // Nothing matches: the walk reaches the end marker.
+                      {"address", "addr1", 4156, teAnswerKind::Offset},
+                      {"opcode", "Addr1", 4156, teAnswerKind::Offset},
+                      {"address", nullptr, 4156, teAnswerKind::Offset},
+                      {"pad", nullptr, 4156, teAnswerKind::Offset},
+                      {"datablock", nullptr, 4156, teAnswerKind::Offset},
+                      {"program", nullptr, 4156, teAnswerKind::Offset},
+                  });
+}
+
+TEST(GetFieldValue, ReadsUnalignedFieldsOfDescriptionFiles)
+{
+    const auto padChecksum = BuildQuietly(kFixtures + "/desc_pad_checksum.txt");
+    ASSERT_NE(padChecksum, nullptr);
+    ExpectAnswers(padChecksum->fields(), 4107,
+                  {
+                      {"compilesize", nullptr, 4107, teAnswerKind::Offset},
+                      {"opcode", "start", 0, teAnswerKind::Value32},
+                      {"pad", nullptr, 4, teAnswerKind::Offset},
+                      {"programoffset", nullptr, 7, teAnswerKind::Offset},
+                      {"checksum", nullptr, 4103, teAnswerKind::Value32},
+                  });
+
+    const auto mixed = BuildQuietly(kFixtures + "/desc_mixed.txt");
+    ASSERT_NE(mixed, nullptr);
+    ExpectAnswers(mixed->fields(), 4155,
+                  {
+                      {"compilesize", nullptr, 4155, teAnswerKind::Offset},
+                      {"address", "StartAddr", 4, teAnswerKind::Value32},
+                      {"variable", "Gain", 8, teAnswerKind::Value32},
+                      {"name", nullptr, 12, teAnswerKind::Offset},
+                      {"stringvar", "Label", 28, teAnswerKind::Offset},
+                      {"stringvar", "label", 4155, teAnswerKind::Offset},
+                      {"pad", nullptr, 40, teAnswerKind::Offset},  // the first pad, although it is empty
+                      {"opcode", "Loop", 47, teAnswerKind::Value32},
+                      {"programoffset", nullptr, 51, teAnswerKind::Offset},
+                      {"programlength", nullptr, 4147, teAnswerKind::Value32},
+                      {"checksum", nullptr, 4151, teAnswerKind::Value32},
+                  });
+}
+
+}  // namespace

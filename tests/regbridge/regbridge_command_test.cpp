@@ -1,0 +1,199 @@
+// Tests of the regbridge command line, run in this process against an emulated spidev.
+#include "regbridge_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "captured_run.h"
+#include "emulated_spidev.h"
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+using Call = tcEmulatedSpidev::teCall;
+
+const std::string kUsage =
+    "\nUsage: regbridge [-d <spidevpath>] ADDR [WriteValue]\nDefaults: spidevpath='/dev/spidev0.0'\n";
+const std::string kTransferText = "virtual int tcSPIMMMasterBridge::spi_transfer(unsigned int, unsigned int)";
+// The bridge's answer to a read of 0x3322114A, with an SPI escape in it.
+const Bytes kReadResponse{0x4A, 0x4A, 0x7A, 0x4D, 0x6A, 0x11, 0x22, 0x7B, 0x33};
+const Bytes kWriteResponse{0x7A, 0x84, 0x00, 0x00, 0x7B, 0x04};
+
+tsCapturedRun RunRegbridgeOn(tcEmulatedSpidev& arSpidev, std::vector<std::string> aArguments)
+{
+    tcCommandLine commandLine("regbridge", std::move(aArguments));
+    return Capture([&] { return RunRegbridge(commandLine.argc(), commandLine.argv(), arSpidev); });
+}
+
+TEST(RegbridgeCommandLine, ReadPrintsTheWordWithSixSystemCallsInAll)
+{
+    tcEmulatedSpidev spidev;
+    spidev.queueResponse(kReadResponse);
+
+    const tsCapturedRun run = RunRegbridgeOn(spidev, {"0x10"});
+
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.out, "Read 0x3322114A from 0x00000010\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(spidev.callLog(),
+              (std::vector<Call>{Call::Open, Call::WriteMode, Call::ReadMode, Call::Message, Call::Message, Call::Close}));
+    EXPECT_EQ(spidev.messages().at(0).transmitted,
+              (Bytes{0x7A, 0x7C, 0x00, 0x10, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x7B, 0x10}));
+}
+
+TEST(RegbridgeCommandLine, WriteSendsTheValueLeastSignificantByteFirst)
+{
+    tcEmulatedSpidev spidev("/dev/spidev1.0");
+    spidev.queueResponse({0x4A, 0x7A, 0x84, 0x00, 0x00, 0x7B, 0x04});
+
+    const tsCapturedRun run = RunRegbridgeOn(spidev, {"-d", "/dev/spidev1.0", "4", "0x12345678"});
+
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.out, "Writing 0x12345678 to 0x00000004\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(spidev.calls(Call::Message), 2);
+    EXPECT_EQ(spidev.messages().at(0).transmitted,
+              (Bytes{0x7A, 0x7C, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x78, 0x56, 0x34, 0x7B, 0x12}));
+    EXPECT_EQ(spidev.openDescriptors(), 0u);
+}
+
+TEST(RegbridgeCommandLine, NumbersAreDecimalHexadecimalOrOctal)
+{
+    struct tsCase
+    {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const tsCase cases[] = {
+        {{"16"}, "Read 0x3322114A from 0x00000010\n"},
+        {{"0x10"}, "Read 0x3322114A from 0x00000010\n"},
+        {{"020"}, "Read 0x3322114A from 0x00000010\n"},
+        {{"0"}, "Read 0x3322114A from 0x00000000\n"},
+        {{"0xFFFFFFFF"}, "Read 0x3322114A from 0xFFFFFFFF\n"},
+        {{"4294967295"}, "Read 0x3322114A from 0xFFFFFFFF\n"},
+        {{"0x80000000", "4294967295"}, "Writing 0xFFFFFFFF to 0x80000000\n"},
+        {{"8", "0"}, "Writing 0x00000000 to 0x00000008\n"},
+        {{"8", "017"}, "Writing 0x0000000F to 0x00000008\n"},
+    };
+    for (const tsCase& test : cases)
+    {
+        SCOPED_TRACE(test.out);
+        tcEmulatedSpidev spidev;
+        spidev.queueResponse(test.arguments.size() == 1 ? kReadResponse : kWriteResponse);
+        const tsCapturedRun run = RunRegbridgeOn(spidev, test.arguments);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.out, test.out);
+    }
+}
+
+TEST(RegbridgeCommandLine, BadCommandLinesPrintTheUsageAndTouchNoDevice)
+{
+    struct tsCase
+    {
+        std::vector<std::string> arguments;
+        std::string getoptMessage;  // what the option parser says before the usage
+    };
+    const tsCase cases[] = {
+        {{}, ""},
+        {{"-h"}, ""},
+        {{"-h", "0x10"}, ""},
+        {{"-x", "0x10"}, "regbridge: invalid option -- 'x'\n"},
+        {{"-d"}, "regbridge: option requires an argument -- 'd'\n"},
+        {{"-d", "/dev/spidev0.0"}, ""},
+        {{"1", "2", "3"}, ""},
+        {{"0x1G"}, ""},
+        {{"0x10", "12z"}, ""},
+        {{"abc"}, ""},
+        {{""}, ""},
+        {{" 16"}, ""},
+        {{"+16"}, ""},
+        {{"0x100000000"}, ""},
+        {{"99999999999999999999999"}, ""},
+        {{"0x10", "-1"}, "regbridge: invalid option -- '1'\n"},
+        {{"089"}, ""},
+    };
+    for (const tsCase& test : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(test.arguments));
+        tcEmulatedSpidev spidev;
+        const tsCapturedRun run = RunRegbridgeOn(spidev, test.arguments);
+        EXPECT_EQ(run.result, -1);
+        EXPECT_EQ(run.err, test.getoptMessage + kUsage);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(spidev.callLog().empty());
+    }
+}
+
+TEST(RegbridgeCommandLine, FailuresGiveTheirMessageAndStatus)
+{
+    struct tsCase
+    {
+        const char* name;
+        std::string devicePath;
+        std::function<void(tcEmulatedSpidev&)> prepare;
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const auto nothing = [](tcEmulatedSpidev&) {};
+    const auto failing = [](Call aCall, int aOccurrence, int aErrno) {
+        return [=](tcEmulatedSpidev& arSpidev) { arSpidev.failCall(aCall, aOccurrence, aErrno); };
+    };
+    const tsCase cases[] = {
+        {"device missing", "/dev/spidev0.1", nothing, {"0x10"}, -1, "",
+         "int tcSPIMMMasterBridge::initialize(): Problem opening spidev file: No such file or directory\n"},
+        {"mode not settable", "/dev/spidev0.0", failing(Call::WriteMode, 1, EINVAL), {"0x10"}, -1, "",
+         "can't set spi mode: Invalid argument\n"},
+        {"mode not readable", "/dev/spidev0.0", failing(Call::ReadMode, 1, EIO), {"0x10", "1"}, -1, "",
+         "can't set spi mode: Input/output error\n"},
+        {"empty device path", "/dev/spidev0.0", nothing, {"-d", "", "0x10"}, -1, "",
+         "can't set spi mode: Bad file descriptor\n"},
+        {"command phase of a read fails", "/dev/spidev0.0", failing(Call::Message, 1, EIO), {"0x10"},
+         kRegbridgeUnconfirmedStatus,
+         kTransferText + ": error transmitting command packet\nRead 0x00000000 from 0x00000010\n", ""},
+        {"response phase of a read fails", "/dev/spidev0.0", failing(Call::Message, 2, ETIMEDOUT), {"0x10"},
+         kRegbridgeUnconfirmedStatus, kTransferText + ": error getting response packet\nRead 0x00000000 from 0x00000010\n",
+         ""},
+        {"command phase of a write fails", "/dev/spidev0.0", failing(Call::Message, 1, EIO), {"4", "0x12345678"},
+         kRegbridgeUnconfirmedStatus,
+         kTransferText + ": error transmitting command packet\nWriting 0x12345678 to 0x00000004\n", ""},
+        {"response phase of a write fails", "/dev/spidev0.0", failing(Call::Message, 2, EIO), {"4", "0x12345678"},
+         kRegbridgeUnconfirmedStatus,
+         kTransferText + ": error getting response packet\nWriting 0x12345678 to 0x00000004\n", ""},
+        {"read answered by idle bytes only", "/dev/spidev0.0", nothing, {"0x10"}, kRegbridgeUnconfirmedStatus,
+         "Read 0x00000000 from 0x00000010\n", ""},
+        {"read answered with three of four bytes", "/dev/spidev0.0",
+         [](tcEmulatedSpidev& arSpidev) { arSpidev.queueResponse({0x7A, 0x11, 0x22, 0x7B, 0x33}); }, {"0x10"},
+         kRegbridgeUnconfirmedStatus, "Read 0x00332211 from 0x00000010\n", ""},
+        {"write without the bridge's response", "/dev/spidev0.0", nothing, {"4", "0x12345678"},
+         kRegbridgeUnconfirmedStatus, "Writing 0x12345678 to 0x00000004\n", ""},
+    };
+    for (const tsCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        tcEmulatedSpidev spidev(test.devicePath);
+        test.prepare(spidev);
+        const tsCapturedRun run = RunRegbridgeOn(spidev, test.arguments);
+        EXPECT_EQ(run.result, test.status);
+        EXPECT_EQ(run.out, test.out);
+        EXPECT_EQ(run.err, test.err);
+        EXPECT_EQ(spidev.openDescriptors(), 0u);
+    }
+}
+
+TEST(RegbridgeCommandLine, RunsAgainInTheSameProcess)
+{
+    tcEmulatedSpidev spidev;
+    EXPECT_EQ(RunRegbridgeOn(spidev, {"-h"}).result, -1);
+    spidev.queueResponse(kReadResponse);
+    const tsCapturedRun run = RunRegbridgeOn(spidev, {"0x10"});
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.out, "Read 0x3322114A from 0x00000010\n");
+}
+}  // namespace

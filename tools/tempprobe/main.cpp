@@ -1,0 +1,8 @@
+// Entry point of the tempprobe program.
+#include "tempprobe_command.h"
+
+int main(int argc, char** argv)
+{
+    Corvid::tcLinuxSysCalls sysCalls;
+    return RunTempprobe(argc, argv, sysCalls);
+}

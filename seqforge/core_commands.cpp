@@ -1,16 +1,17 @@
-// Placeholder until the core driver exists: both commands refuse honestly instead of pretending to work.
+// The load and decode commands: one timing-generator driver per command, on the core at the given address.
 #include "core_commands.h"
 
-#include <cstdio>
+#include "timing_generator.h"
 
-int RunLoadCommand(uint32_t, const char*, const tsDataField*)
+int RunLoadCommand(uint32_t aAddress, const char* aPath, const tsDataField* apDataFields)
 {
-    std::fputs("load: the timing-generator core driver is not built yet\n", stderr);
-    return -1;
+    tcTimingGenerator generator(aAddress);
+    return generator.LoadCompiledTimingFile(aPath, true, apDataFields);
 }
 
-int RunDecodeCommand(uint32_t)
+int RunDecodeCommand(uint32_t aAddress)
 {
-    std::fputs("decode: the timing-generator core driver is not built yet\n", stderr);
-    return -1;
+    tcTimingGenerator generator(aAddress);
+    // Whether the words are valid does not change the status; a RAM that could not be read does.
+    return generator.DumpMicroCode(true) < 0 ? -1 : 0;
 }

@@ -1,0 +1,92 @@
+// Bus traffic of loading and dumping the timing-generator core's microcode, counted on the emulated core.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "data_fields.h"
+#include "default_record.h"
+#include "emulated_timing_core.h"
+#include "microcode.h"
+#include "timing_generator.h"
+
+namespace {
+
+constexpr uint32_t kRamWords = 1024;
+
+// The default layout with its address fields unnamed, so that loading prints nothing per iteration.
+const tsDataField kSilentDefaultFields[] = {
+    {eeFieldMessageVersion, nullptr, nullptr, 0}, {eeFieldTimingVersion, nullptr, nullptr, 0},
+    {eeFieldProgram, nullptr, nullptr, 0},        {eeFieldAddress, nullptr, nullptr, 0},
+    {eeFieldAddress, nullptr, nullptr, 0},        {eeFieldAddress, nullptr, nullptr, 0},
+    {eeFieldAddress, nullptr, nullptr, 0},        {eeFieldProgramLength, nullptr, nullptr, 0},
+    {eeFieldName, nullptr, nullptr, 32},          {eeFieldChecksum, nullptr, nullptr, 0},
+    {eeFieldTerminate, nullptr, nullptr, 0},
+};
+
+// The RAM traffic counted since the last report, per iteration.
+void ReportTraffic(benchmark::State& state, size_t aAddressWrites, size_t aDataWrites, size_t aDataReads, size_t aOther)
+{
+    const auto perLoad = benchmark::Counter::kAvgIterations;
+    state.counters["ram_address_writes"] = benchmark::Counter(static_cast<double>(aAddressWrites), perLoad);
+    state.counters["ram_data_writes"] = benchmark::Counter(static_cast<double>(aDataWrites), perLoad);
+    state.counters["ram_data_reads"] = benchmark::Counter(static_cast<double>(aDataReads), perLoad);
+    state.counters["other_accesses"] = benchmark::Counter(static_cast<double>(aOther), perLoad);
+}
+
+void BM_LoadCompiledTimingFile(benchmark::State& state)
+{
+    const uint32_t programWords = static_cast<uint32_t>(state.range(0));
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("core_traffic_bench_" + std::to_string(getpid()) + ".ctf")).string();
+    tsDefaultRecord record;
+    for (uint32_t i = 0; i < programWords; ++i) {
+        record.program.push_back(microcode::composeWord(REPEAT, 0, 1, i & 0xFFFF));
+    }
+    record.programLength = programWords;
+    WriteBytes(path, EncodeDefaultRecord(record));
+
+    tcEmulatedTimingCore core(kRamWords);
+    tcTimingGenerator generator(core.openWindow());
+    size_t addressWrites = 0, dataWrites = 0, dataReads = 0, other = 0;
+    for (auto _ : state) {
+        core.clearAccesses();
+        if (generator.LoadCompiledTimingFile(path.c_str(), false, kSilentDefaultFields) != 0) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        addressWrites += core.count(tsBusAccess::eeWrite, 5);
+        dataWrites += core.count(tsBusAccess::eeWrite, 6);
+        dataReads += core.count(tsBusAccess::eeRead, 6);
+        other += core.accesses().size() - core.count(tsBusAccess::eeWrite, 5) - core.count(tsBusAccess::eeWrite, 6) -
+                 core.count(tsBusAccess::eeRead, 6);
+    }
+    ReportTraffic(state, addressWrites, dataWrites, dataReads, other);
+    state.counters["program_words"] = programWords;
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadCompiledTimingFile)->Arg(20)->Arg(512)->Arg(1024);
+
+void BM_DumpMicroCode(benchmark::State& state)
+{
+    const uint32_t ramWords = static_cast<uint32_t>(state.range(0));
+    tcEmulatedTimingCore core(ramWords);
+    tcTimingGenerator generator(core.openWindow());
+    size_t addressWrites = 0, dataReads = 0, other = 0;
+    for (auto _ : state) {
+        core.clearAccesses();
+        benchmark::DoNotOptimize(generator.DumpMicroCode(false));
+        addressWrites += core.count(tsBusAccess::eeWrite, 5);
+        dataReads += core.count(tsBusAccess::eeRead, 6);
+        other += core.accesses().size() - core.count(tsBusAccess::eeWrite, 5) - core.count(tsBusAccess::eeRead, 6);
+    }
+    ReportTraffic(state, addressWrites, 0, dataReads, other);
+    state.counters["ram_words"] = ramWords;
+}
+BENCHMARK(BM_DumpMicroCode)->Arg(512)->Arg(1024)->Arg(65536);
+
+}  // namespace
+
+BENCHMARK_MAIN();

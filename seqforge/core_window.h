@@ -1,0 +1,17 @@
+// tcCoreWindow: the mapped register window through which a driver reaches one FPGA core.
+#pragma once
+
+#include <cstdint>
+
+// The narrowest view of a core that a driver needs: 32-bit register reads and writes in program order, and a
+// wait for the hardware to settle. A window that could not be mapped is not usable and must not be accessed.
+class tcCoreWindow
+{
+public:
+    virtual ~tcCoreWindow() = default;
+
+    virtual bool usable() const = 0;
+    virtual uint32_t read(uint32_t aRegister) = 0;
+    virtual void write(uint32_t aRegister, uint32_t aValue) = 0;
+    virtual void wait(uint32_t aMicroseconds) = 0;
+};

@@ -1,0 +1,63 @@
+// tcTimingGenerator: driver of the FPGA timing-generator core: microcode RAM, jump table, loader and decoder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core_window.h"
+#include "data_fields.h"
+
+class tcTimingGenerator
+{
+public:
+    // How a driver built on an address opens its core: /dev/mem, unless a test puts an emulated core here.
+    static std::function<std::unique_ptr<tcCoreWindow>(uint32_t aAddress)> sOpenCoreWindow;
+
+    // The largest RAM that DumpMicroCode reads; register 7 of something that is not this core may read anything.
+    static constexpr uint32_t kMaxDumpWords = 65536;
+
+    explicit tcTimingGenerator(uint32_t aAddress);
+    explicit tcTimingGenerator(std::unique_ptr<tcCoreWindow> apWindow);
+    ~tcTimingGenerator();
+    tcTimingGenerator(const tcTimingGenerator&) = delete;
+    tcTimingGenerator& operator=(const tcTimingGenerator&) = delete;
+
+    // False when the core could not be mapped; every operation then leaves the registers alone and fails.
+    bool IsUsable() const { return mWindow->usable(); }
+    uint32_t GetRamSize() const { return mRamSize; }
+
+    int ReadMicroCode(uint32_t aStart, uint32_t aCount, uint32_t* apBuffer);
+    int WriteMicroCode(uint32_t aStart, uint32_t aCount, const uint32_t* apWords, bool aClear, bool aAlternate);
+    void ClearAndTrap(uint16_t aPayload, bool aAlternate);
+    void SetJumpAddress(uint32_t aPosition, uint32_t aAddress);
+    void SetJumpLabel(uint32_t aPosition, const std::string& aName);
+
+    // The result of DecodeMicroCode over the whole RAM (1 all valid, 0 not), or -1 when the RAM was not read.
+    int DumpMicroCode(bool aPrint);
+    int LoadCompiledTimingFile(const char* apPath, bool aPrint, const tsDataField* apDataFields);
+
+    int WriteControl(uint32_t aValue);
+    void PulseStrobe();
+
+    uint32_t GetOpcodeWord(const std::string& aName) const;
+    uint32_t GetJumpAddress(const std::string& aName) const;
+    // T is int32_t for an integer variable or float for the bit pattern of a real one.
+    template <typename T>
+    T GetVariableValue(const std::string& aName) const;
+    std::string GetStringValue(const std::string& aName) const;
+
+private:
+    void RegisterNames(const uint8_t* apImage, const tsDataField* apDataFields);
+    void ClearMaps();
+
+    std::unique_ptr<tcCoreWindow> mWindow;
+    uint32_t mRamSize = 0;
+    uint32_t mHighestTablePosition = 1;
+    std::map<std::string, uint32_t> mAddressMap;
+    std::map<std::string, uint32_t> mOpcodeMap;
+    std::map<std::string, uint32_t> mVariableMap;
+    std::map<std::string, std::string> mStringVariableMap;
+};

@@ -142,8 +142,9 @@ TEST(SpiBridgeUnframing, ResponsePhaseBytesGiveTheReadData)
         Bytes received;  // the response phase; idle bytes follow
         Bytes data;      // what the 4-byte read stores
     };
-    Bytes lateStart(12, 0x00);
-    lateStart.insert(lateStart.end(), {0x7A, 0x01, 0x02, 0x03, 0x7B, 0x04});
+    // Twelve data bytes fill the 2 x (4 + 2) bytes that are examined.
+    const Bytes lateStart{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                          0x00, 0x00, 0x00, 0x7A, 0x01, 0x02, 0x03, 0x7B, 0x04};
     Bytes escapeAtTheEnd{0x7A, 0x01, 0x02, 0x03};
     escapeAtTheEnd.resize(23, 0x4A);
     escapeAtTheEnd.push_back(0x4D);

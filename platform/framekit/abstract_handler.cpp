@@ -1,0 +1,27 @@
+// Chain passing and reply texts of command handlers.
+#include "abstract_handler.h"
+
+#include "enumerations.h"
+
+namespace RozEdarur {
+
+std::string tcAbstractHandler::execute(std::string& command, std::string& arguments) {
+    if (m_next == nullptr) return nack(eeUnknownCommand);
+    return m_next->execute(command, arguments);
+}
+
+void tcAbstractHandler::notifyEvent(int event) {
+    if (m_next != nullptr) m_next->notifyEvent(event);
+}
+
+std::string tcAbstractHandler::ack(const std::string* payload) {
+    return payload == nullptr ? std::string("ACK") : "ACK" + *payload;
+}
+
+std::string tcAbstractHandler::ack(const std::string& payload) { return ack(&payload); }
+
+std::string tcAbstractHandler::nack(int code) { return "NACK^" + std::to_string(code); }
+
+std::string tcAbstractHandler::carrotNumber(int number) { return "^" + std::to_string(number); }
+
+}  // namespace RozEdarur

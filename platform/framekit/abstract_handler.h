@@ -1,0 +1,36 @@
+// tcAbstractHandler: one link of the framework's chain of text-command handlers, and the reply texts.
+#pragma once
+
+#include <string>
+
+#include "observer.h"
+
+namespace RozEdarur {
+
+class tcSensorBoard;
+
+class tcAbstractHandler : public tcObserver {
+public:
+    tcAbstractHandler(tcSensorBoard* board, tcAbstractHandler* next) : m_board(board), m_next(next) {}
+    ~tcAbstractHandler() override = default;
+
+    // Answers the command or passes it to the next handler; at the chain's end the reply is
+    // nack(eeUnknownCommand).
+    virtual std::string execute(std::string& command, std::string& arguments);
+    // Hands a framework event along the whole chain; a handler that acts on it still passes it on.
+    virtual void notifyEvent(int event);
+
+    tcAbstractHandler* next() const { return m_next; }
+
+    // Reply texts: "ACK" followed directly by the payload, "NACK^<code>", and "^<n>" as a payload.
+    static std::string ack(const std::string* payload = nullptr);
+    static std::string ack(const std::string& payload);
+    static std::string nack(int code);
+    static std::string carrotNumber(int number);
+
+protected:
+    tcSensorBoard* m_board;
+    tcAbstractHandler* m_next;
+};
+
+}  // namespace RozEdarur

@@ -1,0 +1,68 @@
+// Delivery of trigger-input edges to a board's Handler on a thread of the framework.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "interrupt_handler.h"
+
+namespace RozEdarur {
+
+struct tsEdge {
+    unsigned int pin = 0;
+    unsigned int value = 0;
+};
+
+// Where edges come from: waitForEdge blocks until an edge arrives (true) or the source is closed (false).
+class tcEdgeSource {
+public:
+    virtual ~tcEdgeSource() = default;
+    virtual bool waitForEdge(tsEdge& edge) = 0;
+    // Makes every present and future waitForEdge return false.
+    virtual void close() = 0;
+    // Called by the delivery after each Handler call returned.
+    virtual void delivered() {}
+};
+
+// An edge source fed by the program, e.g. from the emulated board's GPIO line; edges in arrival order.
+class tcEdgeQueue : public tcEdgeSource {
+public:
+    void push(tsEdge edge);
+    bool waitForEdge(tsEdge& edge) override;
+    void close() override;
+    void delivered() override;
+    // Blocks until every edge pushed so far went through Handler (or the queue was closed).
+    void waitUntilDelivered();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<tsEdge> m_edges;
+    unsigned long m_pushed = 0;
+    unsigned long m_delivered = 0;
+    bool m_closed = false;
+};
+
+// Runs one thread that hands every edge of the source to the handler, until stopped or destroyed.
+// Stop it before the handler (the board) is deleted.
+class tcEdgeDelivery {
+public:
+    tcEdgeDelivery(tcInterruptHandler& handler, tcEdgeSource& source);
+    ~tcEdgeDelivery();
+    tcEdgeDelivery(const tcEdgeDelivery&) = delete;
+    tcEdgeDelivery& operator=(const tcEdgeDelivery&) = delete;
+
+    // Closes the source and joins the thread; a Handler call in progress completes first.
+    void stop();
+
+private:
+    void run();
+
+    tcInterruptHandler& m_handler;
+    tcEdgeSource& m_source;
+    std::thread m_thread;
+};
+
+}  // namespace RozEdarur

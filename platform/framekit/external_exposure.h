@@ -1,0 +1,13 @@
+// tcExternalExposure: implemented by boards whose exposure an external signal can control.
+#pragma once
+
+namespace RozEdarur {
+
+class tcExternalExposure {
+public:
+    virtual ~tcExternalExposure() = default;
+    virtual void setExternalExposure(bool external) = 0;
+    virtual bool getExternalExposure() = 0;
+};
+
+}  // namespace RozEdarur

@@ -1,0 +1,78 @@
+// tcObserver and tcObservable: notification of register-file changes (tsUpdate) to registered observers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace RozEdarur {
+
+// A flag that observers set on their copy of a notification and the notifier reads back:
+// copies share one value, because observers receive the notification by value.
+class tcHandledFlag {
+public:
+    tcHandledFlag() : m_value(std::make_shared<bool>(false)) {}
+    tcHandledFlag& operator=(bool value) {
+        *m_value = value;
+        return *this;
+    }
+    operator bool() const { return *m_value; }
+
+private:
+    std::shared_ptr<bool> m_value;
+};
+
+enum teUpdateKind : int {
+    eeRegisterRead = 0,
+    eeRegisterWrite = 1,
+};
+
+struct tsUpdate {
+    int kind = eeRegisterWrite;
+    std::uint32_t address = 0;
+    std::uint32_t value = 0;
+    tcHandledFlag handled;
+};
+
+class tcObservable;
+
+class tcObserver {
+public:
+    tcObserver() = default;
+    tcObserver(const tcObserver&) = delete;
+    tcObserver& operator=(const tcObserver&) = delete;
+    // Leaves every observable it is registered with, so none keeps a dangling pointer.
+    virtual ~tcObserver();
+    virtual void update(tsUpdate notification);
+
+private:
+    friend class tcObservable;
+    std::mutex m_subjectsMutex;
+    std::vector<tcObservable*> m_subjects;
+};
+
+class tcObservable {
+public:
+    tcObservable() = default;
+    tcObservable(const tcObservable&) = delete;
+    tcObservable& operator=(const tcObservable&) = delete;
+    virtual ~tcObservable();
+
+    // Registering the same observer twice notifies it twice.
+    void registerObserver(tcObserver* observer);
+    // Removes every registration of the observer.
+    void removeObserver(tcObserver* observer);
+    // Calls update on each observer in registration order; answers whether one marked it handled.
+    // Observers may be registered or removed meanwhile, but not destroyed while a notification runs.
+    bool notifyObservers(const tsUpdate& notification);
+
+private:
+    // Drops this observable from the observer's own list of registrations.
+    void forget(tcObserver* observer);
+
+    std::mutex m_observersMutex;
+    std::vector<tcObserver*> m_observers;
+};
+
+}  // namespace RozEdarur

@@ -1,0 +1,34 @@
+// tcRegisterFile: the process's one file of 32-bit words through which the camera is configured from outside.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "observer.h"
+
+namespace RozEdarur {
+
+class tcRegisterFile : public tcObservable {
+public:
+    using tcWordMap = std::map<std::uint32_t, std::uint32_t>;
+
+    // The process's register file. The first call with create true makes it, seeded with the words of
+    // initialWords when that is not null; later calls ignore initialWords. Without create, null until made.
+    static tcRegisterFile* getInstance(const tcWordMap* initialWords, bool create);
+
+    // Stores the word, then notifies every observer with a register-write tsUpdate; answers whether one
+    // of them marked it handled. The word is stored before the observers run, so they read the new value.
+    bool update_word(std::uint32_t address, std::uint32_t value);
+    // The word last written at the address, 0 for one never written.
+    std::uint32_t read_word(std::uint32_t address) const;
+    tcWordMap words() const;
+
+private:
+    explicit tcRegisterFile(const tcWordMap* initialWords);
+
+    mutable std::mutex m_wordsMutex;
+    tcWordMap m_words;
+};
+
+}  // namespace RozEdarur

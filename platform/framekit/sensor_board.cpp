@@ -1,0 +1,197 @@
+// Base implementations of the sensor board's operations, its lock, I/O connector and status reports.
+#include "sensor_board.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "clock_handler.h"
+
+namespace RozEdarur {
+
+namespace {
+
+tcStdoutStatusReporter stdoutReporter;
+
+void initBoardMutex(pthread_mutex_t& mutex) {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    int result = pthread_mutex_init(&mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+    if (result != 0) throw std::runtime_error("board lock could not be created");
+}
+
+unsigned bit(int pin) { return 1u << static_cast<unsigned>(pin); }
+
+}  // namespace
+
+tcSensorBoard::tcSensorBoard(int numIOPins, unsigned fpgaBase, unsigned fpgaLength, int triggerPinCount,
+                             int* triggerPins)
+    : m_numIOPins(numIOPins < 0 ? 0 : (numIOPins > 32 ? 32 : numIOPins)),
+      m_fpgaBase(fpgaBase),
+      m_fpgaLength(fpgaLength),
+      m_statusReporter(&stdoutReporter) {
+    for (int index = 0; triggerPins != nullptr && index < triggerPinCount; ++index)
+        m_triggerPins.push_back(static_cast<unsigned>(triggerPins[index]));
+    initBoardMutex(m_boardMutex);
+}
+
+tcSensorBoard::~tcSensorBoard() { pthread_mutex_destroy(&m_boardMutex); }
+
+void tcSensorBoard::update(tsUpdate) {}
+
+tcAbstractHandler* tcSensorBoard::getCustomHandlers(tcAbstractHandler* parent,
+                                                    std::map<std::string, tcAbstractHandler*>* commands) {
+    return new tcClockHandler(this, parent, commands);
+}
+
+bool tcSensorBoard::resetFpga() { return true; }
+
+int tcSensorBoard::fpgaVersion() {
+    if (m_fpgaLength < sizeof(std::uint32_t)) return -1;
+    int memory = open("/dev/mem", O_RDONLY | O_SYNC);
+    if (memory < 0) return -1;
+    long page = sysconf(_SC_PAGESIZE);
+    off_t pageStart = static_cast<off_t>(m_fpgaBase & ~static_cast<unsigned>(page - 1));
+    std::size_t offset = m_fpgaBase - static_cast<unsigned>(pageStart);
+    std::size_t length = offset + sizeof(std::uint32_t);
+    void* window = mmap(nullptr, length, PROT_READ, MAP_SHARED, memory, pageStart);
+    close(memory);
+    if (window == MAP_FAILED) return -1;
+    std::uint32_t word = *reinterpret_cast<volatile std::uint32_t*>(static_cast<char*>(window) + offset);
+    munmap(window, length);
+    return static_cast<int>(word);
+}
+
+int tcSensorBoard::calibrate() { return eeNotSupported; }
+int tcSensorBoard::whiteLevelCalibrate() { return eeNotSupported; }
+int tcSensorBoard::setClockSetting(int) { return eeNotSupported; }
+int tcSensorBoard::getClockSetting(int&) { return eeNotSupported; }
+
+int tcSensorBoard::snap(tsCaptureRequest request) {
+    if (request.frames < 1) return eeArgumentOutOfRange;
+    int started = start();
+    if (started != eeSuccess) return started;
+    return stop();
+}
+
+int tcSensorBoard::setVerticalBin(int) { return eeNotSupported; }
+int tcSensorBoard::getVerticalBin() { return 1; }
+int tcSensorBoard::setHorizontalBin(int) { return eeNotSupported; }
+int tcSensorBoard::getHorizontalBin() { return 1; }
+int tcSensorBoard::setShutterMode(teShutterMode) { return eeNotSupported; }
+teShutterMode tcSensorBoard::getShutterMode() { return eeRollingShutter; }
+int tcSensorBoard::setBPP(teBPPMode) { return eeNotSupported; }
+int tcSensorBoard::setColor(bool) { return eeNotSupported; }
+int tcSensorBoard::setTestPattern(teTestPattern) { return eeNotSupported; }
+teTestPattern tcSensorBoard::getTestPattern() { return eeTestPatternOff; }
+int tcSensorBoard::setTrigger(teTriggerMode) { return eeNotSupported; }
+teTriggerMode tcSensorBoard::getTrigger() { return eeFreeRunning; }
+int tcSensorBoard::peek(int, int*) { return eeNotSupported; }
+int tcSensorBoard::poke(int, int) { return eeNotSupported; }
+int tcSensorBoard::validate() { return eeSuccess; }
+std::string tcSensorBoard::getTemperature(int) { return "-275"; }
+
+float tcSensorBoard::getTempCelsius() { return std::strtof(getTemperature(0).c_str(), nullptr); }
+float tcSensorBoard::getBoardTempCelsius() { return std::strtof(getTemperature(1).c_str(), nullptr); }
+
+int tcSensorBoard::save(int) { return eeNotSupported; }
+int tcSensorBoard::recall(int) { return eeNotSupported; }
+
+int tcSensorBoard::setIODirection(int pin, int output) {
+    if (!isIOPin(pin)) return eeArgumentOutOfRange;
+    m_ioDirection = output != 0 ? (m_ioDirection | bit(pin)) : (m_ioDirection & ~bit(pin));
+    return eeSuccess;
+}
+
+int tcSensorBoard::setIOValue(int pin, int value) {
+    if (!isIOPin(pin)) return eeArgumentOutOfRange;
+    if ((m_ioDirection & bit(pin)) == 0) return eeModeNotAccepted;
+    m_ioValue = value != 0 ? (m_ioValue | bit(pin)) : (m_ioValue & ~bit(pin));
+    return eeSuccess;
+}
+
+int tcSensorBoard::setIOInverter(int pin, int inverted) {
+    if (!isIOPin(pin)) return eeArgumentOutOfRange;
+    m_ioInverter = inverted != 0 ? (m_ioInverter | bit(pin)) : (m_ioInverter & ~bit(pin));
+    return eeSuccess;
+}
+
+int tcSensorBoard::power(bool) { return eeNotSupported; }
+int tcSensorBoard::getIODirection() { return static_cast<int>(m_ioDirection); }
+int tcSensorBoard::getIOValue() { return static_cast<int>((m_ioValue ^ m_ioInverter) & m_ioDirection); }
+int tcSensorBoard::getNumPins() { return m_numIOPins; }
+int tcSensorBoard::setMirroring(bool, bool) { return eeNotSupported; }
+
+int tcSensorBoard::getMirroring(bool, bool* mirrored) {
+    if (mirrored != nullptr) *mirrored = false;
+    return eeNotSupported;
+}
+
+int tcSensorBoard::setAnalogGain(int) { return eeNotSupported; }
+int tcSensorBoard::getAnalogGain(int*) { return eeNotSupported; }
+int tcSensorBoard::setBlackLevel(int) { return eeNotSupported; }
+int tcSensorBoard::getBlackLevel(int*) { return eeNotSupported; }
+int tcSensorBoard::setFanMode(int) { return eeNotSupported; }
+int tcSensorBoard::getFanMode(int*) { return eeNotSupported; }
+int tcSensorBoard::setCoolerTarget(int) { return eeNotSupported; }
+int tcSensorBoard::getCoolerTarget(int*) { return eeNotSupported; }
+int tcSensorBoard::setLedState(int) { return eeNotSupported; }
+
+tcStreamer* tcSensorBoard::getStreamer() { return &m_streamer; }
+tcTimestamp* tcSensorBoard::getTimestamper() { return m_timestamper; }
+
+void tcSensorBoard::setTimestamper(tcTimestamp* timestamper) {
+    m_timestamper = timestamper != nullptr ? timestamper : &m_defaultTimestamper;
+}
+
+tcSensorBoard* tcSensorBoard::self() { return this; }
+
+void tcSensorBoard::Handler(unsigned int, unsigned int) {}
+
+bool tcSensorBoard::GetSkipFrames(bool& skip) {
+    skip = getTrigger() != eeFreeRunning;
+    return true;
+}
+
+void tcSensorBoard::updateStatus(tcStatusReporter::teStatus level, const char* text) {
+    m_statusReporter->report(level, text != nullptr ? text : "");
+}
+
+void tcSensorBoard::updateStatusFMT(tcStatusReporter::teStatus level, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    reportFormatted(level, format, arguments);
+    va_end(arguments);
+}
+
+void tcSensorBoard::updateStatusFMT(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    reportFormatted(tcStatusReporter::eeProgress, format, arguments);
+    va_end(arguments);
+}
+
+void tcSensorBoard::reportFormatted(tcStatusReporter::teStatus level, const char* format, va_list arguments) {
+    va_list measuring;
+    va_copy(measuring, arguments);
+    int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (length < 0) return;
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(&text[0], text.size(), format, arguments);
+    text.resize(static_cast<std::size_t>(length));
+    m_statusReporter->report(level, text);
+}
+
+void tcSensorBoard::setStatusReporter(tcStatusReporter* reporter) {
+    m_statusReporter = reporter != nullptr ? reporter : &stdoutReporter;
+}
+
+}  // namespace RozEdarur

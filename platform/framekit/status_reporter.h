@@ -1,0 +1,28 @@
+// tcStatusReporter: where a board's status reports (a level and a text) go.
+#pragma once
+
+#include <string>
+
+namespace RozEdarur {
+
+class tcStatusReporter {
+public:
+    enum teStatus : int {
+        eeCaptureStarted = 0,
+        eeCaptureEnded = 1,
+        eeWarning = 3,
+        eeError = 4,
+        eeProgress = 6,
+    };
+
+    virtual ~tcStatusReporter() = default;
+    virtual void report(teStatus level, const std::string& text) = 0;
+};
+
+// Default reporter: one line "status <level>: <text>" on standard output, flushed.
+class tcStdoutStatusReporter : public tcStatusReporter {
+public:
+    void report(teStatus level, const std::string& text) override;
+};
+
+}  // namespace RozEdarur

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: native, ASan+UBSan, armhf under qemu-arm, the benchmarks, and the install.
-# Any failing step fails the script. Build directories: build, build-asan, build-armhf, build-bench.
+# Any failing step fails the script. Build directories: build, build-asan, build-tsan, build-armhf, build-bench.
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -30,6 +30,12 @@ cmake --build build-asan -j"$JOBS"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$JOBS"
+
+step "2b/5 ThreadSanitizer build and the threaded tests (label threads)"
+configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DHIRESCAM_WERROR=ON -DHIRESCAM_SANITIZE=thread
+cmake --build build-tsan -j"$JOBS"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -j"$JOBS" -L threads
 
 step "3/5 armhf cross-build and tests under qemu-arm"
 configure build-armhf -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/armhf-toolchain.cmake" \

@@ -1,63 +1,10 @@
 // tcEmulatedSpidev: the spidev calls answered from memory, with the kernel's error numbers.
 #include "emulated_spidev.h"
 
-#include <fcntl.h>
 #include <linux/spi/spidev.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-
-int tcEmulatedSpidev::calls(teCall aCall) const
-{
-    return static_cast<int>(std::count(mCallLog.begin(), mCallLog.end(), aCall));
-}
-
-bool tcEmulatedSpidev::admit(teCall aCall)
-{
-    mCallLog.push_back(aCall);
-    const auto failure = mFailures.find({aCall, calls(aCall)});
-    if (failure == mFailures.end())
-    {
-        return true;
-    }
-    errno = failure->second;
-    return false;
-}
-
-bool tcEmulatedSpidev::admitOn(teCall aCall, int aDescriptor)
-{
-    if (!admit(aCall))
-    {
-        return false;
-    }
-    if (mOpen.count(aDescriptor) == 0)
-    {
-        errno = EBADF;
-        return false;
-    }
-    return true;
-}
-
-int tcEmulatedSpidev::open(const char* apPath, int aFlags)
-{
-    if (!admit(teCall::Open))
-    {
-        return -1;
-    }
-    if (mNodePath != apPath)
-    {
-        errno = ENOENT;
-        return -1;
-    }
-    if ((aFlags & O_ACCMODE) != O_RDWR)
-    {
-        errno = EACCES;
-        return -1;
-    }
-    mOpen.insert(mNextDescriptor);
-    return mNextDescriptor++;
-}
 
 int tcEmulatedSpidev::ioctl(int aDescriptor, unsigned long aRequest, void* apArgument)
 {
@@ -83,9 +30,7 @@ int tcEmulatedSpidev::ioctl(int aDescriptor, unsigned long aRequest, void* apArg
     {
         return admitOn(teCall::Message, aDescriptor) ? transfer(apArgument) : -1;
     }
-    admit(teCall::OtherIoctl);
-    errno = ENOTTY;
-    return -1;
+    return refuseIoctl();
 }
 
 int tcEmulatedSpidev::transfer(const void* apMessage)
@@ -119,20 +64,4 @@ int tcEmulatedSpidev::transfer(const void* apMessage)
         std::copy_n(response.begin(), request.len, received);
     }
     return static_cast<int>(request.len);
-}
-
-int tcEmulatedSpidev::close(int aDescriptor)
-{
-    // Like the kernel, a failing close still releases the descriptor.
-    const bool wasOpen = mOpen.erase(aDescriptor) > 0;
-    if (!admit(teCall::Close))
-    {
-        return -1;
-    }
-    if (!wasOpen)
-    {
-        errno = EBADF;
-        return -1;
-    }
-    return 0;
 }

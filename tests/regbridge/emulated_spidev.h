@@ -3,26 +3,28 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "emulated_node.h"
 #include "sys_calls.h"
 
-class tcEmulatedSpidev : public tcSysCalls
+// Outside the class because the shared node bookkeeping is instantiated with it as a base.
+enum class teSpidevCall
+{
+    Open,
+    WriteMode,
+    ReadMode,
+    Message,
+    Close,
+    OtherIoctl,
+};
+
+class tcEmulatedSpidev : public tcSysCalls, public tcEmulatedNode<teSpidevCall>
 {
 public:
-    enum class teCall
-    {
-        Open,
-        WriteMode,
-        ReadMode,
-        Message,
-        Close,
-        OtherIoctl,
-    };
+    using teCall = teSpidevCall;
 
     // One SPI_IOC_MESSAGE as the kernel would see it.
     struct tsMessage
@@ -39,36 +41,22 @@ public:
     static constexpr std::uint8_t kIdle = 0x4A;
 
     // Only aNodePath can be opened, and only read-write.
-    explicit tcEmulatedSpidev(std::string aNodePath = "/dev/spidev0.0") : mNodePath(std::move(aNodePath)) {}
+    explicit tcEmulatedSpidev(std::string aNodePath = "/dev/spidev0.0") : tcEmulatedNode(std::move(aNodePath)) {}
 
     // What the device clocks back in the next message that receives; idle bytes after the script's end.
     void queueResponse(std::vector<std::uint8_t> aBytes) { mResponses.push_back(std::move(aBytes)); }
-    // The aOccurrence-th call of kind aCall (counted from 1) fails with aErrno.
-    void failCall(teCall aCall, int aOccurrence, int aErrno) { mFailures[{aCall, aOccurrence}] = aErrno; }
 
     const std::vector<tsMessage>& messages() const { return mMessages; }
-    const std::vector<teCall>& callLog() const { return mCallLog; }
-    int calls(teCall aCall) const;
-    std::size_t openDescriptors() const { return mOpen.size(); }
     std::uint8_t mode() const { return mMode; }
 
-    int open(const char* apPath, int aFlags) override;
+    int open(const char* apPath, int aFlags) override { return openNode(apPath, aFlags); }
     int ioctl(int aDescriptor, unsigned long aRequest, void* apArgument) override;
-    int close(int aDescriptor) override;
+    int close(int aDescriptor) override { return closeNode(aDescriptor); }
 
 private:
-    // Logs the call; false with errno set when it is scripted to fail.
-    bool admit(teCall aCall);
-    // Same, and also false (EBADF) for a descriptor that is not open.
-    bool admitOn(teCall aCall, int aDescriptor);
     int transfer(const void* apMessage);
 
-    std::string mNodePath;
     std::deque<std::vector<std::uint8_t>> mResponses;
-    std::map<std::pair<teCall, int>, int> mFailures;
-    std::vector<teCall> mCallLog;
     std::vector<tsMessage> mMessages;
-    std::set<int> mOpen;
-    int mNextDescriptor = 3;
     std::uint8_t mMode = 0;
 };

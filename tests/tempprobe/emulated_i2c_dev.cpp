@@ -1,11 +1,9 @@
 // tcEmulatedI2cDev: the i2c-dev calls answered from memory, with the kernel's error numbers.
 #include "emulated_i2c_dev.h"
 
-#include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -15,60 +13,14 @@ constexpr int kLargestSevenBitAddress = 0x7F;
 }
 
 tcEmulatedI2cDev::tcEmulatedI2cDev(int aBus, int aSensorAddress)
-    : mNodePath("/dev/i2c-" + std::to_string(aBus)), mSensorAddress(aSensorAddress)
+    : tcEmulatedNode("/dev/i2c-" + std::to_string(aBus)), mSensorAddress(aSensorAddress)
 {
-}
-
-int tcEmulatedI2cDev::calls(teCall aCall) const
-{
-    return static_cast<int>(std::count(mCallLog.begin(), mCallLog.end(), aCall));
-}
-
-bool tcEmulatedI2cDev::admit(teCall aCall)
-{
-    mCallLog.push_back(aCall);
-    const auto failure = mFailures.find({aCall, calls(aCall)});
-    if (failure == mFailures.end())
-    {
-        return true;
-    }
-    errno = failure->second;
-    return false;
-}
-
-bool tcEmulatedI2cDev::admitOn(teCall aCall, int aDescriptor)
-{
-    if (!admit(aCall))
-    {
-        return false;
-    }
-    if (mOpen.count(aDescriptor) == 0)
-    {
-        errno = EBADF;
-        return false;
-    }
-    return true;
 }
 
 int tcEmulatedI2cDev::open(const char* apPath, int aFlags)
 {
     mOpenedPath = apPath;
-    if (!admit(teCall::Open))
-    {
-        return -1;
-    }
-    if (mNodePath != apPath)
-    {
-        errno = ENOENT;
-        return -1;
-    }
-    if ((aFlags & O_ACCMODE) != O_RDWR)
-    {
-        errno = EACCES;
-        return -1;
-    }
-    mOpen.insert(mNextDescriptor);
-    return mNextDescriptor++;
+    return openNode(apPath, aFlags);
 }
 
 int tcEmulatedI2cDev::ioctl(int aDescriptor, unsigned long aRequest, unsigned long aArgument)
@@ -91,9 +43,7 @@ int tcEmulatedI2cDev::ioctl(int aDescriptor, unsigned long aRequest, unsigned lo
     {
         return smbus(aDescriptor, aArgument);
     }
-    admit(teCall::OtherIoctl);
-    errno = ENOTTY;
-    return -1;
+    return refuseIoctl();
 }
 
 int tcEmulatedI2cDev::smbus(int aDescriptor, unsigned long aArgument)
@@ -123,20 +73,4 @@ int tcEmulatedI2cDev::smbus(int aDescriptor, unsigned long aArgument)
     }
     errno = EIO;
     return -1;
-}
-
-int tcEmulatedI2cDev::close(int aDescriptor)
-{
-    // Like the kernel, a failing close still releases the descriptor.
-    const bool wasOpen = mOpen.erase(aDescriptor) > 0;
-    if (!admit(teCall::Close))
-    {
-        return -1;
-    }
-    if (!wasOpen)
-    {
-        errno = EBADF;
-        return -1;
-    }
-    return 0;
 }

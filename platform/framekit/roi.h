@@ -6,11 +6,13 @@
 
 namespace RozEdarur {
 
+// Trivial, so records holding it may be cleared with memset: ROI() and ROI{} are all zeros,
+// a plain `ROI r;` is left unset.
 struct ROI {
-    std::int32_t y = 0;
-    std::int32_t x = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
+    std::int32_t y;
+    std::int32_t x;
+    std::int32_t width;
+    std::int32_t height;
 
     ROI() = default;
     ROI(int firstRow, int firstColumn, int regionWidth, int regionHeight)

@@ -195,7 +195,7 @@ TEST_F(AssemblerTest, EmptyOrMissingSourceLeavesTheResetModel)
     for (int i = 0; i < timing::kProgramCapacity; ++i)
         ASSERT_EQ(word(i), 0xA0000000u);
 
-    capturedMessages().clear();
+    output_test::ClearMessages();
     EXPECT_EQ(compiler.CompileTimingFile("/nonexistent/dir/seq.tim", nullptr), -1);
     EXPECT_EQ(messages(), "Unable to open file </nonexistent/dir/seq.tim>\n");
     EXPECT_EQ(compiler.errorCount(), 0);

@@ -140,7 +140,7 @@ TEST_F(AssemblerTest, DefineTableRefusesBeyondItsSlots)
         compiler.PreprocessLine(line);
     }
     EXPECT_EQ(compiler.defineCount(), timing::kTableSlots);
-    capturedMessages().clear();
+    output_test::ClearMessages();
     std::snprintf(line, sizeof line, "#define ONE_TOO_MANY 1");
     compiler.PreprocessLine(line);
     EXPECT_EQ(compiler.defineCount(), timing::kTableSlots);

@@ -1,0 +1,171 @@
+// The test plug-in's board and its entry points makeSensor and sensorType.
+#include "test_board.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "register_file.h"
+
+namespace RozEdarur {
+
+namespace {
+
+int noTriggerPins[4] = {};
+
+tcRegisterFile& registerFile() { return *tcRegisterFile::getInstance(nullptr, true); }
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// Answers "ECHO <text>" with the text as payload; other commands go along the chain.
+class tcEchoHandler : public tcAbstractHandler {
+public:
+    using tcAbstractHandler::tcAbstractHandler;
+    std::string execute(std::string& command, std::string& arguments) override {
+        if (command != "ECHO") return tcAbstractHandler::execute(command, arguments);
+        return arguments.empty() ? nack(eeMissingArgument) : ack("^" + arguments);
+    }
+};
+
+// Holds the board lock for one scope, making it consistent again when its owner died.
+class tcBoardLockGuard {
+public:
+    explicit tcBoardLockGuard(pthread_mutex_t& mutex) : m_mutex(mutex) {
+        if (pthread_mutex_lock(&m_mutex) == EOWNERDEAD && pthread_mutex_consistent(&m_mutex) != 0)
+            std::perror("pthread_mutex_consistent failed");
+    }
+    ~tcBoardLockGuard() { pthread_mutex_unlock(&m_mutex); }
+    tcBoardLockGuard(const tcBoardLockGuard&) = delete;
+    tcBoardLockGuard& operator=(const tcBoardLockGuard&) = delete;
+
+private:
+    pthread_mutex_t& m_mutex;
+};
+
+}  // namespace
+
+tcTestBoard::tcTestBoard(const std::string& device)
+    : tcSensorBoard(4, 0xFF200000, 0x18000, 4, noTriggerPins), tcMultipleROISensor(1) {
+    say("Constructing tcTestBoard on " + device);
+}
+
+tcTestBoard::~tcTestBoard() { say("Destroying tcTestBoard"); }
+
+tcAbstractHandler* tcTestBoard::getCustomHandlers(tcAbstractHandler* parent,
+                                                  std::map<std::string, tcAbstractHandler*>* commands) {
+    tcAbstractHandler* clock = tcSensorBoard::getCustomHandlers(parent, commands);
+    auto* echo = new tcEchoHandler(this, clock);
+    if (commands != nullptr) (*commands)["ECHO"] = echo;
+    return echo;
+}
+
+int tcTestBoard::GetCameraInfo(tsCameraInfo* info) {
+    std::memset(info, 0, sizeof *info);
+    std::strncpy(info->modelName, "TestBoard", sizeof info->modelName - 1);
+    std::strncpy(info->makerName, "hirescam tests", sizeof info->makerName - 1);
+    info->sensorRegion = ROI(0, 0, 640, 480);
+    info->effectiveWidth = 632;
+    info->effectiveHeight = 472;
+    return eeSuccess;
+}
+
+int tcTestBoard::initialize() {
+    registerFile().registerObserver(&m_observer);
+    updateStatus(tcStatusReporter::eeProgress, "Initializing test board...");
+    registerFile().update_word(0x3A020, 0x01080001);
+    setFrameInterval(100000);
+    setExposure(50000);
+    return eeSuccess;
+}
+
+int tcTestBoard::setExposure(int exposureMicroS) {
+    tcBoardLockGuard lock(m_boardMutex);
+    updateStatusFMT(tcStatusReporter::eeProgress, "setExposure %d uS", exposureMicroS);
+    if (exposureMicroS < 0) return eeArgumentOutOfRange;
+    if (m_frameInterval < exposureMicroS) setFrameInterval(exposureMicroS);  // recursive on the lock
+    m_exposure = exposureMicroS;
+    registerFile().update_word(0x3A004, static_cast<std::uint32_t>(m_exposure));
+    return eeSuccess;
+}
+
+int tcTestBoard::setFrameInterval(int intervalMicroS) {
+    tcBoardLockGuard lock(m_boardMutex);
+    m_frameInterval = intervalMicroS < getMinFrameIntervalMicroS() ? getMinFrameIntervalMicroS() : intervalMicroS;
+    updateStatusFMT("setFrameInterval: %d uS", m_frameInterval);
+    registerFile().update_word(0x3A000, static_cast<std::uint32_t>(m_frameInterval));
+    return eeSuccess;
+}
+
+int tcTestBoard::setROI(ROI region) {
+    say("SetROI region" + region.toString());
+    if (isCapturing()) return eeCaputreInProgress;
+    if (region.y < 0 || region.x < 0 || region.width < 1 || region.height < 1 || region.x % 8 != 0)
+        return eeArgumentOutOfRange;
+    m_region = region;
+    return programMultipleROI();
+}
+
+int tcTestBoard::programMultipleROI() {
+    say("programMultipleROI " + m_region.toString() + " regions " + std::to_string(getNumberOfROI()));
+    return eeSuccess;
+}
+
+int tcTestBoard::setTrigger(teTriggerMode mode) {
+    if (isCapturing()) return eeCaputreInProgress;
+    if (mode != eeFreeRunning && mode != eeExternalTrigger) return eeArgumentOutOfRange;
+    m_trigger = mode;
+    return eeSuccess;
+}
+
+int tcTestBoard::start() {
+    if (validate() != 0) return eeModeNotAccepted;
+    if (isCapturing()) return eeCaptureNotStarted;
+    if (m_trigger == eeExternalTrigger) getStreamer()->setMode(2);
+    m_capturing = true;
+    updateStatus(tcStatusReporter::eeCaptureStarted, "Starting capture...");
+    return eeSuccess;
+}
+
+int tcTestBoard::stop() {
+    m_capturing = false;
+    updateStatus(tcStatusReporter::eeCaptureEnded, "Ending capture...");
+    return eeSuccess;
+}
+
+std::string tcTestBoard::getVersion() {
+    tcBoardLockGuard lock(m_boardMutex);
+    std::ifstream file("version/cam_part.txt");
+    std::string line;
+    if (!std::getline(file, line)) line = "???";
+    return "\"" + line + "\" SW:test";
+}
+
+void tcTestBoard::Handler(unsigned int pin, unsigned int value) {
+    say("tcTestBoard::Handler: gpio " + std::to_string(pin) + " notification. currently " + std::to_string(value));
+    if (!m_capturing || m_trigger != eeExternalTrigger) return;
+    registerFile().update_word(0x3A100, ++m_edgesHandled);
+}
+
+void tcTestBoard::tcRegFileObs::update(tsUpdate notification) {
+    if (notification.kind != eeRegisterWrite || notification.address != 0x3A040) return;
+    say("tcRegFileObs::update vertical binning " + std::to_string(notification.value));
+    m_board->m_verticalBin = static_cast<int>(notification.value);
+    notification.handled = true;
+}
+
+}  // namespace RozEdarur
+
+extern "C" {
+
+__attribute__((visibility("default"))) int sensorType() { return 99; }
+
+// A null device throws std::logic_error from the string's constructor.
+__attribute__((visibility("default"))) RozEdarur::tcSensorBoard* makeSensor(const char* device) {
+    return new RozEdarur::tcTestBoard(std::string(device));
+}
+
+}

@@ -1,0 +1,65 @@
+// tcTestBoard: a sensor board that powers nothing and exercises the framework's paths for camsim's tests.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "multiple_roi_sensor.h"
+#include "observer.h"
+#include "sensor_board.h"
+
+namespace RozEdarur {
+
+// Register-file words: 0x3A000 frame interval, 0x3A004 exposure, 0x3A020 published at initialize,
+// 0x3A040 vertical binning (observed), 0x3A100 count of trigger edges handled while capturing.
+class tcTestBoard : public tcSensorBoard, public tcMultipleROISensor {
+public:
+    explicit tcTestBoard(const std::string& device);
+    ~tcTestBoard() override;
+
+    tcAbstractHandler* getCustomHandlers(tcAbstractHandler* parent,
+                                         std::map<std::string, tcAbstractHandler*>* commands) override;
+    int GetCameraInfo(tsCameraInfo* info) override;
+    int initialize() override;
+    int setExposure(int exposureMicroS) override;
+    int getExposure() override { return m_exposure; }
+    int getMinFrameIntervalMicroS() override { return 1000; }
+    int setFrameInterval(int intervalMicroS) override;
+    int getFrameInterval() override { return m_frameInterval; }
+    int setROI(ROI region) override;
+    ROI getROI() override { return m_region; }
+    ROI getImageROI() override { return m_region; }
+    int getVerticalBin() override { return m_verticalBin; }
+    int setTrigger(teTriggerMode mode) override;
+    teTriggerMode getTrigger() override { return m_trigger; }
+    bool isCapturing() override { return m_capturing; }
+    int start() override;
+    int stop() override;
+    std::string getVersion() override;
+    void Handler(unsigned int pin, unsigned int value) override;
+    int programMultipleROI() override;
+
+private:
+    // Vertical binning through register-file word 0x3A040.
+    class tcRegFileObs : public tcObserver {
+    public:
+        explicit tcRegFileObs(tcTestBoard* board) : m_board(board) {}
+        void update(tsUpdate notification) override;
+
+    private:
+        tcTestBoard* m_board;
+    };
+
+    int m_exposure = 0;
+    int m_frameInterval = 0;
+    int m_verticalBin = 1;
+    ROI m_region{0, 0, 640, 480};
+    std::atomic<teTriggerMode> m_trigger{eeFreeRunning};
+    std::atomic<bool> m_capturing{false};
+    std::atomic<std::uint32_t> m_edgesHandled{0};
+    tcRegFileObs m_observer{this};
+};
+
+}  // namespace RozEdarur

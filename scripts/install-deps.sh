@@ -9,12 +9,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest   # googletest: the sources, built for armhf by cmake/GTestFromSource.cmake
   libbenchmark-dev
   g++-arm-linux-gnueabihf qemu-user
+  libinih-dev libgpiod-dev              # the platform libraries' INI reader and GPIO lines
 )
 
-# Libraries for the board (libhirescam, regbridge, tempprobe) that also need their armhf build, e.g.
-#   ARMHF_PACKAGES=(libinih-dev:armhf libgpiod-dev:armhf)   (and libinih-dev libgpiod-dev in PACKAGES)
+# Libraries for the board that also need their armhf build (the native ones are in PACKAGES).
 # Listing any here enables Debian's multiarch for armhf (dpkg --add-architecture armhf) before installing.
-ARMHF_PACKAGES=()
+ARMHF_PACKAGES=(libinih-dev:armhf libgpiod-dev:armhf)
 
 is_installed() {
   [[ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" == installed ]]

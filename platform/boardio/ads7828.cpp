@@ -1,0 +1,95 @@
+// Corvid::tcADS7828: one conversion is a write of the command byte and a read of the two result bytes.
+#include "ads7828.h"
+
+#include "system.h"
+
+#include <fcntl.h>
+#include <linux/i2c-dev.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+
+namespace Corvid {
+namespace {
+
+// Command byte: bit 7 single-ended, bits 6..4 channel select, bit 3 internal reference on, bit 2 converter on.
+constexpr std::uint8_t kSingleEnded = 0x80;
+constexpr std::uint8_t kReferenceOn = 0x08;
+constexpr std::uint8_t kConverterOn = 0x04;
+constexpr int kChannels = 8;
+constexpr float kFullScaleCodes = 4096.0F;
+
+}  // namespace
+
+tcADS7828::tcADS7828(int aBus, int aAddress, float aReference)
+    : mPath("/dev/i2c-" + std::to_string(aBus)), mDescriptor(-1), mReference(aReference), mPowerDown(true),
+      mInternalReference(false)
+{
+    platform::tcSystem& system = platform::sys();
+    mDescriptor = system.open(mPath.c_str(), O_RDWR);
+    if (mDescriptor < 0)
+    {
+        std::perror(mPath.c_str());
+        return;
+    }
+    // I2C_SLAVE takes the address itself as its argument.
+    if (system.ioctl(mDescriptor, I2C_SLAVE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(aAddress))) < 0)
+    {
+        std::perror(mPath.c_str());
+        system.close(mDescriptor);
+        mDescriptor = -1;
+    }
+}
+
+tcADS7828::~tcADS7828()
+{
+    if (mDescriptor >= 0)
+    {
+        platform::sys().close(mDescriptor);
+    }
+}
+
+void tcADS7828::SetPowerDown(bool aPowerDown) { mPowerDown = aPowerDown; }
+
+void tcADS7828::SetInternalReference(bool aInternal) { mInternalReference = aInternal; }
+
+std::uint8_t tcADS7828::commandByte(int aChannel, bool aSingleEnded) const
+{
+    // The select bits are the channel's pair (channel / 2) with the odd channel of a pair in the top bit.
+    const auto select = static_cast<std::uint8_t>(((aChannel & 1) << 2) | (aChannel >> 1));
+    std::uint8_t command = static_cast<std::uint8_t>(select << 4);
+    command |= aSingleEnded ? kSingleEnded : 0;
+    command |= mInternalReference ? kReferenceOn : 0;
+    command |= mPowerDown ? 0 : kConverterOn;
+    return command;
+}
+
+int tcADS7828::Volts(int aChannel, float& aVolts, bool aSingleEnded)
+{
+    if (aChannel < 0 || aChannel >= kChannels)
+    {
+        std::cerr << "tcADS7828: no channel " << aChannel << std::endl;
+        return -1;
+    }
+    if (mDescriptor < 0)
+    {
+        errno = EBADF;
+        std::perror(mPath.c_str());
+        return -1;
+    }
+    platform::tcSystem& system = platform::sys();
+    const std::uint8_t command = commandByte(aChannel, aSingleEnded);
+    std::uint8_t result[2] = {};
+    if (system.write(mDescriptor, &command, 1) != 1 || system.read(mDescriptor, result, sizeof result) != 2)
+    {
+        std::perror(mPath.c_str());
+        return -1;
+    }
+    const unsigned code = ((result[0] & 0x0FU) << 8) | result[1];
+    aVolts = static_cast<float>(code) * mReference / kFullScaleCodes;
+    return 0;
+}
+
+}  // namespace Corvid

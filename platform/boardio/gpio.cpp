@@ -1,0 +1,147 @@
+// GPIO lines by device-tree name on the system-call seam (libgpiod in the Linux backend).
+#include "gpio.h"
+
+#include "system.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <iostream>
+
+namespace Corvid {
+namespace {
+
+// Line numbers above INT_MAX are negative numbers (names not found) passed through an unsigned parameter.
+bool isLine(unsigned aPin) { return aPin <= static_cast<unsigned>(INT_MAX); }
+
+void reportFailure(const char* apOperation, int aPin)
+{
+    const int error = errno;
+    std::cerr << "GPIO " << aPin << ": " << apOperation << " failed: ";
+    std::cerr.flush();
+    errno = error;
+    std::perror(nullptr);
+}
+
+}  // namespace
+
+tcGpio::~tcGpio()
+{
+    for (const unsigned pin : mArmed)
+    {
+        platform::sys().gpioRelease(static_cast<int>(pin));
+    }
+}
+
+int tcGpio::GetPinFromDTName(const char* apName)
+{
+    return apName == nullptr ? -1 : platform::sys().gpioFind(apName);
+}
+
+int tcGpio::SetEdge(unsigned aPin, unsigned aEdge, unsigned aMode)
+{
+    if (!isLine(aPin))
+    {
+        std::cerr << "GPIO " << static_cast<int>(aPin) << ": not a line, edge not set" << std::endl;
+        return -1;
+    }
+    const int pin = static_cast<int>(aPin);
+    platform::tcSystem& system = platform::sys();
+    if (mArmed.erase(aPin) != 0)
+    {
+        system.gpioRelease(pin);
+    }
+    if (aMode == 0)
+    {
+        return 0;
+    }
+    const platform::teGpioEdge edge = aEdge == eeRisingEdge    ? platform::teGpioEdge::eeRising
+                                      : aEdge == eeFallingEdge ? platform::teGpioEdge::eeFalling
+                                                               : platform::teGpioEdge::eeBoth;
+    if (system.gpioRequestEvents(pin, edge) != 0)
+    {
+        reportFailure("edge request", pin);
+        return -1;
+    }
+    mArmed.insert(aPin);
+    return 0;
+}
+
+int tcGpio::WaitForEdge(unsigned aPin, std::chrono::microseconds aTimeout, unsigned& aValue)
+{
+    if (mArmed.count(aPin) == 0)
+    {
+        return -1;
+    }
+    int value = 0;
+    const int waited = platform::sys().gpioWaitEvent(static_cast<int>(aPin), static_cast<long>(aTimeout.count()), value);
+    if (waited == 1)
+    {
+        aValue = static_cast<unsigned>(value);
+    }
+    return waited;
+}
+
+// The request of one line, released when the last copy of its tcGpioSingle goes.
+class tcGpioSingle::tcRequest
+{
+public:
+    explicit tcRequest(int aPin) : mPin(aPin) {}
+    tcRequest(const tcRequest&) = delete;
+    tcRequest& operator=(const tcRequest&) = delete;
+    ~tcRequest() { platform::sys().gpioRelease(mPin); }
+
+private:
+    int mPin;
+};
+
+tcGpioSingle::tcGpioSingle() : mPin(-1) {}
+
+tcGpioSingle::tcGpioSingle(unsigned aPin) : mPin(isLine(aPin) ? static_cast<int>(aPin) : -1) {}
+
+bool tcGpioSingle::usable(const char* apOperation) const
+{
+    if (mPin < 0)
+    {
+        std::cerr << "GPIO line not found: " << apOperation << " refused" << std::endl;
+        return false;
+    }
+    return true;
+}
+
+int tcGpioSingle::SetDirection(unsigned aOutput, unsigned aValue)
+{
+    if (!usable("SetDirection"))
+    {
+        return -1;
+    }
+    // A new direction is a new request of the line.
+    mRequest.reset();
+    platform::tcSystem& system = platform::sys();
+    const int requested = aOutput != 0 ? system.gpioRequestOutput(mPin, aValue != 0 ? 1 : 0) : system.gpioRequestInput(mPin);
+    if (requested != 0)
+    {
+        reportFailure("request", mPin);
+        return -1;
+    }
+    mRequest = std::make_shared<tcRequest>(mPin);
+    return 0;
+}
+
+int tcGpioSingle::SetValue(unsigned aValue)
+{
+    if (!usable("SetValue"))
+    {
+        return -1;
+    }
+    if (platform::sys().gpioSetValue(mPin, aValue != 0 ? 1 : 0) != 0)
+    {
+        reportFailure("set value", mPin);
+        return -1;
+    }
+    return 0;
+}
+
+int tcGpioSingle::GetValue() const { return mPin < 0 ? -1 : platform::sys().gpioGetValue(mPin); }
+
+}  // namespace Corvid

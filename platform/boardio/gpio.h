@@ -1,0 +1,65 @@
+// Corvid::tcGpio and Corvid::tcGpioSingle: GPIO lines found by their device-tree names, driven through libgpiod.
+#pragma once
+
+#include <chrono>
+#include <set>
+#include <memory>
+
+namespace Corvid {
+
+// The edge notifications of input lines, e.g. the trigger input.
+class tcGpio
+{
+public:
+    // SetEdge's edge selection.
+    enum teEdge : unsigned
+    {
+        eeBothEdges = 0,
+        eeRisingEdge = 1,
+        eeFallingEdge = 2,
+    };
+
+    tcGpio() = default;
+    tcGpio(const tcGpio&) = delete;
+    tcGpio& operator=(const tcGpio&) = delete;
+    ~tcGpio();
+
+    // The line number of a device-tree line name; negative when no line has that name.
+    static int GetPinFromDTName(const char* apName);
+
+    // Mode 1 arms notifications of the given edges (teEdge) of the line, mode 0 disarms them. 0, or -1 when the
+    // line cannot be requested or the pin is not a line.
+    int SetEdge(unsigned aPin, unsigned aEdge, unsigned aMode);
+    // Waits for the next notification of an armed line: 1 with the new level in aValue, 0 after the time-out,
+    // -1 when the line is not armed or the wait failed.
+    int WaitForEdge(unsigned aPin, std::chrono::microseconds aTimeout, unsigned& aValue);
+
+private:
+    std::set<unsigned> mArmed;
+};
+
+// One line driven or read by this process. Copies share the line, which is released with the last of them.
+class tcGpioSingle
+{
+public:
+    // A placeholder that refers to no line.
+    tcGpioSingle();
+    // A negative line number (a name that was not found) gives an object that refuses to drive anything.
+    explicit tcGpioSingle(unsigned aPin);
+
+    // aOutput 1 requests the line as an output starting at aValue, 0 as an input. 0, or -1 (reported on stderr).
+    int SetDirection(unsigned aOutput, unsigned aValue);
+    // Drives an output line: 0, or -1 (reported on stderr).
+    int SetValue(unsigned aValue);
+    // The level of a requested line, or -1.
+    int GetValue() const;
+
+private:
+    class tcRequest;
+    bool usable(const char* apOperation) const;
+
+    int mPin;
+    std::shared_ptr<tcRequest> mRequest;
+};
+
+}  // namespace Corvid

@@ -1,0 +1,127 @@
+// emu::tcEmulatedBoard: the camera board as a backend of the system-call seam, with a face for tests.
+#pragma once
+
+#include "ads7828_model.h"
+#include "fpga_space.h"
+#include "frame_controller_model.h"
+#include "gpio_model.h"
+#include "pwm_model.h"
+#include "spi_sensor_model.h"
+#include "system.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+// The calls into which a fault can be injected.
+enum class teCall
+{
+    eeOpen,
+    eeIoctl,
+    eeRead,
+    eeWrite,
+    eeMmap,
+    eePoll,
+};
+
+// Device nodes: the sensor's spidev node, "/dev/i2c-1" with the ADS7828 at 0x49, "/dev/uio1" (the PWM core's
+// interrupt) and "/dev/mem" (the FPGA windows). Every other path is missing (ENOENT). Descriptors start at 1000.
+// Sleeps, UIO polls and blocking UIO reads advance a virtual clock at once and then let the FPGA models settle.
+// Install it with platform::setSystem; calls may come from several threads.
+class tcEmulatedBoard : public platform::tcSystem
+{
+public:
+    static constexpr std::int64_t kPageSize = 4096;
+    static constexpr double kFpgaClockMHz = 45.0;
+
+    explicit tcEmulatedBoard(std::string aSpiPath = "/dev/spidev0.0");
+    tcEmulatedBoard(const tcEmulatedBoard&) = delete;
+    tcEmulatedBoard& operator=(const tcEmulatedBoard&) = delete;
+    ~tcEmulatedBoard() override;
+
+    int open(const char* apPath, int aFlags) override;
+    int close(int aDescriptor) override;
+    int ioctl(int aDescriptor, unsigned long aRequest, void* apArgument) override;
+    ssize_t read(int aDescriptor, void* apBuffer, std::size_t aLength) override;
+    ssize_t write(int aDescriptor, const void* apBuffer, std::size_t aLength) override;
+    void* mmap(std::size_t aLength, int aProtection, int aFlags, int aDescriptor, std::uint64_t aOffset) override;
+    int munmap(void* apAddress, std::size_t aLength) override;
+    int poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs) override;
+    long pageSize() override { return kPageSize; }
+    int usleep(useconds_t aMicroseconds) override;
+    int nanosleep(const timespec* apRequest, timespec* apRemaining) override;
+
+    int gpioFind(const char* apName) override;
+    int gpioRequestOutput(int aLine, int aValue) override;
+    int gpioRequestInput(int aLine) override;
+    int gpioRequestEvents(int aLine, platform::teGpioEdge aEdge) override;
+    int gpioSetValue(int aLine, int aValue) override;
+    int gpioGetValue(int aLine) override;
+    int gpioWaitEvent(int aLine, long aTimeoutUs, int& aValue) override;
+    int gpioRelease(int aLine) override;
+
+    // Test face. The models are the board's; use them while no other thread calls into the board.
+    std::int64_t nowUs() const { return mNowUs; }
+    void advance(std::int64_t aMicroseconds);
+    // The next aCall on aPath ("/dev/mem" for mmap) fails with aError.
+    void failNext(teCall aCall, const std::string& aPath, int aError);
+    int openDescriptors() const { return static_cast<int>(mOpen.size()); }
+    tcSpiSensorModel& sensor() { return mSensor; }
+    tcAds7828Model& adc() { return mAdc; }
+    tcGpioModel& gpio() { return mGpio; }
+    tcFpgaSpace& fpga() { return mFpga; }
+    tcFrameControllerModel& frameController() { return *mFrameController; }
+    tcPwmModel& pwm() { return *mPwm; }
+    // Drives an input line (the trigger input) from outside.
+    void driveLine(const std::string& aName, int aLevel);
+
+private:
+    enum class teNode
+    {
+        eeSpi,
+        eeI2c,
+        eeUio,
+        eeMem,
+    };
+    struct tsOpen
+    {
+        teNode node;
+        std::string path;
+        int i2cAddress;
+    };
+
+    // Takes an injected fault of aCall on aPath: true with errno set when there was one.
+    bool faulted(teCall aCall, const std::string& aPath);
+    tsOpen* opened(int aDescriptor);
+    int spiIoctl(unsigned long aRequest, void* apArgument);
+    int i2cIoctl(tsOpen& aOpen, unsigned long aRequest, void* apArgument);
+    void advanceLocked(std::int64_t aMicroseconds);
+    // After the host drove a line: the sensor follows XRESET. Returns the call's result for aError.
+    int drivenLine(int aError);
+    int fail(int aError);
+
+    std::recursive_mutex mLock;
+    std::string mSpiPath;
+    std::int64_t mNowUs = 0;
+    int mNextDescriptor = 1000;
+    std::map<int, tsOpen> mOpen;
+    struct tsFault
+    {
+        teCall call;
+        std::string path;
+        int error;
+    };
+    std::vector<tsFault> mFaults;
+    tcSpiSensorModel mSensor;
+    tcAds7828Model mAdc;
+    tcGpioModel mGpio;
+    tcFpgaSpace mFpga;
+    tcFrameControllerModel* mFrameController;
+    tcPwmModel* mPwm;
+};
+
+}  // namespace emu

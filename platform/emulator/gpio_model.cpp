@@ -1,0 +1,181 @@
+// emu::tcGpioModel: requests are exclusive, as the kernel's are; only output lines can be driven by the host.
+#include "gpio_model.h"
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace emu {
+
+tcGpioModel::tcGpioModel()
+{
+    addLine("XRESET", 0);
+    addLine("MCLK_ENABLE", 0);
+    addLine("TRIGGER_IN", 0);
+}
+
+void tcGpioModel::addLine(const std::string& aName, int aIdleLevel)
+{
+    mLines.push_back({aName, aIdleLevel, teUse::eeFree, platform::teGpioEdge::eeBoth, {}, {}});
+}
+
+int tcGpioModel::find(const std::string& aName) const
+{
+    for (std::size_t index = 0; index < mLines.size(); ++index)
+    {
+        if (mLines[index].name == aName)
+        {
+            return kFirstLine + static_cast<int>(index);
+        }
+    }
+    return -1;
+}
+
+tcGpioModel::tsLine* tcGpioModel::line(int aLine)
+{
+    const int index = aLine - kFirstLine;
+    return index >= 0 && index < static_cast<int>(mLines.size()) ? &mLines[static_cast<std::size_t>(index)] : nullptr;
+}
+
+const tcGpioModel::tsLine* tcGpioModel::line(int aLine) const
+{
+    return const_cast<tcGpioModel*>(this)->line(aLine);
+}
+
+const tcGpioModel::tsLine& tcGpioModel::named(const std::string& aName) const
+{
+    const tsLine* found = line(find(aName));
+    if (found == nullptr)
+    {
+        throw std::out_of_range("no GPIO line " + aName);
+    }
+    return *found;
+}
+
+void tcGpioModel::changeLevel(tsLine& aLine, int aLevel, std::int64_t aNowUs)
+{
+    aLine.history.emplace_back(aNowUs, aLevel);
+    const bool rising = aLine.level == 0 && aLevel != 0;
+    const bool falling = aLine.level != 0 && aLevel == 0;
+    aLine.level = aLevel;
+    if (aLine.use == teUse::eeEvents &&
+        ((rising && aLine.edge != platform::teGpioEdge::eeFalling) || (falling && aLine.edge != platform::teGpioEdge::eeRising)))
+    {
+        aLine.events.push_back(aLevel);
+    }
+}
+
+int tcGpioModel::requestOutput(int aLine, int aValue, std::int64_t aNowUs)
+{
+    tsLine* found = line(aLine);
+    if (found == nullptr)
+    {
+        return EINVAL;
+    }
+    if (found->use != teUse::eeFree)
+    {
+        return EBUSY;
+    }
+    found->use = teUse::eeOutput;
+    changeLevel(*found, aValue != 0 ? 1 : 0, aNowUs);
+    return 0;
+}
+
+int tcGpioModel::requestInput(int aLine)
+{
+    tsLine* found = line(aLine);
+    if (found == nullptr)
+    {
+        return EINVAL;
+    }
+    if (found->use != teUse::eeFree)
+    {
+        return EBUSY;
+    }
+    found->use = teUse::eeInput;
+    return 0;
+}
+
+int tcGpioModel::requestEvents(int aLine, platform::teGpioEdge aEdge)
+{
+    const int requested = requestInput(aLine);
+    if (requested == 0)
+    {
+        tsLine* found = line(aLine);
+        found->use = teUse::eeEvents;
+        found->edge = aEdge;
+        found->events.clear();
+    }
+    return requested;
+}
+
+int tcGpioModel::setValue(int aLine, int aValue, std::int64_t aNowUs)
+{
+    tsLine* found = line(aLine);
+    if (found == nullptr || found->use != teUse::eeOutput)
+    {
+        return EPERM;
+    }
+    changeLevel(*found, aValue != 0 ? 1 : 0, aNowUs);
+    return 0;
+}
+
+int tcGpioModel::getValue(int aLine, int& aValue) const
+{
+    const tsLine* found = line(aLine);
+    if (found == nullptr || found->use == teUse::eeFree)
+    {
+        return EPERM;
+    }
+    aValue = found->level;
+    return 0;
+}
+
+int tcGpioModel::takeEvent(int aLine, int& aValue)
+{
+    tsLine* found = line(aLine);
+    if (found == nullptr || found->use != teUse::eeEvents)
+    {
+        return -EPERM;
+    }
+    if (found->events.empty())
+    {
+        return 0;
+    }
+    aValue = found->events.front();
+    found->events.pop_front();
+    return 1;
+}
+
+int tcGpioModel::release(int aLine)
+{
+    tsLine* found = line(aLine);
+    if (found == nullptr || found->use == teUse::eeFree)
+    {
+        return EPERM;
+    }
+    // A released output keeps the level it was driven to, as the pin does until something else drives it.
+    found->use = teUse::eeFree;
+    found->events.clear();
+    return 0;
+}
+
+int tcGpioModel::level(const std::string& aName) const { return named(aName).level; }
+
+bool tcGpioModel::isOutput(const std::string& aName) const { return named(aName).use == teUse::eeOutput; }
+
+const std::vector<std::pair<std::int64_t, int>>& tcGpioModel::history(const std::string& aName) const
+{
+    return named(aName).history;
+}
+
+void tcGpioModel::drive(const std::string& aName, int aLevel, std::int64_t aNowUs)
+{
+    tsLine& found = const_cast<tsLine&>(named(aName));
+    if (found.use == teUse::eeOutput)
+    {
+        throw std::logic_error("GPIO line " + aName + " is an output of the host");
+    }
+    changeLevel(found, aLevel != 0 ? 1 : 0, aNowUs);
+}
+
+}  // namespace emu

@@ -1,0 +1,47 @@
+// emu::tcPwmModel: the frame-pacing PWM core counting periods on virtual time, and its UIO interrupt device.
+#pragma once
+
+#include "fpga_space.h"
+
+#include <cstdint>
+
+namespace emu {
+
+class tcPwmModel : public tcFpgaModel
+{
+public:
+    static constexpr std::uint64_t kBase = 0xFF211000;
+
+    tcPwmModel(tcFpgaSpace& aSpace, double aClockMHz);
+
+    // Counts the period ends since the core was seen enabled; each raises the interrupt when it is enabled.
+    void settle(std::int64_t aNowUs) override;
+    // When the next interrupt will reach the UIO device, or -1 when none will.
+    std::int64_t nextInterruptUs() const;
+
+    // The UIO device: writing 1 or 0 enables or disables the interrupt line (the kernel disables it after each
+    // interrupt); a read takes the interrupt count once an interrupt is pending.
+    void enableLine(bool aEnable) { mLineEnabled = aEnable; }
+    bool pending() const { return mPending; }
+    std::uint32_t takeCount();
+
+    // For tests: period ends counted while enabled, and whether the core runs.
+    std::uint64_t periods() const { return mPeriods; }
+    bool running() const { return mRunning; }
+
+private:
+    double periodUs() const;
+
+    tcFpgaSpace& mSpace;
+    double mClockMHz;
+    bool mRunning = false;
+    std::int64_t mStartUs = 0;
+    std::uint32_t mPeriodCycles = 0;
+    std::uint64_t mPeriodsSinceStart = 0;
+    std::uint64_t mPeriods = 0;
+    bool mLineEnabled = false;
+    bool mPending = false;
+    std::uint32_t mCount = 0;
+};
+
+}  // namespace emu

@@ -1,0 +1,101 @@
+// tcBadPixelReplacement: a map is written to the map memory before the reader is told how many entries it holds.
+#include "bad_pixel_replacement.h"
+
+#include "bad_pixel_map.h"
+#include "core_registers.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace bad = gatecores::bad_pixel;
+
+tcBadPixelReplacement::tcBadPixelReplacement(unsigned aCore, unsigned aReader, unsigned aRegion, unsigned aMap,
+                                             RozEdarur::ROI aSensor)
+    : mSensor(aSensor), mMapAddress(aMap), mCore(aCore, bad::kId + 4), mReader(aReader, bad::kReaderId + 4),
+      mRegion(aRegion, bad::kSize + 4), mMap(aMap, bad::kMapCapacity * 4)
+{
+}
+
+bool tcBadPixelReplacement::windowsMapped() const { return mCore.ok() && mReader.ok() && mRegion.ok() && mMap.ok(); }
+
+bool tcBadPixelReplacement::initialize()
+{
+    if (!windowsMapped() || mCore.read(bad::kId) != bad::kIdValue || mReader.read(bad::kReaderId) != bad::kReaderIdValue)
+    {
+        return false;
+    }
+    mReader.write(bad::kMapAddress, mMapAddress);
+    setRoi(mSensor);
+    return (mCore.read(bad::kStatus) & bad::kReady) != 0;
+}
+
+void tcBadPixelReplacement::reset(bool aReset) { mCore.setBits(bad::kControl, bad::kReset, aReset); }
+
+bool tcBadPixelReplacement::setData(const std::string& aData)
+{
+    std::string text = aData;
+    if (!aData.empty() && aData.find('\n') == std::string::npos)
+    {
+        std::ifstream file(aData);
+        if (!file)
+        {
+            std::perror(aData.c_str());
+            return false;
+        }
+        std::ostringstream content;
+        content << file.rdbuf();
+        text = content.str();
+    }
+    const tsBadPixelMap map = tsBadPixelMap::parse(text, static_cast<std::uint32_t>(mSensor.width),
+                                                   static_cast<std::uint32_t>(mSensor.height), bad::kMapCapacity);
+    if (!map.error.empty())
+    {
+        std::cerr << "tcBadPixelReplacement: bad pixel map refused: " << map.error << std::endl;
+        return false;
+    }
+    // Replacement stops while the map changes, so the core never walks a half-written map.
+    mCore.setBits(bad::kControl, bad::kOn, false);
+    for (std::size_t index = 0; index < map.entries.size(); ++index)
+    {
+        mMap.write(static_cast<std::uint32_t>(index * 4), map.entries[index]);
+    }
+    mReader.write(bad::kMapCount, static_cast<std::uint32_t>(map.entries.size()));
+    mCore.setBits(bad::kControl, bad::kOn, !map.entries.empty());
+    if (!map.entries.empty())
+    {
+        mDefaultData = text;
+    }
+    return true;
+}
+
+void tcBadPixelReplacement::setRoi(RozEdarur::ROI aRoi)
+{
+    const auto half = [](std::int32_t aValue) { return static_cast<std::uint32_t>(aValue) & 0xFFFFU; };
+    mRegion.write(bad::kOrigin, half(aRoi.y) << 16 | half(aRoi.x));
+    mRegion.write(bad::kSize, half(aRoi.height) << 16 | half(aRoi.width));
+}
+
+void tcBadPixelReplacement::setColor(bool aColor) { mCore.setBits(bad::kControl, bad::kColor, aColor); }
+
+void tcBadPixelReplacement::setMapState(bool aDisplay) { mCore.setBits(bad::kControl, bad::kMapDisplay, aDisplay); }
+
+int tcBadPixelReplacement::mapState() const { return (mCore.read(bad::kControl) & bad::kMapDisplay) != 0 ? 1 : 0; }
+
+int tcBadPixelReplacement::onState() const { return (mCore.read(bad::kControl) & bad::kOn) != 0 ? 1 : 0; }
+
+void tcBadPixelReplacement::dumpRegisters()
+{
+    std::cout << "Bad pixel replacement register dump" << std::endl;
+    std::cout << std::hex;
+    std::cout << "Control:\t0x" << mCore.read(bad::kControl) << std::endl;
+    std::cout << "Status:\t0x" << mCore.read(bad::kStatus) << std::endl;
+    std::cout << "Map Address:\t0x" << mReader.read(bad::kMapAddress) << std::endl;
+    std::cout << std::dec;
+    std::cout << "Map Count:\t" << mReader.read(bad::kMapCount) << std::endl;
+    std::cout << "Origin:\ty: " << (mRegion.read(bad::kOrigin) >> 16) << " x: " << (mRegion.read(bad::kOrigin) & 0xFFFFU)
+              << std::endl;
+    std::cout << "Size:\tH: " << (mRegion.read(bad::kSize) >> 16) << " W: " << (mRegion.read(bad::kSize) & 0xFFFFU)
+              << std::endl;
+}

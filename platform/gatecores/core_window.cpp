@@ -1,0 +1,43 @@
+// tcCoreWindow: maps from the page boundary at or below the base and unmaps exactly what it mapped.
+#include "core_window.h"
+
+#include "system.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+
+#include <cstdio>
+
+tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes) : mMapping(nullptr), mMappedLength(0), mRegisters(nullptr)
+{
+    platform::tcSystem& system = platform::sys();
+    const auto page = static_cast<std::uint64_t>(system.pageSize());
+    const int memory = system.open("/dev/mem", O_RDWR | O_SYNC);
+    if (memory < 0)
+    {
+        std::perror("/dev/mem");
+        return;
+    }
+    const std::uint64_t pageBase = aBase / page * page;
+    const auto pageOffset = static_cast<std::size_t>(aBase - pageBase);
+    const std::size_t length = static_cast<std::size_t>((aBytes + pageOffset + page - 1) / page * page);
+    void* mapping = system.mmap(length, PROT_READ | PROT_WRITE, MAP_SHARED, memory, pageBase);
+    system.close(memory);
+    if (mapping == MAP_FAILED)
+    {
+        std::perror("mmap");
+        return;
+    }
+    mMapping = mapping;
+    mMappedLength = length;
+    // Through an integer: the page offset keeps the base's 4-byte alignment, which a byte pointer would hide.
+    mRegisters = reinterpret_cast<volatile std::uint32_t*>(reinterpret_cast<std::uintptr_t>(mapping) + pageOffset);
+}
+
+tcCoreWindow::~tcCoreWindow()
+{
+    if (mMapping != nullptr)
+    {
+        platform::sys().munmap(mMapping, mMappedLength);
+    }
+}

@@ -1,0 +1,37 @@
+// tcCoreWindow: one page-aligned mapping of an FPGA core's registers from /dev/mem, through the seam.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class tcCoreWindow
+{
+public:
+    // Maps aBytes from physical address aBase (any alignment). Failures are reported with perror ("/dev/mem" or
+    // "mmap") and leave the window unusable; nothing throws.
+    tcCoreWindow(std::uint64_t aBase, std::size_t aBytes);
+    ~tcCoreWindow();
+    tcCoreWindow(const tcCoreWindow&) = delete;
+    tcCoreWindow& operator=(const tcCoreWindow&) = delete;
+
+    bool ok() const { return mRegisters != nullptr; }
+    // One volatile 32-bit access at a byte offset from the base. A window that is not ok reads 0 and ignores
+    // writes, so a driver used despite a failed mapping does not crash.
+    std::uint32_t read(std::uint32_t aOffset) const { return ok() ? mRegisters[aOffset / 4] : 0; }
+    void write(std::uint32_t aOffset, std::uint32_t aValue)
+    {
+        if (ok())
+        {
+            mRegisters[aOffset / 4] = aValue;
+        }
+    }
+    void setBits(std::uint32_t aOffset, std::uint32_t aBits, bool aSet)
+    {
+        write(aOffset, aSet ? read(aOffset) | aBits : read(aOffset) & ~aBits);
+    }
+
+private:
+    void* mMapping;
+    std::size_t mMappedLength;
+    volatile std::uint32_t* mRegisters;
+};

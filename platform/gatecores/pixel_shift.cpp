@@ -1,0 +1,26 @@
+// tcPixelShift: direction and amount share one register.
+#include "pixel_shift.h"
+
+#include "core_registers.h"
+
+#include <iostream>
+
+namespace shift = gatecores::pixel_shift;
+
+tcPixelShift::tcPixelShift(unsigned aBase) : mWindow(aBase, shift::kId + 4) {}
+
+bool tcPixelShift::initialized() const { return mWindow.ok() && mWindow.read(shift::kId) == shift::kIdValue; }
+
+void tcPixelShift::reset(bool aReset) { mWindow.setBits(shift::kControl, shift::kReset, aReset); }
+
+bool tcPixelShift::setShift(teShiftDirection aDirection, unsigned char aAmount)
+{
+    if (aAmount > shift::kMaxAmount)
+    {
+        std::cerr << "tcPixelShift: shift of " << static_cast<unsigned>(aAmount) << " bits refused (0 to "
+                  << shift::kMaxAmount << ")" << std::endl;
+        return false;
+    }
+    mWindow.write(shift::kShift, (aDirection == eeShiftRight ? shift::kRight : 0U) | aAmount);
+    return true;
+}

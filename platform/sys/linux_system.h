@@ -1,0 +1,60 @@
+// platform::tcLinuxSystem: the seam's real backend, the kernel's system calls and libgpiod.
+#pragma once
+
+#include "system.h"
+
+#include <map>
+#include <mutex>
+
+struct gpiod_chip;
+struct gpiod_line;
+
+namespace platform {
+
+class tcLinuxSystem : public tcSystem
+{
+public:
+    // libgpiod names a line by chip and offset; the line number is chip number * kLinesPerChip + offset.
+    static constexpr int kLinesPerChip = 1000;
+
+    tcLinuxSystem() = default;
+    tcLinuxSystem(const tcLinuxSystem&) = delete;
+    tcLinuxSystem& operator=(const tcLinuxSystem&) = delete;
+    ~tcLinuxSystem() override;
+
+    int open(const char* apPath, int aFlags) override;
+    int close(int aDescriptor) override;
+    int ioctl(int aDescriptor, unsigned long aRequest, void* apArgument) override;
+    ssize_t read(int aDescriptor, void* apBuffer, std::size_t aLength) override;
+    ssize_t write(int aDescriptor, const void* apBuffer, std::size_t aLength) override;
+    void* mmap(std::size_t aLength, int aProtection, int aFlags, int aDescriptor, std::uint64_t aOffset) override;
+    int munmap(void* apAddress, std::size_t aLength) override;
+    int poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs) override;
+    long pageSize() override;
+    int usleep(useconds_t aMicroseconds) override;
+    int nanosleep(const timespec* apRequest, timespec* apRemaining) override;
+
+    int gpioFind(const char* apName) override;
+    int gpioRequestOutput(int aLine, int aValue) override;
+    int gpioRequestInput(int aLine) override;
+    int gpioRequestEvents(int aLine, teGpioEdge aEdge) override;
+    int gpioSetValue(int aLine, int aValue) override;
+    int gpioGetValue(int aLine) override;
+    int gpioWaitEvent(int aLine, long aTimeoutUs, int& aValue) override;
+    int gpioRelease(int aLine) override;
+
+private:
+    struct tsRequest
+    {
+        gpiod_chip* chip;
+        gpiod_line* line;
+    };
+    template <typename tRequestCall>
+    int request(int aLine, tRequestCall aCall);
+    gpiod_line* requested(int aLine);
+
+    std::mutex mLock;
+    std::map<int, tsRequest> mRequests;
+};
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// platform::tcSystem: the one process-wide seam through which the platform libraries reach the kernel and GPIO lines.
+#pragma once
+
+#include <poll.h>
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Which edges of an input line produce events.
+enum class teGpioEdge
+{
+    eeBoth,
+    eeRising,
+    eeFalling,
+};
+
+// Every operation has the contract of the system call or libgpiod call it stands for: failures return -1 (mmap:
+// MAP_FAILED) with errno set. The sleeps are the only source of delay, so a backend may run them on virtual time.
+// GPIO lines are identified by a line number that gpioFind gives for a device-tree line name.
+class tcSystem
+{
+public:
+    virtual ~tcSystem() = default;
+
+    virtual int open(const char* apPath, int aFlags) = 0;
+    virtual int close(int aDescriptor) = 0;
+    virtual int ioctl(int aDescriptor, unsigned long aRequest, void* apArgument) = 0;
+    virtual ssize_t read(int aDescriptor, void* apBuffer, std::size_t aLength) = 0;
+    virtual ssize_t write(int aDescriptor, const void* apBuffer, std::size_t aLength) = 0;
+    // aOffset is 64-bit so physical addresses above 2 GiB stay exact on 32-bit targets.
+    virtual void* mmap(std::size_t aLength, int aProtection, int aFlags, int aDescriptor, std::uint64_t aOffset) = 0;
+    virtual int munmap(void* apAddress, std::size_t aLength) = 0;
+    virtual int poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs) = 0;
+    virtual long pageSize() = 0;
+
+    virtual int usleep(useconds_t aMicroseconds) = 0;
+    virtual int nanosleep(const timespec* apRequest, timespec* apRemaining) = 0;
+
+    // The line number of a device-tree line name, or -1 (errno ENOENT when no line has that name).
+    virtual int gpioFind(const char* apName) = 0;
+    virtual int gpioRequestOutput(int aLine, int aValue) = 0;
+    virtual int gpioRequestInput(int aLine) = 0;
+    virtual int gpioRequestEvents(int aLine, teGpioEdge aEdge) = 0;
+    virtual int gpioSetValue(int aLine, int aValue) = 0;
+    virtual int gpioGetValue(int aLine) = 0;
+    // 1 with the line's new level in aValue when an edge arrived, 0 after the time-out, -1 on failure.
+    virtual int gpioWaitEvent(int aLine, long aTimeoutUs, int& aValue) = 0;
+    virtual int gpioRelease(int aLine) = 0;
+};
+
+// The backend in force: the Linux one unless another was installed.
+tcSystem& sys();
+// Installs a backend for the whole process (it must outlive its use); resetSystem() goes back to Linux.
+void setSystem(tcSystem& aSystem);
+void resetSystem();
+
+}  // namespace platform

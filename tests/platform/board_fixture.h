@@ -1,0 +1,27 @@
+// Test fixture: an emulated camera board installed as the process's system-call backend for each test.
+#pragma once
+
+#include "emulated_board.h"
+#include "system.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+class tcBoardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { platform::setSystem(mBoard); }
+    void TearDown() override { platform::resetSystem(); }
+
+    // What aAction wrote to standard error.
+    static std::string stderrOf(const std::function<void()>& aAction)
+    {
+        testing::internal::CaptureStderr();
+        aAction();
+        return testing::internal::GetCapturedStderr();
+    }
+
+    emu::tcEmulatedBoard mBoard;
+};

@@ -1,0 +1,106 @@
+// Corvid::tcADS7828 on the emulated I2C bus: command bytes on the wire, conversion to volts, bus failures.
+#include "ads7828.h"
+#include "board_fixture.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr float kLsb = 2.5F / 4096.0F;
+
+class tcAds7828Test : public tcBoardTest
+{
+protected:
+    void SetUp() override
+    {
+        tcBoardTest::SetUp();
+        for (int channel = 0; channel < 8; ++channel)
+        {
+            mBoard.adc().setInput(channel, 0.25F * static_cast<float>(channel + 1));
+        }
+    }
+};
+
+TEST_F(tcAds7828Test, SingleEndedCommandBytePerChannelAndItsVoltage)
+{
+    struct tsCase
+    {
+        int channel;
+        std::uint8_t command;
+    };
+    // Converter on, internal reference on: bits 3..2 set; the select bits put odd channels in bit 6.
+    const tsCase cases[] = {{0, 0x8C}, {1, 0xCC}, {2, 0x9C}, {3, 0xDC}, {4, 0xAC}, {5, 0xEC}, {6, 0xBC}, {7, 0xFC}};
+    Corvid::tcADS7828 adc(1, 0x49, 2.5F);
+    adc.SetPowerDown(false);
+    adc.SetInternalReference(true);
+    for (const tsCase& c : cases)
+    {
+        float volts = -1.0F;
+        ASSERT_EQ(adc.Volts(c.channel, volts, true), 0) << c.channel;
+        EXPECT_EQ(mBoard.adc().commands().back(), c.command) << c.channel;
+        EXPECT_NEAR(volts, 0.25F * static_cast<float>(c.channel + 1), kLsb) << c.channel;
+    }
+}
+
+TEST_F(tcAds7828Test, PowerDownAndReferenceBitsAndDifferentialInputs)
+{
+    Corvid::tcADS7828 adc(1, 0x49, 2.5F);
+    float volts = 0.0F;
+    struct tsCase
+    {
+        bool powerDown;
+        bool internal;
+        std::uint8_t command;
+    };
+    for (const tsCase& c : {tsCase{true, false, 0x80}, tsCase{false, false, 0x84}, tsCase{true, true, 0x88},
+                            tsCase{false, true, 0x8C}})
+    {
+        adc.SetPowerDown(c.powerDown);
+        adc.SetInternalReference(c.internal);
+        ASSERT_EQ(adc.Volts(0, volts, true), 0);
+        EXPECT_EQ(mBoard.adc().commands().back(), c.command);
+    }
+    ASSERT_EQ(adc.Volts(3, volts, false), 0);    // channel 3 against channel 2
+    EXPECT_EQ(mBoard.adc().commands().back(), 0x5C);
+    EXPECT_NEAR(volts, 1.0F - 0.75F, kLsb);
+}
+
+TEST_F(tcAds7828Test, ReadingIsTwelveBitsOfTheReference)
+{
+    Corvid::tcADS7828 adc(1, 0x49, 2.5F);
+    adc.SetInternalReference(true);
+    float volts = 0.0F;
+    mBoard.adc().setInput(2, 3.3F);    // above the reference: full scale
+    ASSERT_EQ(adc.Volts(2, volts, true), 0);
+    EXPECT_FLOAT_EQ(volts, 4095.0F * kLsb);
+    mBoard.adc().setInput(2, 1.25F);
+    ASSERT_EQ(adc.Volts(2, volts, true), 0);
+    EXPECT_FLOAT_EQ(volts, 1.25F);
+}
+
+TEST_F(tcAds7828Test, BusOrAddressFailuresLeaveTheReadingAlone)
+{
+    float volts = 9.0F;
+    std::unique_ptr<Corvid::tcADS7828> missingBus;
+    EXPECT_EQ(stderrOf([&] { missingBus = std::make_unique<Corvid::tcADS7828>(3, 0x49, 2.5F); }),
+              "/dev/i2c-3: No such file or directory\n");
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(missingBus->Volts(0, volts, true), -1); }), "/dev/i2c-3: Bad file descriptor\n");
+
+    Corvid::tcADS7828 wrongAddress(1, 0x48, 2.5F);
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(wrongAddress.Volts(0, volts, true), -1); }), "/dev/i2c-1: Remote I/O error\n");
+
+    Corvid::tcADS7828 adc(1, 0x49, 2.5F);
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(adc.Volts(8, volts, true), -1); }), "tcADS7828: no channel 8\n");
+    mBoard.failNext(emu::teCall::eeRead, "/dev/i2c-1", EIO);
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(adc.Volts(0, volts, true), -1); }), "/dev/i2c-1: Input/output error\n");
+    EXPECT_EQ(volts, 9.0F);
+
+    std::unique_ptr<Corvid::tcADS7828> badAddress;    // not a 7-bit address: I2C_SLAVE refuses it
+    EXPECT_EQ(stderrOf([&] { badAddress = std::make_unique<Corvid::tcADS7828>(1, 0x80, 2.5F); }),
+              "/dev/i2c-1: Invalid argument\n");
+    EXPECT_EQ(mBoard.openDescriptors(), 2);    // wrongAddress and adc; the refused ones were closed
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(badAddress->Volts(0, volts, true), -1); }), "/dev/i2c-1: Bad file descriptor\n");
+}
+
+}  // namespace

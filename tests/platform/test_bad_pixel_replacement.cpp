@@ -1,0 +1,130 @@
+// tcBadPixelReplacement on the emulated board: set-up, map loading from text or file, region and control bits.
+#include "bad_pixel_replacement.h"
+#include "board_fixture.h"
+#include "core_registers.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace regs = gatecores::bad_pixel;
+constexpr unsigned kCore = 0xFF215000;
+constexpr unsigned kReader = 0xFF216000;
+constexpr unsigned kRegion = 0xFF219000;
+constexpr unsigned kMap = 0x12000000;
+
+class tcBadPixelTest : public tcBoardTest
+{
+protected:
+    std::uint32_t reg(std::uint64_t aAddress) { return mBoard.fpga().read32(aAddress); }
+    std::vector<std::uint32_t> mapMemory()
+    {
+        std::vector<std::uint32_t> entries;
+        for (std::uint32_t index = 0; index < reg(kReader + regs::kMapCount); ++index)
+        {
+            entries.push_back(reg(kMap + index * 4));
+        }
+        return entries;
+    }
+    void SetUp() override
+    {
+        tcBoardTest::SetUp();
+        mDriver = std::make_unique<tcBadPixelReplacement>(kCore, kReader, kRegion, kMap, RozEdarur::ROI(0, 0, 13280, 9184));
+    }
+    void TearDown() override
+    {
+        mDriver.reset();
+        tcBoardTest::TearDown();
+    }
+    std::unique_ptr<tcBadPixelReplacement> mDriver;
+};
+
+TEST_F(tcBadPixelTest, InitializePointsTheReaderAtTheMapAndTheRegionAtTheFullArray)
+{
+    ASSERT_TRUE(mDriver->initialize());
+    EXPECT_EQ(reg(kReader + regs::kMapAddress), kMap);
+    EXPECT_EQ(reg(kRegion + regs::kOrigin), 0U);
+    EXPECT_EQ(reg(kRegion + regs::kSize), (9184U << 16) | 13280U);
+    mBoard.fpga().write32(kCore + regs::kStatus, 0);
+    EXPECT_FALSE(mDriver->initialize());
+}
+
+TEST_F(tcBadPixelTest, MapTextIsLoadedInRasterOrderAndSwitchesReplacementOn)
+{
+    ASSERT_TRUE(mDriver->initialize());
+    const std::string text = "# column row\n100 7\n5,7\n\n13279 9183  # last pixel\n100 7\n";
+    ASSERT_TRUE(mDriver->setData(text));
+    EXPECT_EQ(mapMemory(), (std::vector<std::uint32_t>{7U << 16 | 5U, 7U << 16 | 100U, 9183U << 16 | 13279U}));
+    EXPECT_EQ(mDriver->onState(), 1);
+    EXPECT_EQ(mDriver->defaultData(), text);
+
+    ASSERT_TRUE(mDriver->setData(""));
+    EXPECT_EQ(mDriver->onState(), 0);
+    EXPECT_TRUE(mapMemory().empty());
+    EXPECT_EQ(mDriver->defaultData(), text);    // what switches it back on
+    ASSERT_TRUE(mDriver->setData(mDriver->defaultData()));
+    EXPECT_EQ(mDriver->onState(), 1);
+    EXPECT_EQ(mapMemory().size(), 3U);
+}
+
+TEST_F(tcBadPixelTest, MapFileIsReadByName)
+{
+    const std::string path = ::testing::TempDir() + "bad_pixel_map_" + std::to_string(::getpid()) + ".txt";
+    std::ofstream(path) << "1 2\n3 4\n";
+    EXPECT_TRUE(mDriver->setData(path));
+    std::remove(path.c_str());
+    EXPECT_EQ(mapMemory(), (std::vector<std::uint32_t>{2U << 16 | 1U, 4U << 16 | 3U}));
+}
+
+TEST_F(tcBadPixelTest, UnreadableOrMalformedMapIsRefusedAndChangesNothing)
+{
+    ASSERT_TRUE(mDriver->setData("1 1\n"));
+    struct tsCase
+    {
+        const char* data;
+        const char* message;
+    };
+    const tsCase cases[] = {
+        {"/nonexistent/bad_pixel_map.txt", "/nonexistent/bad_pixel_map.txt: No such file or directory\n"},
+        {"1 2 3\n", "tcBadPixelReplacement: bad pixel map refused: line 1: not a column and row\n"},
+        {"1\n", "tcBadPixelReplacement: bad pixel map refused: line 1: not a column and row\n"},
+        {"1 1\nx y\n", "tcBadPixelReplacement: bad pixel map refused: line 2: not a column and row\n"},
+        {"13280 0\n", "tcBadPixelReplacement: bad pixel map refused: line 1: pixel outside the sensor\n"},
+        {"0 -1\n", "tcBadPixelReplacement: bad pixel map refused: line 1: pixel outside the sensor\n"},
+    };
+    for (const tsCase& c : cases)
+    {
+        EXPECT_EQ(stderrOf([&] { EXPECT_FALSE(mDriver->setData(c.data)); }), c.message) << c.data;
+        EXPECT_EQ(mapMemory(), (std::vector<std::uint32_t>{1U << 16 | 1U})) << c.data;
+        EXPECT_EQ(mDriver->onState(), 1) << c.data;
+    }
+    std::string tooMany;
+    for (std::uint32_t pixel = 0; pixel <= regs::kMapCapacity; ++pixel)
+    {
+        tooMany += std::to_string(pixel % 13280) + " " + std::to_string(pixel / 13280) + "\n";
+    }
+    EXPECT_EQ(stderrOf([&] { EXPECT_FALSE(mDriver->setData(tooMany)); }),
+              "tcBadPixelReplacement: bad pixel map refused: 4097 pixels, more than the core holds (4096)\n");
+}
+
+TEST_F(tcBadPixelTest, RegionColourMapDisplayAndResetAreRegisterFields)
+{
+    mDriver->setRoi(RozEdarur::ROI(8, 16, 2048, 1024));
+    EXPECT_EQ(reg(kRegion + regs::kOrigin), 0x00080010U);
+    EXPECT_EQ(reg(kRegion + regs::kSize), (1024U << 16) | 2048U);
+    mDriver->setColor(true);
+    mDriver->setMapState(true);
+    mDriver->reset(true);
+    EXPECT_EQ(reg(kCore + regs::kControl), regs::kColor | regs::kMapDisplay | regs::kReset);
+    EXPECT_EQ(mDriver->mapState(), 1);
+    mDriver->setMapState(false);
+    mDriver->reset(false);
+    EXPECT_EQ(mDriver->mapState(), 0);
+    EXPECT_EQ(reg(kCore + regs::kControl), regs::kColor);
+}
+
+}  // namespace

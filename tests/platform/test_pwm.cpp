@@ -1,0 +1,142 @@
+// tcPwm on the emulated board: its /dev/mem window, period and duty in core cycles, and the UIO interrupt.
+#include "board_fixture.h"
+#include "core_registers.h"
+#include "pwm.h"
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace regs = gatecores::pwm;
+
+constexpr unsigned kBase = 0xFF211000;
+
+class tcPwmTest : public tcBoardTest
+{
+protected:
+    std::uint32_t reg(std::uint32_t aOffset) { return mBoard.fpga().read32(kBase + aOffset); }
+};
+
+TEST_F(tcPwmTest, MapsOnePageOfDevMemAtItsBaseAndUnmapsExactlyThat)
+{
+    {
+        tcPwm pwm(kBase, 45.0, "/dev/uio1");
+        EXPECT_TRUE(pwm.initialized());
+        ASSERT_EQ(mBoard.fpga().mappings().size(), 1U);
+        EXPECT_EQ(mBoard.fpga().mappings()[0].offset, 0xFF211000ULL);
+        EXPECT_EQ(mBoard.fpga().mappings()[0].length, 4096U);
+        EXPECT_EQ(mBoard.openDescriptors(), 1);    // the UIO device; /dev/mem is closed after mapping
+    }
+    EXPECT_TRUE(mBoard.fpga().mappings().empty());
+    EXPECT_EQ(mBoard.openDescriptors(), 0);
+}
+
+TEST_F(tcPwmTest, CoreIsNotInitializedWhenAnyResourceFails)
+{
+    struct tsCase
+    {
+        emu::teCall call;
+        const char* path;
+        int error;
+        const char* message;
+    };
+    const tsCase cases[] = {
+        {emu::teCall::eeOpen, "/dev/mem", EACCES, "/dev/mem: Permission denied\n"},
+        {emu::teCall::eeMmap, "/dev/mem", ENOMEM, "mmap: Cannot allocate memory\n"},
+        {emu::teCall::eeOpen, "/dev/uio1", ENOENT, "/dev/uio1: No such file or directory\n"},
+    };
+    for (const tsCase& c : cases)
+    {
+        mBoard.failNext(c.call, c.path, c.error);
+        std::unique_ptr<tcPwm> pwm;
+        EXPECT_EQ(stderrOf([&] { pwm = std::make_unique<tcPwm>(kBase, 45.0, "/dev/uio1"); }), c.message);
+        EXPECT_FALSE(pwm->initialized()) << c.message;
+        pwm->enableCore(true);    // refused silently by the unmapped window, or done: never a crash
+    }
+    std::unique_ptr<tcPwm> absent;    // no core answers at that address
+    EXPECT_EQ(stderrOf([&] { absent = std::make_unique<tcPwm>(0xFF2A0000, 45.0, "/dev/uio1"); }),
+              "mmap: No such device or address\n");
+    EXPECT_FALSE(absent->initialized());
+    EXPECT_EQ(mBoard.openDescriptors(), 1);
+}
+
+TEST_F(tcPwmTest, PeriodAndDutyAreCoreClockCycles)
+{
+    tcPwm pwm(kBase, 45.0, "/dev/uio1");
+    pwm.setPeriodTime(106713us);
+    pwm.setDutyTime(1us);
+    pwm.setInvertPulse(true);
+    EXPECT_EQ(reg(regs::kPeriod), 4802085U);
+    EXPECT_EQ(reg(regs::kDuty), 45U);
+    EXPECT_EQ(reg(regs::kControl), regs::kInvertPulse);
+    pwm.setInvertPulse(false);
+    pwm.enableCore(true);
+    EXPECT_EQ(reg(regs::kControl), regs::kEnable);
+}
+
+TEST_F(tcPwmTest, TimesTheCoreCannotHoldThrowAndChangeNothing)
+{
+    tcPwm pwm(kBase, 45.0, "/dev/uio1");
+    pwm.setPeriodTime(1000us);
+    pwm.setDutyTime(10us);
+    const std::chrono::microseconds longestPeriod{static_cast<long long>(4294967295.0 / 45.0)};
+    pwm.setPeriodTime(longestPeriod);
+    pwm.setPeriodTime(1000us);
+    struct tsCase
+    {
+        bool period;
+        std::chrono::microseconds time;
+    };
+    for (const tsCase& c : {tsCase{true, 0us}, tsCase{true, -5us}, tsCase{true, longestPeriod + 1us}, tsCase{true, 10us},
+                            tsCase{false, 1000us}, tsCase{false, -1us}, tsCase{false, 2000us}})
+    {
+        EXPECT_THROW(c.period ? pwm.setPeriodTime(c.time) : pwm.setDutyTime(c.time), std::runtime_error)
+            << (c.period ? "period " : "duty ") << c.time.count();
+        EXPECT_EQ(reg(regs::kPeriod), 45000U);
+        EXPECT_EQ(reg(regs::kDuty), 450U);
+    }
+}
+
+TEST_F(tcPwmTest, InterruptComesAtThePeriodEdgeOnVirtualTime)
+{
+    tcPwm pwm(kBase, 45.0, "/dev/uio1");
+    pwm.setPeriodTime(100000us);
+    pwm.setDutyTime(1us);
+    pwm.enableInterrupts(true, true);
+    EXPECT_EQ(pwm.waitForInterrupt(0us), 0);    // nothing pending, no time passes
+    EXPECT_EQ(mBoard.nowUs(), 0);
+
+    pwm.enableCore(true);
+    EXPECT_EQ(pwm.waitForInterrupt(50000us), 0);    // the first period ends at 100 ms
+    EXPECT_EQ(mBoard.nowUs(), 50000);
+    EXPECT_EQ(pwm.waitForInterrupt(100100us), 1);
+    EXPECT_EQ(mBoard.nowUs(), 100000);
+    EXPECT_EQ(reg(regs::kStatus) & regs::kPeriodEnd, 0U);    // acknowledged in the core
+    EXPECT_EQ(pwm.waitForInterrupt(200000us), 1);            // the line was enabled again
+    EXPECT_EQ(mBoard.nowUs(), 200000);
+
+    pwm.enableCore(false);
+    EXPECT_EQ(pwm.waitForInterrupt(300000us), 0);
+    EXPECT_EQ(mBoard.nowUs(), 500000);
+    EXPECT_EQ(mBoard.pwm().periods(), 2U);
+}
+
+TEST_F(tcPwmTest, NoInterruptWithTheCoreOrTheLineDisabled)
+{
+    tcPwm pwm(kBase, 45.0, "/dev/uio1");
+    pwm.setPeriodTime(1000us);
+    pwm.enableCore(true);
+    pwm.enableInterrupts(false, true);
+    EXPECT_EQ(pwm.waitForInterrupt(10000us), 0);
+    pwm.enableInterrupts(true, false);
+    EXPECT_EQ(pwm.waitForInterrupt(10000us), 0);
+    EXPECT_EQ(mBoard.nowUs(), 20000);
+    EXPECT_GE(mBoard.pwm().periods(), 19U);
+    mBoard.failNext(emu::teCall::eePoll, "/dev/uio1", EINTR);
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(pwm.waitForInterrupt(1000us), -1); }), "/dev/uio1: Interrupted system call\n");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// tcSPIDevice against the emulated sensor's spidev node and against the kernel (/dev/null is no SPI device).
+#include "board_fixture.h"
+#include "gpio.h"
+#include "spi_device.h"
+
+#include <vector>
+
+namespace {
+
+class tcSpiDeviceTest : public tcBoardTest
+{
+protected:
+    // The sensor takes register writes only once XRESET releases it.
+    void releaseSensor()
+    {
+        mReset = Corvid::tcGpioSingle(static_cast<unsigned>(Corvid::tcGpio::GetPinFromDTName("XRESET")));
+        ASSERT_EQ(mReset.SetDirection(1, 1), 0);
+    }
+    Corvid::tcGpioSingle mReset;
+};
+
+TEST_F(tcSpiDeviceTest, ReportsTheDeviceSettingsAndSendsEachWriteAsOneTransferWithTheAcceptedSettings)
+{
+    releaseSensor();
+    tcSPIDevice device("/dev/spidev0.0");
+    ASSERT_TRUE(device.isOpen());
+    tsSPIConfiguration configuration = device.getConfiguration();
+    EXPECT_EQ(configuration.mode, 0U);
+    EXPECT_EQ(configuration.lsbFirst, 0);
+    EXPECT_EQ(configuration.bitsPerWord, 8);
+    EXPECT_EQ(configuration.speedHz, emu::tcSpiSensorModel::kDefaultSpeedHz);
+
+    configuration.speedHz = 4000000;
+    ASSERT_TRUE(device.setConfiguration(configuration));
+    char frame[] = {'\x83', '\xA0', '\x0A', '\x40', '\xA0'};
+    EXPECT_EQ(device.write(frame, 5), 5);
+
+    ASSERT_EQ(mBoard.sensor().transfers().size(), 1U);
+    const emu::tsSpiTransfer& wire = mBoard.sensor().transfers()[0];
+    EXPECT_EQ(wire.bytes, (std::vector<std::uint8_t>{0x83, 0xA0, 0x0A, 0x40, 0xA0}));
+    EXPECT_EQ(wire.speedHz, 4000000U);
+    EXPECT_EQ(wire.bitsPerWord, 8);
+    EXPECT_EQ(mBoard.sensor().registers().at(0x3A), 0x0A40A0U);
+    EXPECT_EQ(device.getConfiguration().speedHz, 4000000U);
+}
+
+TEST_F(tcSpiDeviceTest, SensorTakesOnlyMode0FramesWhileOutOfReset)
+{
+    tcSPIDevice device("/dev/spidev0.0");
+    char frame[] = {'\x87', '\xAF', '\xFF', '\xFF', '\xFF'};
+    device.write(frame, 5);    // still held in reset
+    releaseSensor();
+    tsSPIConfiguration configuration = device.getConfiguration();
+    configuration.mode = 3;
+    ASSERT_TRUE(device.setConfiguration(configuration));
+    device.write(frame, 5);
+    configuration.mode = 0;
+    ASSERT_TRUE(device.setConfiguration(configuration));
+    device.write(frame, 4);    // not a whole frame
+    EXPECT_EQ(mBoard.sensor().rejectedFrames(), 3);
+    EXPECT_TRUE(mBoard.sensor().registers().empty());
+    device.write(frame, 5);
+    EXPECT_EQ(mBoard.sensor().registers().at(0x7A), 0x0FFFFFFFU);
+}
+
+TEST_F(tcSpiDeviceTest, ResetClearsTheSensorRegisters)
+{
+    releaseSensor();
+    tcSPIDevice device("/dev/spidev0.0");
+    char frame[] = {'\x80', '\x31', '\x00', '\x00', '\x02'};
+    device.write(frame, 5);
+    ASSERT_EQ(mBoard.sensor().registers().at(3), 0x1000002U);
+    ASSERT_EQ(mReset.SetValue(0), 0);
+    EXPECT_TRUE(mBoard.sensor().registers().empty());
+}
+
+TEST_F(tcSpiDeviceTest, MissingNodeIsReportedAndEveryCallFailsWithoutTransfer)
+{
+    std::unique_ptr<tcSPIDevice> device;
+    EXPECT_EQ(stderrOf([&] { device = std::make_unique<tcSPIDevice>("/dev/spidev9.9"); }),
+              "/dev/spidev9.9: No such file or directory\n");
+    EXPECT_FALSE(device->isOpen());
+    tsSPIConfiguration configuration;
+    char byte = 0;
+    EXPECT_EQ(stderrOf([&] {
+                  EXPECT_FALSE(device->setConfiguration(configuration));
+                  EXPECT_EQ(device->write(&byte, 1), -1);
+              }),
+              "/dev/spidev9.9: Bad file descriptor\n/dev/spidev9.9: Bad file descriptor\n");
+    EXPECT_TRUE(mBoard.sensor().transfers().empty());
+}
+
+TEST_F(tcSpiDeviceTest, RefusedSettingOrTransferIsReported)
+{
+    tcSPIDevice device("/dev/spidev0.0");
+    tsSPIConfiguration configuration = device.getConfiguration();
+    mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
+    EXPECT_EQ(stderrOf([&] { EXPECT_FALSE(device.setConfiguration(configuration)); }), "/dev/spidev0.0: Invalid argument\n");
+    mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
+    char frame[5] = {};
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(device.write(frame, 5), -1); }), "/dev/spidev0.0: Input/output error\n");
+    EXPECT_TRUE(mBoard.sensor().transfers().empty());
+}
+
+TEST(tcSpiDeviceOnLinux, NodeThatIsNoSpiDeviceRefusesTheSettings)
+{
+    tcSPIDevice device("/dev/null");
+    ASSERT_TRUE(device.isOpen());
+    tsSPIConfiguration configuration;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(device.setConfiguration(configuration));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("/dev/null: "), std::string::npos);
+}
+
+}  // namespace

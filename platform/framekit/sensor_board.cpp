@@ -64,7 +64,8 @@ int tcSensorBoard::fpgaVersion() {
     void* window = mmap(nullptr, length, PROT_READ, MAP_SHARED, memory, pageStart);
     close(memory);
     if (window == MAP_FAILED) return -1;
-    std::uint32_t word = *reinterpret_cast<volatile std::uint32_t*>(static_cast<char*>(window) + offset);
+    // Through void*: the mapping is page-aligned and the FPGA's words lie on 32-bit boundaries.
+    const std::uint32_t word = *static_cast<volatile std::uint32_t*>(static_cast<void*>(static_cast<char*>(window) + offset));
     munmap(window, length);
     return static_cast<int>(word);
 }

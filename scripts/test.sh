@@ -22,26 +22,26 @@ bash scripts/install-deps.sh
 step "1/5 native build (RelWithDebInfo, warnings as errors) and tests"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHIRESCAM_WERROR=ON
 cmake --build build -j"$JOBS"
-ctest --test-dir build --output-on-failure -j"$JOBS"
+ctest --test-dir build --output-on-failure --timeout 300 -j"$JOBS"
 
 step "2/5 AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DHIRESCAM_WERROR=ON -DHIRESCAM_SANITIZE=address,undefined
 cmake --build build-asan -j"$JOBS"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$JOBS"
+  ctest --test-dir build-asan --output-on-failure --timeout 300 -j"$JOBS"
 
 step "2b/5 ThreadSanitizer build and the threaded tests (label threads)"
 configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DHIRESCAM_WERROR=ON -DHIRESCAM_SANITIZE=thread
 cmake --build build-tsan -j"$JOBS"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan --output-on-failure -j"$JOBS" -L threads
+  ctest --test-dir build-tsan --output-on-failure --timeout 300 -j"$JOBS" -L threads
 
 step "3/5 armhf cross-build and tests under qemu-arm"
 configure build-armhf -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/armhf-toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DHIRESCAM_WERROR=ON
 cmake --build build-armhf -j"$JOBS"
-ctest --test-dir build-armhf --output-on-failure -j"$JOBS"
+ctest --test-dir build-armhf --output-on-failure --timeout 300 -j"$JOBS"
 
 step "4/5 benchmarks (Release): build and a brief run of each"
 configure build-bench -DCMAKE_BUILD_TYPE=Release -DHIRESCAM_BENCH=ON -DBUILD_TESTING=OFF

@@ -1,28 +1,13 @@
 // tcMutex: recovery of a lock whose owner died holding it, and the recursive flag.
 #include "mutex.h"
+#include "robust_lists.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <thread>
 
 namespace {
-
-// The kernel marks a dead owner's robust mutexes through the thread's robust list; qemu-arm's user-mode
-// emulation has no such list (ENOSYS), so a dead owner's mutex can only be shown on a real kernel.
-bool robustListsAvailable()
-{
-    void* head = nullptr;
-    std::size_t length = 0;
-    return syscall(SYS_get_robust_list, 0, &head, &length) == 0;
-}
-
-#define REQUIRE_ROBUST_LISTS()                                                                                  \
-    if (!robustListsAvailable())                                                                                \
-    GTEST_SKIP() << "no robust futex lists here (user-mode emulation)"
 
 void lockAndDie(tcMutex& aMutex)
 {

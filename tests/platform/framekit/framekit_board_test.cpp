@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framekit_test_board.h"
+#include "robust_lists.h"
 #include "multiple_roi_sensor.h"
 
 namespace {
@@ -28,6 +29,7 @@ TEST(BoardLock, IsRecursive) {
 }
 
 TEST(BoardLock, IsRobustWhenItsOwnerDies) {
+    REQUIRE_ROBUST_LISTS();
     tcMinimalBoard board;
     std::thread owner([&board] { pthread_mutex_lock(&board.boardMutex()); });  // ends without unlocking
     owner.join();

@@ -45,11 +45,24 @@ int tcGpio::SetEdge(unsigned aPin, unsigned aEdge, unsigned aMode)
         std::cerr << "GPIO " << static_cast<int>(aPin) << ": not a line, edge not set" << std::endl;
         return -1;
     }
-    const int pin = static_cast<int>(aPin);
     platform::tcSystem& system = platform::sys();
+    std::unique_lock<std::mutex> lock(mLock);
+    // Announced first, so that no new wait starts while this one waits for those in progress.
+    ++mChanges;
+    mIdle.wait(lock, [this] { return mWaits == 0; });
+    const int result = changeEdge(system, aPin, aEdge, aMode);
+    --mChanges;
+    lock.unlock();
+    mIdle.notify_all();
+    return result;
+}
+
+int tcGpio::changeEdge(platform::tcSystem& aSystem, unsigned aPin, unsigned aEdge, unsigned aMode)
+{
+    const int pin = static_cast<int>(aPin);
     if (mArmed.erase(aPin) != 0)
     {
-        system.gpioRelease(pin);
+        aSystem.gpioRelease(pin);
     }
     if (aMode == 0)
     {
@@ -58,7 +71,7 @@ int tcGpio::SetEdge(unsigned aPin, unsigned aEdge, unsigned aMode)
     const platform::teGpioEdge edge = aEdge == eeRisingEdge    ? platform::teGpioEdge::eeRising
                                       : aEdge == eeFallingEdge ? platform::teGpioEdge::eeFalling
                                                                : platform::teGpioEdge::eeBoth;
-    if (system.gpioRequestEvents(pin, edge) != 0)
+    if (aSystem.gpioRequestEvents(pin, edge) != 0)
     {
         reportFailure("edge request", pin);
         return -1;
@@ -69,12 +82,22 @@ int tcGpio::SetEdge(unsigned aPin, unsigned aEdge, unsigned aMode)
 
 int tcGpio::WaitForEdge(unsigned aPin, std::chrono::microseconds aTimeout, unsigned& aValue)
 {
-    if (mArmed.count(aPin) == 0)
     {
-        return -1;
+        std::unique_lock<std::mutex> lock(mLock);
+        mIdle.wait(lock, [this] { return mChanges == 0; });
+        if (mArmed.count(aPin) == 0)
+        {
+            return -1;
+        }
+        ++mWaits;
     }
     int value = 0;
     const int waited = platform::sys().gpioWaitEvent(static_cast<int>(aPin), static_cast<long>(aTimeout.count()), value);
+    {
+        const std::lock_guard<std::mutex> guard(mLock);
+        --mWaits;
+    }
+    mIdle.notify_all();
     if (waited == 1)
     {
         aValue = static_cast<unsigned>(value);

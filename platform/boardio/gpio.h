@@ -2,12 +2,19 @@
 #pragma once
 
 #include <chrono>
-#include <set>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <set>
+
+namespace platform {
+class tcSystem;
+}
 
 namespace Corvid {
 
-// The edge notifications of input lines, e.g. the trigger input.
+// The edge notifications of input lines, e.g. the trigger input. One thread may wait for edges while others arm and
+// disarm lines: SetEdge lets a wait in progress end first (at most its time-out), so no line is released under a wait.
 class tcGpio
 {
 public:
@@ -35,7 +42,14 @@ public:
     int WaitForEdge(unsigned aPin, std::chrono::microseconds aTimeout, unsigned& aValue);
 
 private:
+    // SetEdge's work, under the lock with no wait in progress.
+    int changeEdge(platform::tcSystem& aSystem, unsigned aPin, unsigned aEdge, unsigned aMode);
+
+    std::mutex mLock;
+    std::condition_variable mIdle;
     std::set<unsigned> mArmed;
+    unsigned mWaits = 0;
+    unsigned mChanges = 0;
 };
 
 // One line driven or read by this process. Copies share the line, which is released with the last of them.

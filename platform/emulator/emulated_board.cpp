@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -482,17 +483,25 @@ int tcEmulatedBoard::gpioGetValue(int aLine)
 
 int tcEmulatedBoard::gpioWaitEvent(int aLine, long aTimeoutUs, int& aValue)
 {
-    tsLockGuard guard(mLock);
-    const int taken = mGpio.takeEvent(aLine, aValue);
-    if (taken < 0)
+    std::unique_lock<std::recursive_mutex> lock(mLock);
+    int taken = mGpio.takeEvent(aLine, aValue);
+    if (taken == 0 && mRealTimeEventWaits)
     {
-        return fail(-taken);
+        // An early wake-up answers 0 like a time-out; callers wait again.
+        mEdgeDriven.wait_for(lock, std::chrono::microseconds(aTimeoutUs));
+        taken = mGpio.takeEvent(aLine, aValue);
     }
-    if (taken == 0)
+    else if (taken == 0)
     {
         advanceLocked(aTimeoutUs);
     }
-    return taken;
+    return taken < 0 ? fail(-taken) : taken;
+}
+
+void tcEmulatedBoard::setRealTimeEventWaits(bool aOn)
+{
+    tsLockGuard guard(mLock);
+    mRealTimeEventWaits = aOn;
 }
 
 int tcEmulatedBoard::gpioRelease(int aLine)
@@ -502,10 +511,15 @@ int tcEmulatedBoard::gpioRelease(int aLine)
     return error == 0 ? 0 : fail(error);
 }
 
-void tcEmulatedBoard::driveLine(const std::string& aName, int aLevel)
+bool tcEmulatedBoard::driveLine(const std::string& aName, int aLevel)
 {
-    tsLockGuard guard(mLock);
-    mGpio.drive(aName, aLevel, mNowUs);
+    bool queued = false;
+    {
+        tsLockGuard guard(mLock);
+        queued = mGpio.drive(aName, aLevel, mNowUs);
+    }
+    mEdgeDriven.notify_all();
+    return queued;
 }
 
 }  // namespace emu

@@ -9,6 +9,7 @@
 #include "spi_sensor_model.h"
 #include "system.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -76,8 +77,12 @@ public:
     tcFpgaSpace& fpga() { return mFpga; }
     tcFrameControllerModel& frameController() { return *mFrameController; }
     tcPwmModel& pwm() { return *mPwm; }
-    // Drives an input line (the trigger input) from outside.
-    void driveLine(const std::string& aName, int aLevel);
+    // Drives an input line (the trigger input) from outside: true when that queued an edge event.
+    bool driveLine(const std::string& aName, int aLevel);
+    // On: a gpioWaitEvent without a queued edge blocks in real time until an edge is driven or the time-out passes,
+    // and leaves virtual time alone, for a program whose own thread waits for edges while it runs a script.
+    // Off (the start): it returns at once and advances virtual time by the time-out.
+    void setRealTimeEventWaits(bool aOn);
 
 private:
     enum class teNode
@@ -105,6 +110,8 @@ private:
     int fail(int aError);
 
     std::recursive_mutex mLock;
+    std::condition_variable_any mEdgeDriven;
+    bool mRealTimeEventWaits = false;
     std::string mSpiPath;
     std::int64_t mNowUs = 0;
     int mNextDescriptor = 1000;

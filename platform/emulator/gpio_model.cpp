@@ -51,7 +51,7 @@ const tcGpioModel::tsLine& tcGpioModel::named(const std::string& aName) const
     return *found;
 }
 
-void tcGpioModel::changeLevel(tsLine& aLine, int aLevel, std::int64_t aNowUs)
+bool tcGpioModel::changeLevel(tsLine& aLine, int aLevel, std::int64_t aNowUs)
 {
     aLine.history.emplace_back(aNowUs, aLevel);
     const bool rising = aLine.level == 0 && aLevel != 0;
@@ -61,7 +61,9 @@ void tcGpioModel::changeLevel(tsLine& aLine, int aLevel, std::int64_t aNowUs)
         ((rising && aLine.edge != platform::teGpioEdge::eeFalling) || (falling && aLine.edge != platform::teGpioEdge::eeRising)))
     {
         aLine.events.push_back(aLevel);
+        return true;
     }
+    return false;
 }
 
 int tcGpioModel::requestOutput(int aLine, int aValue, std::int64_t aNowUs)
@@ -168,14 +170,14 @@ const std::vector<std::pair<std::int64_t, int>>& tcGpioModel::history(const std:
     return named(aName).history;
 }
 
-void tcGpioModel::drive(const std::string& aName, int aLevel, std::int64_t aNowUs)
+bool tcGpioModel::drive(const std::string& aName, int aLevel, std::int64_t aNowUs)
 {
     tsLine& found = const_cast<tsLine&>(named(aName));
     if (found.use == teUse::eeOutput)
     {
         throw std::logic_error("GPIO line " + aName + " is an output of the host");
     }
-    changeLevel(found, aLevel != 0 ? 1 : 0, aNowUs);
+    return changeLevel(found, aLevel != 0 ? 1 : 0, aNowUs);
 }
 
 }  // namespace emu

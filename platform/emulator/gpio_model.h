@@ -35,8 +35,8 @@ public:
     int level(const std::string& aName) const;
     bool isOutput(const std::string& aName) const;
     const std::vector<std::pair<std::int64_t, int>>& history(const std::string& aName) const;
-    // Drives an input line from outside, producing an edge event when the line is armed for that edge.
-    void drive(const std::string& aName, int aLevel, std::int64_t aNowUs);
+    // Drives an input line from outside, producing an edge event when the line is armed for that edge: true then.
+    bool drive(const std::string& aName, int aLevel, std::int64_t aNowUs);
 
 private:
     enum class teUse
@@ -60,7 +60,8 @@ private:
     tsLine* line(int aLine);
     const tsLine* line(int aLine) const;
     const tsLine& named(const std::string& aName) const;
-    void changeLevel(tsLine& aLine, int aLevel, std::int64_t aNowUs);
+    // True when the change queued an edge event.
+    bool changeLevel(tsLine& aLine, int aLevel, std::int64_t aNowUs);
 
     std::vector<tsLine> mLines;
 };

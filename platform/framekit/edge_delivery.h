@@ -26,7 +26,7 @@ public:
     virtual void delivered() {}
 };
 
-// An edge source fed by the program, e.g. from the emulated board's GPIO line; edges in arrival order.
+// An edge source fed by the program, e.g. by tests; edges in arrival order.
 class tcEdgeQueue : public tcEdgeSource {
 public:
     void push(tsEdge edge);

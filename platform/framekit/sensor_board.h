@@ -13,6 +13,7 @@
 #include "abstract_handler.h"
 #include "camera_info.h"
 #include "enumerations.h"
+#include "gpio.h"
 #include "interrupt_handler.h"
 #include "observer.h"
 #include "roi.h"
@@ -119,12 +120,15 @@ public:
     void setStatusReporter(tcStatusReporter* reporter);
 
     const std::vector<unsigned>& triggerPins() const { return m_triggerPins; }
+    // The trigger input's GPIO: the board arms its first pin (SetEdge), the framework waits on it.
+    Corvid::tcGpio& triggerGpio() { return m_gpio; }
     unsigned fpgaBase() const { return m_fpgaBase; }
     unsigned fpgaLength() const { return m_fpgaLength; }
 
 protected:
     // The board lock: recursive and robust; whoever locks it handles EOWNERDEAD (pthread_mutex_consistent).
     pthread_mutex_t m_boardMutex;
+    Corvid::tcGpio m_gpio;
     std::vector<unsigned> m_triggerPins;
     tcStreamer m_streamer;
 

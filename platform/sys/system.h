@@ -58,4 +58,14 @@ tcSystem& sys();
 void setSystem(tcSystem& aSystem);
 void resetSystem();
 
+// Installs a backend for as long as it lives, e.g. around the life of a board that uses it.
+class tcInstalledSystem
+{
+public:
+    explicit tcInstalledSystem(tcSystem& aSystem) { setSystem(aSystem); }
+    ~tcInstalledSystem() { resetSystem(); }
+    tcInstalledSystem(const tcInstalledSystem&) = delete;
+    tcInstalledSystem& operator=(const tcInstalledSystem&) = delete;
+};
+
 }  // namespace platform

@@ -47,4 +47,29 @@ TEST_F(tcGpioThreadsTest, ArmingWhileAnotherThreadWaitsKeepsEveryWaitAnswerValid
     EXPECT_EQ(value, 1U);
 }
 
+TEST_F(tcGpioThreadsTest, RealTimeEventWaitsBlockUntilAnEdgeAndLeaveVirtualTimeAlone)
+{
+    mBoard.setRealTimeEventWaits(true);
+    Corvid::tcGpio trigger;
+    const unsigned pin = static_cast<unsigned>(Corvid::tcGpio::GetPinFromDTName("TRIGGER_IN"));
+    ASSERT_EQ(trigger.SetEdge(pin, Corvid::tcGpio::eeRisingEdge, 1), 0);
+    unsigned value = 0;
+    EXPECT_EQ(trigger.WaitForEdge(pin, 1ms, value), 0);
+
+    std::thread driver([this] {
+        std::this_thread::sleep_for(20ms);
+        mBoard.driveLine("TRIGGER_IN", 1);
+    });
+    // Early wake-ups answer 0; an edge comes long before this many waits have passed.
+    int waited = 0;
+    for (int attempt = 0; attempt < 1000 && waited == 0; ++attempt)
+    {
+        waited = trigger.WaitForEdge(pin, 10s, value);
+    }
+    driver.join();
+    EXPECT_EQ(waited, 1);
+    EXPECT_EQ(value, 1U);
+    EXPECT_EQ(mBoard.nowUs(), 0);
+}
+
 }  // namespace

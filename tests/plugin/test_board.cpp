@@ -12,7 +12,12 @@ namespace RozEdarur {
 
 namespace {
 
-int noTriggerPins[4] = {};
+// The trigger input's line, found by name on whatever board the system backend is.
+int* triggerPinList() {
+    static int pins[1];
+    pins[0] = Corvid::tcGpio::GetPinFromDTName("TRIGGER_IN");
+    return pins;
+}
 
 tcRegisterFile& registerFile() { return *tcRegisterFile::getInstance(nullptr, true); }
 
@@ -49,7 +54,7 @@ private:
 }  // namespace
 
 tcTestBoard::tcTestBoard(const std::string& device)
-    : tcSensorBoard(4, 0xFF200000, 0x18000, 4, noTriggerPins), tcMultipleROISensor(1) {
+    : tcSensorBoard(4, 0xFF200000, 0x18000, 1, triggerPinList()), tcMultipleROISensor(1) {
     say("Constructing tcTestBoard on " + device);
 }
 
@@ -117,6 +122,9 @@ int tcTestBoard::programMultipleROI() {
 int tcTestBoard::setTrigger(teTriggerMode mode) {
     if (isCapturing()) return eeCaputreInProgress;
     if (mode != eeFreeRunning && mode != eeExternalTrigger) return eeArgumentOutOfRange;
+    // Edges are wanted only in external-trigger mode.
+    if (m_gpio.SetEdge(m_triggerPins.front(), Corvid::tcGpio::eeBothEdges, mode == eeExternalTrigger ? 1 : 0) != 0)
+        return eeModeNotAccepted;
     m_trigger = mode;
     return eeSuccess;
 }

@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "emulated_board.h"
 #include "plugin_library.h"
 #include "script_runner.h"
+#include "system.h"
 
 namespace {
 
@@ -51,12 +53,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        emu::tcEmulatedBoard hardware(device);
+        // The framework's thread waits for edges while the script runs: its waits must not move virtual time.
+        hardware.setRealTimeEventWaits(true);
         RozEdarur::tcPluginLibrary library(plugin);
         int type = library.sensorType();
         bool passed;
         {
+            // Installed before makeSensor and removed after the board is deleted.
+            platform::tcInstalledSystem installed(hardware);
             std::unique_ptr<RozEdarur::tcSensorBoard> board = library.makeSensor(device.c_str());
-            camsim::tcScriptRunner runner(*board, type, std::cout);
+            camsim::tcScriptRunner runner(*board, hardware, type, std::cout);
             passed = runner.run(scriptPath == "-" ? std::cin : scriptFile);
         }
         return passed ? 0 : 1;

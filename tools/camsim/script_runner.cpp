@@ -59,13 +59,16 @@ std::string rest(std::istream& arguments) {
 
 }  // namespace
 
-tcScriptRunner::tcScriptRunner(RozEdarur::tcSensorBoard& board, int sensorType, std::ostream& results)
-    : m_board(board), m_sensorType(sensorType), m_results(results) {
-    m_delivery = std::make_unique<RozEdarur::tcEdgeDelivery>(m_board, m_edges);
+tcScriptRunner::tcScriptRunner(RozEdarur::tcSensorBoard& board, emu::tcEmulatedBoard& hardware, int sensorType,
+                               std::ostream& results)
+    : m_board(board), m_hardware(hardware), m_sensorType(sensorType), m_results(results) {
+    if (m_board.triggerPins().empty()) return;
+    m_edges = std::make_unique<RozEdarur::tcGpioEdgeSource>(m_board.triggerGpio(), m_board.triggerPins().front());
+    m_delivery = std::make_unique<RozEdarur::tcEdgeDelivery>(m_board, *m_edges);
 }
 
 tcScriptRunner::~tcScriptRunner() {
-    m_delivery->stop();
+    if (m_delivery != nullptr) m_delivery->stop();
     // The handlers the board made are the framework's to delete, before the board.
     while (m_chainHead != nullptr) {
         RozEdarur::tcAbstractHandler* next = m_chainHead->next();
@@ -146,12 +149,12 @@ std::string tcScriptRunner::frameworkOperation(const std::string& name, std::ist
         return hex(notification.address) + " " + (registers.notifyObservers(notification) ? "handled" : "unhandled");
     }
     if (name == "edge") {
-        RozEdarur::tsEdge edge;
-        edge.pin = word(arguments, "pin");
-        edge.value = word(arguments, "value");
-        m_edges.push(edge);
-        m_edges.waitUntilDelivered();  // the Handler's output comes before the result line
-        return std::to_string(edge.pin) + " " + std::to_string(edge.value);
+        if (m_edges == nullptr) throw std::runtime_error("the board has no trigger input");
+        int level = integer(arguments, "level") != 0 ? 1 : 0;
+        unsigned long delivered = m_edges->deliveredCount();
+        if (!m_hardware.driveLine("TRIGGER_IN", level)) return std::to_string(level) + " no event";
+        m_edges->waitUntilDelivered(delivered + 1);  // the Handler's output comes before the result line
+        return std::to_string(level) + " delivered";
     }
     known = false;
     return {};

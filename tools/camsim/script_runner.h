@@ -9,14 +9,18 @@
 
 #include "abstract_handler.h"
 #include "edge_delivery.h"
+#include "emulated_board.h"
+#include "gpio_edge_source.h"
 #include "sensor_board.h"
 
 namespace camsim {
 
 class tcScriptRunner {
 public:
-    // The board must outlive the runner; sensorType is what the plug-in's sensorType answered.
-    tcScriptRunner(RozEdarur::tcSensorBoard& board, int sensorType, std::ostream& results);
+    // The board and the emulated board it runs on must outlive the runner; sensorType is what the plug-in's
+    // sensorType answered.
+    tcScriptRunner(RozEdarur::tcSensorBoard& board, emu::tcEmulatedBoard& hardware, int sensorType,
+                   std::ostream& results);
     ~tcScriptRunner();
 
     // Runs every line; stops at the first line that fails and answers false (after its "! line N:" result).
@@ -29,11 +33,13 @@ private:
     std::string frameworkOperation(const std::string& name, std::istream& arguments, bool& known);
 
     RozEdarur::tcSensorBoard& m_board;
+    emu::tcEmulatedBoard& m_hardware;
     int m_sensorType;
     std::ostream& m_results;
     std::map<std::string, RozEdarur::tcAbstractHandler*> m_commands;
     RozEdarur::tcAbstractHandler* m_chainHead = nullptr;
-    RozEdarur::tcEdgeQueue m_edges;
+    // Null when the board has no trigger input.
+    std::unique_ptr<RozEdarur::tcGpioEdgeSource> m_edges;
     std::unique_ptr<RozEdarur::tcEdgeDelivery> m_delivery;
     std::string m_lastResult;
 };

@@ -1,12 +1,17 @@
-// Trigger-input edges reach the board's Handler, in order, on the framework's delivery thread.
+// Trigger-input edges reach the board's Handler, in order, on the framework's delivery thread: from a queue and from
+// the trigger GPIO line of the emulated board.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "edge_delivery.h"
+#include "emulated_board.h"
 #include "framekit_test_board.h"
+#include "gpio_edge_source.h"
+#include "system.h"
 
 namespace {
 
@@ -84,6 +89,51 @@ TEST(EdgeDelivery, DestroyingAnIdleDeliveryJoinsItsThread) {
     tcEdgeBoard board;
     tcEdgeQueue edges;
     { tcEdgeDelivery delivery(board, edges); }
+    EXPECT_TRUE(board.recorded().empty());
+}
+
+// The emulated board as the system backend, its edge waits in real time as in camsim; the board goes first.
+class GpioEdgeDelivery : public ::testing::Test {
+protected:
+    GpioEdgeDelivery() { hardware.setRealTimeEventWaits(true); }
+
+    emu::tcEmulatedBoard hardware;
+    platform::tcInstalledSystem installed{hardware};
+    const unsigned pin = static_cast<unsigned>(Corvid::tcGpio::GetPinFromDTName("TRIGGER_IN"));
+    tcEdgeBoard board;
+};
+
+TEST_F(GpioEdgeDelivery, EdgesOfTheArmedLineReachHandlerOnTheFrameworkThread) {
+    RozEdarur::tcGpioEdgeSource source(board.triggerGpio(), pin, std::chrono::milliseconds(1));
+    tcEdgeDelivery delivery(board, source);
+    ASSERT_EQ(0, board.triggerGpio().SetEdge(pin, Corvid::tcGpio::eeRisingEdge, 1));
+    ASSERT_TRUE(hardware.driveLine("TRIGGER_IN", 1));
+    source.waitUntilDelivered(1);
+    EXPECT_FALSE(hardware.driveLine("TRIGGER_IN", 0)) << "armed for rising edges only";
+    ASSERT_TRUE(hardware.driveLine("TRIGGER_IN", 1));
+    source.waitUntilDelivered(2);
+    ASSERT_EQ(0, board.triggerGpio().SetEdge(pin, Corvid::tcGpio::eeRisingEdge, 0));
+    EXPECT_FALSE(hardware.driveLine("TRIGGER_IN", 0)) << "disarmed";
+    EXPECT_FALSE(hardware.driveLine("TRIGGER_IN", 1)) << "disarmed";
+    delivery.stop();
+
+    const std::vector<std::pair<unsigned, unsigned>> expected{{pin, 1}, {pin, 1}};
+    EXPECT_EQ(expected, board.recorded());
+    EXPECT_EQ(2u, source.deliveredCount());
+    for (std::thread::id id : board.handlerThreads()) EXPECT_NE(std::this_thread::get_id(), id);
+    EXPECT_EQ(0, hardware.nowUs()) << "the framework's waits left virtual time alone";
+}
+
+TEST_F(GpioEdgeDelivery, StopEndsTheWaitArmedOrNot) {
+    for (unsigned mode : {0u, 1u}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(0, board.triggerGpio().SetEdge(pin, Corvid::tcGpio::eeBothEdges, mode));
+        RozEdarur::tcGpioEdgeSource source(board.triggerGpio(), pin, std::chrono::milliseconds(1));
+        tcEdgeDelivery delivery(board, source);
+        delivery.stop();
+        source.waitUntilDelivered(1);  // returns at once: the source is closed
+        EXPECT_EQ(0u, source.deliveredCount());
+    }
     EXPECT_TRUE(board.recorded().empty());
 }
 

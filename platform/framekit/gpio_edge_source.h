@@ -1,0 +1,40 @@
+// tcGpioEdgeSource: the trigger input's edges as the board's Corvid::tcGpio reports them, for the delivery thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "edge_delivery.h"
+#include "gpio.h"
+
+namespace RozEdarur {
+
+// Edges arrive only while the board has the pin armed (SetEdge mode 1). Waits last at most one slice, so that
+// close() takes effect within a slice and the board can disarm the pin between waits.
+class tcGpioEdgeSource : public tcEdgeSource {
+public:
+    tcGpioEdgeSource(Corvid::tcGpio& gpio, unsigned pin,
+                     std::chrono::microseconds slice = std::chrono::milliseconds(10));
+
+    bool waitForEdge(tsEdge& edge) override;
+    void close() override;
+    void delivered() override;
+    // How many edges went through Handler so far.
+    unsigned long deliveredCount();
+    // Blocks until count edges went through Handler (or the source was closed).
+    void waitUntilDelivered(unsigned long count);
+
+private:
+    bool isClosed();
+
+    Corvid::tcGpio& m_gpio;
+    unsigned m_pin;
+    std::chrono::microseconds m_slice;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    unsigned long m_delivered = 0;
+    bool m_closed = false;
+};
+
+}  // namespace RozEdarur

@@ -64,6 +64,12 @@ tcEmulatedBoard::tsOpen* tcEmulatedBoard::opened(int aDescriptor)
     return found == mOpen.end() ? nullptr : &found->second;
 }
 
+void tcEmulatedBoard::locked(const std::function<void()>& aAction)
+{
+    tsLockGuard guard(mLock);
+    aAction();
+}
+
 void tcEmulatedBoard::advance(std::int64_t aMicroseconds)
 {
     tsLockGuard guard(mLock);

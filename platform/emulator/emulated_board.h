@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -65,7 +66,8 @@ public:
     int gpioWaitEvent(int aLine, long aTimeoutUs, int& aValue) override;
     int gpioRelease(int aLine) override;
 
-    // Test face. The models are the board's; use them while no other thread calls into the board.
+    // Test face. The models are the board's; use them while no other thread calls into the board, or inside locked().
+    void locked(const std::function<void()>& aAction);
     std::int64_t nowUs() const { return mNowUs; }
     void advance(std::int64_t aMicroseconds);
     // The next aCall on aPath ("/dev/mem" for mmap) fails with aError.

@@ -1,34 +1,21 @@
-// camsim's script commands: board operations, text commands, register file, trigger edges and expectations.
+// camsim's script commands: board operations, text commands, register file, trigger edges, hardware and expectations.
 #include "script_runner.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
 
+#include "hardware_commands.h"
 #include "multiple_roi_sensor.h"
 #include "register_file.h"
+#include "script_arguments.h"
 
 namespace camsim {
 
 namespace {
 
 using RozEdarur::ROI;
-
-long long number(std::istream& arguments, const char* what) {
-    std::string token;
-    if (!(arguments >> token)) throw std::runtime_error(std::string("missing ") + what);
-    char* end = nullptr;
-    long long value = std::strtoll(token.c_str(), &end, 0);
-    if (token.empty() || *end != '\0') throw std::runtime_error(std::string("not a number for ") + what + ": " + token);
-    return value;
-}
-
-int integer(std::istream& arguments, const char* what) { return static_cast<int>(number(arguments, what)); }
-std::uint32_t word(std::istream& arguments, const char* what) {
-    return static_cast<std::uint32_t>(number(arguments, what));
-}
 
 ROI region(std::istream& arguments) {
     int y = integer(arguments, "y");
@@ -41,20 +28,6 @@ ROI region(std::istream& arguments) {
 std::string text(const ROI& r) {
     return std::to_string(r.y) + " " + std::to_string(r.x) + " " + std::to_string(r.width) + " " +
            std::to_string(r.height);
-}
-
-std::string text(bool flag) { return flag ? "true" : "false"; }
-
-std::string hex(std::uint32_t value) {
-    std::ostringstream out;
-    out << "0x" << std::hex << value;
-    return out.str();
-}
-
-std::string rest(std::istream& arguments) {
-    std::string remainder;
-    std::getline(arguments >> std::ws, remainder);
-    return remainder;
 }
 
 }  // namespace
@@ -105,6 +78,7 @@ std::string tcScriptRunner::execute(const std::string& line) {
     }
     bool known = true;
     std::string result = frameworkOperation(name, arguments, known);
+    if (!known) result = hardwareOperation(m_hardware, name, arguments, known);
     if (!known) result = boardOperation(name, arguments);
     std::string extra;
     if (arguments >> extra) throw std::runtime_error("too many arguments for " + name + ": " + extra);

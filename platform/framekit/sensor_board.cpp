@@ -3,13 +3,13 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "clock_handler.h"
+#include "system.h"
 
 namespace RozEdarur {
 
@@ -55,18 +55,21 @@ bool tcSensorBoard::resetFpga() { return true; }
 
 int tcSensorBoard::fpgaVersion() {
     if (m_fpgaLength < sizeof(std::uint32_t)) return -1;
-    int memory = open("/dev/mem", O_RDONLY | O_SYNC);
+    // Through the system seam, so that the emulated board answers it too; read-write like every FPGA window of the
+    // platform (the emulated board refuses other opens), mapped for reading only.
+    platform::tcSystem& system = platform::sys();
+    int memory = system.open("/dev/mem", O_RDWR | O_SYNC);
     if (memory < 0) return -1;
-    long page = sysconf(_SC_PAGESIZE);
-    off_t pageStart = static_cast<off_t>(m_fpgaBase & ~static_cast<unsigned>(page - 1));
-    std::size_t offset = m_fpgaBase - static_cast<unsigned>(pageStart);
+    const auto page = static_cast<unsigned>(system.pageSize());
+    const unsigned pageStart = m_fpgaBase & ~(page - 1);
+    std::size_t offset = m_fpgaBase - pageStart;
     std::size_t length = offset + sizeof(std::uint32_t);
-    void* window = mmap(nullptr, length, PROT_READ, MAP_SHARED, memory, pageStart);
-    close(memory);
+    void* window = system.mmap(length, PROT_READ, MAP_SHARED, memory, pageStart);
+    system.close(memory);
     if (window == MAP_FAILED) return -1;
     // Through void*: the mapping is page-aligned and the FPGA's words lie on 32-bit boundaries.
     const std::uint32_t word = *static_cast<volatile std::uint32_t*>(static_cast<void*>(static_cast<char*>(window) + offset));
-    munmap(window, length);
+    system.munmap(window, length);
     return static_cast<int>(word);
 }
 

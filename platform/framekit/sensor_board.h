@@ -39,7 +39,8 @@ public:
     virtual tcAbstractHandler* getCustomHandlers(tcAbstractHandler* parent,
                                                  std::map<std::string, tcAbstractHandler*>* commands);
     virtual bool resetFpga();
-    // The first word of the FPGA register range (its version), read through /dev/mem; -1 when unreadable.
+    // The first word of the FPGA register range (its version), read through /dev/mem on the system seam; -1 when
+    // unreadable.
     virtual int fpgaVersion();
     virtual int GetCameraInfo(tsCameraInfo* info) = 0;
     virtual int calibrate();

@@ -138,6 +138,7 @@ std::string tcScriptRunner::boardOperation(const std::string& name, std::istream
     RozEdarur::tcSensorBoard& b = m_board;
     if (name == "initialize") return std::to_string(b.initialize());
     if (name == "resetFpga") return text(b.resetFpga());
+    if (name == "fpgaVersion") return std::to_string(b.fpgaVersion());
     if (name == "GetCameraInfo") {
         RozEdarur::tsCameraInfo info{};
         int code = b.GetCameraInfo(&info);

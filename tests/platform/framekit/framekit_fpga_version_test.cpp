@@ -1,0 +1,39 @@
+// tcSensorBoard::fpgaVersion through the system seam: the emulated board's first FPGA word, and failures of /dev/mem.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "core_identities.h"
+#include "emulated_board.h"
+#include "framekit_test_board.h"
+#include "system.h"
+
+namespace {
+
+using framekit_test::tcMinimalBoard;
+
+TEST(FpgaVersion, IsTheFirstWordOfTheBoardsRangeMappedOnceAndReleased) {
+    emu::tcEmulatedBoard hardware;
+    platform::tcInstalledSystem installed(hardware);
+    tcMinimalBoard board;
+    EXPECT_EQ(static_cast<int>(emu::tsCoreAddresses::kSystemIdWord0), board.fpgaVersion());
+    ASSERT_EQ(1u, hardware.fpga().mapCalls().size());
+    EXPECT_EQ(board.fpgaBase(), hardware.fpga().mapCalls().front().offset);
+    EXPECT_TRUE(hardware.fpga().mappings().empty()) << "unmapped";
+    EXPECT_EQ(0, hardware.openDescriptors()) << "closed";
+}
+
+TEST(FpgaVersion, IsMinusOneWhenDevMemFails) {
+    for (emu::teCall call : {emu::teCall::eeOpen, emu::teCall::eeMmap}) {
+        SCOPED_TRACE(static_cast<int>(call));
+        emu::tcEmulatedBoard hardware;
+        platform::tcInstalledSystem installed(hardware);
+        tcMinimalBoard board;
+        hardware.failNext(call, "/dev/mem", EACCES);
+        EXPECT_EQ(-1, board.fpgaVersion());
+        EXPECT_EQ(0, hardware.openDescriptors());
+        EXPECT_EQ(static_cast<int>(emu::tsCoreAddresses::kSystemIdWord0), board.fpgaVersion()) << "the fault was one call";
+    }
+}
+
+}  // namespace

@@ -6,13 +6,17 @@
 #include <cstring>
 #include <fstream>
 
+#include "ads7828.h"
 #include "register_file.h"
+#include "spi_device.h"
 
 namespace RozEdarur {
 
 namespace {
 
 // The trigger input's line, found by name on whatever board the system backend is.
+unsigned lineNamed(const char* name) { return static_cast<unsigned>(Corvid::tcGpio::GetPinFromDTName(name)); }
+
 int* triggerPinList() {
     static int pins[1];
     pins[0] = Corvid::tcGpio::GetPinFromDTName("TRIGGER_IN");
@@ -54,7 +58,11 @@ private:
 }  // namespace
 
 tcTestBoard::tcTestBoard(const std::string& device)
-    : tcSensorBoard(4, 0xFF200000, 0x18000, 1, triggerPinList()), tcMultipleROISensor(1) {
+    : tcSensorBoard(4, 0xFF200000, 0x18000, 1, triggerPinList()),
+      tcMultipleROISensor(1),
+      m_device(device),
+      m_reset(lineNamed("XRESET")),
+      m_clockEnable(lineNamed("MCLK_ENABLE")) {
     say("Constructing tcTestBoard on " + device);
 }
 
@@ -150,6 +158,34 @@ std::string tcTestBoard::getVersion() {
     std::string line;
     if (!std::getline(file, line)) line = "???";
     return "\"" + line + "\" SW:test";
+}
+
+std::string tcTestBoard::getTemperature(int sensorIndex) {
+    Corvid::tcADS7828 converter(1, 0x49, 2.5F);
+    converter.SetInternalReference(true);
+    float volts = 0;
+    if (converter.Volts(sensorIndex, volts, true) != 0) return tcSensorBoard::getTemperature(sensorIndex);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(volts));
+    return text;
+}
+
+int tcTestBoard::power(bool on) {
+    const unsigned level = on ? 1 : 0;
+    if (m_reset.SetDirection(1, level) != 0 || m_clockEnable.SetDirection(1, level) != 0) return eeModeNotAccepted;
+    return eeSuccess;
+}
+
+// One 5-byte write frame: write bit, 11-bit address, 28-bit value, most significant bit first.
+int tcTestBoard::poke(int reg, int value) {
+    if (reg < 0 || reg > 0x7FF) return eeArgumentOutOfRange;
+    const auto address = static_cast<unsigned>(reg);
+    const auto word = static_cast<unsigned>(value) & 0x0FFFFFFFu;
+    char frame[5] = {static_cast<char>(0x80u | (address >> 4)), static_cast<char>(((address & 0xFu) << 4) | (word >> 24)),
+                     static_cast<char>(word >> 16), static_cast<char>(word >> 8), static_cast<char>(word)};
+    tcSPIDevice port(m_device);
+    return port.isOpen() && port.write(frame, sizeof frame) == static_cast<long>(sizeof frame) ? eeSuccess
+                                                                                                : eeModeNotAccepted;
 }
 
 void tcTestBoard::Handler(unsigned int pin, unsigned int value) {

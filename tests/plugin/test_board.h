@@ -1,4 +1,4 @@
-// tcTestBoard: a sensor board that powers nothing and exercises the framework's paths for camsim's tests.
+// tcTestBoard: a sensor board on GPIO lines, SPI and the converter that exercises the framework's paths for camsim.
 #pragma once
 
 #include <atomic>
@@ -14,6 +14,8 @@ namespace RozEdarur {
 
 // Register-file words: 0x3A000 frame interval, 0x3A004 exposure, 0x3A020 published at initialize,
 // 0x3A040 vertical binning (observed), 0x3A100 count of trigger edges handled while capturing.
+// On the hardware: power drives XRESET and MCLK_ENABLE, poke writes a sensor register over SPI, getTemperature(N)
+// answers the voltage at converter input N (a stand-in for a temperature sensor).
 class tcTestBoard : public tcSensorBoard, public tcMultipleROISensor {
 public:
     explicit tcTestBoard(const std::string& device);
@@ -38,6 +40,9 @@ public:
     int start() override;
     int stop() override;
     std::string getVersion() override;
+    std::string getTemperature(int sensorIndex) override;
+    int power(bool on) override;
+    int poke(int reg, int value) override;
     void Handler(unsigned int pin, unsigned int value) override;
     int programMultipleROI() override;
 
@@ -52,6 +57,9 @@ private:
         tcTestBoard* m_board;
     };
 
+    std::string m_device;
+    Corvid::tcGpioSingle m_reset;
+    Corvid::tcGpioSingle m_clockEnable;
     int m_exposure = 0;
     int m_frameInterval = 0;
     int m_verticalBin = 1;

@@ -1,0 +1,70 @@
+// tc120MXS register access: SPI write frames, the shadow copy and its bit fields, under the register lock.
+#include "register_lock.h"
+#include "spi_frame.h"
+#include "tc120mxs.h"
+
+#include <iostream>
+
+namespace {
+
+// The shadow entry of a register, entered as 0 with a warning when the register was never written.
+std::uint32_t& shadowEntry(std::map<std::uint16_t, std::uint32_t>& aShadow, std::uint16_t aAddress,
+                           const char* apOperation)
+{
+    const auto found = aShadow.find(aAddress);
+    if (found != aShadow.end())
+    {
+        return found->second;
+    }
+    std::cerr << "Warning: " << apOperation << " called but register: " << aAddress << " was not in shadow register";
+    return aShadow[aAddress];
+}
+
+}  // namespace
+
+void tc120MXS::writeRegister(std::uint16_t aAddress, std::uint32_t aValue)
+{
+    tcRegisterLockGuard guard(mRegisterLock);
+    writeRegisterUnlocked(aAddress, aValue);
+}
+
+void tc120MXS::writeRegisterUnlocked(std::uint16_t aAddress, std::uint32_t aValue)
+{
+    auto frame = sensor120mxs::registerWriteFrame(aAddress, aValue);
+    const long sent = mSpi.write(reinterpret_cast<char*>(frame.data()), static_cast<long>(frame.size()));
+    if (sent != static_cast<long>(frame.size()))
+    {
+        // The device has said why; this names the register whose shadow value the sensor did not get.
+        std::cerr << "void tc120MXS::writeRegisterUnlocked(uint16_t, uint32_t): register " << aAddress
+                  << " not sent to the sensor" << std::endl;
+    }
+    // Kept even so: later field writes build on the value meant for the sensor and send it again.
+    mShadow[aAddress] = aValue;
+}
+
+int tc120MXS::readShadowRegister(std::uint16_t aAddress, std::uint32_t& aValue)
+{
+    tcRegisterLockGuard guard(mRegisterLock);
+    const auto found = mShadow.find(aAddress);
+    if (found == mShadow.end())
+    {
+        return -1;
+    }
+    aValue = found->second;
+    return 0;
+}
+
+void tc120MXS::setRegisterField(std::uint16_t aAddress, std::uint32_t aValue, std::uint32_t aMask,
+                                std::uint8_t aShift)
+{
+    // One locked step, so no other write can fall between the read and the write of the register.
+    tcRegisterLockGuard guard(mRegisterLock);
+    const std::uint32_t old = shadowEntry(mShadow, aAddress, "setRegisterField");
+    writeRegisterUnlocked(aAddress, (old & ~(aMask << aShift)) | ((aValue & aMask) << aShift));
+}
+
+std::uint32_t tc120MXS::getRegisterField(std::uint16_t aAddress, std::uint32_t aMask, std::uint8_t aShift)
+{
+    tcRegisterLockGuard guard(mRegisterLock);
+    return (shadowEntry(mShadow, aAddress, "getRegisterField") >> aShift) & aMask;
+}

@@ -1,0 +1,110 @@
+// tc120MXS: the Canon 120MXS image sensor, driven over write-only SPI with a shadow copy of its registers.
+#pragma once
+
+#include "ads7828.h"
+#include "enumerations.h"
+#include "gpio.h"
+#include "mutex.h"
+#include "spi_device.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+
+// The line number of a device-tree GPIO name (negative when missing), logged.
+int GetPinFromDTName(const char* apName);
+
+class tc120MXS
+{
+public:
+    enum teFrameState : std::int32_t
+    {
+        eeFrameStateIdle = 0,
+        eeFrameStateFullInterval = 1,
+        eeFrameStateRejected = 2,
+        eeFrameStateUnused = 3,
+        eeFrameStateStartLine = 4,
+    };
+    enum teGain : std::uint32_t
+    {
+        eeGain3 = 3,
+        eeGain7 = 7,
+        eeGain12 = 12,
+        eeGain13 = 13,
+        eeGain15 = 15,
+    };
+    enum teTestPattern : std::uint32_t
+    {
+        eeTestPatternOff = 0,
+        eeTestPattern1 = 1,
+        eeTestPattern2 = 2,
+        eeTestPattern3 = 3,
+        eeTestPattern4 = 4,
+    };
+
+    // Throws std::runtime_error when a control line is missing from the device tree: the sensor could be
+    // neither reset nor clocked.
+    explicit tc120MXS(const std::string& aSpiPath);
+    virtual ~tc120MXS();
+    tc120MXS(const tc120MXS&) = delete;
+    tc120MXS& operator=(const tc120MXS&) = delete;
+
+    // Register access. Every operation takes the (recursive) register lock, so shadow reads never race writes.
+    void writeRegister(std::uint16_t aAddress, std::uint32_t aValue);
+    // For callers that already hold the register lock.
+    void writeRegisterUnlocked(std::uint16_t aAddress, std::uint32_t aValue);
+    // 0 with the shadow value in aValue, or -1 (aValue untouched) for a register never written.
+    int readShadowRegister(std::uint16_t aAddress, std::uint32_t& aValue);
+    void setRegisterField(std::uint16_t aAddress, std::uint32_t aValue, std::uint32_t aMask, std::uint8_t aShift);
+    std::uint32_t getRegisterField(std::uint16_t aAddress, std::uint32_t aMask, std::uint8_t aShift);
+
+    // Power: 0 when every supply is within limits, 1 when the SPI device refused its settings, -4 when a supply
+    // is out of limits; throws std::runtime_error("Failed to open spidev") when the SPI device is not open.
+    int powerUp();
+    void powerDown();
+
+    // Register scripts.
+    void SensorInitRegisters();
+    // Throws std::exception at a line that cannot be read.
+    void writeRegistersFromFile(const std::string& aPath);
+
+    // Timing, readout window and modes: setters give 0, or 3 for a value they refuse.
+    void setMClockMhz(float aMHz);
+    int setHorizontalPeriod(std::uint16_t aPeriod);
+    std::uint16_t getHorizontalPeriod();
+    int setExposureStartLine(std::uint16_t aLine);
+    std::uint16_t getExposureStartLine();
+    int setVerticalMode(std::uint32_t aMode);
+    std::uint32_t getVerticalMode();
+    int setGain(teGain aGain);
+    std::uint32_t getGain();
+    int setFrameState(teFrameState aState);
+    std::uint32_t getFrameState();
+    void resetShutter_PSETM(bool aReset);
+    int setTestPattern(teTestPattern aPattern);
+    int setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow);
+    std::chrono::microseconds getFrameReadoutTime();
+    std::chrono::microseconds getOverheadTime();
+    int setFrameInterval(std::chrono::microseconds aInterval);
+    RozEdarur::teNackCode setExposure(std::chrono::microseconds aRequested);
+    std::chrono::microseconds getExposure() const { return mExposure; }
+    teFrameState captureFrameState() const { return mCaptureFrameState; }
+    int setBin(std::uint16_t) { return 0; }
+    void setTestSigEnable(bool) {}
+
+private:
+    // Line time in microseconds, or 0 when no usable master clock is set.
+    float lineTime();
+
+    float mMasterClockMHz = 0.0F;
+    std::chrono::microseconds mFrameInterval{0};
+    teFrameState mCaptureFrameState = eeFrameStateIdle;
+    Corvid::tcADS7828 mAdc;
+    tcSPIDevice mSpi;
+    tcMutex mRegisterLock;
+    std::map<std::uint16_t, std::uint32_t> mShadow;
+    std::chrono::microseconds mExposure{0};
+    Corvid::tcGpioSingle mReset;
+    Corvid::tcGpioSingle mClockEnable;
+};

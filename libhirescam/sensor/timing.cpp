@@ -1,0 +1,201 @@
+// tc120MXS timing, exposure, readout window and mode fields, each change one field write of the shadow copy.
+#include "system.h"
+#include "tc120mxs.h"
+#include "timing_tables.h"
+
+#include <iostream>
+
+using namespace sensor120mxs;
+
+namespace {
+
+const char* const kSetExposure = "RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds)";
+constexpr int kAccepted = RozEdarur::eeSuccess;
+constexpr int kRefused = RozEdarur::eeArgumentOutOfRange;
+
+}  // namespace
+
+void tc120MXS::setMClockMhz(float aMHz) { mMasterClockMHz = aMHz; }
+
+float tc120MXS::lineTime()
+{
+    // Without a positive, finite clock there is no line time; exposures then fill the frame interval.
+    if (!(mMasterClockMHz > 0.0F) || !std::isfinite(mMasterClockMHz))
+    {
+        return 0.0F;
+    }
+    return static_cast<float>(getHorizontalPeriod()) / mMasterClockMHz;
+}
+
+int tc120MXS::setHorizontalPeriod(std::uint16_t aPeriod)
+{
+    if (aPeriod < 1 || aPeriod > kMaxHorizontalPeriod)
+    {
+        return kRefused;
+    }
+    setRegisterField(kHorizontalPeriodField.address, aPeriod - 1U, kHorizontalPeriodField.mask,
+                     kHorizontalPeriodField.shift);
+    return kAccepted;
+}
+
+std::uint16_t tc120MXS::getHorizontalPeriod()
+{
+    const auto& f = kHorizontalPeriodField;
+    return static_cast<std::uint16_t>(getRegisterField(f.address, f.mask, f.shift) + 1U);
+}
+
+int tc120MXS::setExposureStartLine(std::uint16_t aLine)
+{
+    if (aLine >= kExposureStartLimit)
+    {
+        return kRefused;
+    }
+    setRegisterField(kExposureStartField.address, aLine, kExposureStartField.mask, kExposureStartField.shift);
+    return kAccepted;
+}
+
+std::uint16_t tc120MXS::getExposureStartLine()
+{
+    const auto& f = kExposureStartField;
+    return static_cast<std::uint16_t>(getRegisterField(f.address, f.mask, f.shift));
+}
+
+int tc120MXS::setVerticalMode(std::uint32_t aMode)
+{
+    const std::optional<std::uint32_t> code = verticalModeCode(aMode);
+    if (!code)
+    {
+        return kRefused;
+    }
+    setRegisterField(kVerticalModeField.address, *code, kVerticalModeField.mask, kVerticalModeField.shift);
+    return kAccepted;
+}
+
+std::uint32_t tc120MXS::getVerticalMode()
+{
+    return getRegisterField(kVerticalModeField.address, kVerticalModeField.mask, kVerticalModeField.shift);
+}
+
+int tc120MXS::setGain(teGain aGain)
+{
+    if (!listed(kGainCodes, aGain))
+    {
+        return kRefused;
+    }
+    setRegisterField(kGainField.address, aGain, kGainField.mask, kGainField.shift);
+    return kAccepted;
+}
+
+std::uint32_t tc120MXS::getGain() { return getRegisterField(kGainField.address, kGainField.mask, kGainField.shift); }
+
+int tc120MXS::setFrameState(teFrameState aState)
+{
+    if (aState < 0 || !listed(kAcceptedFrameStates, static_cast<std::uint32_t>(aState)))
+    {
+        return kRefused;
+    }
+    setRegisterField(kFrameStateField.address, static_cast<std::uint32_t>(aState), kFrameStateField.mask,
+                     kFrameStateField.shift);
+    return kAccepted;
+}
+
+std::uint32_t tc120MXS::getFrameState()
+{
+    return getRegisterField(kFrameStateField.address, kFrameStateField.mask, kFrameStateField.shift);
+}
+
+void tc120MXS::resetShutter_PSETM(bool aReset)
+{
+    setRegisterField(kShutterResetField.address, aReset ? 1U : 0U, kShutterResetField.mask, kShutterResetField.shift);
+}
+
+int tc120MXS::setTestPattern(teTestPattern aPattern)
+{
+    if (aPattern > kLastTestPattern)
+    {
+        return kRefused;
+    }
+    for (const tsTestPatternRegister& entry : kTestPatternRegisters)
+    {
+        writeRegister(entry.address, aPattern == eeTestPatternOff ? entry.off : entry.on);
+        platform::sys().usleep(kTestPatternWriteGapUs);
+    }
+    return kAccepted;
+}
+
+int tc120MXS::setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow)
+{
+    const auto start = static_cast<std::uint16_t>(aStartRow + kFirstSensorRow);
+    const auto end = static_cast<std::uint16_t>(aEndRow + kFirstSensorRow);
+    std::cout << "setROIArea" << " start row : " << start << " end row : " << end << std::endl;
+    const std::uint32_t firstGroup = start / kRowsPerGroup;
+    const std::uint32_t endGroup = (end + 1U) / kRowsPerGroup;
+    if (firstGroup < kFirstRowGroup || firstGroup >= kRowGroups || firstGroup >= endGroup || endGroup > kRowGroups)
+    {
+        return kRefused;
+    }
+    const std::uint32_t rowS = firstGroup * kRowsPerGroup;
+    const std::uint32_t rowE = endGroup * kRowsPerGroup - 1U;
+    std::cout << "setROIArea" << " RowS: " << rowS << " RowE: " << rowE << std::endl;
+    setRegisterField(kReadoutWindowField.address, rowS + rowE * kReadoutEndMultiplier, kReadoutWindowField.mask,
+                     kReadoutWindowField.shift);
+    return kAccepted;
+}
+
+std::chrono::microseconds tc120MXS::getFrameReadoutTime()
+{
+    const std::uint32_t period = getHorizontalPeriod();
+    const auto& f = kReadoutWindowField;
+    const std::uint32_t window = getRegisterField(f.address, f.mask, f.shift);
+    return std::chrono::microseconds(
+        frameReadoutMicroseconds(period, window & kReadoutRowMask, (window >> kReadoutEndField.shift) & kReadoutRowMask));
+}
+
+std::chrono::microseconds tc120MXS::getOverheadTime()
+{
+    return std::chrono::microseconds(overheadMicroseconds(getHorizontalPeriod()));
+}
+
+int tc120MXS::setFrameInterval(std::chrono::microseconds aInterval)
+{
+    if (aInterval < getFrameReadoutTime())
+    {
+        return kRefused;
+    }
+    mFrameInterval = aInterval;
+    return kAccepted;
+}
+
+RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds aRequested)
+{
+    std::cout << kSetExposure << ": " << aRequested.count() << std::endl;
+    const float line = lineTime();
+    std::int32_t startLine =
+        line > 0.0F ? roundToLine(static_cast<float>(mFrameInterval.count() - aRequested.count()) / line) : 0;
+    if (startLine <= 0)
+    {
+        std::cout << kSetExposure << ": Limiting exposure: exposure duration: " << std::endl;
+        mCaptureFrameState = eeFrameStateFullInterval;
+        setExposureStartLine(kNoExposureStartLine);
+        mExposure = mFrameInterval;
+    }
+    else
+    {
+        const auto& f = kReadoutEndField;
+        const auto rowE = static_cast<std::int32_t>(getRegisterField(f.address, f.mask, f.shift));
+        std::cout << kSetExposure << "start line:" << startLine << " roiend: " << rowE << std::endl;
+        mCaptureFrameState = eeFrameStateStartLine;
+        if (rowE - startLine < kStartLinesBeforeEnd)
+        {
+            startLine = rowE - kStartLinesBeforeEnd;
+        }
+        setExposureStartLine(static_cast<std::uint16_t>(startLine));
+        mExposure = std::chrono::microseconds(exposureMicroseconds(mFrameInterval.count(), startLine, line));
+        std::cout << kSetExposure << " after: " << mExposure.count() << std::endl;
+    }
+    if (getFrameState() != eeFrameStateIdle)
+    {
+        setFrameState(mCaptureFrameState);
+    }
+    return RozEdarur::eeSuccess;
+}

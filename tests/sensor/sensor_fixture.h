@@ -1,0 +1,68 @@
+// Test fixture: a tc120MXS on the emulated board, run in a scratch working directory for its board files.
+#pragma once
+
+#include "board_fixture.h"
+#include "tc120mxs.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+class tcSensorTest : public tcBoardTest
+{
+protected:
+    void SetUp() override
+    {
+        tcBoardTest::SetUp();
+        char pattern[] = "/tmp/sensor_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDirectory = pattern;
+        ASSERT_EQ(chdir(mDirectory.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        mSensor.reset();
+        ASSERT_EQ(chdir("/"), 0);
+        std::system(("rm -rf " + mDirectory).c_str());
+        tcBoardTest::TearDown();
+    }
+
+    tc120MXS& sensor()
+    {
+        if (!mSensor)
+        {
+            testing::internal::CaptureStdout();
+            mSensor = std::make_unique<tc120MXS>("/dev/spidev0.0");
+            testing::internal::GetCapturedStdout();
+        }
+        return *mSensor;
+    }
+
+    static std::string stdoutOf(const std::function<void()>& aAction)
+    {
+        testing::internal::CaptureStdout();
+        aAction();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    static void writeFile(const std::string& aName, const std::string& aText) { std::ofstream(aName) << aText; }
+
+    // Every transfer the sensor's SPI port received, as bytes.
+    std::vector<std::vector<std::uint8_t>> frames()
+    {
+        std::vector<std::vector<std::uint8_t>> all;
+        for (const auto& transfer : mBoard.sensor().transfers())
+        {
+            all.push_back(transfer.bytes);
+        }
+        return all;
+    }
+    std::size_t frameCount() { return mBoard.sensor().transfers().size(); }
+
+    std::string mDirectory;
+    std::unique_ptr<tc120MXS> mSensor;
+};

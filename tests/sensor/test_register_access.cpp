@@ -1,0 +1,177 @@
+// tc120MXS register access: write frames on the wire, the shadow copy, bit fields and the register lock.
+#include "robust_lists.h"
+#include "sensor_fixture.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+using tcRegisterAccessTest = tcSensorTest;
+using tvBytes = std::vector<std::uint8_t>;
+
+struct tsFrameCase
+{
+    std::uint16_t address;
+    std::uint32_t value;
+    tvBytes bytes;
+};
+
+TEST_F(tcRegisterAccessTest, EachWriteIsOneFiveByteFrameAndTheShadowKeepsTheFullValue)
+{
+    const std::vector<tsFrameCase> cases{
+        {0x003A, 0x0A40A0, {0x83, 0xA0, 0x0A, 0x40, 0xA0}},
+        {0x007A, 0x0FFFFFFF, {0x87, 0xAF, 0xFF, 0xFF, 0xFF}},
+        {0x0012, 0xF1234567, {0x81, 0x21, 0x23, 0x45, 0x67}},  // bits 31..28 are not sent
+        {0x0803, 0x5, {0x80, 0x30, 0x00, 0x00, 0x05}},         // bit 11 falls on the write bit
+        {0x0003, 0x6, {0x80, 0x30, 0x00, 0x00, 0x06}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::size_t before = frameCount();
+        sensor().writeRegister(c.address, c.value);
+        ASSERT_EQ(frameCount(), before + 1) << c.address;
+        EXPECT_EQ(frames().back(), c.bytes) << c.address;
+    }
+    for (const auto& c : cases)
+    {
+        std::uint32_t value = 0;
+        EXPECT_EQ(sensor().readShadowRegister(c.address, value), 0);
+        EXPECT_EQ(value, c.value) << c.address;  // 0x803 and 0x003 stay separate entries
+    }
+}
+
+TEST_F(tcRegisterAccessTest, UnwrittenRegisterIsNotInTheShadowAndSendsNothing)
+{
+    std::uint32_t value = 0xDEADBEEF;
+    EXPECT_EQ(sensor().readShadowRegister(0x10, value), -1);
+    EXPECT_EQ(value, 0xDEADBEEFU);
+    EXPECT_EQ(frameCount(), 0U);
+}
+
+struct tsFieldCase
+{
+    std::uint32_t old;
+    std::uint32_t value;
+    std::uint32_t mask;
+    std::uint8_t shift;
+    std::uint32_t written;
+};
+
+TEST_F(tcRegisterAccessTest, FieldWriteChangesOnlyTheMaskedBits)
+{
+    const std::vector<tsFieldCase> cases{
+        {0xFFFFFFFF, 5, 7, 15, 0xFFFEFFFF},
+        {0x00000000, 0xFF, 0x7, 4, 0x00000070},  // wider than the mask: only the masked bits
+        {0x12345678, 0x0, 0xF, 0, 0x12345670},
+        {0x00000000, 1, 1, 31, 0x80000000},
+    };
+    for (const auto& c : cases)
+    {
+        sensor().writeRegister(3, c.old);
+        const std::size_t before = frameCount();
+        sensor().setRegisterField(3, c.value, c.mask, c.shift);
+        ASSERT_EQ(frameCount(), before + 1);
+        std::uint32_t value = 0;
+        ASSERT_EQ(sensor().readShadowRegister(3, value), 0);
+        EXPECT_EQ(value, c.written);
+        EXPECT_EQ(sensor().getRegisterField(3, c.mask, c.shift), c.value & c.mask);
+    }
+}
+
+TEST_F(tcRegisterAccessTest, FieldOperationOnAnUnwrittenRegisterWarnsOnceAndLeavesZero)
+{
+    std::string warning = stderrOf([this] { EXPECT_EQ(sensor().getRegisterField(9, 0xF, 4), 0U); });
+    EXPECT_EQ(warning, "Warning: getRegisterField called but register: 9 was not in shadow register");
+    EXPECT_EQ(frameCount(), 0U);
+    std::uint32_t value = 1;
+    EXPECT_EQ(sensor().readShadowRegister(9, value), 0);
+    EXPECT_EQ(value, 0U);
+    EXPECT_EQ(stderrOf([this] { sensor().setRegisterField(9, 1, 1, 0); }), "");
+
+    warning = stderrOf([this] { sensor().setRegisterField(11, 3, 3, 2); });
+    EXPECT_EQ(warning, "Warning: setRegisterField called but register: 11 was not in shadow register");
+    EXPECT_EQ(frames().back(), (tvBytes{0x80, 0xB0, 0x00, 0x00, 0x0C}));
+    EXPECT_EQ(stderrOf([this] { sensor().getRegisterField(11, 3, 2); }), "");
+}
+
+TEST_F(tcRegisterAccessTest, FailedTransferIsReportedAndTheShadowStillHoldsTheIntendedValue)
+{
+    sensor();
+    mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
+    const std::string errors = stderrOf([this] { sensor().writeRegister(0x20, 7); });
+    EXPECT_NE(errors.find("register 32 not sent to the sensor"), std::string::npos) << errors;
+    std::uint32_t value = 0;
+    EXPECT_EQ(sensor().readShadowRegister(0x20, value), 0);
+    EXPECT_EQ(value, 7U);
+}
+
+// A board on which the thread that sleeps first ends at once, without unwinding, as a killed thread does.
+class tcDeadlySleepBoard : public emu::tcEmulatedBoard
+{
+public:
+    int usleep(useconds_t aMicroseconds) override
+    {
+        if (std::this_thread::get_id() == mVictim)
+        {
+            syscall(SYS_exit, 0);
+        }
+        return emu::tcEmulatedBoard::usleep(aMicroseconds);
+    }
+    std::thread::id mVictim;
+};
+
+TEST_F(tcRegisterAccessTest, WriterThatDiedHoldingTheLockDoesNotBlockTheNextWrite)
+{
+    REQUIRE_ROBUST_LISTS();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' thread bookkeeping cannot follow a thread that ends without its exit path";
+#endif
+    tcDeadlySleepBoard board;
+    platform::setSystem(board);
+    testing::internal::CaptureStdout();
+    {
+        tc120MXS sensor("/dev/spidev0.0");
+        // The script holds the register lock through its delay line, where its thread dies.
+        writeFile("dies.txt", "1 2\n400 1\n3 4\n");
+        std::thread owner([&sensor, &board] {
+            board.mVictim = std::this_thread::get_id();
+            sensor.writeRegistersFromFile("dies.txt");
+        });
+        owner.join();
+        sensor.writeRegister(2, 3);
+        std::uint32_t value = 0;
+        EXPECT_EQ(sensor.readShadowRegister(3, value), -1);  // the script ended at its delay
+    }
+    testing::internal::GetCapturedStdout();
+    std::vector<tvBytes> sent;
+    for (const auto& transfer : board.sensor().transfers())
+    {
+        sent.push_back(transfer.bytes);
+    }
+    EXPECT_EQ(sent, (std::vector<tvBytes>{{0x80, 0x10, 0x00, 0x00, 0x02}, {0x80, 0x20, 0x00, 0x00, 0x03}}));
+}
+
+TEST_F(tcRegisterAccessTest, ConcurrentFieldWritesOnOneRegisterLoseNoUpdate)
+{
+    sensor().writeRegister(3, 0);
+    constexpr int kRounds = 200;
+    auto toggle = [this](std::uint8_t aShift) {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            sensor().setRegisterField(3, static_cast<std::uint32_t>(round & 1), 1, aShift);
+            sensor().getRegisterField(3, 1, aShift);
+        }
+        sensor().setRegisterField(3, 1, 1, aShift);
+    };
+    std::thread first(toggle, std::uint8_t{0});
+    std::thread second(toggle, std::uint8_t{1});
+    first.join();
+    second.join();
+    EXPECT_EQ(sensor().getRegisterField(3, 3, 0), 3U);
+    EXPECT_EQ(frameCount(), 1U + 2U * (kRounds + 1U));
+}
+
+}  // namespace

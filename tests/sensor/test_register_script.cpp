@@ -1,0 +1,173 @@
+// tc120MXS register scripts: accepted and rejected lines, delays on virtual time, the lock held across a script.
+#include "sensor_fixture.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using tcRegisterScriptTest = tcSensorTest;
+using tvBytes = std::vector<std::uint8_t>;
+
+const std::string kHeader = "\nvoid tc120MXS::writeRegistersFromFile(const string&)File: script.txt\n";
+
+TEST_F(tcRegisterScriptTest, ExampleScriptWritesTwoRegistersTenMillisecondsApart)
+{
+    sensor();
+    writeFile("script.txt", "# sensor defaults\n3A A40A0\n400 2710\n0x47 0x1\n");
+    const std::int64_t start = mBoard.nowUs();
+    const std::string out = stdoutOf([this] { sensor().writeRegistersFromFile("script.txt"); });
+    EXPECT_EQ(out, kHeader + "3a: a40a0\n47: 1\n");
+    EXPECT_EQ(frames(), (std::vector<tvBytes>{{0x83, 0xA0, 0x0A, 0x40, 0xA0}, {0x84, 0x70, 0x00, 0x00, 0x01}}));
+    EXPECT_EQ(mBoard.nowUs() - start, 10000);
+    std::uint32_t value = 0;
+    EXPECT_EQ(sensor().readShadowRegister(0x400, value), -1);  // a delay is no register
+}
+
+struct tsLineCase
+{
+    std::string text;
+    bool accepted;
+    std::vector<tvBytes> sent;
+    std::string state;  // the stream-state line of a rejected line
+};
+
+TEST_F(tcRegisterScriptTest, SingleLinesAreAcceptedOrRejectedByHowTheirNumbersRead)
+{
+    const std::vector<tsLineCase> cases{
+        {"3A A40A0 # tail", true, {{0x83, 0xA0, 0x0A, 0x40, 0xA0}}, ""},
+        {"3A A40A0\r", true, {{0x83, 0xA0, 0x0A, 0x40, 0xA0}}, ""},
+        {"\t 0X3a\t0xa40A0", true, {{0x83, 0xA0, 0x0A, 0x40, 0xA0}}, ""},
+        {"  # note", false, {}, "eof: 0 good: 0 fail: 1 bad: 0"},
+        {"3A zz", false, {}, "eof: 0 good: 0 fail: 1 bad: 0"},
+        {"10000 5", false, {}, "eof: 0 good: 0 fail: 1 bad: 0"},
+        {"12 FFFFFFFF", true, {{0x81, 0x2F, 0xFF, 0xFF, 0xFF}}, ""},
+        {"400 0", true, {}, ""},
+        // Without a complete address and value there is nothing to write.
+        {"", true, {}, ""},
+        {"   ", true, {}, ""},
+        {"3A", true, {}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        mSensor.reset();
+        sensor();
+        mBoard.sensor() = emu::tcSpiSensorModel();
+        writeFile("script.txt", c.text + "\n");
+        std::string errors;
+        bool thrown = false;
+        const std::string out = stdoutOf([&] {
+            errors = stderrOf([&] {
+                try
+                {
+                    sensor().writeRegistersFromFile("script.txt");
+                }
+                catch (const std::exception&)
+                {
+                    thrown = true;
+                }
+            });
+        });
+        EXPECT_EQ(thrown, !c.accepted);
+        EXPECT_EQ(frames(), c.sent);
+        if (c.accepted)
+        {
+            EXPECT_EQ(errors, "");
+        }
+        else
+        {
+            EXPECT_EQ(errors, "\nError writing registers: script.txt 1: " + c.text + "\n" + c.state + "\n");
+            EXPECT_EQ(out, kHeader);
+        }
+    }
+}
+
+TEST_F(tcRegisterScriptTest, RejectedLineKeepsEarlierWritesAndNamesItsLineNumber)
+{
+    sensor();
+    writeFile("script.txt", "# header\n12 FFFFFFFF\n\n3A zz\n47 1\n");
+    std::string errors;
+    stdoutOf([&] {
+        errors = stderrOf([&] { EXPECT_THROW(sensor().writeRegistersFromFile("script.txt"), std::exception); });
+    });
+    EXPECT_EQ(errors, "\nError writing registers: script.txt 4: 3A zz\neof: 0 good: 0 fail: 1 bad: 0\n");
+    EXPECT_EQ(frames(), (std::vector<tvBytes>{{0x81, 0x2F, 0xFF, 0xFF, 0xFF}}));
+    std::uint32_t value = 0;
+    EXPECT_EQ(sensor().readShadowRegister(0x12, value), 0);
+    EXPECT_EQ(value, 0xFFFFFFFFU);
+    // The lock was released as the exception left: the next write goes out.
+    sensor().writeRegister(0x47, 2);
+    EXPECT_EQ(frameCount(), 2U);
+}
+
+TEST_F(tcRegisterScriptTest, InitRegistersStartsTheClockAndPlaysTheBoardScript)
+{
+    sensor();
+    writeFile("120MXS_registers.txt", "3A A40A0\n");
+    const std::string out = stdoutOf([this] { sensor().SensorInitRegisters(); });
+    EXPECT_EQ(out, "void tc120MXS::SensorInitRegisters(): Configuring initial settings \n"
+                   "void tc120MXS::writeRegistersFromFile(const string&)File: 120MXS_registers.txt\n3a: a40a0\n"
+                   "void tc120MXS::SensorInitRegisters(): Done!\n");
+    EXPECT_EQ(mBoard.gpio().level("MCLK_ENABLE"), 1);
+    // The clock ran 10 µs before the frame went out.
+    ASSERT_EQ(mBoard.gpio().history("MCLK_ENABLE").size(), 2U);
+    EXPECT_EQ(mBoard.gpio().history("MCLK_ENABLE").back(), (std::pair<std::int64_t, int>{0, 1}));
+    EXPECT_EQ(mBoard.nowUs(), 10);
+    EXPECT_EQ(frameCount(), 1U);
+}
+
+TEST_F(tcRegisterScriptTest, MissingScriptShowsOnlyTheHeaderAndWritesNothing)
+{
+    sensor();
+    const std::string out = stdoutOf([this] { sensor().SensorInitRegisters(); });
+    EXPECT_EQ(out, "void tc120MXS::SensorInitRegisters(): Configuring initial settings \n"
+                   "void tc120MXS::writeRegistersFromFile(const string&)File: 120MXS_registers.txt\n"
+                   "void tc120MXS::SensorInitRegisters(): Done!\n");
+    EXPECT_EQ(frameCount(), 0U);
+}
+
+// A board on which the script's delay gives another thread time to try a register write.
+class tcRacingDelayBoard : public emu::tcEmulatedBoard
+{
+public:
+    int usleep(useconds_t aMicroseconds) override
+    {
+        if (mOnDelay && aMicroseconds == 7)
+        {
+            mOnDelay();
+            mOnDelay = nullptr;
+        }
+        return emu::tcEmulatedBoard::usleep(aMicroseconds);
+    }
+    std::function<void()> mOnDelay;
+};
+
+TEST_F(tcRegisterScriptTest, ScriptHoldsTheRegisterLockAcrossItsDelays)
+{
+    tcRacingDelayBoard board;
+    platform::setSystem(board);
+    std::thread writer;
+    testing::internal::CaptureStdout();
+    {
+        tc120MXS sensor("/dev/spidev0.0");
+        writeFile("script.txt", "1 1\n400 7\n2 2\n");
+        board.mOnDelay = [&] {
+            writer = std::thread([&sensor] { sensor.writeRegister(5, 5); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        };
+        sensor.writeRegistersFromFile("script.txt");
+        writer.join();
+    }
+    testing::internal::GetCapturedStdout();
+    std::vector<tvBytes> sent;
+    for (const auto& transfer : board.sensor().transfers())
+    {
+        sent.push_back(transfer.bytes);
+    }
+    EXPECT_EQ(sent, (std::vector<tvBytes>{{0x80, 0x10, 0x00, 0x00, 0x01},
+                                          {0x80, 0x20, 0x00, 0x00, 0x02},
+                                          {0x80, 0x50, 0x00, 0x00, 0x05}}));
+}
+
+}  // namespace

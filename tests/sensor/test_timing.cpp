@@ -1,0 +1,253 @@
+// tc120MXS timing arithmetic, exposure, readout window, mode and gain tables and the test-pattern register set.
+#include "sensor_fixture.h"
+
+#include <limits>
+
+namespace {
+
+using namespace std::chrono_literals;
+using tvBytes = std::vector<std::uint8_t>;
+
+// The worked example: H = 500, master clock 45.0 MHz, RowS 32, RowE 9215.
+class tcTimingTest : public tcSensorTest
+{
+protected:
+    void SetUp() override
+    {
+        tcSensorTest::SetUp();
+        sensor().writeRegister(0, 499U << 10);
+        sensor().writeRegister(3, 0);
+        sensor().writeRegister(4, 32U + 9215U * 16384U);
+        sensor().setMClockMhz(45.0F);
+    }
+    std::uint32_t shadow(std::uint16_t aAddress)
+    {
+        std::uint32_t value = 0;
+        EXPECT_EQ(sensor().readShadowRegister(aAddress, value), 0);
+        return value;
+    }
+    // setExposure with its messages swallowed.
+    void expose(std::chrono::microseconds aRequested)
+    {
+        stdoutOf([&] { EXPECT_EQ(sensor().setExposure(aRequested), RozEdarur::eeSuccess); });
+    }
+};
+
+TEST_F(tcTimingTest, ReadoutOverheadAndFrameIntervalLimit)
+{
+    EXPECT_EQ(sensor().getHorizontalPeriod(), 500);
+    EXPECT_EQ(sensor().getFrameReadoutTime(), 102423us);
+    EXPECT_EQ(sensor().getOverheadTime(), 378us);
+    const std::size_t before = frameCount();
+    EXPECT_EQ(sensor().setFrameInterval(102422us), 3);
+    EXPECT_EQ(sensor().setFrameInterval(102423us), 0);
+    EXPECT_EQ(sensor().setFrameInterval(106713us), 0);
+    EXPECT_EQ(frameCount(), before);
+}
+
+struct tsExposureCase
+{
+    std::chrono::microseconds interval;
+    std::chrono::microseconds requested;
+    std::uint16_t startLine;
+    std::chrono::microseconds exposure;
+    tc120MXS::teFrameState state;
+};
+
+TEST_F(tcTimingTest, ExposureStartsOnALineBoundaryAndEndsWithTheFrameInterval)
+{
+    const std::vector<tsExposureCase> cases{
+        {106713us, 80000us, 2404, 80001us, tc120MXS::eeFrameStateStartLine},
+        {106713us, 106713us, 0x7FFF, 106713us, tc120MXS::eeFrameStateFullInterval},
+        {106713us, 106710us, 0x7FFF, 106713us, tc120MXS::eeFrameStateFullInterval},
+        {106713us, 106705us, 1, 106701us, tc120MXS::eeFrameStateStartLine},
+        {106713us, 1000us, 9211, 4368us, tc120MXS::eeFrameStateStartLine},
+        {800000us, 0us, 9211, 697655us, tc120MXS::eeFrameStateStartLine},
+        {106713us, 200000us, 0x7FFF, 106713us, tc120MXS::eeFrameStateFullInterval},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.requested.count());
+        ASSERT_EQ(sensor().setFrameInterval(c.interval), 0);
+        sensor().writeRegister(3, 0);
+        const std::size_t before = frameCount();
+        expose(c.requested);
+        EXPECT_EQ(frameCount(), before + 1);  // idle: the start line only
+        EXPECT_EQ(sensor().getExposureStartLine(), c.startLine);
+        EXPECT_EQ(sensor().getExposure(), c.exposure);
+        EXPECT_EQ(sensor().captureFrameState(), c.state);
+        EXPECT_EQ(sensor().getFrameState(), 0U);
+    }
+}
+
+TEST_F(tcTimingTest, ExposureMessagesCarryTheSignature)
+{
+    ASSERT_EQ(sensor().setFrameInterval(106713us), 0);
+    const std::string sig = "RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds)";
+    EXPECT_EQ(stdoutOf([this] { sensor().setExposure(80000us); }),
+              sig + ": 80000\n" + sig + "start line:2404 roiend: 9215\n" + sig + " after: 80001\n");
+    EXPECT_EQ(stdoutOf([this] { sensor().setExposure(106713us); }),
+              sig + ": 106713\n" + sig + ": Limiting exposure: exposure duration: \n");
+}
+
+TEST_F(tcTimingTest, ExposureWhileCapturingAppliesTheFrameStateAtOnce)
+{
+    ASSERT_EQ(sensor().setFrameInterval(106713us), 0);
+    ASSERT_EQ(sensor().setFrameState(tc120MXS::eeFrameStateFullInterval), 0);
+    const std::size_t before = frameCount();
+    expose(80000us);
+    EXPECT_EQ(frameCount(), before + 2);
+    EXPECT_EQ(sensor().getFrameState(), 4U);
+    EXPECT_EQ(sensor().getExposureStartLine(), 2404);
+}
+
+TEST_F(tcTimingTest, ExposureWithoutAReadoutWindowKeepsTheOldStartLine)
+{
+    mSensor.reset();
+    sensor().writeRegister(0, 499U << 10);
+    sensor().writeRegister(3, 77);
+    sensor().setMClockMhz(45.0F);
+    stderrOf([this] { ASSERT_EQ(sensor().setFrameInterval(106713us), 0); });
+    const std::size_t before = frameCount();
+    stderrOf([this] { expose(80000us); });
+    EXPECT_EQ(frameCount(), before);  // 0xFFFC is no start line
+    EXPECT_EQ(sensor().getExposureStartLine(), 77);
+    EXPECT_EQ(sensor().getExposure(), 106757us);
+}
+
+TEST_F(tcTimingTest, ZeroOrUnusableMasterClockFillsTheFrameInterval)
+{
+    for (float clock : {0.0F, -45.0F, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+    {
+        SCOPED_TRACE(clock);
+        sensor().setMClockMhz(clock);
+        ASSERT_EQ(sensor().setFrameInterval(106713us), 0);
+        expose(1000us);
+        EXPECT_EQ(sensor().getExposureStartLine(), 0x7FFF);
+        EXPECT_EQ(sensor().getExposure(), 106713us);
+    }
+    // A tiny clock makes a line longer than any interval: the quotient rounds to 0 lines.
+    sensor().setMClockMhz(1e-30F);
+    expose(1000us);
+    EXPECT_EQ(sensor().getExposure(), 106713us);
+}
+
+struct tsWindowCase
+{
+    std::uint16_t start;
+    std::uint16_t end;
+    int result;
+    std::uint32_t written;  // register 4 when accepted
+};
+
+TEST_F(tcTimingTest, ReadoutWindowInGroupsOfFourRows)
+{
+    const std::vector<tsWindowCase> cases{
+        {0, 9183, 0, 0x8FFC020},
+        {0, 9187, 3, 0},
+        {100, 102, 3, 0},
+        {101, 106, 0, 132U + 135U * 16384U},
+        {0, 0, 3, 0},   // E = 8 = S
+        {0, 3, 0, 32U + 35U * 16384U},
+        {65535, 9183, 3, 0},  // wraps to sensor row 31
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.start);
+        sensor().writeRegister(4, 1);
+        const std::size_t before = frameCount();
+        std::string out = stdoutOf([&] { EXPECT_EQ(sensor().setROIArea(c.start, c.end), c.result); });
+        EXPECT_EQ(frameCount(), before + (c.result == 0 ? 1U : 0U));
+        EXPECT_EQ(shadow(4), c.result == 0 ? c.written : 1U);
+        EXPECT_EQ(out.rfind("setROIArea start row : ", 0), 0U) << out;
+    }
+    EXPECT_EQ(stdoutOf([this] { sensor().setROIArea(101, 106); }),
+              "setROIArea start row : 133 end row : 138\nsetROIArea RowS: 132 RowE: 135\n");
+    EXPECT_EQ(sensor().getFrameReadoutTime(), 423us);  // (500 * (135 - 132 + 35) + 44) / 45
+}
+
+struct tsCodeCase
+{
+    std::uint32_t value;
+    int result;
+    std::uint32_t field;
+};
+
+TEST_F(tcTimingTest, VerticalModeGainAndFrameStateTables)
+{
+    const std::vector<tsCodeCase> modes{{1, 0, 0}, {2, 0, 1}, {3, 0, 2}, {5, 0, 3}, {7, 0, 4}, {15, 0, 5},
+                                        {0, 3, 0}, {4, 3, 0}, {6, 3, 0}, {16, 3, 0}};
+    for (const auto& c : modes)
+    {
+        SCOPED_TRACE(c.value);
+        sensor().writeRegister(3, 0);
+        const std::size_t before = frameCount();
+        EXPECT_EQ(sensor().setVerticalMode(c.value), c.result);
+        EXPECT_EQ(frameCount(), before + (c.result == 0 ? 1U : 0U));
+        EXPECT_EQ(sensor().getVerticalMode(), c.field);
+        EXPECT_EQ(shadow(3), c.field << 15);
+    }
+    sensor().writeRegister(122, 0);
+    for (std::uint32_t gain = 0; gain < 20; ++gain)
+    {
+        const bool accepted = gain == 3 || gain == 7 || gain == 12 || gain == 13 || gain == 15;
+        const std::uint32_t old = sensor().getGain();
+        EXPECT_EQ(sensor().setGain(static_cast<tc120MXS::teGain>(gain)), accepted ? 0 : 3) << gain;
+        EXPECT_EQ(sensor().getGain(), accepted ? gain : old) << gain;
+    }
+    EXPECT_EQ(shadow(122), 15U << 5);
+    for (std::int32_t state = -1; state < 7; ++state)
+    {
+        const bool accepted = state == 0 || state == 1 || state == 3 || state == 4;
+        sensor().writeRegister(3, 0);
+        const std::size_t before = frameCount();
+        EXPECT_EQ(sensor().setFrameState(static_cast<tc120MXS::teFrameState>(state)), accepted ? 0 : 3) << state;
+        EXPECT_EQ(frameCount(), before + (accepted ? 1U : 0U));
+        EXPECT_EQ(shadow(3), accepted ? static_cast<std::uint32_t>(state) << 18 : 0U);
+    }
+}
+
+TEST_F(tcTimingTest, FieldSettersCheckTheirRanges)
+{
+    EXPECT_EQ(sensor().setHorizontalPeriod(0), 3);
+    EXPECT_EQ(sensor().setHorizontalPeriod(8193), 3);
+    EXPECT_EQ(shadow(0), 499U << 10);
+    EXPECT_EQ(sensor().setHorizontalPeriod(8192), 0);
+    EXPECT_EQ(shadow(0), 8191U << 10);
+    EXPECT_EQ(sensor().getHorizontalPeriod(), 8192);
+    EXPECT_EQ(sensor().setExposureStartLine(0x8000), 3);
+    EXPECT_EQ(sensor().setExposureStartLine(0x7FFF), 0);
+    EXPECT_EQ(shadow(3), 0x7FFFU);
+    sensor().resetShutter_PSETM(true);
+    EXPECT_EQ(shadow(3), 0x7FFFU | (1U << 21));
+    sensor().resetShutter_PSETM(false);
+    EXPECT_EQ(shadow(3), 0x7FFFU);
+}
+
+TEST_F(tcTimingTest, TestPatternWritesItsSixRegistersTenMicrosecondsApart)
+{
+    auto sent = [this](tc120MXS::teTestPattern aPattern) {
+        mBoard.sensor() = emu::tcSpiSensorModel();
+        const std::int64_t start = mBoard.nowUs();
+        EXPECT_EQ(sensor().setTestPattern(aPattern), 0);
+        EXPECT_EQ(mBoard.nowUs() - start, 60);
+        return frames();
+    };
+    const std::vector<tvBytes> on{{0x83, 0xA0, 0x01, 0x50, 0x11}, {0x84, 0x70, 0x00, 0x00, 0x01},
+                                  {0x85, 0x50, 0x3F, 0xF3, 0xFF}, {0x85, 0x60, 0x3F, 0xF3, 0xFF},
+                                  {0x85, 0xC0, 0x03, 0xC0, 0x28}, {0x85, 0xD0, 0x03, 0x20, 0x28}};
+    const std::vector<tvBytes> off{{0x83, 0xA0, 0x0A, 0x40, 0xA0}, {0x84, 0x70, 0x00, 0x00, 0x00},
+                                   {0x85, 0x50, 0x18, 0x31, 0x5F}, {0x85, 0x60, 0x07, 0xF0, 0x12},
+                                   {0x85, 0xC0, 0x18, 0x21, 0x60}, {0x85, 0xD0, 0x07, 0xE0, 0x13}};
+    for (auto pattern : {tc120MXS::eeTestPattern1, tc120MXS::eeTestPattern2, tc120MXS::eeTestPattern3,
+                         tc120MXS::eeTestPattern4})
+    {
+        EXPECT_EQ(sent(pattern), on) << pattern;
+    }
+    EXPECT_EQ(sent(tc120MXS::eeTestPatternOff), off);
+    mBoard.sensor() = emu::tcSpiSensorModel();
+    EXPECT_EQ(sensor().setTestPattern(static_cast<tc120MXS::teTestPattern>(5)), 3);
+    EXPECT_EQ(frameCount(), 0U);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// Test fixture: the frame controller driver on the emulated board, with its registers reached by address.
+#pragma once
+
+#include "board_fixture.h"
+#include "canon120_frame_ctrl.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class tcFrameCtrlTest : public tcBoardTest
+{
+protected:
+    static constexpr std::uint32_t kBase = 0xFF212000;
+
+    // The core maps its window on the board, so it is made once the board is installed.
+    void SetUp() override
+    {
+        tcBoardTest::SetUp();
+        mCorePointer = std::make_unique<tcCanon120FrameCtrl>(kBase);
+    }
+    void TearDown() override
+    {
+        mCorePointer.reset();
+        tcBoardTest::TearDown();
+    }
+
+    std::uint32_t reg(std::uint32_t aOffset) { return mBoard.fpga().read32(kBase + aOffset); }
+    void setReg(std::uint32_t aOffset, std::uint32_t aValue) { mBoard.fpga().write32(kBase + aOffset, aValue); }
+
+    // What aAction wrote to standard output.
+    static std::string stdoutOf(const std::function<void()>& aAction)
+    {
+        testing::internal::CaptureStdout();
+        aAction();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::unique_ptr<tcCanon120FrameCtrl> mCorePointer;
+    tcCanon120FrameCtrl& core() { return *mCorePointer; }
+};

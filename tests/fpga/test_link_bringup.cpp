@@ -1,0 +1,123 @@
+// tcCanon120FrameCtrl::enableCore on the emulated link: progress lines, tries, sleeps on virtual time, results.
+#include "frame_ctrl_fixture.h"
+
+#include "frame_controller_model.h"
+
+#include <sstream>
+
+namespace {
+
+constexpr std::uint32_t kControl = 0x000, kDpaReset = 0x028, kDpaFifoReset = 0x02C, kDpaHold = 0x030;
+constexpr std::uint32_t kEnable = 1U << 31, kAllLanes = 0x0FFFFFFF;
+constexpr int kTries = 200;
+
+// The progress lines that a stage which never passes prints.
+std::string pllTries()
+{
+    std::ostringstream out;
+    for (int n = 0; n < kTries; ++n)
+    {
+        out << "Locked 0\n tries: " << n << "\n";
+    }
+    return out.str();
+}
+
+std::string dpaTries(const char* aLock)
+{
+    std::ostringstream out;
+    for (int n = 0; n < kTries; ++n)
+    {
+        out << "DPA Lock: " << aLock << " tries: " << n << "\n";
+    }
+    return out.str();
+}
+
+std::string alignTries()
+{
+    std::ostringstream out;
+    for (int n = 0; n < kTries; ++n)
+    {
+        out << "Deserializer Status:   Not Aligned tries: " << n << "\n";
+    }
+    return out.str();
+}
+
+struct tsBringUpCase
+{
+    const char* name;
+    std::function<void(emu::tcFrameControllerModel&)> fault;
+    int result;
+    std::string out;
+    std::string err;
+    std::int64_t elapsedUs;
+    std::uint32_t dpaReset;
+    std::uint32_t dpaFifoReset;
+    std::uint32_t dpaHold;
+};
+
+class tcLinkBringUpTest : public tcFrameCtrlTest, public ::testing::WithParamInterface<tsBringUpCase>
+{
+};
+
+TEST_P(tcLinkBringUpTest, PrintsItsProgressAndLeavesTheCoreEnabled)
+{
+    const tsBringUpCase& c = GetParam();
+    c.fault(mBoard.frameController());
+    setReg(kControl, 0x00000005);
+    setReg(kDpaReset, 0x00000001);
+    int result = 0;
+    std::string out;
+    const std::string err = stderrOf([&] { out = stdoutOf([&] { result = core().enableCore(true); }); });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(mBoard.nowUs(), c.elapsedUs);
+    EXPECT_EQ(reg(kControl), kEnable | 0x00000005);
+    EXPECT_EQ(reg(kDpaReset), c.dpaReset);
+    EXPECT_EQ(reg(kDpaFifoReset), c.dpaFifoReset);
+    EXPECT_EQ(reg(kDpaHold), c.dpaHold);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, tcLinkBringUpTest,
+    ::testing::Values(
+        tsBringUpCase{"UpAtOnce", [](emu::tcFrameControllerModel&) {}, 0,
+                      " Locked 1\nDPA Lock: fffffff\n Aligned 1\n", "", 0, 0, 0, kAllLanes},
+        tsBringUpCase{"PllNeverLocks", [](emu::tcFrameControllerModel& m) { m.setPllLockTime(m.kNever); }, -1,
+                      pllTries() + " Locked 0\n", "PLL failed to lock\n", kTries * 100000LL, 1, 0, 0},
+        // The model first sees the core enabled at the first settle (100 ms) and locks 150 ms later; DPA lost
+        // its lock while the PLL was down, and alignment waits for the hold that follows the DPA lock.
+        tsBringUpCase{"SlowPll", [](emu::tcFrameControllerModel& m) { m.setPllLockTime(150000); }, 0,
+                      "Locked 0\n tries: 0\nLocked 0\n tries: 1\nLocked 0\n tries: 2\n Locked 1\n"
+                      "DPA Lock: 0 tries: 0\nDPA Lock: fffffff\n"
+                      "Deserializer Status:   Not Aligned tries: 0\n Aligned 1\n",
+                      "", 410000, 0, 0, kAllLanes},
+        tsBringUpCase{"DpaStuck", [](emu::tcFrameControllerModel& m) { m.setStuckLanes(0x1); }, -2,
+                      " Locked 1\n" + dpaTries("ffffffe") + "DPA Lock: ffffffe\n", "DPA failed to lock\n",
+                      kTries * 10000LL, 0, kAllLanes, 0},
+        tsBringUpCase{"AlignmentFails", [](emu::tcFrameControllerModel& m) { m.setAlignTime(m.kNever); }, -1,
+                      " Locked 1\nDPA Lock: fffffff\n" + alignTries() + " Aligned 0\n", "Not Aligned\n",
+                      kTries * 100000LL, 0, 0, kAllLanes}),
+    [](const ::testing::TestParamInfo<tsBringUpCase>& aInfo) { return aInfo.param.name; });
+
+TEST_F(tcFrameCtrlTest, DisablingClearsOnlyTheEnableBitAndPrintsNothing)
+{
+    setReg(kControl, kEnable | 0x00000005);
+    setReg(kDpaHold, kAllLanes);
+    int result = -9;
+    const std::string out = stdoutOf([&] { result = core().enableCore(false); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(reg(kControl), 0x00000005U);
+    EXPECT_EQ(reg(kDpaHold), kAllLanes);
+    EXPECT_EQ(mBoard.nowUs(), 0);
+}
+
+TEST_F(tcFrameCtrlTest, DisablingACoreNeverEnabledReturnsZero)
+{
+    const std::string out = stdoutOf([&] { EXPECT_EQ(core().enableCore(false), 0); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(reg(kControl), 0U);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// tcRegisterWindow on the emulated board: page-aligned mapping, register access and exact unmapping.
+#include "board_fixture.h"
+#include "register_window.h"
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+struct tsWindowCase
+{
+    const char* name;
+    std::uint32_t base;
+    std::uint32_t count;
+    std::uint64_t mappedBase;
+    std::size_t mappedLength;
+};
+
+class tcRegisterWindowTest : public tcBoardTest, public ::testing::WithParamInterface<tsWindowCase>
+{
+};
+
+TEST_P(tcRegisterWindowTest, MapsFromThePageBoundaryReachesTheBaseAndUnmapsExactlyThatRange)
+{
+    const tsWindowCase& c = GetParam();
+    mBoard.fpga().write32(c.base, 0xA5A5A5A5);
+    {
+        tcRegisterWindow window(c.base, c.count);
+        ASSERT_TRUE(window.ok());
+        ASSERT_EQ(mBoard.fpga().mapCalls().size(), 1U);
+        EXPECT_EQ(mBoard.fpga().mapCalls()[0].offset, c.mappedBase);
+        EXPECT_EQ(mBoard.fpga().mapCalls()[0].length, c.mappedLength);
+        EXPECT_EQ(window.read(0), 0xA5A5A5A5U);
+        window.write(4, 0x12345678);
+        EXPECT_EQ(mBoard.fpga().read32(c.base + 4), 0x12345678U);
+        EXPECT_EQ(mBoard.fpga().mappings().size(), 1U);
+    }
+    // The emulated munmap refuses any range but the one mapped, so an empty list shows the exact range went.
+    EXPECT_TRUE(mBoard.fpga().mappings().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, tcRegisterWindowTest,
+    ::testing::Values(tsWindowCase{"Aligned", 0xFF200000, 32, 0xFF200000, 4096},
+                      tsWindowCase{"FrameController", 0xFF212000, 64, 0xFF212000, 4096},
+                      tsWindowCase{"NotPageAligned", 0xFF204300, 4, 0xFF204000, 4096},
+                      tsWindowCase{"OffsetPlusLengthFillsThePage", 0xFF204F00, 64, 0xFF204000, 4096}),
+    [](const ::testing::TestParamInfo<tsWindowCase>& aInfo) { return aInfo.param.name; });
+
+using tcRegisterWindowFailureTest = tcBoardTest;
+
+TEST_F(tcRegisterWindowFailureTest, DevMemThatCannotBeOpenedIsReportedAndNothingIsMappedOrUnmapped)
+{
+    mBoard.failNext(emu::teCall::eeOpen, "/dev/mem", EACCES);
+    std::unique_ptr<tcRegisterWindow> window;
+    const std::string errors = stderrOf([&] { window = std::make_unique<tcRegisterWindow>(0xFF200000, 32); });
+    EXPECT_FALSE(window->ok());
+    EXPECT_EQ(errors, "/dev/mem: Permission denied\n");
+    window.reset();
+    EXPECT_TRUE(mBoard.fpga().mapCalls().empty());
+}
+
+TEST_F(tcRegisterWindowFailureTest, FailedMappingIsReportedAndNotUnmapped)
+{
+    mBoard.failNext(emu::teCall::eeMmap, "/dev/mem", ENOMEM);
+    std::unique_ptr<tcRegisterWindow> window;
+    const std::string errors = stderrOf([&] { window = std::make_unique<tcRegisterWindow>(0xFF200000, 32); });
+    EXPECT_FALSE(window->ok());
+    EXPECT_EQ(errors, "mmap: Cannot allocate memory\n");
+    window.reset();
+    EXPECT_TRUE(mBoard.fpga().mappings().empty());
+}
+
+TEST_F(tcRegisterWindowFailureTest, WindowOutsideTheModelledSpaceFailsToMap)
+{
+    std::unique_ptr<tcRegisterWindow> window;
+    const std::string errors = stderrOf([&] { window = std::make_unique<tcRegisterWindow>(0xFF2F0000, 32); });
+    EXPECT_FALSE(window->ok());
+    EXPECT_EQ(errors.rfind("mmap: ", 0), 0U);
+}
+
+}  // namespace

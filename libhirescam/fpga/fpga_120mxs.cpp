@@ -1,0 +1,99 @@
+// tc120MXSFpga: constructs the board's cores in map order and reports, resets and dumps them.
+#include "fpga_120mxs.h"
+
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+// The board's fixed core map (physical bases) and the sizes of the windows this class maps itself.
+constexpr std::uint32_t kSysIdBase = 0xFF200000;
+constexpr std::uint32_t kSysIdRegisters = 32;
+constexpr std::uint32_t kPllBase = 0xFF204000;
+constexpr std::uint32_t kPllRegisters = 512;
+constexpr unsigned kPwmBase = 0xFF211000;
+constexpr unsigned kFrameCtrlBase = 0xFF212000;
+constexpr unsigned kBadPixelCoreBase = 0xFF215000;
+constexpr unsigned kBadPixelReaderBase = 0xFF216000;
+constexpr unsigned kBadPixelRegionBase = 0xFF219000;
+constexpr unsigned kBadPixelMapBase = 0x12000000;
+constexpr unsigned kPixelShiftBase = 0xFF217000;
+
+// The PWM core's interrupt device and the cores' clock.
+constexpr const char* kPwmInterruptDevice = "/dev/uio1";
+constexpr float kClockMhz = 45.0F;
+
+// Registers read here: the two identification words and the PLL register shown in the dump.
+constexpr std::uint32_t kSysIdWord0 = 0x000;
+constexpr std::uint32_t kSysIdWord1 = 0x004;
+constexpr std::uint32_t kPllDumpRegister = 0xC0;
+
+// initialize() bits, one per core.
+constexpr unsigned kSysIdMissing = 1U << 0;
+constexpr unsigned kFrameCtrlMissing = 1U << 1;
+constexpr unsigned kPwmMissing = 1U << 2;
+constexpr unsigned kPixelShiftMissing = 1U << 3;
+constexpr unsigned kBadPixelMissing = 1U << 4;
+
+// The 120MXS full array: the coordinates of the bad-pixel map.
+const RozEdarur::ROI kFullArray(0, 0, 13280, 9184);
+
+}  // namespace
+
+tc120MXSFpga::tc120MXSFpga(const std::string& /*aAddressFile*/)
+    : mClockMhz(kClockMhz),
+      mSysId(kSysIdBase, kSysIdRegisters),
+      mFrameCtrl(kFrameCtrlBase),
+      mPwm(kPwmBase, static_cast<double>(kClockMhz), kPwmInterruptDevice),
+      mPixelShift(kPixelShiftBase),
+      mBadPixelReplacement(kBadPixelCoreBase, kBadPixelReaderBase, kBadPixelRegionBase, kBadPixelMapBase, kFullArray),
+      mPll(std::make_unique<tcRegisterWindow>(kPllBase, kPllRegisters))
+{
+}
+
+unsigned tc120MXSFpga::initialize()
+{
+    unsigned missing = 0;
+    missing |= mSysId.ok() ? 0 : kSysIdMissing;
+    missing |= mFrameCtrl.initialized() ? 0 : kFrameCtrlMissing;
+    missing |= mPwm.initialized() ? 0 : kPwmMissing;
+    missing |= mPixelShift.initialized() ? 0 : kPixelShiftMissing;
+    missing |= mBadPixelReplacement.initialize() ? 0 : kBadPixelMissing;
+    return missing;
+}
+
+bool tc120MXSFpga::resetPipeline(bool aReset)
+{
+    mPixelShift.reset(aReset);
+    mBadPixelReplacement.reset(aReset);
+    return true;
+}
+
+void tc120MXSFpga::setExposureMode(bool /*aExternal*/) {}
+
+void tc120MXSFpga::setExternalTrigger(bool /*aEnable*/) {}
+
+std::string tc120MXSFpga::getSysId() const
+{
+    std::ostringstream id;
+    id << std::hex << mSysId.read(kSysIdWord0) << '.' << mSysId.read(kSysIdWord1);
+    return id.str();
+}
+
+void tc120MXSFpga::dumpRegisters()
+{
+    std::cout << "Fpga sys id: " << getSysId() << std::endl;
+    // The PLL window is not reported by initialize(), so the dump must not rely on it being mapped.
+    if (mPll->ok())
+    {
+        std::cout << "Pll 0xC0 = 0x" << std::hex << mPll->read(kPllDumpRegister * sizeof(std::uint32_t)) << std::dec
+                  << std::endl;
+    }
+    else
+    {
+        std::cout << "Pll 0xC0 not mapped" << std::endl;
+    }
+    mFrameCtrl.dumpRegisters();
+    mPwm.dumpRegisters();
+    mBadPixelReplacement.dumpRegisters();
+}

@@ -1,0 +1,47 @@
+// tc120MXSFpga: every FPGA core of the 120MXS sensor board, at the board's fixed core addresses.
+#pragma once
+
+#include "bad_pixel_replacement.h"
+#include "canon120_frame_ctrl.h"
+#include "pixel_shift.h"
+#include "pwm.h"
+#include "register_window.h"
+
+#include <memory>
+#include <string>
+
+class tc120MXSFpga
+{
+public:
+    // aAddressFile is accepted and not read: the core addresses are fixed.
+    explicit tc120MXSFpga(const std::string& aAddressFile);
+    virtual ~tc120MXSFpga() = default;
+    tc120MXSFpga(const tc120MXSFpga&) = delete;
+    tc120MXSFpga& operator=(const tc120MXSFpga&) = delete;
+
+    // 0 when every core is ready; else bit 0 system id, 1 frame controller, 2 PWM, 3 pixel shift, 4 bad pixels.
+    unsigned initialize();
+    // Holds (true) or releases (false) the pixel-shift and bad-pixel cores in reset.
+    bool resetPipeline(bool aReset);
+    float getClockMhz() const { return mClockMhz; }
+    // Kept for the board's interface; the cores have nothing to set for them.
+    void setExposureMode(bool aExternal);
+    void setExternalTrigger(bool aEnable);
+    // The two system identification words in hexadecimal, joined by a full stop; needs the window mapped.
+    std::string getSysId() const;
+    void dumpRegisters();
+
+    tcCanon120FrameCtrl& frameCtrl() { return mFrameCtrl; }
+    tcPwm& pwm() { return mPwm; }
+    tcPixelShift& pixelShift() { return mPixelShift; }
+    tcBadPixelReplacement& badPixelReplacement() { return mBadPixelReplacement; }
+
+private:
+    float mClockMhz;
+    tcRegisterWindow mSysId;
+    tcCanon120FrameCtrl mFrameCtrl;
+    tcPwm mPwm;
+    tcPixelShift mPixelShift;
+    tcBadPixelReplacement mBadPixelReplacement;
+    std::unique_ptr<tcRegisterWindow> mPll;
+};

@@ -1,0 +1,128 @@
+// tc120MXSFpga on the emulated board: core map, construction and teardown order, readiness mask, reset, id, dump.
+#include "board_fixture.h"
+#include "fpga_120mxs.h"
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t kSysId = 0xFF200000, kPll = 0xFF204000, kPwm = 0xFF211000, kFrameCtrl = 0xFF212000,
+                        kPixelShift = 0xFF217000, kBadPixelCore = 0xFF215000, kBadPixelRegion = 0xFF219000;
+constexpr std::uint32_t kResetBit = 1U << 0, kRegionSize = 0x04;
+constexpr std::size_t kWindows = 9;  // system id, frame controller, PWM, pixel shift, four bad-pixel, PLL
+
+class tc120MXSFpgaTest : public tcBoardTest
+{
+protected:
+    void SetUp() override
+    {
+        tcBoardTest::SetUp();
+        mFpga = std::make_unique<tc120MXSFpga>("fpga_addresses.ini");
+    }
+    void TearDown() override
+    {
+        mFpga.reset();
+        tcBoardTest::TearDown();
+    }
+    std::vector<std::uint64_t> mappedBases()
+    {
+        std::vector<std::uint64_t> bases;
+        for (const auto& call : mBoard.fpga().mapCalls())
+        {
+            bases.push_back(call.offset);
+        }
+        return bases;
+    }
+
+    std::unique_ptr<tc120MXSFpga> mFpga;
+};
+
+TEST_F(tc120MXSFpgaTest, MapsTheCoresInOrderAndUnmapsEveryWindowAtTheEnd)
+{
+    const std::vector<std::uint64_t> bases = mappedBases();
+    ASSERT_EQ(bases.size(), kWindows);
+    EXPECT_EQ(bases[0], kSysId);
+    EXPECT_EQ(bases[1], kFrameCtrl);
+    EXPECT_EQ(bases[2], kPwm);
+    EXPECT_EQ(bases[3], kPixelShift);
+    EXPECT_EQ(bases[4], kBadPixelCore);
+    EXPECT_EQ(bases[kWindows - 1], kPll);
+    EXPECT_EQ(mBoard.fpga().mappings().size(), kWindows);
+    mFpga.reset();
+    EXPECT_TRUE(mBoard.fpga().mappings().empty());
+}
+
+TEST_F(tc120MXSFpgaTest, EveryCoreReadyGivesZeroAndEachInitializeRunsTheBadPixelSetUp)
+{
+    EXPECT_EQ(mFpga->initialize(), 0U);
+    mBoard.fpga().write32(kBadPixelRegion + kRegionSize, 0);
+    EXPECT_EQ(mFpga->initialize(), 0U);
+    EXPECT_EQ(mBoard.fpga().read32(kBadPixelRegion + kRegionSize), 9184U << 16 | 13280U);
+}
+
+TEST_F(tc120MXSFpgaTest, UnopenableDevMemFailsEveryWindowAndUnmapsNothing)
+{
+    mFpga.reset();
+    const std::size_t mapsBefore = mBoard.fpga().mapCalls().size();
+    for (std::size_t window = 0; window < kWindows; ++window)
+    {
+        mBoard.failNext(emu::teCall::eeOpen, "/dev/mem", EACCES);
+    }
+    const std::string errors = stderrOf([this] { mFpga = std::make_unique<tc120MXSFpga>("fpga_addresses.ini"); });
+    EXPECT_EQ(mBoard.fpga().mapCalls().size(), mapsBefore);
+    unsigned mask = 0;
+    stderrOf([&] { mask = mFpga->initialize(); });
+    EXPECT_EQ(mask, 0x1FU);  // system id and frame controller, and the three library cores too
+    std::size_t reports = 0;
+    for (std::size_t at = errors.find("/dev/mem: Permission denied\n"); at != std::string::npos;
+         at = errors.find("/dev/mem: Permission denied\n", at + 1))
+    {
+        ++reports;
+    }
+    EXPECT_EQ(reports, kWindows);
+    mFpga.reset();
+    EXPECT_TRUE(mBoard.fpga().mappings().empty());
+}
+
+TEST_F(tc120MXSFpgaTest, SysIdIsBothWordsInLowerCaseHexWithoutLeadingZeros)
+{
+    EXPECT_EQ(mFpga->getSysId(), "1.20261215");
+    mBoard.fpga().write32(kSysId + 4, 0x00ABCDEF);
+    EXPECT_EQ(mFpga->getSysId(), "1.abcdef");
+}
+
+TEST_F(tc120MXSFpgaTest, ClockIs45Mhz) { EXPECT_EQ(mFpga->getClockMhz(), 45.0F); }
+
+class tc120MXSFpgaResetTest : public tc120MXSFpgaTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(tc120MXSFpgaResetTest, PassesTheFlagToThePixelShiftAndBadPixelCores)
+{
+    const bool reset = GetParam();
+    mBoard.fpga().write32(kPixelShift, reset ? 0 : kResetBit);
+    mBoard.fpga().write32(kBadPixelCore, reset ? 0 : kResetBit);
+    EXPECT_TRUE(mFpga->resetPipeline(reset));
+    EXPECT_EQ((mBoard.fpga().read32(kPixelShift) & kResetBit) != 0, reset);
+    EXPECT_EQ((mBoard.fpga().read32(kBadPixelCore) & kResetBit) != 0, reset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, tc120MXSFpgaResetTest, ::testing::Bool());
+
+TEST_F(tc120MXSFpgaTest, DumpShowsIdAndPllThenTheFrameControllerPwmAndBadPixelDumps)
+{
+    testing::internal::CaptureStdout();
+    mFpga->dumpRegisters();
+    const std::string dump = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dump.rfind("Fpga sys id: 1.20261215\nPll 0xC0 = 0x1\nFPGA register dump\n", 0), 0U);
+    const std::size_t frameCtrl = dump.find("Bias Subtract:\t0x0\n");
+    const std::size_t pwm = dump.find("PWM register dump\n");
+    const std::size_t badPixel = dump.find("Bad pixel replacement register dump\n");
+    ASSERT_NE(badPixel, std::string::npos);
+    EXPECT_LT(frameCtrl, pwm);
+    EXPECT_LT(pwm, badPixel);
+}
+
+}  // namespace

@@ -28,6 +28,10 @@ tcEmulatedBoard::tcEmulatedBoard(std::string aSpiPath)
     mPwm = pwm.get();
     mFpga.addModel(std::move(frameController));
     mFpga.addModel(std::move(pwm));
+    for (std::size_t channel = 0; channel < kNominalRails.size(); ++channel)
+    {
+        mAdc.setInput(static_cast<int>(channel), kNominalRails[channel]);
+    }
 }
 
 tcEmulatedBoard::~tcEmulatedBoard() = default;

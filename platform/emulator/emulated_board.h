@@ -1,6 +1,8 @@
 // emu::tcEmulatedBoard: the camera board as a backend of the system-call seam, with a face for tests.
 #pragma once
 
+#include <array>
+
 #include "ads7828_model.h"
 #include "fpga_space.h"
 #include "frame_controller_model.h"
@@ -39,6 +41,9 @@ class tcEmulatedBoard : public platform::tcSystem
 public:
     static constexpr std::int64_t kPageSize = 4096;
     static constexpr double kFpgaClockMHz = 45.0;
+    // The supply rails at the converter's inputs 0 to 7 on a healthy board (halved rails read half), inside the
+    // sensor's limits; tests and camsim's rail command move them.
+    static constexpr std::array<float, 8> kNominalRails{2.45F, 1.9F, 1.75F, 1.7F, 1.65F, 1.75F, 1.7F, 2.45F};
 
     explicit tcEmulatedBoard(std::string aSpiPath = "/dev/spidev0.0");
     tcEmulatedBoard(const tcEmulatedBoard&) = delete;

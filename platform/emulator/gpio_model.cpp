@@ -8,9 +8,10 @@ namespace emu {
 
 tcGpioModel::tcGpioModel()
 {
+    // The trigger input is GPIO 0: the line that a board handing the framework a zero-filled pin block arms.
+    addLine("TRIGGER_IN", 0);
     addLine("XRESET", 0);
     addLine("MCLK_ENABLE", 0);
-    addLine("TRIGGER_IN", 0);
 }
 
 void tcGpioModel::addLine(const std::string& aName, int aIdleLevel)

@@ -55,7 +55,7 @@ private:
         std::deque<int> events;
         std::vector<std::pair<std::int64_t, int>> history;
     };
-    static constexpr int kFirstLine = 1000;
+    static constexpr int kFirstLine = 0;
 
     tsLine* line(int aLine);
     const tsLine* line(int aLine) const;

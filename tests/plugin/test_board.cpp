@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ads7828.h"
+#include "board_lock_guard.h"
 #include "register_file.h"
 #include "spi_device.h"
 
@@ -38,21 +39,6 @@ public:
         if (command != "ECHO") return tcAbstractHandler::execute(command, arguments);
         return arguments.empty() ? nack(eeMissingArgument) : ack("^" + arguments);
     }
-};
-
-// Holds the board lock for one scope, making it consistent again when its owner died.
-class tcBoardLockGuard {
-public:
-    explicit tcBoardLockGuard(pthread_mutex_t& mutex) : m_mutex(mutex) {
-        if (pthread_mutex_lock(&m_mutex) == EOWNERDEAD && pthread_mutex_consistent(&m_mutex) != 0)
-            std::perror("pthread_mutex_consistent failed");
-    }
-    ~tcBoardLockGuard() { pthread_mutex_unlock(&m_mutex); }
-    tcBoardLockGuard(const tcBoardLockGuard&) = delete;
-    tcBoardLockGuard& operator=(const tcBoardLockGuard&) = delete;
-
-private:
-    pthread_mutex_t& m_mutex;
 };
 
 }  // namespace

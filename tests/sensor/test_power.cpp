@@ -13,7 +13,7 @@ using tvHistory = std::vector<std::pair<std::int64_t, int>>;
 constexpr double kStep = 2.5 / 4096;
 
 // Nominal rails, inside every built-in limit.
-constexpr std::array<float, 8> kNominal{2.45F, 1.9F, 1.75F, 1.7F, 1.65F, 1.75F, 1.7F, 2.45F};
+constexpr std::array<float, 8> kNominal = emu::tcEmulatedBoard::kNominalRails;
 
 class tcPowerTest : public tcSensorTest
 {
@@ -43,7 +43,7 @@ TEST_F(tcPowerTest, ConstructionMakesBothLinesOutputsAndPrintsItsSteps)
     const std::string out = stdoutOf([this] { mSensor = std::make_unique<tc120MXS>("/dev/spidev0.0"); });
     const std::string sig = "tc120MXS::tc120MXS(std::__cxx11::string)";
     EXPECT_EQ(out, sig + ": Constructing tc120MXS\n" + sig + ": Exporting/configuring120MXS control GPIOs\n" +
-                       "GPIO XRESET\t\t1000\nGPIO MCLK_ENABLE\t\t1001\n" + sig + ": Configuring voltage check ADC..." +
+                       "GPIO XRESET\t\t1\nGPIO MCLK_ENABLE\t\t2\n" + sig + ": Configuring voltage check ADC..." +
                        sig + ": Done!\n");
     EXPECT_TRUE(mBoard.gpio().isOutput("XRESET"));
     EXPECT_TRUE(mBoard.gpio().isOutput("MCLK_ENABLE"));
@@ -68,7 +68,7 @@ TEST_F(tcPowerTest, MissingControlLineRefusesTheSensorAndDrivesNoLine)
     stdoutOf([&] { errors = stderrOf([] { EXPECT_THROW(tc120MXS("/dev/spidev0.0"), std::runtime_error); }); });
     EXPECT_EQ(errors, "ERROR: GPIO MCLK_ENABLE not found in DT\n");
     EXPECT_FALSE(board.gpio().isOutput("MCLK_ENABLE"));
-    EXPECT_EQ(stdoutOf([] { EXPECT_EQ(GetPinFromDTName("XRESET"), 1000); }), "GPIO XRESET\t\t1000\n");
+    EXPECT_EQ(stdoutOf([] { EXPECT_EQ(GetPinFromDTName("XRESET"), 1); }), "GPIO XRESET\t\t1\n");
 }
 
 TEST_F(tcPowerTest, SuccessfulPowerUpPrintsEverySupplyAndLeavesTheSensorReleasedWithTheClockOff)

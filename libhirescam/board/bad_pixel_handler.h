@@ -1,0 +1,127 @@
+// tcBadPixelHandler: bad-pixel replacement commands ("SBPR", "GBPR", "SBPRM", "GBPRM") and register-file words.
+#pragma once
+
+#include "abstract_handler.h"
+#include "enumerations.h"
+#include "string_tokenizer.h"
+
+#include <cstdint>
+#include <string>
+
+namespace RozEdarur
+{
+
+enum teBadPixelOp : int
+{
+    eeGetMapState = 0,
+    eeSetMapState = 1,
+    eeGetOnState = 2,
+    eeSetOnState = 3,
+};
+
+// tcCore: the bad-pixel-replacement core's driver (setData, defaultData, setMapState, mapState, onState).
+template <typename tcCore>
+class tcBadPixelHandler : public tcAbstractHandler
+{
+public:
+    tcBadPixelHandler(tcSensorBoard* apBoard, tcAbstractHandler* apNext, tcCore* apCore)
+        : tcAbstractHandler(apBoard, apNext), mpCore(apCore)
+    {
+    }
+
+    // Word 0x3A070 switches replacement on (the default map) or off; word 0x3A074 sets the map display state.
+    void update(tsUpdate aNotification) override
+    {
+        if (aNotification.kind != eeRegisterWrite)
+        {
+            return;
+        }
+        if (aNotification.address == kReplacementWord)
+        {
+            int on = aNotification.value != 0 ? 1 : 0;
+            execute(eeSetOnState, on);
+            aNotification.handled = true;
+        }
+        else if (aNotification.address == kMapStateWord)
+        {
+            int display = aNotification.value != 0 ? 1 : 0;
+            execute(eeSetMapState, display);
+            aNotification.handled = true;
+        }
+    }
+
+    std::string execute(std::string& aCommand, std::string& aArguments) override
+    {
+        teBadPixelOp op;
+        if (aCommand == "GBPRM")
+        {
+            op = eeGetMapState;
+        }
+        else if (aCommand == "SBPRM")
+        {
+            op = eeSetMapState;
+        }
+        else if (aCommand == "GBPR")
+        {
+            op = eeGetOnState;
+        }
+        else if (aCommand == "SBPR")
+        {
+            op = eeSetOnState;
+        }
+        else
+        {
+            return tcAbstractHandler::execute(aCommand, aArguments);
+        }
+        const bool isSet = op == eeSetMapState || op == eeSetOnState;
+        int value = 0;
+        if (isSet)
+        {
+            tcStringTokenizer tokens(aArguments, ' ');
+            if (!tokens.hasNext())
+            {
+                return nack(eeMissingArgument);
+            }
+            if (!tokens.nextInt(&value))
+            {
+                return nack(eeArgumentOutOfRange);
+            }
+        }
+        const int code = execute(op, value);
+        if (code != eeSuccess)
+        {
+            return nack(code);
+        }
+        return isSet ? ack() : ack(carrotNumber(value));
+    }
+
+    // Gets store the core's state in aValue; sets take it. 0 for every operation; an unknown one does nothing.
+    virtual int execute(teBadPixelOp aOp, int& aValue)
+    {
+        switch (aOp)
+        {
+        case eeGetMapState:
+            aValue = mpCore->mapState();
+            break;
+        case eeSetMapState:
+            mpCore->setMapState(aValue != 0);
+            break;
+        case eeGetOnState:
+            aValue = mpCore->onState();
+            break;
+        case eeSetOnState:
+            // Replacement on loads the last map the core was given; off loads an empty one.
+            mpCore->setData(aValue != 0 ? mpCore->defaultData() : std::string());
+            break;
+        }
+        return eeSuccess;
+    }
+
+private:
+    static constexpr std::uint32_t kReplacementWord = 0x3A070;
+    static constexpr std::uint32_t kMapStateWord = 0x3A074;
+
+    tcCore* mpCore;
+};
+
+}  // namespace RozEdarur

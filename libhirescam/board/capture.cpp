@@ -1,0 +1,126 @@
+// tc120MXSSensorBoard capture control: start, stop, the trigger mode and the trigger input's Handler.
+#include "sensor_board_120mxs.h"
+
+#include "system.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace RozEdarur
+{
+
+namespace
+{
+
+// Lets the sensor take a frame-state change before the frame pulse starts, and the pulse settle after.
+constexpr useconds_t kSettleMicroS = 40;
+// A triggered frame's interrupt may come up to this much after one frame interval.
+constexpr std::chrono::microseconds kTriggeredFrameMargin{100};
+// The stream object's triggered-frames mode; its buffer count is limited to 16 bits.
+constexpr int kStreamTriggeredMode = 2;
+constexpr unsigned kStreamCountMask = 0xFFFF;
+
+void settle() { platform::sys().usleep(kSettleMicroS); }
+
+}  // namespace
+
+void tc120MXSSensorBoard::startPwmPeriod(std::chrono::microseconds aTimeout)
+{
+    tcPwm& pwm = mFpga.pwm();
+    pwm.enableInterrupts(true, true);
+    // Takes an interrupt left pending from an earlier period, so the next wait sees this period's end.
+    pwm.waitForInterrupt(std::chrono::microseconds{0});
+    pwm.enableCore(true);
+    pwm.waitForInterrupt(aTimeout);
+}
+
+int tc120MXSSensorBoard::start()
+{
+    if (validate() != eeSuccess)
+    {
+        return eeModeNotAccepted;
+    }
+    if (isCapturing() || !mFpga.resetPipeline(false))
+    {
+        std::printf("Error starting capture (failed to get all channels synced)\n");
+        std::fflush(stdout);
+        return eeCaptureNotStarted;
+    }
+    mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
+    const std::chrono::microseconds halfInterval{mFrameInterval.load() / 2};
+    if (mTriggerMode.load() != eeFreeRunning)
+    {
+        m_streamer.setMode(kStreamTriggeredMode);
+        const unsigned count = static_cast<unsigned>(m_streamer.getBufferCount());
+        m_streamer.setBufferCount(static_cast<int>((2 * count) & kStreamCountMask));
+        mSensor.setFrameState(mSensor.captureFrameState());
+        settle();
+        startPwmPeriod(halfInterval);
+        mFpga.pwm().enableCore(false);
+        settle();
+    }
+    else
+    {
+        settle();
+        startPwmPeriod(halfInterval);
+        settle();
+        mSensor.setFrameState(mSensor.captureFrameState());
+    }
+    mCapturing = true;
+    updateStatus(tcStatusReporter::eeCaptureStarted, "Starting capture...");
+    return eeSuccess;
+}
+
+int tc120MXSSensorBoard::stop()
+{
+    mCapturing = false;
+    mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
+    // The frame in progress ends before the pulse stops.
+    platform::sys().usleep(static_cast<std::uint32_t>(mFrameInterval.load()));
+    mFpga.pwm().enableCore(false);
+    mFpga.resetPipeline(true);
+    updateStatus(tcStatusReporter::eeCaptureEnded, "Ending capture...");
+    return eeSuccess;
+}
+
+bool tc120MXSSensorBoard::isCapturing() { return mCapturing; }
+
+int tc120MXSSensorBoard::setTrigger(teTriggerMode aMode)
+{
+    if (isCapturing())
+    {
+        return eeCaputreInProgress;
+    }
+    if (aMode != eeFreeRunning && aMode != eeExternalTrigger)
+    {
+        return eeArgumentOutOfRange;
+    }
+    const unsigned armed = aMode == eeExternalTrigger ? 1 : 0;
+    m_gpio.SetEdge(m_triggerPins.front(), Corvid::tcGpio::eeBothEdges, armed);
+    mTriggerMode = aMode;
+    return eeSuccess;
+}
+
+teTriggerMode tc120MXSSensorBoard::getTrigger() { return mTriggerMode; }
+
+bool tc120MXSSensorBoard::GetSkipFrames(bool& aSkip)
+{
+    aSkip = mTriggerMode.load() != eeFreeRunning;
+    return true;
+}
+
+void tc120MXSSensorBoard::Handler(unsigned int aPin, unsigned int aValue)
+{
+    std::printf("tc120MXSSensorBoard::Handler: gpio %u notification. currently %u\n", aPin, aValue);
+    std::fflush(stdout);
+    if (!mCapturing.load() || mTriggerMode.load() != eeExternalTrigger)
+    {
+        return;
+    }
+    const std::chrono::microseconds frameTimeout{mFrameInterval.load() + kTriggeredFrameMargin.count()};
+    startPwmPeriod(frameTimeout);
+    mFpga.pwm().waitForInterrupt(frameTimeout);
+    mFpga.pwm().enableCore(false);
+}
+
+}  // namespace RozEdarur

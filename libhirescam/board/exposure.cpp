@@ -1,0 +1,98 @@
+// tc120MXSSensorBoard exposure and frame interval, kept consistent with each other and the sensor under the board lock.
+#include "board_lock_guard.h"
+#include "register_file.h"
+#include "sensor_board_120mxs.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <stdexcept>
+
+namespace RozEdarur
+{
+
+namespace
+{
+
+constexpr std::uint32_t kFrameIntervalWord = 0x3A000;
+constexpr std::uint32_t kExposureWord = 0x3A004;
+
+// The low 32 bits, as the framework's int operations and the register-file words carry them.
+int low32(std::int64_t aValue) { return static_cast<int>(static_cast<std::uint32_t>(aValue)); }
+
+void publish(std::uint32_t aAddress, std::int64_t aValue)
+{
+    tcRegisterFile::getInstance(nullptr, true)->update_word(aAddress, static_cast<std::uint32_t>(aValue));
+}
+
+}  // namespace
+
+int tc120MXSSensorBoard::setExposure(int aExposureMicroS)
+{
+    const tcBoardLockGuard lock(m_boardMutex);
+    updateStatusFMT(tcStatusReporter::eeProgress, "setExposure %d uS", aExposureMicroS);
+    if (mFrameInterval.load() < aExposureMicroS)
+    {
+        setFrameInterval(aExposureMicroS);
+    }
+    // The shortest whole number of readout times longer than the exposure. Without a readout time (no master
+    // clock yet) there is nothing to shorten the interval to.
+    const std::int64_t readout = mSensor.getFrameReadoutTime().count();
+    if (readout > 0 && aExposureMicroS < mFrameInterval.load() - readout)
+    {
+        const auto frames = static_cast<std::uint32_t>(aExposureMicroS / readout + 1);
+        setFrameInterval(static_cast<int>(frames * static_cast<std::uint32_t>(readout)));
+    }
+    const int code = mSensor.setExposure(std::chrono::microseconds{aExposureMicroS});
+    mExposure = mSensor.getExposure().count();
+    publish(kExposureWord, mExposure);
+    return code;
+}
+
+int tc120MXSSensorBoard::getExposure()
+{
+    const std::int64_t exposure = mExposure;
+    std::printf("getExposure: %" PRId64 "\n", exposure);
+    std::fflush(stdout);
+    return low32(exposure);
+}
+
+int tc120MXSSensorBoard::getMinFrameIntervalMicroS() { return low32(mSensor.getFrameReadoutTime().count()); }
+
+int tc120MXSSensorBoard::setFrameInterval(int aIntervalMicroS)
+{
+    const tcBoardLockGuard lock(m_boardMutex);
+    // The horizontal-period count is the interval's granularity here.
+    const int period = mSensor.getHorizontalPeriod();
+    const int rounded = period * (aIntervalMicroS / period);
+    const int minimum = getMinFrameIntervalMicroS();
+    std::printf("setFrameInterval min interval: %d\n", minimum);
+    std::fflush(stdout);
+    const int interval = std::max(rounded, minimum);
+    updateStatusFMT("setFrameInterval: %d uS", interval);
+
+    const int refused = mSensor.setFrameInterval(std::chrono::microseconds{interval});
+    if (refused != 0)
+    {
+        return refused;
+    }
+    try
+    {
+        mFpga.pwm().setPeriodTime(std::chrono::microseconds{interval});
+    }
+    catch (const std::runtime_error& error)
+    {
+        updateStatusFMT(tcStatusReporter::eeError, "%s", error.what());
+    }
+    mFrameInterval = interval;
+    publish(kFrameIntervalWord, interval);
+    // The exposure never outlasts the new interval.
+    const int code = mSensor.setExposure(std::chrono::microseconds{std::min(interval, low32(mExposure))});
+    mExposure = mSensor.getExposure().count();
+    publish(kExposureWord, mExposure);
+    return code;
+}
+
+int tc120MXSSensorBoard::getFrameInterval() { return low32(mFrameInterval); }
+
+}  // namespace RozEdarur

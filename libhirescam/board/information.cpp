@@ -1,0 +1,191 @@
+// tc120MXSSensorBoard information and diagnostics: camera info, version, pixel depth, test patterns, peek and poke.
+#include "board_lock_guard.h"
+#include "sensor_board_120mxs.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace RozEdarur
+{
+
+namespace
+{
+
+constexpr const char* kModelName = "120MXS";
+constexpr const char* kMakerName = "Canon";
+// The columns and rows of the array that carry image data.
+constexpr std::uint32_t kEffectiveWidth = 13272;
+constexpr std::uint32_t kEffectiveHeight = 9176;
+
+constexpr const char* kVersionFiles[] = {
+    "version/cam_part.txt",           "version/serial.txt",          "version/sensor_part.txt",
+    "version/sensor_serial.txt",      "version/sensor_board_rev.txt", "version/soc_io_board_rev.txt",
+    "version/io_board_rev.txt",       "version/kernel_version.txt",
+};
+constexpr const char* kUnknownVersion = "???";
+
+// The board has no temperature reading of its own.
+constexpr const char* kNoTemperature = "-275";
+
+// Sensor registers are 16-bit addresses.
+constexpr int kRegisterLimit = 0x10000;
+
+struct tsPixelDepth
+{
+    teBPPMode mode;
+    tcPixelShift::teShiftDirection direction;
+    unsigned char shift;
+    int bytesPerPixel;
+};
+constexpr tsPixelDepth kPixelDepths[] = {
+    {eeBPP16, tcPixelShift::eeShiftLeft, 1, 2},
+    {eeBPP8, tcPixelShift::eeShiftRight, 3, 1},
+    {eeBPP24, tcPixelShift::eeShiftRight, 3, 3},
+};
+
+// The first line of a version file, or "???" when the file cannot be opened or read.
+std::string versionLine(const char* apPath)
+{
+    std::ifstream file(apPath);
+    std::string line;
+    if (!file.is_open())
+    {
+        return kUnknownVersion;
+    }
+    // A read that stops at the end of the file still gives its line; an empty file gives an empty one.
+    std::getline(file, line);
+    return file.bad() || (file.fail() && !file.eof()) ? kUnknownVersion : line;
+}
+
+}  // namespace
+
+int tc120MXSSensorBoard::GetCameraInfo(tsCameraInfo* apInfo)
+{
+    std::memset(apInfo, 0, sizeof *apInfo);
+    std::strncpy(apInfo->modelName, kModelName, sizeof apInfo->modelName - 1);
+    std::strncpy(apInfo->makerName, kMakerName, sizeof apInfo->makerName - 1);
+    apInfo->sensorRegion = kFullArrayRoi;
+    apInfo->colorFilter = 0;
+    apInfo->effectiveWidth = kEffectiveWidth;
+    apInfo->effectiveHeight = kEffectiveHeight;
+    return eeSuccess;
+}
+
+std::string tc120MXSSensorBoard::getVersion()
+{
+    const tcBoardLockGuard lock(m_boardMutex);
+    std::string version;
+    for (const char* path : kVersionFiles)
+    {
+        version += '"' + versionLine(path) + "\" ";
+    }
+    // The plug-in's own build date and time.
+    version += "\"SW:" __DATE__ " " __TIME__ "\" ";
+    version += "SYSID:" + mFpga.getSysId();
+    return version;
+}
+
+std::string tc120MXSSensorBoard::getTemperature(int /*aSensorIndex*/) { return kNoTemperature; }
+
+int tc120MXSSensorBoard::getClockSetting(int& aSetting)
+{
+    aSetting = static_cast<int>(mFpga.getClockMhz());
+    return eeSuccess;
+}
+
+bool tc120MXSSensorBoard::resetFpga() { return mFpga.resetPipeline(true); }
+
+int tc120MXSSensorBoard::setBPP(teBPPMode aMode)
+{
+    updateStatusFMT(tcStatusReporter::eeProgress, "%s: %u", "setBPP", static_cast<unsigned>(aMode));
+    for (const tsPixelDepth& depth : kPixelDepths)
+    {
+        if (depth.mode == aMode)
+        {
+            mFpga.pixelShift().setShift(depth.direction, depth.shift);
+            m_streamer.setBytesPerPixel(depth.bytesPerPixel);
+            return eeSuccess;
+        }
+    }
+    return eeModeNotAccepted;
+}
+
+int tc120MXSSensorBoard::setColor(bool aColor)
+{
+    updateStatusFMT("setColor: %d", aColor ? 1 : 0);
+    mFpga.badPixelReplacement().setColor(aColor);
+    return eeSuccess;
+}
+
+int tc120MXSSensorBoard::setTestPattern(teTestPattern aPattern)
+{
+    // Bias subtraction is off while a pattern shows; the word to restore is the last one that was on.
+    const std::uint32_t bias = frameCtrl().readBiasSubtract();
+    if (bias != 0)
+    {
+        mSavedBiasSubtract = bias;
+    }
+    tc120MXS::teTestPattern sensorPattern;
+    switch (aPattern)
+    {
+    case eeTestPatternOff:
+        if (mTestPattern.load() != eeTestPatternOff && mSavedBiasSubtract != 0)
+        {
+            frameCtrl().setBiasSubtract(mSavedBiasSubtract);
+        }
+        mSensor.setTestPattern(tc120MXS::eeTestPatternOff);
+        mTestPattern = eeTestPatternOff;
+        return eeSuccess;
+    case eeTestPatternRamp:
+    case eeTestPatternHorizontalRamp:
+        sensorPattern = tc120MXS::eeTestPattern3;
+        break;
+    case eeTestPatternVerticalRamp:
+        sensorPattern = tc120MXS::eeTestPattern4;
+        break;
+    default:
+        return eeArgumentOutOfRange;
+    }
+    mSensor.setTestPattern(sensorPattern);
+    mTestPattern = aPattern;
+    frameCtrl().setBiasSubtract(0);
+    return eeSuccess;
+}
+
+teTestPattern tc120MXSSensorBoard::getTestPattern() { return mTestPattern; }
+
+int tc120MXSSensorBoard::peek(int aRegister, int* apValue)
+{
+    if (aRegister >= kRegisterLimit)
+    {
+        updateStatusFMT(tcStatusReporter::eeProgress, "Peek: Register 0x%03X too large", static_cast<unsigned>(aRegister));
+        return eeArgumentOutOfRange;
+    }
+    std::uint32_t value = 0;
+    if (mSensor.readShadowRegister(static_cast<std::uint16_t>(aRegister), value) != 0)
+    {
+        updateStatusFMT(tcStatusReporter::eeProgress, "Peek: Register 0x%03X not found", static_cast<unsigned>(aRegister));
+        updateStatusFMT(tcStatusReporter::eeProgress, "Peek: Register 0x%03X: Value: 0x%04X",
+                        static_cast<unsigned>(aRegister), static_cast<unsigned>(*apValue));
+        return eeArgumentOutOfRange;
+    }
+    *apValue = static_cast<int>(value);
+    updateStatusFMT(tcStatusReporter::eeProgress, "Peek: Register 0x%03X: Value: 0x%04X",
+                    static_cast<unsigned>(aRegister), static_cast<unsigned>(value));
+    return eeSuccess;
+}
+
+int tc120MXSSensorBoard::poke(int aRegister, int aValue)
+{
+    updateStatusFMT(tcStatusReporter::eeProgress, "Poke: Register 0x%03X: Value: 0x%04X",
+                    static_cast<unsigned>(aRegister), static_cast<unsigned>(aValue));
+    if (aRegister >= kRegisterLimit)
+    {
+        updateStatusFMT(tcStatusReporter::eeProgress, "Poke: Register 0x%03X too large", static_cast<unsigned>(aRegister));
+        return eeArgumentOutOfRange;
+    }
+    mSensor.writeRegister(static_cast<std::uint16_t>(aRegister), static_cast<std::uint32_t>(aValue));
+    return eeSuccess;
+}
+
+}  // namespace RozEdarur

@@ -1,0 +1,127 @@
+// tc120MXSSensorBoard::initialize: brings the constructed board to ready for capture.
+#include "register_file.h"
+#include "sensor_board_120mxs.h"
+
+#include "ini_reader.h"
+
+#include <chrono>
+#include <stdexcept>
+
+namespace RozEdarur
+{
+
+namespace
+{
+
+constexpr const char* kConfigFile = "120mxs_config.ini";
+constexpr const char* kSettings = "Settings";
+
+// Start values when the configuration file does not give them.
+constexpr unsigned long kDefaultLaneInvertMask = 0x0200443A;
+constexpr long kDefaultFrameIntervalMicroS = 106713;
+constexpr long kDefaultExposureMicroS = 80000;
+constexpr long kDefaultVerticalBin = 1;
+
+// The frame pulse before the sensor's own timing is known: the default frame interval, a 1 µs pulse.
+constexpr std::chrono::microseconds kStartPwmPeriod{106713};
+constexpr std::chrono::microseconds kPwmDuty{1};
+
+constexpr const char* kBadPixelMapFile = "bad_pixel_map.txt";
+constexpr tc120MXS::teGain kStartGain = tc120MXS::eeGain15;
+// Bias subtraction enabled (bit 31) at 400.
+constexpr std::uint32_t kStartBiasSubtract = 0x80000190;
+constexpr std::uint32_t kBiasEnable = 0x80000000;
+
+// Register-file words published here, and the constant the framework expects in 0x3A020.
+constexpr std::uint32_t kFormatWord = 0x3A020;
+constexpr std::uint32_t kFormatValue = 0x01080001;
+constexpr std::uint32_t kGainWord = 0x3D000;
+constexpr std::uint32_t kBiasValueWord = 0x3D008;
+constexpr std::uint32_t kBiasEnableWord = 0x3D00C;
+
+int setting(const INIReader& aReader, const char* apKey, long aDefault)
+{
+    return static_cast<int>(aReader.GetInteger(kSettings, apKey, aDefault));
+}
+
+}  // namespace
+
+int tc120MXSSensorBoard::initialize()
+{
+    tcRegisterFile& registerFile = *tcRegisterFile::getInstance(nullptr, true);
+    registerFile.registerObserver(&mRegFileObs);
+    const INIReader config(kConfigFile);
+
+    updateStatus(tcStatusReporter::eeProgress, "Initializing FPGA...");
+    const int missingCores = static_cast<int>(mFpga.initialize());
+    if (missingCores != 0)
+    {
+        updateStatus(tcStatusReporter::eeError, "FPGA Initialization error!");
+        return missingCores;
+    }
+    frameCtrl().setLaneInversion(
+        static_cast<unsigned>(config.GetUnsignedInteger(kSettings, "LaneInvertMask", kDefaultLaneInvertMask)));
+
+    tcPwm& pwm = mFpga.pwm();
+    try
+    {
+        pwm.setInvertPulse(false);
+        pwm.setPeriodTime(kStartPwmPeriod);
+        pwm.setDutyTime(kPwmDuty);
+    }
+    catch (const std::runtime_error& error)
+    {
+        updateStatusFMT(tcStatusReporter::eeError, "%s", error.what());
+    }
+    updateStatus(tcStatusReporter::eeProgress, "FPGA Initialization done");
+
+    updateStatus(tcStatusReporter::eeProgress, "Powering up sensor...");
+    const int powerResult = mSensor.powerUp();
+    if (powerResult != 0)
+    {
+        updateStatus(tcStatusReporter::eeError, "Sensor powerup error!");
+        return powerResult;
+    }
+    pwm.setInvertPulse(true);
+    mSensor.SensorInitRegisters();
+    mSensor.setMClockMhz(mFpga.getClockMhz());
+
+    const int roiX = setting(config, "RoiX", kFullArrayRoi.x);
+    const int roiY = setting(config, "RoiY", kFullArrayRoi.y);
+    const int roiWidth = setting(config, "RoiWidth", kFullArrayRoi.width);
+    const int roiHeight = setting(config, "RoiHeight", kFullArrayRoi.height);
+    const ROI configured(roiY, roiX, roiWidth, roiHeight);
+
+    setFrameInterval(setting(config, "FrameInterval", kDefaultFrameIntervalMicroS));
+    setExposure(setting(config, "ExposureTime", kDefaultExposureMicroS));
+    setNumberOfROI(1);
+    // An invalid region is reported by setROI and leaves the full array in place.
+    setROI(configured);
+    setVerticalBin(setting(config, "VerticalBin", kDefaultVerticalBin));
+
+    // The link trains on the sensor's frames, which need the frame pulse running.
+    pwm.enableCore(true);
+    const int linkResult = frameCtrl().enableCore(true);
+    pwm.enableCore(false);
+    if (linkResult == 0)
+    {
+        tcBadPixelReplacement& badPixels = mFpga.badPixelReplacement();
+        badPixels.setData(kBadPixelMapFile);
+        // The configured region even when setROI refused it: the map follows the file.
+        badPixels.setRoi(configured);
+        badPixels.setColor(false);
+    }
+
+    setBPP(eeBPP16);
+    registerFile.update_word(kFormatWord, kFormatValue);
+    mSensor.setGain(kStartGain);
+    registerFile.update_word(kGainWord, kStartGain);
+    mSavedBiasSubtract = kStartBiasSubtract;
+    frameCtrl().setBiasSubtract(mSavedBiasSubtract);
+    registerFile.update_word(kBiasValueWord, mSavedBiasSubtract & ~kBiasEnable);
+    registerFile.update_word(kBiasEnableWord, mSavedBiasSubtract >> 31);
+    frameCtrl().dumpRegisters();
+    return linkResult;
+}
+
+}  // namespace RozEdarur

@@ -1,0 +1,132 @@
+// tc120MXSSensorBoard region of interest: validation, the sensor's readout rows and the frame controller's image.
+#include "register_file.h"
+#include "sensor_board_120mxs.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace RozEdarur
+{
+
+namespace
+{
+
+// Limits of a region: the sensor's addressable rows and columns (beyond the 9184 x 13280 array), and the
+// column and row granularity of its readout and of the frame controller.
+constexpr std::int32_t kRowLimit = 9216;
+constexpr std::int32_t kColumnLimit = 13312;
+constexpr std::int32_t kColumnStep = 8;
+constexpr std::int32_t kRowStep = 4;
+
+// Frame-controller blanking: rows before the image, and the columns ahead of the image's first column.
+constexpr std::uint16_t kVerticalBlank = 33;
+constexpr std::uint16_t kHorizontalBlankOffset = 32;
+
+constexpr std::uint32_t kMinFrameIntervalWord = 0x3C020;
+
+bool isValid(const ROI& aRegion)
+{
+    // 64-bit sums: a region near INT32_MAX must be refused, not wrap into range.
+    return aRegion.y >= 0 && aRegion.x >= 0 && aRegion.width >= 1 && aRegion.height >= 1 &&
+           std::int64_t{aRegion.y} + aRegion.height <= kRowLimit &&
+           std::int64_t{aRegion.x} + aRegion.width <= kColumnLimit && aRegion.x % kColumnStep == 0 &&
+           aRegion.width % kColumnStep == 0 && aRegion.y % kRowStep == 0 && aRegion.height % kRowStep == 0;
+}
+
+void say(const std::string& aLine) { std::cout << aLine << std::endl; }
+
+}  // namespace
+
+void tc120MXSSensorBoard::setRegion(const ROI& aRegion)
+{
+    const std::lock_guard<std::mutex> guard(mRegionLock);
+    mRegion = aRegion;
+}
+
+ROI tc120MXSSensorBoard::getROI()
+{
+    const std::lock_guard<std::mutex> guard(mRegionLock);
+    return mRegion;
+}
+
+int tc120MXSSensorBoard::setROI(ROI aRegion)
+{
+    say("SetROI enter");
+    say("SetROI region" + aRegion.toString());
+    int result;
+    if (isCapturing())
+    {
+        say("SetROI eeCaputreInProgress");
+        result = eeCaputreInProgress;
+    }
+    else if (!isValid(aRegion))
+    {
+        say("SetROI eeArgumentOutOfRange");
+        result = eeArgumentOutOfRange;
+    }
+    else
+    {
+        say("SetROI checked valid");
+        setRegion(aRegion);
+        result = programMultipleROI();
+    }
+    say("setROI exit:" + std::to_string(result));
+    tcRegisterFile::getInstance(nullptr, true)
+        ->update_word(kMinFrameIntervalWord, static_cast<std::uint32_t>(getMinFrameIntervalMicroS()));
+    return result;
+}
+
+int tc120MXSSensorBoard::programMultipleROI()
+{
+    const ROI region = getROI();
+    say("programMultipleROI " + region.toString());
+    const std::uint32_t factor = mVerticalBinning;
+    const auto startRow = static_cast<std::uint16_t>(static_cast<std::uint32_t>(region.y) * factor);
+    const auto endRow =
+        static_cast<std::uint16_t>(static_cast<std::uint32_t>(region.y + region.height - 1) * factor);
+    const int code = mSensor.setROIArea(startRow, endRow);
+    if (code != 0)
+    {
+        say("programMultipleROIsetROIArea Error" + std::to_string(code));
+        return code;
+    }
+    setFrameInterval(getFrameInterval());
+    setExposure(getExposure());
+
+    const ROI image = getImageROI();
+    say("image" + image.toString());
+    frameCtrl().setRoiResCntConfig(
+        {static_cast<std::uint16_t>(image.height), static_cast<std::uint16_t>(image.width)});
+    frameCtrl().setBlankOffsetConfig(
+        {kVerticalBlank, static_cast<std::uint16_t>(static_cast<std::uint32_t>(image.x) + kHorizontalBlankOffset)});
+    frameCtrl().setRoiConfig({static_cast<std::uint16_t>(image.y), static_cast<std::uint16_t>(image.x)});
+    return eeSuccess;
+}
+
+ROI tc120MXSSensorBoard::getImageROI()
+{
+    ROI image = getROI();
+    if (m_roiCount == 1)
+    {
+        return image;
+    }
+    // Several regions are stacked: the columns of the first, from the topmost row, all their rows. With no region
+    // listed the image has no rows; its place comes from the list's first entry, or the board's region without one.
+    if (!m_roiList.empty())
+    {
+        image.x = m_roiList.front().x;
+        image.width = m_roiList.front().width;
+        image.y = m_roiList.front().y;
+    }
+    const std::size_t listed = std::min(static_cast<std::size_t>(std::max(m_roiCount, 0)), m_roiList.size());
+    std::uint16_t rows = 0;
+    for (std::size_t index = 0; index < listed; ++index)
+    {
+        image.y = std::min(image.y, m_roiList[index].y);
+        rows = static_cast<std::uint16_t>(rows + static_cast<std::uint32_t>(m_roiList[index].height));
+    }
+    image.height = rows;
+    return image;
+}
+
+}  // namespace RozEdarur

@@ -1,0 +1,119 @@
+// tc120MXSSensorBoard: the camera framework's board object for the 120MXS sensor and its FPGA cores.
+#pragma once
+
+#include "fpga_120mxs.h"
+#include "multiple_roi_sensor.h"
+#include "sensor_board.h"
+#include "tc120mxs.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace RozEdarur
+{
+
+// The whole sensor array: the board's region after construction and the region GetCameraInfo reports.
+extern const ROI kFullArrayRoi;
+
+class tc120MXSSensorBoard : public tcSensorBoard, public tcMultipleROISensor
+{
+public:
+    explicit tc120MXSSensorBoard(const std::string& aDevice);
+    ~tc120MXSSensorBoard() override;
+    tc120MXSSensorBoard(const tc120MXSSensorBoard&) = delete;
+    tc120MXSSensorBoard& operator=(const tc120MXSSensorBoard&) = delete;
+
+    // Overrides in the order of the framework's table.
+    tcAbstractHandler* getCustomHandlers(tcAbstractHandler* apParent,
+                                         std::map<std::string, tcAbstractHandler*>* apCommands) override;
+    bool resetFpga() override;
+    int GetCameraInfo(tsCameraInfo* apInfo) override;
+    int setClockSetting(int aSetting) override;
+    int getClockSetting(int& aSetting) override;
+    int initialize() override;
+    int setExposure(int aExposureMicroS) override;
+    int getExposure() override;
+    int getMinFrameIntervalMicroS() override;
+    int setFrameInterval(int aIntervalMicroS) override;
+    int getFrameInterval() override;
+    int setROI(ROI aRegion) override;
+    ROI getROI() override;
+    ROI getImageROI() override;
+    int setVerticalBin(int aFactor) override;
+    int getVerticalBin() override;
+    int setHorizontalBin(int aFactor) override;
+    int getHorizontalBin() override;
+    int setShutterMode(teShutterMode aMode) override;
+    teShutterMode getShutterMode() override;
+    int setBPP(teBPPMode aMode) override;
+    int setColor(bool aColor) override;
+    int setTestPattern(teTestPattern aPattern) override;
+    teTestPattern getTestPattern() override;
+    int setTrigger(teTriggerMode aMode) override;
+    teTriggerMode getTrigger() override;
+    int peek(int aRegister, int* apValue) override;
+    int poke(int aRegister, int aValue) override;
+    int validate() override;
+    bool isCapturing() override;
+    int start() override;
+    int stop() override;
+    std::string getTemperature(int aSensorIndex) override;
+    std::string getVersion() override;
+    int save(int aSlot) override;
+    int recall(int aSlot) override;
+    int power(bool aOn) override;
+    int setMirroring(bool aHorizontal, bool aVertical) override;
+    int getMirroring(bool aVertical, bool* apMirrored) override;
+    int setAnalogGain(int aGain) override;
+    int getAnalogGain(int* apGain) override;
+    int setBlackLevel(int aLevel) override;
+    int getBlackLevel(int* apLevel) override;
+    int setFanMode(int aMode) override;
+    int getFanMode(int* apMode) override;
+    int setCoolerTarget(int aCelsius) override;
+    int getCoolerTarget(int* apCelsius) override;
+    int setLedState(int aState) override;
+    void Handler(unsigned int aPin, unsigned int aValue) override;
+    bool GetSkipFrames(bool& aSkip) override;
+    int programMultipleROI() override;
+
+private:
+    // Reacts to register-file writes: gain, bias subtraction and the vertical binning factor.
+    class tcRegFileObs : public tcObserver
+    {
+    public:
+        explicit tcRegFileObs(tc120MXSSensorBoard* apBoard) : mpBoard(apBoard) {}
+        void update(tsUpdate aNotification) override;
+
+    private:
+        void changeVerticalBinning(std::uint32_t aFactor);
+
+        tc120MXSSensorBoard* mpBoard;
+    };
+
+    // One PWM period ended by its interrupt: the frame pulse of a triggered frame or the start of free-running.
+    void startPwmPeriod(std::chrono::microseconds aTimeout);
+    void setRegion(const ROI& aRegion);
+    tcCanon120FrameCtrl& frameCtrl() { return mFpga.frameCtrl(); }
+
+    tc120MXSFpga mFpga;
+    tc120MXS mSensor;
+    std::atomic<std::int64_t> mExposure{0};
+    std::atomic<std::int64_t> mFrameInterval{0};
+    // Read by Handler on the framework's edge-delivery thread without the board lock.
+    std::atomic<teTriggerMode> mTriggerMode{eeFreeRunning};
+    std::atomic<teTestPattern> mTestPattern{eeTestPatternOff};
+    // Changed by register-file writes, which may come from another thread than the framework's calls.
+    std::atomic<std::uint16_t> mVerticalBinning{1};
+    std::atomic<bool> mCapturing{false};
+    // The region is four words that setROI (framework or register-file thread) replaces as a whole.
+    mutable std::mutex mRegionLock;
+    ROI mRegion;
+    std::uint32_t mSavedBiasSubtract = 0;
+    tcRegFileObs mRegFileObs;
+};
+
+}  // namespace RozEdarur

@@ -1,0 +1,27 @@
+// tcBoardLockGuard: holds a board's robust lock for one scope, taking it over when its previous owner died.
+#pragma once
+
+#include <pthread.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace RozEdarur {
+
+class tcBoardLockGuard {
+public:
+    // A lock whose owner died is marked consistent; if that fails, the failure is reported and the caller goes
+    // on as the owner anyway, as the board's state is still the best there is.
+    explicit tcBoardLockGuard(pthread_mutex_t& mutex) : m_mutex(mutex) {
+        if (pthread_mutex_lock(&m_mutex) == EOWNERDEAD && pthread_mutex_consistent(&m_mutex) != 0)
+            std::perror("pthread_mutex_consistent failed");
+    }
+    ~tcBoardLockGuard() { pthread_mutex_unlock(&m_mutex); }
+    tcBoardLockGuard(const tcBoardLockGuard&) = delete;
+    tcBoardLockGuard& operator=(const tcBoardLockGuard&) = delete;
+
+private:
+    pthread_mutex_t& m_mutex;
+};
+
+}  // namespace RozEdarur

@@ -236,11 +236,14 @@ std::vector<uint8_t> ReadUpTo(FILE* file, uint64_t aSize)
     return bytes;
 }
 
-// Copies text of at most aLength bytes, up to its first zero byte and cut to what a model text holds.
+// Copies text of at most aLength bytes, up to its first zero byte and cut to what a model text holds. A field of
+// no bytes may sit at the end of an empty image, whose buffer is then no address at all: it is not touched.
 void CopyText(char* destination, const char* source, size_t aLength)
 {
-    const size_t count = strnlen(source, std::min<size_t>(aLength, timing::kTextSize - 1));
-    std::memcpy(destination, source, count);
+    const size_t count = aLength > 0 ? strnlen(source, std::min<size_t>(aLength, timing::kTextSize - 1)) : 0;
+    if (count > 0) {
+        std::memcpy(destination, source, count);
+    }
     destination[count] = '\0';
 }
 

@@ -393,6 +393,24 @@ TEST_F(CompiledFile, DecodeDropsSymbolsBeyondTheTables)
     EXPECT_EQ(mCompiler.timingVersion(), 0x1234);
 }
 
+TEST_F(CompiledFile, ReadsAnEmptyFileWhoseDescriptionHasOnlyEmptyTextFields)
+{
+    // A record of no bytes: the image read from the file is empty, and its text fields take nothing from it.
+    tcDataFieldList fields;
+    fields.append(eeFieldName, nullptr, 0);
+    fields.append(eeFieldStringVar, "Label", 0);
+    fields.terminate();
+    const std::string path = mScratch.path("empty.ctf");
+    output_test::WriteFile(path, "");
+
+    ASSERT_EQ(mCompiler.ReadCompiledFile(path.c_str(), fields.fields()), 0);
+    EXPECT_EQ(mCompiler.errorCount(), 0);
+    EXPECT_STREQ(mCompiler.name(), "");
+    const int slot = mCompiler.FindStringVariable("Label");
+    ASSERT_GE(slot, 0);
+    EXPECT_STREQ(mCompiler.stringVariableValue(slot), "");
+}
+
 TEST_F(CompiledFile, ReadRefusesMissingAndShortFiles)
 {
     const std::string missing = mScratch.path("missing.ctf");

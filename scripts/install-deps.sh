@@ -10,14 +10,19 @@ PACKAGES=(
   libbenchmark-dev
   g++-arm-linux-gnueabihf qemu-user
   libinih-dev libgpiod-dev              # the platform libraries' INI reader and GPIO lines
+  clang libclang-rt-14-dev              # the fuzz targets (scripts/fuzz.sh): clang 14 and its libFuzzer runtime
 )
 
 # Libraries for the board that also need their armhf build (the native ones are in PACKAGES).
 # Listing any here enables Debian's multiarch for armhf (dpkg --add-architecture armhf) before installing.
 ARMHF_PACKAGES=(libinih-dev:armhf libgpiod-dev:armhf)
 
+# is_installed NAME[:ARCH]: installed for that architecture (the native one without :ARCH) or for all. A package
+# installed for both native and armhf answers one status line per architecture, so each line is checked.
 is_installed() {
-  [[ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" == installed ]]
+  local name="${1%%:*}" arch="${1#*:}"
+  [[ "$arch" != "$1" ]] || arch="$(dpkg --print-architecture)"
+  dpkg-query -W -f='${Architecture} ${db:Status-Status}\n' "$name" 2>/dev/null | grep -Eqx "($arch|all) installed"
 }
 
 missing=()

@@ -1,0 +1,25 @@
+// Fuzz target: a sensor register script played by tc120MXS::writeRegistersFromFile on the emulated board.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "emulated_board.h"
+#include "fuzz_support.h"
+#include "system.h"
+#include "tc120mxs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
+{
+    const std::string path = fuzz::WriteScratchFile("registers.txt", apData, aSize);
+    // A fresh board per input: its clock is virtual, so the script's delays pass at once.
+    emu::tcEmulatedBoard board;
+    const platform::tcInstalledSystem installed(board);
+    tc120MXS sensor("/dev/spidev0.0");
+    try {
+        sensor.writeRegistersFromFile(path);
+    } catch (const std::exception&) {
+        // A malformed line ends the script with an exception, as documented.
+    }
+    return 0;
+}

@@ -85,7 +85,8 @@ protected:
     int initialize(std::string* apOutput = nullptr)
     {
         int result = 0;
-        const std::string output = stdoutOf([&] { result = board().initialize(); });
+        RozEdarur::tc120MXSSensorBoard& constructed = board();
+        const std::string output = stdoutOf([&] { result = constructed.initialize(); });
         if (apOutput != nullptr)
         {
             *apOutput = output;

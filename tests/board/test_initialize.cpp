@@ -1,0 +1,261 @@
+// tc120MXSSensorBoard::initialize on the emulated board: start values, configuration file, failures and reports.
+#include "sensor_board_fixture.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+
+namespace
+{
+
+using namespace RozEdarur;
+
+// Physical registers the start-up programs, besides the frame controller's.
+constexpr std::uint64_t kPwmControl = 0xFF211000;
+constexpr std::uint64_t kPwmPeriod = 0xFF211008;
+constexpr std::uint64_t kPwmDuty = 0xFF21100C;
+constexpr std::uint32_t kPwmEnable = 1U << 0;
+constexpr std::uint32_t kPwmInvert = 1U << 1;
+constexpr std::uint64_t kPixelShift = 0xFF217004;
+constexpr std::uint64_t kBadPixelControl = 0xFF215000;
+constexpr std::uint32_t kReplacementOn = 1U << 1;
+constexpr std::uint32_t kColour = 1U << 2;
+constexpr std::uint64_t kBadPixelRegionOrigin = 0xFF219000;
+constexpr std::uint64_t kBadPixelRegionSize = 0xFF219004;
+constexpr std::uint32_t kFrameCtrlRoiResolution = 0x18;
+
+// What a board that came up without a configuration file holds: 106713 µs rounded down to the 500-cycle
+// horizontal-period value, exposure 80000 µs.
+constexpr std::uint32_t kDefaultInterval = 106500;
+constexpr std::uint32_t kDefaultExposure = 80000;
+
+class tcInitializeTest : public tcSensorBoardTest
+{
+protected:
+    std::uint32_t fpga(std::uint64_t aAddress) { return mBoard.fpga().read32(aAddress); }
+    void configure(const std::string& aSettings) { writeFile("120mxs_config.ini", "[Settings]\n" + aSettings); }
+};
+
+TEST_F(tcInitializeTest, WithoutConfigurationTheBoardComesUpOnTheDefaults)
+{
+    std::remove("120mxs_config.ini");
+    std::string output;
+    ASSERT_EQ(initialize(&output), 0);
+
+    EXPECT_EQ(frameCtrlRegister(kLaneInversion), 0x0200443AU);
+    EXPECT_EQ(board().getROI(), ROI(0, 0, 13280, 9184));
+    EXPECT_EQ(static_cast<std::uint32_t>(board().getFrameInterval()), kDefaultInterval);
+    int exposure = 0;
+    EXPECT_EQ(stdoutOf([&] { exposure = board().getExposure(); }), "getExposure: 80000\n");
+    EXPECT_EQ(static_cast<std::uint32_t>(exposure), kDefaultExposure);
+    EXPECT_EQ(board().getVerticalBin(), 1);
+    EXPECT_FALSE(board().isCapturing());
+
+    // The register-file words of the start values.
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> words = {
+        {0x3A000, kDefaultInterval}, {0x3A004, kDefaultExposure}, {0x3A020, 0x01080001},
+        {0x3D000, 15},               {0x3D008, 400},              {0x3D00C, 1},
+        {0x3C020, static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS())},
+    };
+    for (const auto& word : words)
+    {
+        EXPECT_EQ(registerWord(word.first), word.second) << std::hex << word.first;
+    }
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0x80000190U);
+    // The PWM core paces frames at the interval with a 1 µs inverted pulse, and is left stopped.
+    EXPECT_EQ(fpga(kPwmPeriod), 106500U * 45U);
+    EXPECT_EQ(fpga(kPwmDuty), 45U);
+    EXPECT_EQ(fpga(kPwmControl) & (kPwmEnable | kPwmInvert), kPwmInvert);
+    // Pixel depth mode 0: a shift left by one; bad-pixel map loaded, monochrome, on the configured region.
+    EXPECT_EQ(fpga(kPixelShift), 1U);
+    EXPECT_EQ(fpga(kBadPixelControl) & (kReplacementOn | kColour), kReplacementOn);
+    EXPECT_EQ(fpga(kBadPixelRegionSize), (9184U << 16) | 13280U);
+
+    EXPECT_NE(output.find("Locked 1"), std::string::npos) << "the link came up";
+    EXPECT_NE(output.find("FPGA register dump\n"), std::string::npos);
+    EXPECT_NE(output.find("Bias Subtract:\t0x80000190\n"), std::string::npos) << "the dump comes after the bias";
+}
+
+TEST_F(tcInitializeTest, ReportsTheStepsInOrder)
+{
+    ASSERT_EQ(initialize(), 0);
+    const std::vector<std::string> progress = reportsAt(tcStatusReporter::eeProgress);
+    ASSERT_GE(progress.size(), 4U);
+    EXPECT_EQ(progress[0], "Initializing FPGA...");
+    EXPECT_EQ(progress[1], "FPGA Initialization done");
+    EXPECT_EQ(progress[2], "Powering up sensor...");
+    EXPECT_EQ(progress[3], "setFrameInterval: 106500 uS") << "the configured interval follows the power-up";
+    EXPECT_EQ(progress.back(), "setBPP: 0");
+    EXPECT_TRUE(reportsAt(tcStatusReporter::eeError).empty());
+}
+
+TEST_F(tcInitializeTest, ConfiguredValuesAreApplied)
+{
+    configure("LaneInvertMask = 0x0FFF0000\nRoiX = 64\nRoiY = 100\nRoiWidth = 1024\nRoiHeight = 400\n"
+              "FrameInterval = 300000\nExposureTime = 20000\nVerticalBin = 3\n");
+    ASSERT_EQ(initialize(), 0);
+    EXPECT_EQ(frameCtrlRegister(kLaneInversion), 0x0FFF0000U);
+    EXPECT_EQ(board().getROI(), ROI(100, 64, 1024, 400));
+    EXPECT_EQ(frameCtrlRegister(kFrameCtrlRoiResolution), (400U << 16) | 1024U);
+    EXPECT_EQ(fpga(kBadPixelRegionOrigin), (100U << 16) | 64U);
+    // The configured interval is requested first, then the exposure, which shortens the interval to fit it.
+    const std::vector<std::string> progress = reportsAt(tcStatusReporter::eeProgress);
+    const auto requested = std::find(progress.begin(), progress.end(), "setFrameInterval: 300000 uS");
+    ASSERT_NE(requested, progress.end());
+    EXPECT_EQ(*std::next(requested), "setExposure 20000 uS");
+    // With a 400-row window the sensor starts the exposure no later than 4 lines before the window's end, so the
+    // effective exposure is what the sensor made of it, never past the interval.
+    int exposure = 0;
+    stdoutOf([&] { exposure = board().getExposure(); });
+    EXPECT_LT(board().getFrameInterval(), 300000);
+    EXPECT_GE(board().getFrameInterval(), board().getMinFrameIntervalMicroS());
+    EXPECT_LE(exposure, board().getFrameInterval());
+    EXPECT_EQ(registerWord(0x3A000), static_cast<std::uint32_t>(board().getFrameInterval()));
+    EXPECT_EQ(registerWord(0x3A004), static_cast<std::uint32_t>(exposure));
+    // "VerticalBin" goes to setVerticalBin, which this board refuses: nothing changes.
+    EXPECT_EQ(board().getVerticalBin(), 1);
+    stdoutOf([] { writeWord(0x3A040, 1); });
+    EXPECT_EQ(board().getROI(), ROI(100, 64, 1024, 400)) << "binning factor still 1: the region is not rescaled";
+}
+
+// An invalid region keeps the full array on the board, but the bad-pixel core is still given the file's values.
+TEST_F(tcInitializeTest, InvalidConfiguredRegionKeepsTheFullArray)
+{
+    configure("RoiX = 4\nRoiY = 8\nRoiWidth = 640\nRoiHeight = 480\n");
+    std::string output;
+    ASSERT_EQ(initialize(&output), 0);
+    EXPECT_NE(output.find("SetROI eeArgumentOutOfRange\n"), std::string::npos);
+    EXPECT_EQ(board().getROI(), ROI(0, 0, 13280, 9184));
+    EXPECT_EQ(frameCtrlRegister(kFrameCtrlRoiResolution), 0U) << "a refused region programs nothing";
+    EXPECT_EQ(fpga(kBadPixelRegionOrigin), (8U << 16) | 4U);
+    EXPECT_EQ(fpga(kBadPixelRegionSize), (480U << 16) | 640U);
+}
+
+// An FPGA core that is not ready stops initialize() before the sensor is touched; the result is the core mask.
+TEST_F(tcInitializeTest, MissingPwmCoreStopsBeforeThePowerUp)
+{
+    mBoard.failNext(emu::teCall::eeOpen, "/dev/uio1", ENOENT);
+    stderrOf([this] { board(); });
+    EXPECT_EQ(initialize(), 4);
+    EXPECT_EQ(reportsAt(tcStatusReporter::eeProgress), std::vector<std::string>{"Initializing FPGA..."});
+    EXPECT_EQ(reportsAt(tcStatusReporter::eeError), std::vector<std::string>{"FPGA Initialization error!"});
+    EXPECT_EQ(mBoard.gpio().level("XRESET"), 0);
+    EXPECT_TRUE(mBoard.sensor().transfers().empty());
+    // The observer is registered all the same.
+    bool handled = false;
+    const std::string output = stdoutOf([&] { handled = writeWord(0x3D000, 99); });
+    EXPECT_TRUE(handled);
+    EXPECT_NE(output.find("tcRegFileObs::update register: 249856\n"), std::string::npos);
+}
+
+// A /dev/mem that cannot be opened: no window is mapped and none is unmapped.
+class tcNoDevMemBoard : public emu::tcEmulatedBoard
+{
+public:
+    int open(const char* apPath, int aFlags) override
+    {
+        if (std::string(apPath) == "/dev/mem")
+        {
+            errno = EACCES;
+            return -1;
+        }
+        return emu::tcEmulatedBoard::open(apPath, aFlags);
+    }
+    int munmap(void* apAddress, std::size_t aLength) override
+    {
+        ++mUnmaps;
+        return emu::tcEmulatedBoard::munmap(apAddress, aLength);
+    }
+    int mUnmaps = 0;
+};
+
+TEST_F(tcInitializeTest, DevMemUnavailableReportsTheCoresAndUnmapsNothing)
+{
+    tcNoDevMemBoard noDevMem;
+    {
+        const platform::tcInstalledSystem installed(noDevMem);
+        stderrOf([this] { board(); });
+        const int result = initialize();
+        EXPECT_EQ(result & 0x3, 0x3) << "system id and frame controller";
+        EXPECT_EQ(result, 0x1F) << "every core lives in /dev/mem";
+        EXPECT_EQ(reportsAt(tcStatusReporter::eeError), std::vector<std::string>{"FPGA Initialization error!"});
+        mSensorBoard.reset();
+    }
+    EXPECT_EQ(noDevMem.mUnmaps, 0);
+    EXPECT_TRUE(noDevMem.fpga().mapCalls().empty());
+}
+
+TEST_F(tcInitializeTest, SensorThatDoesNotPowerUpStopsThere)
+{
+    mBoard.adc().setInput(1, 2.2F);  // 3V8_DIV2 above its limit
+    std::string output;
+    const int result = initialize(&output);
+    EXPECT_EQ(result, -4);
+    EXPECT_EQ(reportsAt(tcStatusReporter::eeError), std::vector<std::string>{"Sensor powerup error!"});
+    EXPECT_EQ(output.find("SensorInitRegisters"), std::string::npos) << "no register script";
+    EXPECT_EQ(output.find("SetROI"), std::string::npos);
+    EXPECT_NE(frameCtrlRegister(kBiasSubtract), 0x80000190U);
+}
+
+TEST_F(tcInitializeTest, SpiDeviceThatCannotOpenPropagatesFromThePowerUp)
+{
+    mBoard.failNext(emu::teCall::eeOpen, "/dev/spidev0.0", ENOENT);
+    board();
+    std::string message;
+    stderrOf([&] {
+        stdoutOf([&] {
+            try
+            {
+                board().initialize();
+            }
+            catch (const std::runtime_error& error)
+            {
+                message = error.what();
+            }
+        });
+    });
+    EXPECT_EQ(message, "Failed to open spidev");
+}
+
+// A link that does not align: no bad-pixel map, but pixel depth, gain and bias are still set and dumped.
+TEST_F(tcInitializeTest, LinkThatDoesNotAlignLeavesTheMapOutButSetsTheRest)
+{
+    mBoard.frameController().setAlignTime(emu::tcFrameControllerModel::kNever);
+    std::string output;
+    const int result = initialize(&output);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(fpga(kBadPixelControl) & kReplacementOn, 0U) << "bad_pixel_map.txt not loaded";
+    EXPECT_EQ(registerWord(0x3D000), 15U);
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0x80000190U);
+    EXPECT_EQ(fpga(kPixelShift), 1U);
+    EXPECT_NE(output.find("FPGA register dump\n"), std::string::npos);
+    EXPECT_EQ(fpga(kPwmControl) & kPwmEnable, 0U) << "the frame pulse is stopped again";
+}
+
+// Each initialize() registers the observer again: a second one makes every register-file write reach it twice.
+TEST_F(tcInitializeTest, ObserverIsRegisteredOnEveryInitialize)
+{
+    const std::string line = "tcRegFileObs::update register: 241664\n";  // 0x3B000: a word no one uses
+    auto notifications = [&] {
+        bool handled = true;
+        const std::string output = stdoutOf([&] { handled = writeWord(0x3B000, 1); });
+        EXPECT_FALSE(handled);
+        std::size_t count = 0;
+        for (std::size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
+        {
+            ++count;
+        }
+        return count;
+    };
+    board();
+    EXPECT_EQ(notifications(), 0U) << "not registered before initialize()";
+    ASSERT_EQ(initialize(), 0);
+    EXPECT_EQ(notifications(), 1U);
+    ASSERT_EQ(initialize(), 0);
+    EXPECT_EQ(notifications(), 2U);
+    mSensorBoard.reset();
+    EXPECT_EQ(notifications(), 0U) << "the destroyed board's observer left the register file";
+}
+
+}  // namespace

@@ -1,0 +1,349 @@
+// Capture control on the emulated board: start, stop, the trigger mode, skip frames and the trigger input's Handler.
+#include "sensor_board_fixture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace RozEdarur;
+
+constexpr std::uint64_t kPwm = 0xFF211000;
+constexpr std::uint32_t kPwmControl = 0x00;
+constexpr std::uint32_t kPwmEnable = 1U << 0;
+constexpr std::uint64_t kPixelShiftControl = 0xFF217000;
+constexpr std::uint64_t kBadPixelControl = 0xFF215000;
+constexpr std::uint32_t kPipelineReset = 1U << 0;
+// The example configuration's 106713 µs, rounded down to the 500-cycle horizontal period.
+constexpr std::int64_t kInterval = 106500;
+// start(): two 40 µs settles around the half-interval wait, which times out on poll's millisecond grid (54 ms).
+constexpr std::int64_t kStartUs = 40 + 54000 + 40;
+// The configured 80000 µs exposure begins at a start line: capture frame state 4.
+constexpr std::uint32_t kStartLineState = 4;
+constexpr const char* kSyncError = "Error starting capture (failed to get all channels synced)\n";
+
+struct tsStateWrite
+{
+    std::int64_t atUs;
+    std::uint32_t state;
+    bool operator==(const tsStateWrite& aOther) const { return atUs == aOther.atUs && state == aOther.state; }
+};
+
+std::ostream& operator<<(std::ostream& aStream, const tsStateWrite& aWrite)
+{
+    return aStream << "{" << aWrite.atUs << " us, state " << aWrite.state << "}";
+}
+
+// The emulated board, noting the virtual time of every write of the sensor's frame state (register 3, bits 20..18).
+class tcFrameStateBoard : public emu::tcEmulatedBoard
+{
+public:
+    int ioctl(int aDescriptor, unsigned long aRequest, void* apArgument) override
+    {
+        const int result = emu::tcEmulatedBoard::ioctl(aDescriptor, aRequest, apArgument);
+        const auto& transfers = sensor().transfers();
+        for (; mSeen < transfers.size(); ++mSeen)
+        {
+            const std::vector<std::uint8_t>& b = transfers[mSeen].bytes;
+            if (b.size() == 5 && (((b[0] & 0x7FU) << 4) | (b[1] >> 4)) == 3)
+            {
+                const std::uint32_t value = ((b[1] & 0x0FU) << 24) | (std::uint32_t{b[2]} << 16) | (b[3] << 8) | b[4];
+                mStateWrites.push_back({nowUs(), (value >> 18) & 0x7U});
+            }
+        }
+        return result;
+    }
+    std::vector<tsStateWrite> stateWritesSince(std::size_t aFirst, std::int64_t aOriginUs) const
+    {
+        std::vector<tsStateWrite> writes;
+        for (std::size_t index = aFirst; index < mStateWrites.size(); ++index)
+        {
+            writes.push_back({mStateWrites[index].atUs - aOriginUs, mStateWrites[index].state});
+        }
+        return writes;
+    }
+    std::size_t stateWriteCount() const { return mStateWrites.size(); }
+
+private:
+    std::size_t mSeen = 0;
+    std::vector<tsStateWrite> mStateWrites;
+};
+
+class tcCaptureTest : public tcSensorBoardTest
+{
+protected:
+    void SetUp() override
+    {
+        tcSensorBoardTest::SetUp();
+        platform::setSystem(mHardware);
+        ASSERT_EQ(initialize(), 0);
+        ASSERT_EQ(board().getFrameInterval(), kInterval);
+        mStatus.clear();
+    }
+
+    // Runs an operation with its output kept in mOutput and its virtual duration in mElapsedUs; its result.
+    int timed(const std::function<int()>& aOperation)
+    {
+        mStateMark = mHardware.stateWriteCount();
+        mOriginUs = mHardware.nowUs();
+        int result = 0;
+        mOutput = stdoutOf([&] { result = aOperation(); });
+        mElapsedUs = mHardware.nowUs() - mOriginUs;
+        return result;
+    }
+    std::vector<tsStateWrite> stateWrites() const { return mHardware.stateWritesSince(mStateMark, mOriginUs); }
+    std::uint32_t pwmRegister(std::uint32_t aOffset) { return mHardware.fpga().read32(kPwm + aOffset); }
+    std::vector<std::uint32_t> pwmRegisters()
+    {
+        return {pwmRegister(0x00), pwmRegister(0x04), pwmRegister(0x08), pwmRegister(0x0C)};
+    }
+    bool coreEnabled() { return (pwmRegister(kPwmControl) & kPwmEnable) != 0; }
+    std::uint64_t periodsAfter(std::int64_t aMicroseconds)
+    {
+        const std::uint64_t before = mHardware.pwm().periods();
+        mHardware.advance(aMicroseconds);
+        return mHardware.pwm().periods() - before;
+    }
+    std::uint32_t sensorFrameState() { return (mHardware.sensor().registers().at(3) >> 18) & 0x7U; }
+    bool triggerArmed()
+    {
+        // An armed line queues an edge for each level change.
+        const bool rising = mHardware.driveLine("TRIGGER_IN", 1);
+        const bool falling = mHardware.driveLine("TRIGGER_IN", 0);
+        return rising && falling;
+    }
+    void startIn(teTriggerMode aMode)
+    {
+        ASSERT_EQ(board().setTrigger(aMode), eeSuccess);
+        ASSERT_EQ(timed([this] { return board().start(); }), eeSuccess);
+    }
+
+    tcFrameStateBoard mHardware;
+    std::string mOutput;
+    std::int64_t mOriginUs = 0;
+    std::int64_t mElapsedUs = 0;
+    std::size_t mStateMark = 0;
+};
+
+struct tsStartCase
+{
+    teTriggerMode mode;
+    // Frame-state writes, with their time after the call began.
+    std::vector<tsStateWrite> stateWrites;
+    bool coreLeftEnabled;
+    int streamMode;
+    int bufferCount;
+};
+
+class tcStartTest : public tcCaptureTest, public testing::WithParamInterface<tsStartCase>
+{
+};
+
+// Free-running starts the pulse before the sensor leaves idle and keeps it running; a triggered start arms the
+// sensor first, gives it one pulse and switches the core off, and the stream waits for triggered frames.
+TEST_P(tcStartTest, StartRunsThePulseSequenceOfTheModeAndReportsIt)
+{
+    const tsStartCase& c = GetParam();
+    ASSERT_EQ(board().setTrigger(c.mode), eeSuccess);
+    mHardware.fpga().write32(kPixelShiftControl, kPipelineReset);
+    mHardware.fpga().write32(kBadPixelControl, kPipelineReset);
+
+    EXPECT_EQ(timed([this] { return board().start(); }), eeSuccess);
+    EXPECT_EQ(mOutput, "");
+    EXPECT_TRUE(board().isCapturing());
+    EXPECT_EQ(mElapsedUs, kStartUs);
+    EXPECT_EQ(stateWrites(), c.stateWrites);
+    EXPECT_EQ(sensorFrameState(), kStartLineState);
+    EXPECT_EQ(coreEnabled(), c.coreLeftEnabled);
+    EXPECT_EQ(mHardware.pwm().running(), c.coreLeftEnabled);
+    EXPECT_EQ(periodsAfter(3 * kInterval), c.coreLeftEnabled ? 3U : 0U) << "the pulse runs on only when free-running";
+    EXPECT_EQ(board().getStreamer()->getMode(), c.streamMode);
+    EXPECT_EQ(board().getStreamer()->getBufferCount(), c.bufferCount);
+    EXPECT_EQ(mHardware.fpga().read32(kPixelShiftControl) & kPipelineReset, 0U) << "pipeline out of reset";
+    EXPECT_EQ(mHardware.fpga().read32(kBadPixelControl) & kPipelineReset, 0U);
+    EXPECT_EQ(reportsAt(tcStatusReporter::eeCaptureStarted), std::vector<std::string>{"Starting capture..."});
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, tcStartTest,
+                         testing::Values(tsStartCase{eeFreeRunning, {{0, 0}, {kStartUs, kStartLineState}}, true, 0, 4},
+                                         tsStartCase{eeExternalTrigger, {{0, 0}, {0, kStartLineState}}, false, 2, 8}),
+                         [](const testing::TestParamInfo<tsStartCase>& aInfo) {
+                             return aInfo.param.mode == eeFreeRunning ? "FreeRunning" : "ExternalTrigger";
+                         });
+
+TEST_F(tcCaptureTest, TriggeredStartDoublesTheBufferCountWithinSixteenBits)
+{
+    ASSERT_EQ(board().setTrigger(eeExternalTrigger), eeSuccess);
+    const std::vector<std::pair<int, int>> counts = {{1, 2}, {0x7FFF, 0xFFFE}, {0x8001, 0x0002}, {0x12345, 0x468A}};
+    for (const auto& count : counts)
+    {
+        board().getStreamer()->setBufferCount(count.first);
+        ASSERT_EQ(timed([this] { return board().start(); }), eeSuccess);
+        EXPECT_EQ(board().getStreamer()->getBufferCount(), count.second) << count.first;
+        timed([this] { return board().stop(); });
+    }
+}
+
+TEST_F(tcCaptureTest, StartingTwiceReportsTheSyncErrorAndChangesNothing)
+{
+    for (const teTriggerMode mode : {eeFreeRunning, eeExternalTrigger})
+    {
+        SCOPED_TRACE(mode);
+        startIn(mode);
+        const bool enabled = coreEnabled();
+        const int buffers = board().getStreamer()->getBufferCount();
+        const std::size_t frames = mHardware.sensor().transfers().size();
+        mStatus.clear();
+
+        EXPECT_EQ(timed([this] { return board().start(); }), eeCaptureNotStarted);
+        EXPECT_EQ(mOutput, kSyncError);
+        EXPECT_EQ(mElapsedUs, 0);
+        EXPECT_EQ(mHardware.sensor().transfers().size(), frames) << "no frame-state write";
+        EXPECT_EQ(coreEnabled(), enabled);
+        EXPECT_EQ(board().getStreamer()->getBufferCount(), buffers);
+        EXPECT_TRUE(board().isCapturing());
+        EXPECT_TRUE(mStatus.reports().empty());
+        timed([this] { return board().stop(); });
+    }
+}
+
+// stop() runs every step in every state: the sensor goes idle, the frame in progress gets one interval, the pulse
+// stops and the pipeline is held in reset.
+TEST_F(tcCaptureTest, StopEndsCaptureFromEveryState)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> states = {
+        {"never started", [] {}},
+        {"free-running", [this] { startIn(eeFreeRunning); }},
+        {"externally triggered", [this] { startIn(eeExternalTrigger); }},
+        {"stopped", [this] { timed([this] { return board().stop(); }); }},
+    };
+    for (const auto& state : states)
+    {
+        SCOPED_TRACE(state.first);
+        state.second();
+        mStatus.clear();
+
+        EXPECT_EQ(timed([this] { return board().stop(); }), eeSuccess);
+        EXPECT_EQ(mOutput, "");
+        EXPECT_FALSE(board().isCapturing());
+        EXPECT_EQ(mElapsedUs, kInterval);
+        EXPECT_EQ(stateWrites(), (std::vector<tsStateWrite>{{0, 0}}));
+        EXPECT_FALSE(coreEnabled());
+        EXPECT_EQ(periodsAfter(3 * kInterval), 0U);
+        EXPECT_EQ(mHardware.fpga().read32(kPixelShiftControl) & kPipelineReset, kPipelineReset);
+        EXPECT_EQ(mHardware.fpga().read32(kBadPixelControl) & kPipelineReset, kPipelineReset);
+        EXPECT_EQ(reportsAt(tcStatusReporter::eeCaptureEnded), std::vector<std::string>{"Ending capture..."});
+        EXPECT_TRUE(reportsAt(tcStatusReporter::eeCaptureStarted).empty());
+    }
+}
+
+TEST_F(tcCaptureTest, TriggerModeArmsTheTriggerInputAndRefusesOtherModes)
+{
+    struct tsCase
+    {
+        int mode;
+        int result;
+        teTriggerMode modeAfter;
+        bool armedAfter;
+        bool skipFrames;
+    };
+    const std::vector<tsCase> cases = {
+        {1, eeSuccess, eeExternalTrigger, true, true},
+        {2, eeArgumentOutOfRange, eeExternalTrigger, true, true},
+        {0, eeSuccess, eeFreeRunning, false, false},
+        {-1, eeArgumentOutOfRange, eeFreeRunning, false, false},
+        {2, eeArgumentOutOfRange, eeFreeRunning, false, false},
+        {1, eeSuccess, eeExternalTrigger, true, true},
+    };
+    for (const tsCase& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(board().setTrigger(static_cast<teTriggerMode>(c.mode)), c.result);
+        EXPECT_EQ(board().getTrigger(), c.modeAfter);
+        EXPECT_EQ(triggerArmed(), c.armedAfter);
+        bool skip = !c.skipFrames;
+        EXPECT_TRUE(board().GetSkipFrames(skip));
+        EXPECT_EQ(skip, c.skipFrames);
+    }
+}
+
+TEST_F(tcCaptureTest, TriggerModeCannotChangeWhileCapturing)
+{
+    for (const teTriggerMode mode : {eeFreeRunning, eeExternalTrigger})
+    {
+        SCOPED_TRACE(mode);
+        startIn(mode);
+        const teTriggerMode other = mode == eeFreeRunning ? eeExternalTrigger : eeFreeRunning;
+        EXPECT_EQ(board().setTrigger(other), eeCaputreInProgress);
+        EXPECT_EQ(board().setTrigger(static_cast<teTriggerMode>(2)), eeCaputreInProgress) << "capture is checked first";
+        EXPECT_EQ(board().getTrigger(), mode);
+        EXPECT_EQ(triggerArmed(), mode == eeExternalTrigger);
+        timed([this] { return board().stop(); });
+        EXPECT_EQ(board().setTrigger(other), eeSuccess) << "accepted again once stopped";
+    }
+}
+
+// A notification only prints its line unless a triggered capture runs: then it produces one frame, the core on
+// until the second period end after which it is off again.
+TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
+{
+    struct tsCase
+    {
+        const char* state;
+        std::function<void()> enter;
+        unsigned pin;
+        unsigned value;
+        std::int64_t blocksUs;
+        std::uint64_t periods;
+    };
+    const std::vector<tsCase> cases = {
+        {"idle, free-running", [] {}, 5, 1, 0, 0},
+        {"idle, external trigger", [this] { ASSERT_EQ(board().setTrigger(eeExternalTrigger), eeSuccess); }, 5, 1, 0,
+         0},
+        {"capturing, free-running", [this] { startIn(eeFreeRunning); }, 0, 0, 0, 0},
+        {"capturing, external trigger",
+         [this] {
+             timed([this] { return board().stop(); });
+             startIn(eeExternalTrigger);
+         },
+         0, 1, 2 * kInterval, 2},
+        {"stopped after triggered capture", [this] { timed([this] { return board().stop(); }); }, 4294967295U, 7, 0,
+         0},
+    };
+    for (const tsCase& c : cases)
+    {
+        SCOPED_TRACE(c.state);
+        c.enter();
+        const std::vector<std::uint32_t> registersBefore = pwmRegisters();
+        const std::uint64_t periodsBefore = mHardware.pwm().periods();
+        const std::size_t framesBefore = mHardware.sensor().transfers().size();
+        mStatus.clear();
+
+        timed([&] {
+            board().Handler(c.pin, c.value);
+            return 0;
+        });
+        EXPECT_EQ(mOutput, "tc120MXSSensorBoard::Handler: gpio " + std::to_string(c.pin) + " notification. currently " +
+                               std::to_string(c.value) + "\n");
+        EXPECT_EQ(mElapsedUs, c.blocksUs);
+        EXPECT_EQ(mHardware.pwm().periods() - periodsBefore, c.periods);
+        EXPECT_EQ(mHardware.sensor().transfers().size(), framesBefore);
+        EXPECT_TRUE(mStatus.reports().empty());
+        if (c.periods == 0)
+        {
+            EXPECT_EQ(pwmRegisters(), registersBefore) << "no PWM register touched";
+        }
+        else
+        {
+            EXPECT_FALSE(coreEnabled()) << "off again after the frame";
+            EXPECT_EQ(pwmRegister(0x08), registersBefore[2]) << "period unchanged";
+            EXPECT_EQ(periodsAfter(3 * kInterval), 0U);
+        }
+    }
+}
+
+}  // namespace

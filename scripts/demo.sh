@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds seqforge and assembles the example timing program, showing the listing that it wrote.
+# Builds seqforge and assembles the example timing program, showing the listing that it wrote; then builds the
+# plug-in and brings its board up on the emulated board with camsim (power-up, supply check, register script,
+# link training and the frame controller's register dump).
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -7,7 +9,7 @@ cd "$ROOT"
 
 bash scripts/install-deps.sh
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$JOBS" --target seqforge
+cmake --build build -j"$JOBS" --target seqforge hirescam camsim
 
 [[ -f examples/sequencer.tim ]] || { echo "demo: examples/sequencer.tim is missing" >&2; exit 1; }
 work="$(mktemp -d)"
@@ -22,3 +24,6 @@ for listing in "${listings[@]}"; do
   echo "== listing ${listing#"$work"/}"
   cat "$listing"
 done
+
+echo "== camsim -C examples/board libhirescam.so.0 examples/bringup.cams"
+build/tools/camsim/camsim -C examples/board build/libhirescam/libhirescam.so.0 examples/bringup.cams

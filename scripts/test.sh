@@ -53,10 +53,12 @@ for benchmark in "${benchmarks[@]}"; do
   "$benchmark" --benchmark_min_time=0.01   # Google Benchmark 1.7.1 syntax: seconds, no unit
 done
 
-step "5/5 install (cmake --install build) and a run of the installed seqforge"
+step "5/5 install (cmake --install build): the installed seqforge, plug-in and camsim"
 prefix="$(mktemp -d)"
 cmake --install build --prefix "$prefix"
-[[ -x "$prefix/bin/seqforge" ]] || { echo "install: $prefix/bin/seqforge is missing" >&2; exit 1; }
+for file in bin/seqforge bin/regbridge bin/tempprobe bin/camsim lib/libhirescam.so.0; do
+  [[ -e "$prefix/$file" ]] || { echo "install: $prefix/$file is missing" >&2; exit 1; }
+done
 status=0
 output="$("$prefix/bin/seqforge" 2>&1)" || status=$?
 echo "$output"
@@ -64,6 +66,11 @@ if (( status != 255 )) || [[ "$output" != *"Not enough arguments"* ]]; then
   echo "install: seqforge without arguments exited $status; expected 255 and \"Not enough arguments\"" >&2
   exit 1
 fi
+# The plug-in exports its two entry points unmangled, and the installed camsim brings it up.
+exported="$(nm -D --defined-only "$prefix/lib/libhirescam.so.0" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')"
+echo "libhirescam.so.0 exports: $exported"
+[[ "$exported" == "makeSensor sensorType " ]] || { echo "install: unexpected exported functions" >&2; exit 1; }
+"$prefix/bin/camsim" -C examples/board "$prefix/lib/libhirescam.so.0" examples/bringup.cams | tail -n 8
 
 step ""
 printf '\n================ all steps passed; time per step:\n'

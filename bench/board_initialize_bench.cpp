@@ -1,0 +1,114 @@
+// Board bring-up on the emulated board: real time per initialize(), and the virtual time it takes against its sleeps.
+#include "emulated_board.h"
+#include "sensor_board_120mxs.h"
+#include "system.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// Counts the time the code asked to sleep; the emulated board moves virtual time by exactly that much. The link
+// training is the only user of nanosleep: its polls are counted apart.
+class tcSleepLedger : public emu::tcEmulatedBoard
+{
+public:
+    int usleep(useconds_t aMicroseconds) override
+    {
+        mSleptNs += std::int64_t{aMicroseconds} * 1000;
+        return emu::tcEmulatedBoard::usleep(aMicroseconds);
+    }
+    int nanosleep(const timespec* apRequest, timespec* apRemaining) override
+    {
+        const std::int64_t requestNs = std::int64_t{apRequest->tv_sec} * 1000000000 + apRequest->tv_nsec;
+        mSleptNs += requestNs;
+        mLinkTrainingNs += requestNs;
+        return emu::tcEmulatedBoard::nanosleep(apRequest, apRemaining);
+    }
+    std::int64_t mSleptNs = 0;
+    std::int64_t mLinkTrainingNs = 0;
+};
+
+// The board's messages go nowhere while it runs, so the figures are its work, not the terminal's.
+class tcQuietStdout
+{
+public:
+    tcQuietStdout() : mSaved(dup(STDOUT_FILENO))
+    {
+        std::fflush(stdout);
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+    ~tcQuietStdout()
+    {
+        std::fflush(stdout);
+        dup2(mSaved, STDOUT_FILENO);
+        ::close(mSaved);
+    }
+
+private:
+    int mSaved;
+};
+
+// The fixed waits of the bring-up: sensor reset held 300 ms, 10 ms out of reset, 5 ms converter settling, 10 µs of
+// clock before the register script, and the script's own waits (100 µs and 10 ms in the example). The link-training
+// polls that the emulated link needs (it locks and aligns after one poll each) come on top.
+constexpr double kFixedWaitsMs = 300.0 + 10.0 + 5.0 + 0.010 + 0.100 + 10.0;
+
+void BM_Initialize(benchmark::State& aState)
+{
+    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "board_initialize_bench";
+    std::filesystem::remove_all(directory);
+    std::filesystem::copy(HIRESCAM_EXAMPLE_BOARD, directory, std::filesystem::copy_options::recursive);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+
+    double virtualMs = 0;
+    double sleptMs = 0;
+    double linkTrainingMs = 0;
+    int failures = 0;
+    {
+        const tcQuietStdout quiet;
+        for (auto _ : aState)
+        {
+            aState.PauseTiming();
+            tcSleepLedger hardware;
+            const platform::tcInstalledSystem installed(hardware);
+            auto board = std::make_unique<RozEdarur::tc120MXSSensorBoard>("/dev/spidev0.0");
+            const std::int64_t startUs = hardware.nowUs();
+            aState.ResumeTiming();
+
+            failures += board->initialize() != 0 ? 1 : 0;
+
+            aState.PauseTiming();
+            virtualMs += static_cast<double>(hardware.nowUs() - startUs) / 1000.0;
+            sleptMs += static_cast<double>(hardware.mSleptNs) / 1e6;
+            linkTrainingMs += static_cast<double>(hardware.mLinkTrainingNs) / 1e6;
+            board.reset();
+            aState.ResumeTiming();
+        }
+    }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(directory);
+
+    const double runs = static_cast<double>(aState.iterations());
+    aState.counters["virtual_ms"] = virtualMs / runs;
+    aState.counters["slept_ms"] = sleptMs / runs;
+    const double prescribedMs = kFixedWaitsMs + linkTrainingMs / runs;
+    aState.counters["prescribed_ms"] = prescribedMs;
+    // Board time beyond the prescribed waits: at most 5 ms.
+    aState.counters["beyond_prescribed_ms"] = virtualMs / runs - prescribedMs;
+    aState.counters["failures"] = failures;
+}
+BENCHMARK(BM_Initialize)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

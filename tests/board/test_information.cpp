@@ -1,0 +1,294 @@
+// Board information and diagnostics: camera info, version string, clock, pixel depth, colour, test patterns, peek/poke.
+#include "sensor_board_fixture.h"
+#include "sensor_wire.h"
+
+#include <cstring>
+#include <regex>
+#include <sstream>
+
+namespace
+{
+
+using namespace RozEdarur;
+
+constexpr int kProgress = tcStatusReporter::eeProgress;
+
+// Pixel-shift core: control (bit 0 reset) and shift (bits 3..0 amount, bit 8 right); bad-pixel core control
+// (bit 0 reset, bit 2 colour).
+constexpr std::uint64_t kPixelShiftControl = 0xFF217000;
+constexpr std::uint64_t kPixelShift = 0xFF217004;
+constexpr std::uint32_t kShiftRight = 1U << 8;
+constexpr std::uint64_t kBadPixelControl = 0xFF215000;
+constexpr std::uint32_t kCoreReset = 1U << 0;
+constexpr std::uint32_t kColour = 1U << 2;
+constexpr std::uint64_t kSysId = 0xFF200000;
+
+constexpr std::uint32_t kStartBias = 0x80000190;
+
+using tcInformationTest = tcSensorBoardTest;
+
+TEST_F(tcInformationTest, CameraInfoFillsEveryFieldAndClearsTheRest)
+{
+    tsCameraInfo info;
+    std::memset(&info, 0xFF, sizeof info);
+    EXPECT_EQ(board().GetCameraInfo(&info), eeSuccess);
+
+    EXPECT_STREQ(info.modelName, "120MXS");
+    EXPECT_STREQ(info.makerName, "Canon");
+    EXPECT_EQ(info.sensorRegion, ROI(0, 0, 13280, 9184));
+    EXPECT_EQ(info.colorFilter, 0U);
+    EXPECT_EQ(info.effectiveWidth, 13272U);
+    EXPECT_EQ(info.effectiveHeight, 9176U);
+    // The names' tails and the gaps between fields are zero too: byte for byte a cleared record with these fields.
+    tsCameraInfo expected;
+    std::memset(&expected, 0, sizeof expected);
+    std::strcpy(expected.modelName, "120MXS");
+    std::strcpy(expected.makerName, "Canon");
+    expected.sensorRegion = ROI(0, 0, 13280, 9184);
+    expected.effectiveWidth = 13272;
+    expected.effectiveHeight = 9176;
+    EXPECT_EQ(std::memcmp(&info, &expected, sizeof info), 0);
+}
+
+class tcVersionTest : public tcSensorBoardTest
+{
+protected:
+    // The version string after the eight file entries: the plug-in's build stamp, then the FPGA's identification.
+    void expectTail(const std::string& aVersion, std::size_t aEntries)
+    {
+        // "SW:Mmm dd yyyy hh:mm:ss" in quotes and a blank.
+        static const std::regex kBuildStamp("\"SW:[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\" ");
+        constexpr std::size_t kBuildStampLength = 26;
+        ASSERT_GE(aVersion.size(), aEntries + kBuildStampLength);
+        EXPECT_TRUE(std::regex_match(aVersion.substr(aEntries, kBuildStampLength), kBuildStamp)) << aVersion;
+        std::ostringstream sysId;
+        sysId << std::hex << mBoard.fpga().read32(kSysId) << '.' << mBoard.fpga().read32(kSysId + 4);
+        EXPECT_EQ(aVersion.substr(aEntries + kBuildStampLength), "SYSID:" + sysId.str());
+    }
+};
+
+TEST_F(tcVersionTest, FirstLineOfEachFileInOrderOrQuestionMarks)
+{
+    writeFile("version/cam_part.txt", "HRC-120-M\nsecond line\n");
+    writeFile("version/serial.txt", "");
+    writeFile("version/sensor_part.txt", "120MXS-M");
+    std::filesystem::remove("version/sensor_serial.txt");
+    std::filesystem::remove("version/sensor_board_rev.txt");
+    std::filesystem::create_directory("version/sensor_board_rev.txt");
+    writeFile("version/soc_io_board_rev.txt", "\nB\n");
+    writeFile("version/io_board_rev.txt", "C\n");
+    writeFile("version/kernel_version.txt", "6.1.55 #1 SMP\n");
+
+    const std::string entries = "\"HRC-120-M\" \"\" \"120MXS-M\" \"???\" \"???\" \"\" \"C\" \"6.1.55 #1 SMP\" ";
+    const std::string version = board().getVersion();
+    EXPECT_EQ(version.substr(0, entries.size()), entries);
+    expectTail(version, entries.size());
+}
+
+TEST_F(tcVersionTest, WithoutTheVersionDirectoryEveryEntryIsUnknown)
+{
+    std::filesystem::remove_all("version");
+    std::string entries;
+    for (int file = 0; file < 8; ++file)
+    {
+        entries += "\"???\" ";
+    }
+    const std::string version = board().getVersion();
+    EXPECT_EQ(version.substr(0, entries.size()), entries);
+    expectTail(version, entries.size());
+}
+
+TEST_F(tcInformationTest, ConstantAnswersTemperatureClockAndPipelineReset)
+{
+    for (const int sensor : {0, 5, -1})
+    {
+        EXPECT_EQ(board().getTemperature(sensor), "-275");
+    }
+    int clock = -1;
+    EXPECT_EQ(board().getClockSetting(clock), eeSuccess);
+    EXPECT_EQ(clock, 45);
+
+    mBoard.fpga().write32(kPixelShiftControl, 0);
+    mBoard.fpga().write32(kBadPixelControl, 0);
+    EXPECT_TRUE(board().resetFpga());
+    EXPECT_EQ(mBoard.fpga().read32(kPixelShiftControl) & kCoreReset, kCoreReset);
+    EXPECT_EQ(mBoard.fpga().read32(kBadPixelControl) & kCoreReset, kCoreReset);
+}
+
+TEST_F(tcInformationTest, PixelDepthProgramsPixelShiftAndStreamOrIsRefused)
+{
+    struct tsDepthCase
+    {
+        int mode;
+        int result;
+        std::uint32_t shift;
+        int bytesPerPixel;
+    };
+    // Refused modes change nothing: they come after mode 3 so that its settings must stay.
+    const tsDepthCase cases[] = {
+        {2, eeSuccess, kShiftRight | 3, 1},       {0, eeSuccess, 1, 2},
+        {3, eeSuccess, kShiftRight | 3, 3},       {1, eeModeNotAccepted, kShiftRight | 3, 3},
+        {4, eeModeNotAccepted, kShiftRight | 3, 3},
+    };
+    for (const tsDepthCase& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        mStatus.clear();
+        EXPECT_EQ(board().setBPP(static_cast<teBPPMode>(c.mode)), c.result);
+        EXPECT_EQ(mBoard.fpga().read32(kPixelShift), c.shift);
+        EXPECT_EQ(board().getStreamer()->getBytesPerPixel(), c.bytesPerPixel);
+        EXPECT_EQ(reportsAt(kProgress), std::vector<std::string>{"setBPP: " + std::to_string(c.mode)});
+    }
+}
+
+TEST_F(tcInformationTest, ColourIsReportedAndPassedToTheBadPixelCore)
+{
+    for (const bool colour : {true, false})
+    {
+        SCOPED_TRACE(colour);
+        mStatus.clear();
+        EXPECT_EQ(board().setColor(colour), eeSuccess);
+        EXPECT_EQ(reportsAt(kProgress), std::vector<std::string>{colour ? "setColor: 1" : "setColor: 0"});
+        EXPECT_EQ(mBoard.fpga().read32(kBadPixelControl) & kColour, colour ? kColour : 0U);
+    }
+}
+
+class tcTestPatternTest : public tcSensorBoardTest
+{
+protected:
+    void SetUp() override
+    {
+        tcSensorBoardTest::SetUp();
+        ASSERT_EQ(initialize(), 0);
+        ASSERT_EQ(frameCtrlRegister(kBiasSubtract), kStartBias);
+    }
+    int setTestPattern(int aPattern)
+    {
+        int result = -1;
+        stdoutOf([&] { result = board().setTestPattern(static_cast<teTestPattern>(aPattern)); });
+        return result;
+    }
+    // The sensor's test-pattern registers as they went over the wire.
+    std::vector<std::uint32_t> patternRegisters()
+    {
+        std::vector<std::uint32_t> values;
+        for (const std::uint16_t address : {0x3A, 0x47, 0x55, 0x56, 0x5C, 0x5D})
+        {
+            values.push_back(sensorRegister(mBoard, address).value_or(0xDEADBEEF));
+        }
+        return values;
+    }
+};
+
+const std::vector<std::uint32_t> kPatternOn = {0x015011, 0x000001, 0x3FF3FF, 0x3FF3FF, 0x03C028, 0x032028};
+const std::vector<std::uint32_t> kPatternOff = {0x0A40A0, 0x000000, 0x18315F, 0x07F012, 0x182160, 0x07E013};
+
+TEST_F(tcTestPatternTest, BoardPatternsSelectSensorPatternsAndOthersAreRefused)
+{
+    for (const int pattern : {16, 17, 1})
+    {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(setTestPattern(pattern), eeSuccess);
+        EXPECT_EQ(patternRegisters(), kPatternOn);
+        EXPECT_EQ(board().getTestPattern(), pattern);
+        EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0U) << "no bias subtraction while a pattern shows";
+    }
+    for (const int other : {2, 3, 4, 15, 18, -1})
+    {
+        SCOPED_TRACE(other);
+        const std::size_t frames = mBoard.sensor().transfers().size();
+        EXPECT_EQ(setTestPattern(other), eeArgumentOutOfRange);
+        EXPECT_EQ(mBoard.sensor().transfers().size(), frames);
+        EXPECT_EQ(board().getTestPattern(), eeTestPatternRamp);
+    }
+    EXPECT_EQ(setTestPattern(0), eeSuccess);
+    EXPECT_EQ(patternRegisters(), kPatternOff);
+    EXPECT_EQ(board().getTestPattern(), eeTestPatternOff);
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), kStartBias);
+}
+
+TEST_F(tcTestPatternTest, PatternOffRestoresTheLastBiasWordThatWasOn)
+{
+    EXPECT_EQ(setTestPattern(1), eeSuccess);
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0U);
+    EXPECT_EQ(setTestPattern(0), eeSuccess);
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), kStartBias);
+
+    // With no pattern on, turning patterns off leaves the bias word alone.
+    setFrameCtrlRegister(kBiasSubtract, 0);
+    EXPECT_EQ(setTestPattern(0), eeSuccess);
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0U);
+
+    // The word in force when a pattern starts is the one restored, across a change of pattern.
+    setFrameCtrlRegister(kBiasSubtract, 0x80000055);
+    EXPECT_EQ(setTestPattern(17), eeSuccess);
+    EXPECT_EQ(setTestPattern(16), eeSuccess);
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0U);
+    EXPECT_EQ(setTestPattern(0), eeSuccess);
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0x80000055U);
+}
+
+class tcPeekPokeTest : public tcSensorBoardTest
+{
+protected:
+    void SetUp() override
+    {
+        tcSensorBoardTest::SetUp();
+        ASSERT_EQ(initialize(), 0);
+        mStatus.clear();
+    }
+    // The level-6 reports of one call, which must make no other report.
+    std::vector<std::string> reportsOf(const std::function<void()>& aCall)
+    {
+        mStatus.clear();
+        aCall();
+        EXPECT_EQ(reportsAt(kProgress).size(), mStatus.reports().size());
+        return reportsAt(kProgress);
+    }
+};
+
+TEST_F(tcPeekPokeTest, PokeWritesTheSensorAndPeekReadsTheShadowCopy)
+{
+    EXPECT_EQ(reportsOf([this] { EXPECT_EQ(board().poke(0x123, 0x45), eeSuccess); }),
+              std::vector<std::string>{"Poke: Register 0x123: Value: 0x0045"});
+    EXPECT_EQ(sensorRegister(mBoard, 0x123), 0x45U);
+
+    const std::size_t frames = mBoard.sensor().transfers().size();
+    int value = 0;
+    EXPECT_EQ(reportsOf([&] { EXPECT_EQ(board().peek(0x123, &value), eeSuccess); }),
+              std::vector<std::string>{"Peek: Register 0x123: Value: 0x0045"});
+    EXPECT_EQ(value, 0x45);
+    EXPECT_EQ(mBoard.sensor().transfers().size(), frames) << "peek reads no register over SPI";
+
+    // A negative number passes the size check and names the register of its low 16 bits.
+    const int negative = -0x10000 + 0x42;
+    EXPECT_EQ(reportsOf([&] { EXPECT_EQ(board().poke(negative, 9), eeSuccess); }),
+              std::vector<std::string>{"Poke: Register 0xFFFF0042: Value: 0x0009"});
+    EXPECT_EQ(sensorRegister(mBoard, 0x42), 9U);
+    value = 0;
+    EXPECT_EQ(board().peek(0x42, &value), eeSuccess);
+    EXPECT_EQ(value, 9);
+    value = 0;
+    EXPECT_EQ(board().peek(negative, &value), eeSuccess);
+    EXPECT_EQ(value, 9);
+}
+
+TEST_F(tcPeekPokeTest, UnknownAndTooLargeRegistersAreRefusedWithTheirReports)
+{
+    int value = 0x63;
+    EXPECT_EQ(reportsOf([&] { EXPECT_EQ(board().peek(0x7FF, &value), eeArgumentOutOfRange); }),
+              (std::vector<std::string>{"Peek: Register 0x7FF not found", "Peek: Register 0x7FF: Value: 0x0063"}));
+    EXPECT_EQ(value, 0x63) << "the caller's value stays";
+
+    value = 77;
+    EXPECT_EQ(reportsOf([&] { EXPECT_EQ(board().peek(0x10000, &value), eeArgumentOutOfRange); }),
+              std::vector<std::string>{"Peek: Register 0x10000 too large"});
+    EXPECT_EQ(value, 77);
+
+    const std::size_t frames = mBoard.sensor().transfers().size();
+    EXPECT_EQ(reportsOf([this] { EXPECT_EQ(board().poke(0x10000, 1), eeArgumentOutOfRange); }),
+              (std::vector<std::string>{"Poke: Register 0x10000: Value: 0x0001", "Poke: Register 0x10000 too large"}));
+    EXPECT_EQ(mBoard.sensor().transfers().size(), frames);
+}
+
+}  // namespace

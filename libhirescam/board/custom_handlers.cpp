@@ -4,30 +4,25 @@
 #include "exposure_mode_handler.h"
 #include "sensor_board_120mxs.h"
 
-#include <memory>
-
 namespace RozEdarur
 {
 
 tcAbstractHandler* tc120MXSSensorBoard::getCustomHandlers(tcAbstractHandler* apParent,
                                                           std::map<std::string, tcAbstractHandler*>* apCommands)
 {
-    // Each handler is held until the whole chain exists, so a constructor that throws leaks none of them.
-    auto clock = std::make_unique<tcClockHandler>(this, apParent, apCommands);
-    auto exposureMode = std::make_unique<tcExposureModeHandler>(this, clock.get(), apCommands);
-    auto badPixels =
-        std::make_unique<tcBadPixelHandler<tcBadPixelReplacement>>(nullptr, exposureMode.get(),
-                                                                   &mFpga.badPixelReplacement());
+    // A constructor that throws frees only its own handler: the ones made before it have entered themselves in the
+    // command map, so freeing them would leave the framework's map pointing at freed memory.
+    auto* clock = new tcClockHandler(this, apParent, apCommands);
+    auto* exposureMode = new tcExposureModeHandler(this, clock, apCommands);
+    auto* badPixels = new tcBadPixelHandler<tcBadPixelReplacement>(nullptr, exposureMode, &mFpga.badPixelReplacement());
     if (apCommands != nullptr)
     {
         for (const char* command : {"SBPR", "GBPR", "SBPRM", "GBPRM"})
         {
-            (*apCommands)[command] = badPixels.get();
+            (*apCommands)[command] = badPixels;
         }
     }
-    clock.release();
-    exposureMode.release();
-    return badPixels.release();
+    return badPixels;
 }
 
 }  // namespace RozEdarur

@@ -327,7 +327,8 @@ TEST_F(tcRegisterFileTest, EveryNotificationIsLoggedAndOnlyBoardWordsAreHandled)
     const std::size_t frames = spiFrames();
     bool handled = true;
     output = stdoutOf([&] {
-        handled = tcRegisterFile::getInstance(nullptr, true)->notifyObservers(notification(eeRegisterRead, kGainWord, 7));
+        handled =
+            tcRegisterFile::getInstance(nullptr, true)->notifyObservers(notification(eeRegisterRead, kGainWord, 7));
     });
     EXPECT_FALSE(handled);
     EXPECT_EQ(output, "tcRegFileObs::update register: 249856\n");

@@ -57,7 +57,8 @@ protected:
     void expectTail(const std::string& aVersion, std::size_t aEntries)
     {
         // "SW:Mmm dd yyyy hh:mm:ss" in quotes and a blank.
-        static const std::regex kBuildStamp("\"SW:[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\" ");
+        static const std::regex kBuildStamp(
+            "\"SW:[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\" ");
         constexpr std::size_t kBuildStampLength = 26;
         ASSERT_GE(aVersion.size(), aEntries + kBuildStampLength);
         EXPECT_TRUE(std::regex_match(aVersion.substr(aEntries, kBuildStampLength), kBuildStamp)) << aVersion;

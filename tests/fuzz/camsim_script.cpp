@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
     std::istringstream script(std::string(reinterpret_cast<const char*>(apData), aSize));
     std::ostringstream results;
 
+    // Board, hardware and handlers are new for each input; the register file is the process's one, as in the
+    // framework, so words written by earlier inputs stay and a failure may need the inputs before it to repeat.
     // Sleeps advance the board's virtual clock; only the edge thread's waits run in real time, as in camsim,
     // so that thread never moves the clock under the script.
     emu::tcEmulatedBoard hardware("/dev/spidev0.0");

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Builds the Debian packages (host architecture and armhf) with cpack and checks them; prints the two .deb paths.
+# Build directories: build-package (native, Release) and build-package-armhf (cross, Release).
+set -euo pipefail
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+cd "$ROOT"
+
+fail() { echo "package: $*" >&2; exit 1; }
+
+# build_package BUILD_DIR [CMAKE_ARGS...]: a Release build without tests, then its one .deb; prints its path.
+build_package() {
+  local dir="$1"; shift
+  configure "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHIRESCAM_WERROR=ON "$@" >&2
+  cmake --build "$dir" -j"$JOBS" >&2
+  rm -f "$dir"/hirescam_*.deb   # a package of an older version must not be the one checked
+  (cd "$dir" && cpack) >&2
+  local debs=("$dir"/hirescam_*.deb)
+  if (( ${#debs[@]} != 1 )) || [[ ! -f "${debs[0]}" ]]; then fail "$dir: expected one hirescam_*.deb, found ${debs[*]}"; fi
+  echo "${debs[0]}"
+}
+
+# check_depends DEB: the runtime libraries' Debian packages are named in Depends.
+check_depends() {
+  local names
+  names="$(dpkg-deb -f "$1" Depends | sed 's/ *([^)]*)//g')"   # the names, without version constraints
+  for package in libc6 libstdc++6 libinih1 libgpiod2; do
+    [[ ", $names," == *", $package,"* ]] || fail "$1: Depends does not name $package"
+  done
+}
+
+# check_files DEB holds|lacks FILE...: the package holds, or lacks, each path (relative to /opt/hirescam).
+check_files() {
+  local deb="$1" expect="$2" contents
+  shift 2
+  contents="$(dpkg-deb -c "$deb" | awk '{ print $6 }')"
+  for file in "$@"; do
+    if grep -qx "./opt/hirescam/$file" <<<"$contents"; then
+      [[ "$expect" == holds ]] || fail "$deb: holds /opt/hirescam/$file"
+    else
+      [[ "$expect" == lacks ]] || fail "$deb: /opt/hirescam/$file is missing"
+    fi
+  done
+}
+
+board_files=(bin/seqforge bin/regbridge bin/tempprobe lib/libhirescam.so.0 lib/libframekit.so.0 lib/libboardio.so.0
+             lib/libgatecores.so.0 lib/libplatform_sys.so.0 share/hirescam/examples/sequencer.tim
+             share/hirescam/examples/sequencer.desc share/hirescam/examples/board/120mxs_config.ini
+             share/hirescam/examples/board/version/serial.txt share/doc/hirescam/README.md
+             share/doc/hirescam/timing-language.md)
+emulator_files=(bin/camsim lib/libboardemu.so.0 share/hirescam/examples/bringup.cams share/doc/hirescam/camsim.md)
+
+echo "================ host package (build-package)"
+host_deb="$(build_package build-package)"
+echo "================ armhf package (build-package-armhf)"
+armhf_deb="$(build_package build-package-armhf -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/armhf-toolchain.cmake")"
+
+echo "================ checks of $host_deb"
+dpkg-deb -I "$host_deb"
+[[ "$(dpkg-deb -f "$host_deb" Architecture)" == "$(dpkg --print-architecture)" ]] || fail "$host_deb: not this host's architecture"
+check_depends "$host_deb"
+check_files "$host_deb" holds "${board_files[@]}" "${emulator_files[@]}"
+# Every dependency is satisfiable from this machine's package sources.
+apt-get install --simulate --no-install-recommends "./$host_deb"
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+dpkg -x "$host_deb" "$scratch/root"
+prefix="$scratch/root/opt/hirescam"
+# The packaged programs take the project's libraries from the package (RUNPATH $ORIGIN/../lib), not a build tree.
+for pair in bin/camsim:libframekit.so.0 bin/camsim:libboardemu.so.0 bin/camsim:libboardio.so.0 \
+            bin/camsim:libplatform_sys.so.0 lib/libhirescam.so.0:libgatecores.so.0; do
+  user="${pair%%:*}" library="${pair#*:}"
+  resolved="$(ldd "$prefix/$user" | awk -v library="$library" '$1 == library { print $3 }')"
+  if [[ -z "$resolved" || "$(realpath "$resolved")" != "$(realpath "$prefix/lib/$library")" ]]; then
+    fail "$user loads $library from \"$resolved\", not from the package"
+  fi
+done
+cp "$prefix/share/hirescam/examples/sequencer.tim" "$scratch/"
+"$prefix/bin/seqforge" compile -i "$scratch/sequencer.tim" || fail "packaged seqforge compile exited $?"
+[[ -s "$scratch/sequencer.ctf" && -s "$scratch/sequencer.lst" ]] || fail "packaged seqforge wrote no .ctf and .lst"
+examples="$prefix/share/hirescam/examples"
+status=0
+output="$("$prefix/bin/camsim" -C "$examples/board" "$prefix/lib/libhirescam.so.0" "$examples/bringup.cams" 2>&1)" || status=$?
+tail -n 4 <<<"$output"
+(( status == 0 )) || fail "packaged camsim exited $status on the packaged examples"
+grep -qx "= initialize 0" <<<"$output" || fail "packaged camsim: no \"= initialize 0\""
+
+echo "================ checks of $armhf_deb"
+dpkg-deb -I "$armhf_deb"
+[[ "$(dpkg-deb -f "$armhf_deb" Architecture)" == armhf ]] || fail "$armhf_deb: Architecture is not armhf"
+check_depends "$armhf_deb"
+check_files "$armhf_deb" holds "${board_files[@]}"
+check_files "$armhf_deb" lacks "${emulator_files[@]}"   # PC tools: the board has its own hardware
+dpkg -x "$armhf_deb" "$scratch/armhf"
+kind="$(file -b "$scratch/armhf/opt/hirescam/bin/seqforge")"
+echo "bin/seqforge: $kind"
+[[ "$kind" == *"ELF 32-bit"*", ARM, "* ]] || fail "$armhf_deb: bin/seqforge is not a 32-bit ARM program"
+
+printf '================ packages\n%s\n%s\n' "$host_deb" "$armhf_deb"

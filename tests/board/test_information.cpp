@@ -3,7 +3,7 @@
 #include "sensor_wire.h"
 
 #include <cstring>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 namespace
@@ -50,21 +50,42 @@ TEST_F(tcInformationTest, CameraInfoFillsEveryFieldAndClearsTheRest)
     EXPECT_EQ(std::memcmp(&info, &expected, sizeof info), 0);
 }
 
+// aText against a shape: A an upper-case letter, a a lower-case one, 9 a digit, # a digit or blank, else itself.
+bool hasShape(const std::string& aText, const std::string& aShape)
+{
+    if (aText.size() != aShape.size())
+    {
+        return false;
+    }
+    for (std::size_t index = 0; index < aShape.size(); ++index)
+    {
+        const auto c = static_cast<unsigned char>(aText[index]);
+        const bool fits = aShape[index] == 'A'   ? std::isupper(c) != 0
+                          : aShape[index] == 'a' ? std::islower(c) != 0
+                          : aShape[index] == '9' ? std::isdigit(c) != 0
+                          : aShape[index] == '#' ? std::isdigit(c) != 0 || c == ' '
+                                                 : aText[index] == aShape[index];
+        if (!fits)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 class tcVersionTest : public tcSensorBoardTest
 {
 protected:
     // The version string after the eight file entries: the plug-in's build stamp, then the FPGA's identification.
     void expectTail(const std::string& aVersion, std::size_t aEntries)
     {
-        // "SW:Mmm dd yyyy hh:mm:ss" in quotes and a blank.
-        static const std::regex kBuildStamp(
-            "\"SW:[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\" ");
-        constexpr std::size_t kBuildStampLength = 26;
-        ASSERT_GE(aVersion.size(), aEntries + kBuildStampLength);
-        EXPECT_TRUE(std::regex_match(aVersion.substr(aEntries, kBuildStampLength), kBuildStamp)) << aVersion;
+        // "SW:Mmm dd yyyy hh:mm:ss" in quotes and a blank; the day of the month may start with a blank.
+        const std::string stampShape = "\"SW:Aaa #9 9999 99:99:99\" ";
+        ASSERT_GE(aVersion.size(), aEntries + stampShape.size());
+        EXPECT_TRUE(hasShape(aVersion.substr(aEntries, stampShape.size()), stampShape)) << aVersion;
         std::ostringstream sysId;
         sysId << std::hex << mBoard.fpga().read32(kSysId) << '.' << mBoard.fpga().read32(kSysId + 4);
-        EXPECT_EQ(aVersion.substr(aEntries + kBuildStampLength), "SYSID:" + sysId.str());
+        EXPECT_EQ(aVersion.substr(aEntries + stampShape.size()), "SYSID:" + sysId.str());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "mutex.h"
 #include "spi_device.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -99,7 +100,8 @@ private:
 
     float mMasterClockMHz = 0.0F;
     std::chrono::microseconds mFrameInterval{0};
-    teFrameState mCaptureFrameState = eeFrameStateIdle;
+    // Chosen by setExposure under the board's lock, read by the board's start() without it.
+    std::atomic<teFrameState> mCaptureFrameState{eeFrameStateIdle};
     Corvid::tcADS7828 mAdc;
     tcSPIDevice mSpi;
     tcMutex mRegisterLock;

@@ -39,8 +39,12 @@ public:
 
     // A register by physical address, as the host sees it; throws std::out_of_range outside every region.
     volatile std::uint32_t& at(std::uint64_t aAddress);
-    std::uint32_t read32(std::uint64_t aAddress) { return at(aAddress); }
-    void write32(std::uint64_t aAddress, std::uint32_t aValue) { at(aAddress) = aValue; }
+    // Whole-word accesses, indivisible like the host's through its mapping, which may come from another thread.
+    std::uint32_t read32(std::uint64_t aAddress) { return __atomic_load_n(&at(aAddress), __ATOMIC_RELAXED); }
+    void write32(std::uint64_t aAddress, std::uint32_t aValue)
+    {
+        __atomic_store_n(&at(aAddress), aValue, __ATOMIC_RELAXED);
+    }
 
     // mmap of /dev/mem: the offset must be page-aligned and the range inside one region; else nullptr and aError.
     void* map(std::uint64_t aOffset, std::size_t aLength, int& aError);

@@ -139,6 +139,8 @@ struct tsStartCase
     int bufferCount;
 };
 
+void PrintTo(const tsStartCase& aCase, std::ostream* apStream) { *apStream << "trigger mode " << aCase.mode; }
+
 class tcStartTest : public tcCaptureTest, public testing::WithParamInterface<tsStartCase>
 {
 };

@@ -1,0 +1,234 @@
+// The board used from several threads at once: trigger edges, capture control, exposure, register file, version.
+#include "sensor_board_fixture.h"
+
+#include "edge_delivery.h"
+#include "gpio_edge_source.h"
+#include "robust_lists.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace RozEdarur;
+
+constexpr std::uint64_t kPwmControl = 0xFF211000;
+constexpr std::uint32_t kPwmEnable = 1U << 0;
+constexpr std::uint32_t kIntervalWord = 0x3A000;
+constexpr std::uint32_t kExposureWord = 0x3A004;
+constexpr std::uint32_t kGainWord = 0x3D000;
+constexpr std::uint32_t kBiasValueWord = 0x3D008;
+constexpr std::uint32_t kBiasValueMask = 0x7FF;
+// Sensor register 122, bits 8..5: the gain code.
+constexpr std::uint16_t kGainRegister = 122;
+constexpr int kRounds = 40;
+
+std::size_t occurrences(const std::string& aText, const std::string& aPart)
+{
+    std::size_t count = 0;
+    for (std::size_t at = aText.find(aPart); at != std::string::npos; at = aText.find(aPart, at + aPart.size()))
+    {
+        ++count;
+    }
+    return count;
+}
+
+class tcConcurrencyTest : public tcSensorBoardTest
+{
+protected:
+    void SetUp() override
+    {
+        tcSensorBoardTest::SetUp();
+        ASSERT_EQ(initialize(), 0);
+    }
+    // Interval and exposure as the members, the register file and the PWM core hold them agree.
+    void expectConsistentTiming()
+    {
+        const int interval = board().getFrameInterval();
+        EXPECT_EQ(registerWord(kIntervalWord), static_cast<std::uint32_t>(interval));
+        EXPECT_EQ(mBoard.fpga().read32(0xFF211008), static_cast<std::uint32_t>(interval) * 45U);
+        int exposure = 0;
+        stdoutOf([&] { exposure = board().getExposure(); });
+        EXPECT_EQ(registerWord(kExposureWord), static_cast<std::uint32_t>(exposure));
+        EXPECT_LE(exposure, interval);
+    }
+};
+
+// Edges of the trigger input reach Handler on the framework's delivery thread while capture starts and stops and
+// the exposure changes on two other threads: every edge is handled once and capture ends with the pulse off.
+TEST_F(tcConcurrencyTest, TriggerEdgesDuringStartStopAndExposureChanges)
+{
+    tc120MXSSensorBoard& b = board();
+    ASSERT_EQ(b.setTrigger(eeExternalTrigger), eeSuccess);
+    mBoard.setRealTimeEventWaits(true);
+    std::string output;
+    std::uint64_t edges = 0;
+    output = stdoutOf([&] {
+        tcGpioEdgeSource source(b.triggerGpio(), b.triggerPins().front());
+        tcEdgeDelivery delivery(b, source);
+        std::thread exposures([&b] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                b.setExposure(20000 + 1000 * round);
+            }
+        });
+        std::thread trigger([&] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                if (mBoard.driveLine("TRIGGER_IN", (round + 1) % 2))
+                {
+                    ++edges;
+                    source.waitUntilDelivered(edges);
+                }
+            }
+        });
+        for (int round = 0; round < kRounds / 4; ++round)
+        {
+            b.start();
+            b.Handler(0, 1);
+            b.stop();
+        }
+        trigger.join();
+        exposures.join();
+        delivery.stop();
+    });
+    EXPECT_EQ(edges, static_cast<std::uint64_t>(kRounds)) << "the input stayed armed";
+    EXPECT_EQ(occurrences(output, "Handler: gpio 0 notification."), edges + kRounds / 4);
+    EXPECT_FALSE(b.isCapturing());
+    EXPECT_EQ(mBoard.fpga().read32(kPwmControl) & kPwmEnable, 0U) << "a frame in flight does not outlive stop()";
+    const std::uint64_t periods = mBoard.pwm().periods();
+    mBoard.advance(3 * static_cast<std::int64_t>(b.getFrameInterval()));
+    EXPECT_EQ(mBoard.pwm().periods(), periods);
+    expectConsistentTiming();
+}
+
+// Register-file writes run the observer on the writer's thread, beside setExposure on another.
+TEST_F(tcConcurrencyTest, GainAndBiasWritesBesideExposureChanges)
+{
+    tc120MXSSensorBoard& b = board();
+    const std::vector<std::uint32_t> gains = {3, 7, 12, 13, 15};
+    stdoutOf([&] {
+        std::thread gain([&] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                writeWord(kGainWord, gains[static_cast<std::size_t>(round) % gains.size()]);
+            }
+        });
+        std::thread bias([&] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                writeWord(kBiasValueWord, static_cast<std::uint32_t>(round));
+            }
+        });
+        std::thread exposure([&b] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                b.setExposure(30000 + 500 * round);
+            }
+        });
+        gain.join();
+        bias.join();
+        exposure.join();
+    });
+    EXPECT_EQ((mBoard.sensor().registers().at(kGainRegister) >> 5) & 0xFU, gains[(kRounds - 1) % gains.size()]);
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract) & kBiasValueMask, static_cast<std::uint32_t>(kRounds - 1));
+    expectConsistentTiming();
+    stdoutOf([&] { EXPECT_EQ(b.getExposure(), 30000 + 500 * (kRounds - 1)); });
+}
+
+// The board lock serializes exposure changes and version reads: the published words always match one request.
+TEST_F(tcConcurrencyTest, VersionAndExposureFromSeveralThreads)
+{
+    tc120MXSSensorBoard& b = board();
+    const std::string version = b.getVersion();
+    std::atomic<int> versionMismatches{0};
+    stdoutOf([&] {
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < 3; ++thread)
+        {
+            threads.emplace_back([&b, thread] {
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    // Requests far apart, so each thread's exposure moves the interval differently.
+                    b.setExposure(thread == 0 ? 5000 : thread == 1 ? 150000 + round : 400000 - round);
+                }
+            });
+            threads.emplace_back([&b, &version, &versionMismatches] {
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    if (b.getVersion() != version)
+                    {
+                        ++versionMismatches;
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+    });
+    EXPECT_EQ(versionMismatches.load(), 0);
+    expectConsistentTiming();
+}
+
+// The emulated board, on which the chosen thread ends at its next SPI transfer without unwinding, as a killed
+// thread does: while it changes the exposure, holding the board lock.
+class tcDeadlySpiBoard : public emu::tcEmulatedBoard
+{
+public:
+    int ioctl(int aDescriptor, unsigned long aRequest, void* apArgument) override
+    {
+        if (std::this_thread::get_id() == mVictim)
+        {
+            syscall(SYS_exit, 0);
+        }
+        return emu::tcEmulatedBoard::ioctl(aDescriptor, aRequest, apArgument);
+    }
+    std::thread::id mVictim;
+};
+
+// A board constructed on the test's own emulated board.
+using tcConcurrencyBoardTest = tcSensorBoardTest;
+
+TEST_F(tcConcurrencyBoardTest, BoardLockOfAThreadThatDiedInSetExposureIsRecovered)
+{
+    REQUIRE_ROBUST_LISTS();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' thread bookkeeping cannot follow a thread that ends without its exit path";
+#endif
+    tcDeadlySpiBoard deadly;
+    platform::setSystem(deadly);
+    tc120MXSSensorBoard& b = board();
+    std::string output;
+    const std::string errors = stderrOf([&] { output = stdoutOf([&] {
+        ASSERT_EQ(b.initialize(), 0);
+        std::thread owner([&] {
+            deadly.mVictim = std::this_thread::get_id();
+            b.setExposure(50000);
+        });
+        owner.join();
+        deadly.mVictim = std::thread::id();
+        // Taken over by this thread, then by another: the lock was made consistent, not left unrecoverable.
+        EXPECT_EQ(b.setExposure(60000), eeSuccess);
+        std::thread next([&b] { EXPECT_EQ(b.setExposure(70000), eeSuccess); });
+        next.join();
+        EXPECT_FALSE(b.getVersion().empty());
+    }); });
+    EXPECT_EQ(errors.find("pthread_mutex_consistent failed"), std::string::npos);
+    EXPECT_EQ(b.getFrameInterval(), 106500);
+    stdoutOf([&] { EXPECT_EQ(b.getExposure(), 70000); });
+    EXPECT_EQ(registerWord(kExposureWord), 70000U);
+    // The board goes while the board it runs on still exists.
+    mSensorBoard.reset();
+    platform::setSystem(mBoard);
+}
+
+}  // namespace

@@ -16,8 +16,13 @@ case "$mode" in
   *) usage ;;
 esac
 
+# Two runs side by side (one per core) share the build directory: the second waits for the first one's build.
+mkdir -p "$dir"
+exec {build_lock}>"$dir/.fuzz-build.lock"
+flock "$build_lock"
 CC=clang CXX=clang++ configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHIRESCAM_FUZZ=ON -DBUILD_TESTING=OFF
 cmake --build "$dir" -j"$JOBS" --target fuzz_targets
+flock -u "$build_lock"
 
 mapfile -t targets < <(cd tests/fuzz/corpus && ls)
 (( $# == 0 )) || targets=("$@")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (host architecture and armhf) with cpack and checks them; prints the two .deb paths.
-# Build directories: build-package (native, Release) and build-package-armhf (cross, Release).
+# Build directories: build-package (native, Release) and build-package-armhf (cross, Release); HOST_BUILD and
+# ARMHF_BUILD name others, e.g. Release build directories that scripts/test.sh has already built.
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -50,10 +51,12 @@ board_files=(bin/seqforge bin/regbridge bin/tempprobe lib/libhirescam.so.0 lib/l
              share/doc/hirescam/timing-language.md)
 emulator_files=(bin/camsim lib/libboardemu.so.0 share/hirescam/examples/bringup.cams share/doc/hirescam/camsim.md)
 
-echo "================ host package (build-package)"
-host_deb="$(build_package build-package)"
-echo "================ armhf package (build-package-armhf)"
-armhf_deb="$(build_package build-package-armhf -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/armhf-toolchain.cmake")"
+host_build="${HOST_BUILD:-build-package}"
+armhf_build="${ARMHF_BUILD:-build-package-armhf}"
+echo "================ host package ($host_build)"
+host_deb="$(build_package "$host_build")"
+echo "================ armhf package ($armhf_build)"
+armhf_deb="$(build_package "$armhf_build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/armhf-toolchain.cmake")"
 
 echo "================ checks of $host_deb"
 dpkg-deb -I "$host_deb"

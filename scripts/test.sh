@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: native, ASan+UBSan, armhf under qemu-arm, the benchmarks, and the install.
 # Any failing step fails the script. Build directories: build, build-asan, build-tsan, build-armhf, build-bench.
+# Then the Debian packages (scripts/package.sh) from build-bench and build-armhf.
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -19,31 +20,31 @@ trap 'status=$?; [[ -z "$prefix" ]] || rm -rf "$prefix"; (( status == 0 )) || ec
 step "dependencies"
 bash scripts/install-deps.sh
 
-step "1/5 native build (RelWithDebInfo, warnings as errors) and tests"
+step "1/7 native build (RelWithDebInfo, warnings as errors) and tests"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHIRESCAM_WERROR=ON
 cmake --build build -j"$JOBS"
 ctest --test-dir build --output-on-failure --timeout 300 -j"$JOBS"
 
-step "2/5 AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+step "2/7 AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DHIRESCAM_WERROR=ON -DHIRESCAM_SANITIZE=address,undefined
 cmake --build build-asan -j"$JOBS"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure --timeout 300 -j"$JOBS"
 
-step "2b/5 ThreadSanitizer build and the threaded tests (label threads)"
+step "2b/7 ThreadSanitizer build and the threaded tests (label threads)"
 configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DHIRESCAM_WERROR=ON -DHIRESCAM_SANITIZE=thread
 cmake --build build-tsan -j"$JOBS"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure --timeout 300 -j"$JOBS" -L threads
 
-step "3/5 armhf cross-build and tests under qemu-arm"
+step "3/7 armhf cross-build and tests under qemu-arm"
 configure build-armhf -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/armhf-toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DHIRESCAM_WERROR=ON
 cmake --build build-armhf -j"$JOBS"
 ctest --test-dir build-armhf --output-on-failure --timeout 300 -j"$JOBS"
 
-step "4/5 benchmarks (Release): build and a brief run of each"
+step "4/7 benchmarks (Release): build and a brief run of each"
 configure build-bench -DCMAKE_BUILD_TYPE=Release -DHIRESCAM_BENCH=ON -DBUILD_TESTING=OFF
 cmake --build build-bench -j"$JOBS"
 mapfile -t benchmarks < <(find build-bench/bench -maxdepth 1 -type f -executable | sort)
@@ -53,7 +54,7 @@ for benchmark in "${benchmarks[@]}"; do
   "$benchmark" --benchmark_min_time=0.01   # Google Benchmark 1.7.1 syntax: seconds, no unit
 done
 
-step "5/5 install (cmake --install build): the installed seqforge, plug-in and camsim"
+step "5/7 install (cmake --install build): the installed seqforge, plug-in and camsim"
 prefix="$(mktemp -d)"
 cmake --install build --prefix "$prefix"
 for file in bin/seqforge bin/regbridge bin/tempprobe bin/camsim lib/libhirescam.so.0; do
@@ -71,6 +72,10 @@ exported="$(nm -D --defined-only "$prefix/lib/libhirescam.so.0" | awk '$2 == "T"
 echo "libhirescam.so.0 exports: $exported"
 [[ "$exported" == "makeSensor sensorType " ]] || { echo "install: unexpected exported functions" >&2; exit 1; }
 "$prefix/bin/camsim" -C examples/board "$prefix/lib/libhirescam.so.0" examples/bringup.cams | tail -n 8
+
+step "6/7 Debian packages, host and armhf, from the Release builds above: built and checked"
+# The armhf package is built from the tested cross build; dropping its tests then rebuilds nothing.
+HOST_BUILD=build-bench ARMHF_BUILD=build-armhf bash scripts/package.sh
 
 step ""
 printf '\n================ all steps passed; time per step:\n'

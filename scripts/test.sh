@@ -77,6 +77,9 @@ step "6/7 Debian packages, host and armhf, from the Release builds above: built 
 # The armhf package is built from the tested cross build; dropping its tests then rebuilds nothing.
 HOST_BUILD=build-bench ARMHF_BUILD=build-armhf bash scripts/package.sh
 
+step "7/7 fuzz smoke: libFuzzer targets (clang, ASan+UBSan) on their seeds plus 2000 runs each"
+bash scripts/fuzz.sh smoke
+
 step ""
 printf '\n================ all steps passed; time per step:\n'
 printf '%s\n' "${timings[@]}"

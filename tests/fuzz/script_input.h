@@ -1,0 +1,40 @@
+// Shared by the camsim fuzz targets: one input run as a camsim script against a new board on a new emulated board.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "emulated_board.h"
+#include "fuzz_support.h"
+#include "script_runner.h"
+#include "sensor_board.h"
+#include "system.h"
+
+namespace fuzz {
+
+using tfMakeBoard = std::function<std::unique_ptr<RozEdarur::tcSensorBoard>()>;
+
+// The board reads its files from the scratch directory, which holds a copy of the example board's.
+inline void RunScriptInput(const tfMakeBoard& aMakeBoard, int aSensorType, const uint8_t* apData, std::size_t aSize)
+{
+    const tcInScratchDirectory inScratch;
+    std::istringstream script(std::string(reinterpret_cast<const char*>(apData), aSize));
+    std::ostringstream results;
+
+    // Board, hardware and handlers are new for each input; the register file is the process's one, as in the
+    // framework, so words written by earlier inputs stay and a failure may need the inputs before it to repeat.
+    // Sleeps advance the board's virtual clock; only the edge thread's waits run in real time, as in camsim,
+    // so that thread never moves the clock under the script.
+    emu::tcEmulatedBoard hardware("/dev/spidev0.0");
+    hardware.setRealTimeEventWaits(true);
+    const platform::tcInstalledSystem installed(hardware);
+    const std::unique_ptr<RozEdarur::tcSensorBoard> board = aMakeBoard();
+    camsim::tcScriptRunner runner(*board, hardware, aSensorType, results);
+    runner.run(script);
+}
+
+}  // namespace fuzz

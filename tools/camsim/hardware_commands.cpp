@@ -13,6 +13,9 @@ namespace camsim {
 
 namespace {
 
+// The virtual clock stays below 2^62 µs (146000 years), so the models' deadlines (now plus a wait) cannot overflow.
+constexpr long long kClockLimitUs = 1LL << 62;
+
 const std::map<std::string, emu::teCall>& callNames() {
     static const std::map<std::string, emu::teCall> names{
         {"open", emu::teCall::eeOpen}, {"ioctl", emu::teCall::eeIoctl}, {"read", emu::teCall::eeRead},
@@ -141,6 +144,9 @@ std::string hardwareOperation(emu::tcEmulatedBoard& hardware, const std::string&
     if (command == "advance") {
         long long microseconds = number(arguments, "microseconds");
         if (microseconds < 0) throw std::runtime_error("time runs forward only");
+        bool beyondLimit = false;
+        hardware.locked([&] { beyondLimit = microseconds >= kClockLimitUs - hardware.nowUs(); });
+        if (beyondLimit) throw std::runtime_error("virtual time would pass its limit of 2^62 microseconds");
         hardware.advance(microseconds);
         return std::to_string(hardware.nowUs());
     }

@@ -8,7 +8,7 @@ namespace RozEdarur {
 tcMultipleROISensor::tcMultipleROISensor(int regionCount) { setNumberOfROI(regionCount); }
 
 void tcMultipleROISensor::setNumberOfROI(int count) {
-    m_roiCount = std::max(count, 0);
+    m_roiCount = std::clamp(count, 0, kMaxRegions);
     m_roiList.resize(static_cast<std::size_t>(std::max(m_roiCount, 1)));
 }
 

@@ -16,7 +16,11 @@ public:
     // Applies the list (and whatever region the board keeps itself) to the hardware; answers a teNackCode.
     virtual int programMultipleROI() = 0;
 
-    // Sets the count; new entries are default regions, a negative count is taken as 0.
+    // More regions than this cannot be told apart on any sensor the framework drives (rows come in groups of four).
+    static constexpr int kMaxRegions = 4096;
+
+    // Sets the count; new entries are default regions. A negative count is taken as 0, one above kMaxRegions as
+    // kMaxRegions, so an outside request cannot make the list take gigabytes.
     void setNumberOfROI(int count);
     int getNumberOfROI() const { return m_roiCount; }
     // Entry index of the list. Entry 0 exists even when the count is 0.

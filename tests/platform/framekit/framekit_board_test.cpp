@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -151,6 +152,10 @@ TEST(MultipleROI, CountAndEntries) {
     EXPECT_THROW(list.getMultipleROI(1), std::out_of_range);
     list.setNumberOfROI(-3);
     EXPECT_EQ(0, list.getNumberOfROI());
+    list.setNumberOfROI(std::numeric_limits<int>::max());
+    EXPECT_EQ(tcListBoard::kMaxRegions, list.getNumberOfROI()) << "a huge count is held to the most regions";
+    EXPECT_NO_THROW(list.getMultipleROI(tcListBoard::kMaxRegions - 1));
+    EXPECT_THROW(list.getMultipleROI(tcListBoard::kMaxRegions), std::out_of_range);
 }
 
 TEST(Roi, FieldOrderAndText) {

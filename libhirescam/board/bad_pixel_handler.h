@@ -3,6 +3,7 @@
 
 #include "abstract_handler.h"
 #include "enumerations.h"
+#include "register_file_words.h"
 #include "string_tokenizer.h"
 
 #include <cstdint>
@@ -36,13 +37,13 @@ public:
         {
             return;
         }
-        if (aNotification.address == kReplacementWord)
+        if (aNotification.address == words::kBadPixelReplacement)
         {
             int on = aNotification.value != 0 ? 1 : 0;
             execute(eeSetOnState, on);
             aNotification.handled = true;
         }
-        else if (aNotification.address == kMapStateWord)
+        else if (aNotification.address == words::kBadPixelMapState)
         {
             int display = aNotification.value != 0 ? 1 : 0;
             execute(eeSetMapState, display);
@@ -118,9 +119,6 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kReplacementWord = 0x3A070;
-    static constexpr std::uint32_t kMapStateWord = 0x3A074;
-
     tcCore* mpCore;
 };
 

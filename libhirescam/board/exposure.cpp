@@ -1,5 +1,6 @@
 // tc120MXSSensorBoard exposure and frame interval, kept consistent with each other and the sensor under the board lock.
 #include "board_lock_guard.h"
+#include "register_file_words.h"
 #include "register_file.h"
 #include "sensor_board_120mxs.h"
 
@@ -13,9 +14,6 @@ namespace RozEdarur
 
 namespace
 {
-
-constexpr std::uint32_t kFrameIntervalWord = 0x3A000;
-constexpr std::uint32_t kExposureWord = 0x3A004;
 
 // The low 32 bits, as the framework's int operations and the register-file words carry them.
 int low32(std::int64_t aValue) { return static_cast<int>(static_cast<std::uint32_t>(aValue)); }
@@ -45,7 +43,7 @@ int tc120MXSSensorBoard::setExposure(int aExposureMicroS)
     }
     const int code = mSensor.setExposure(std::chrono::microseconds{aExposureMicroS});
     mExposure = mSensor.getExposure().count();
-    publish(kExposureWord, mExposure);
+    publish(words::kExposure, mExposure);
     return code;
 }
 
@@ -85,11 +83,11 @@ int tc120MXSSensorBoard::setFrameInterval(int aIntervalMicroS)
         updateStatusFMT(tcStatusReporter::eeError, "%s", error.what());
     }
     mFrameInterval = interval;
-    publish(kFrameIntervalWord, interval);
+    publish(words::kFrameInterval, interval);
     // The exposure never outlasts the new interval.
     const int code = mSensor.setExposure(std::chrono::microseconds{std::min(interval, low32(mExposure))});
     mExposure = mSensor.getExposure().count();
-    publish(kExposureWord, mExposure);
+    publish(words::kExposure, mExposure);
     return code;
 }
 

@@ -1,5 +1,6 @@
 // The exposure-mode handler: external exposure through a text command or a register-file word.
 #include "exposure_mode_handler.h"
+#include "register_file_words.h"
 
 #include "external_exposure.h"
 #include "string_tokenizer.h"
@@ -9,8 +10,6 @@ namespace RozEdarur
 
 namespace
 {
-
-constexpr std::uint32_t kExternalExposureWord = 0x3A200;
 
 tcExternalExposure* externalExposure(tcSensorBoard* apBoard) { return dynamic_cast<tcExternalExposure*>(apBoard); }
 
@@ -28,7 +27,7 @@ tcExposureModeHandler::tcExposureModeHandler(tcSensorBoard* apBoard, tcAbstractH
 
 void tcExposureModeHandler::update(tsUpdate aNotification)
 {
-    if (aNotification.kind != eeRegisterWrite || aNotification.address != kExternalExposureWord)
+    if (aNotification.kind != eeRegisterWrite || aNotification.address != words::kExternalExposure)
     {
         return;
     }

@@ -1,5 +1,6 @@
 // tc120MXSSensorBoard::initialize: brings the constructed board to ready for capture.
 #include "register_file.h"
+#include "register_file_words.h"
 #include "sensor_board_120mxs.h"
 
 #include "ini_reader.h"
@@ -30,14 +31,6 @@ constexpr const char* kBadPixelMapFile = "bad_pixel_map.txt";
 constexpr tc120MXS::teGain kStartGain = tc120MXS::eeGain15;
 // Bias subtraction enabled (bit 31) at 400.
 constexpr std::uint32_t kStartBiasSubtract = 0x80000190;
-constexpr std::uint32_t kBiasEnable = 0x80000000;
-
-// Register-file words published here, and the constant the framework expects in 0x3A020.
-constexpr std::uint32_t kFormatWord = 0x3A020;
-constexpr std::uint32_t kFormatValue = 0x01080001;
-constexpr std::uint32_t kGainWord = 0x3D000;
-constexpr std::uint32_t kBiasValueWord = 0x3D008;
-constexpr std::uint32_t kBiasEnableWord = 0x3D00C;
 
 int setting(const INIReader& aReader, const char* apKey, long aDefault)
 {
@@ -113,13 +106,13 @@ int tc120MXSSensorBoard::initialize()
     }
 
     setBPP(eeBPP16);
-    registerFile.update_word(kFormatWord, kFormatValue);
+    registerFile.update_word(words::kFormat, words::kFormatValue);
     mSensor.setGain(kStartGain);
-    registerFile.update_word(kGainWord, kStartGain);
+    registerFile.update_word(words::kGain, kStartGain);
     mSavedBiasSubtract = kStartBiasSubtract;
     frameCtrl().setBiasSubtract(mSavedBiasSubtract);
-    registerFile.update_word(kBiasValueWord, mSavedBiasSubtract & ~kBiasEnable);
-    registerFile.update_word(kBiasEnableWord, mSavedBiasSubtract >> 31);
+    registerFile.update_word(words::kBiasValue, mSavedBiasSubtract & ~kBiasSubtractEnable);
+    registerFile.update_word(words::kBiasEnable, mSavedBiasSubtract >> 31);
     frameCtrl().dumpRegisters();
     return linkResult;
 }

@@ -1,5 +1,6 @@
 // tc120MXSSensorBoard region of interest: validation, the sensor's readout rows and the frame controller's image.
 #include "register_file.h"
+#include "register_file_words.h"
 #include "sensor_board_120mxs.h"
 
 #include <algorithm>
@@ -21,8 +22,6 @@ constexpr std::int32_t kRowStep = 4;
 // Frame-controller blanking: rows before the image, and the columns ahead of the image's first column.
 constexpr std::uint16_t kVerticalBlank = 33;
 constexpr std::uint16_t kHorizontalBlankOffset = 32;
-
-constexpr std::uint32_t kMinFrameIntervalWord = 0x3C020;
 
 bool isValid(const ROI& aRegion)
 {
@@ -72,7 +71,7 @@ int tc120MXSSensorBoard::setROI(ROI aRegion)
     }
     say("setROI exit:" + std::to_string(result));
     tcRegisterFile::getInstance(nullptr, true)
-        ->update_word(kMinFrameIntervalWord, static_cast<std::uint32_t>(getMinFrameIntervalMicroS()));
+        ->update_word(words::kMinFrameInterval, static_cast<std::uint32_t>(getMinFrameIntervalMicroS()));
     return result;
 }
 

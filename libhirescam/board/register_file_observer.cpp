@@ -1,5 +1,6 @@
 // tc120MXSSensorBoard::tcRegFileObs: gain, bias subtraction and vertical binning written through the register file.
 #include "register_file.h"
+#include "register_file_words.h"
 #include "sensor_board_120mxs.h"
 
 #include <cstdio>
@@ -9,18 +10,6 @@ namespace RozEdarur
 
 namespace
 {
-
-constexpr std::uint32_t kGainWord = 0x3D000;
-constexpr std::uint32_t kBiasValueWord = 0x3D008;
-constexpr std::uint32_t kBiasEnableWord = 0x3D00C;
-constexpr std::uint32_t kVerticalBinningWord = 0x3A040;
-// Published after a binning change rescaled the region.
-constexpr std::uint32_t kRegionHeightWord = 0x3A00C;
-constexpr std::uint32_t kRegionFirstRowWord = 0x3A014;
-
-// The frame controller's bias-subtract word: enable bit and an 11-bit value.
-constexpr std::uint32_t kBiasEnable = 0x80000000;
-constexpr std::uint32_t kBiasValueMask = 0x7FF;
 
 // Rows of the rescaled region stay on the readout's 4-row grid.
 constexpr std::uint32_t kRowGridMask = ~std::uint32_t{3};
@@ -59,23 +48,23 @@ void tc120MXSSensorBoard::tcRegFileObs::update(tsUpdate aNotification)
     const std::uint32_t value = aNotification.value;
     switch (aNotification.address)
     {
-    case kGainWord:
+    case words::kGain:
         if (isSensorGain(value))
         {
             mpBoard->mSensor.setGain(static_cast<tc120MXS::teGain>(value));
         }
         break;
-    case kBiasValueWord:
-        if (value <= kBiasValueMask)
+    case words::kBiasValue:
+        if (value <= kBiasSubtractValueMask)
         {
-            frameCtrl.setBiasSubtract((frameCtrl.readBiasSubtract() & ~kBiasValueMask) | value);
+            frameCtrl.setBiasSubtract((frameCtrl.readBiasSubtract() & ~kBiasSubtractValueMask) | value);
         }
         break;
-    case kBiasEnableWord:
-        frameCtrl.setBiasSubtract(value != 0 ? frameCtrl.readBiasSubtract() | kBiasEnable
-                                             : frameCtrl.readBiasSubtract() & ~kBiasEnable);
+    case words::kBiasEnable:
+        frameCtrl.setBiasSubtract(value != 0 ? frameCtrl.readBiasSubtract() | kBiasSubtractEnable
+                                             : frameCtrl.readBiasSubtract() & ~kBiasSubtractEnable);
         break;
-    case kVerticalBinningWord:
+    case words::kVerticalBinning:
         changeVerticalBinning(value);
         break;
     default:
@@ -99,8 +88,8 @@ void tc120MXSSensorBoard::tcRegFileObs::changeVerticalBinning(std::uint32_t aFac
     if (board.setROI(region) == eeSuccess)
     {
         tcRegisterFile& registerFile = *tcRegisterFile::getInstance(nullptr, true);
-        registerFile.update_word(kRegionHeightWord, static_cast<std::uint32_t>(region.height));
-        registerFile.update_word(kRegionFirstRowWord, static_cast<std::uint32_t>(region.y));
+        registerFile.update_word(words::kRegionHeight, static_cast<std::uint32_t>(region.height));
+        registerFile.update_word(words::kRegionFirstRow, static_cast<std::uint32_t>(region.y));
     }
     else
     {

@@ -1,15 +1,14 @@
 // Benchmarks of the sensor board on the emulated board: a frame-interval change and a triggered frame's Handler.
 #include "emulated_board.h"
+#include "quiet_stdout.h"
 #include "sensor_board_120mxs.h"
 #include "system.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -57,30 +56,6 @@ public:
     std::int64_t uioPolls = 0;
     std::int64_t uioReads = 0;
     std::int64_t uioWrites = 0;
-};
-
-// Standard output goes to /dev/null while it lives: the board's lines would swamp the results.
-class tcQuietStdout
-{
-public:
-    tcQuietStdout() : mSaved(dup(STDOUT_FILENO))
-    {
-        std::fflush(stdout);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~tcQuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(mSaved, STDOUT_FILENO);
-        close(mSaved);
-    }
-    tcQuietStdout(const tcQuietStdout&) = delete;
-    tcQuietStdout& operator=(const tcQuietStdout&) = delete;
-
-private:
-    int mSaved;
 };
 
 // An initialized board on the counting emulated board, in a scratch copy of the example board files.

@@ -1,13 +1,11 @@
 // Board bring-up on the emulated board: real time per initialize(), and the virtual time it takes against its sleeps.
 #include "emulated_board.h"
+#include "quiet_stdout.h"
 #include "sensor_board_120mxs.h"
 #include "system.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -33,28 +31,6 @@ public:
     }
     std::int64_t mSleptNs = 0;
     std::int64_t mLinkTrainingNs = 0;
-};
-
-// The board's messages go nowhere while it runs, so the figures are its work, not the terminal's.
-class tcQuietStdout
-{
-public:
-    tcQuietStdout() : mSaved(dup(STDOUT_FILENO))
-    {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~tcQuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(mSaved, STDOUT_FILENO);
-        ::close(mSaved);
-    }
-
-private:
-    int mSaved;
 };
 
 // The fixed waits of the bring-up: sensor reset held 300 ms, 10 ms out of reset, 5 ms converter settling, 10 µs of

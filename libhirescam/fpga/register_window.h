@@ -14,9 +14,16 @@ public:
     tcRegisterWindow& operator=(const tcRegisterWindow&) = delete;
 
     bool ok() const { return mOk; }
-    // One volatile 32-bit access at a byte offset from the requested base; only while ok().
-    std::uint32_t read(std::uint32_t aOffset) const { return mRegisters[aOffset / sizeof(std::uint32_t)]; }
-    void write(std::uint32_t aOffset, std::uint32_t aValue) { mRegisters[aOffset / sizeof(std::uint32_t)] = aValue; }
+    // One volatile 32-bit access at a byte offset from the requested base; only while ok(). Indivisible, as the bus
+    // makes it: the frame controller is used from the framework's thread and from register-file notifications.
+    std::uint32_t read(std::uint32_t aOffset) const
+    {
+        return __atomic_load_n(&mRegisters[aOffset / sizeof(std::uint32_t)], __ATOMIC_RELAXED);
+    }
+    void write(std::uint32_t aOffset, std::uint32_t aValue)
+    {
+        __atomic_store_n(&mRegisters[aOffset / sizeof(std::uint32_t)], aValue, __ATOMIC_RELAXED);
+    }
 
 private:
     volatile std::uint32_t* mRegisters;

@@ -1,6 +1,8 @@
 // Capture control on the emulated board: start, stop, the trigger mode, skip frames and the trigger input's Handler.
 #include "sensor_board_fixture.h"
 
+#include "board_map.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,13 +13,10 @@ namespace
 {
 
 using namespace RozEdarur;
+using namespace board_map;
 
+// The PWM core's registers from its base.
 constexpr std::uint64_t kPwm = 0xFF211000;
-constexpr std::uint32_t kPwmControl = 0x00;
-constexpr std::uint32_t kPwmEnable = 1U << 0;
-constexpr std::uint64_t kPixelShiftControl = 0xFF217000;
-constexpr std::uint64_t kBadPixelControl = 0xFF215000;
-constexpr std::uint32_t kPipelineReset = 1U << 0;
 // The example configuration's 106713 µs, rounded down to the 500-cycle horizontal period.
 constexpr std::int64_t kInterval = 106500;
 // start(): two 40 µs settles around the half-interval wait, which times out on poll's millisecond grid (54 ms).
@@ -101,7 +100,7 @@ protected:
     {
         return {pwmRegister(0x00), pwmRegister(0x04), pwmRegister(0x08), pwmRegister(0x0C)};
     }
-    bool coreEnabled() { return (pwmRegister(kPwmControl) & kPwmEnable) != 0; }
+    bool coreEnabled() { return (mHardware.fpga().read32(kPwmControl) & kPwmEnable) != 0; }
     std::uint64_t periodsAfter(std::int64_t aMicroseconds)
     {
         const std::uint64_t before = mHardware.pwm().periods();
@@ -151,8 +150,8 @@ TEST_P(tcStartTest, StartRunsThePulseSequenceOfTheModeAndReportsIt)
 {
     const tsStartCase& c = GetParam();
     ASSERT_EQ(board().setTrigger(c.mode), eeSuccess);
-    mHardware.fpga().write32(kPixelShiftControl, kPipelineReset);
-    mHardware.fpga().write32(kBadPixelControl, kPipelineReset);
+    mHardware.fpga().write32(kPixelShiftControl, kCoreReset);
+    mHardware.fpga().write32(kBadPixelControl, kCoreReset);
 
     EXPECT_EQ(timed([this] { return board().start(); }), eeSuccess);
     EXPECT_EQ(mOutput, "");
@@ -165,8 +164,8 @@ TEST_P(tcStartTest, StartRunsThePulseSequenceOfTheModeAndReportsIt)
     EXPECT_EQ(periodsAfter(3 * kInterval), c.coreLeftEnabled ? 3U : 0U) << "the pulse runs on only when free-running";
     EXPECT_EQ(board().getStreamer()->getMode(), c.streamMode);
     EXPECT_EQ(board().getStreamer()->getBufferCount(), c.bufferCount);
-    EXPECT_EQ(mHardware.fpga().read32(kPixelShiftControl) & kPipelineReset, 0U) << "pipeline out of reset";
-    EXPECT_EQ(mHardware.fpga().read32(kBadPixelControl) & kPipelineReset, 0U);
+    EXPECT_EQ(mHardware.fpga().read32(kPixelShiftControl) & kCoreReset, 0U) << "pipeline out of reset";
+    EXPECT_EQ(mHardware.fpga().read32(kBadPixelControl) & kCoreReset, 0U);
     EXPECT_EQ(reportsAt(tcStatusReporter::eeCaptureStarted), std::vector<std::string>{"Starting capture..."});
 }
 
@@ -236,8 +235,8 @@ TEST_F(tcCaptureTest, StopEndsCaptureFromEveryState)
         EXPECT_EQ(stateWrites(), (std::vector<tsStateWrite>{{0, 0}}));
         EXPECT_FALSE(coreEnabled());
         EXPECT_EQ(periodsAfter(3 * kInterval), 0U);
-        EXPECT_EQ(mHardware.fpga().read32(kPixelShiftControl) & kPipelineReset, kPipelineReset);
-        EXPECT_EQ(mHardware.fpga().read32(kBadPixelControl) & kPipelineReset, kPipelineReset);
+        EXPECT_EQ(mHardware.fpga().read32(kPixelShiftControl) & kCoreReset, kCoreReset);
+        EXPECT_EQ(mHardware.fpga().read32(kBadPixelControl) & kCoreReset, kCoreReset);
         EXPECT_EQ(reportsAt(tcStatusReporter::eeCaptureEnded), std::vector<std::string>{"Ending capture..."});
         EXPECT_TRUE(reportsAt(tcStatusReporter::eeCaptureStarted).empty());
     }

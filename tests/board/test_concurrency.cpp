@@ -1,6 +1,8 @@
 // The board used from several threads at once: trigger edges, capture control, exposure, register file, version.
 #include "sensor_board_fixture.h"
 
+#include "board_map.h"
+
 #include "edge_delivery.h"
 #include "gpio_edge_source.h"
 #include "robust_lists.h"
@@ -18,14 +20,8 @@ namespace
 {
 
 using namespace RozEdarur;
+using namespace board_map;
 
-constexpr std::uint64_t kPwmControl = 0xFF211000;
-constexpr std::uint32_t kPwmEnable = 1U << 0;
-constexpr std::uint32_t kIntervalWord = 0x3A000;
-constexpr std::uint32_t kExposureWord = 0x3A004;
-constexpr std::uint32_t kGainWord = 0x3D000;
-constexpr std::uint32_t kBiasValueWord = 0x3D008;
-constexpr std::uint32_t kBiasValueMask = 0x7FF;
 // Sensor register 122, bits 8..5: the gain code.
 constexpr std::uint16_t kGainRegister = 122;
 constexpr int kRounds = 40;

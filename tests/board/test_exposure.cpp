@@ -1,6 +1,8 @@
 // Exposure and frame interval on the emulated board: rounding, limits, the PWM period and the published words.
 #include "sensor_board_fixture.h"
 
+#include "board_map.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -14,11 +16,9 @@ namespace
 {
 
 using namespace RozEdarur;
+using namespace board_map;
 
-constexpr std::uint64_t kPwmPeriod = 0xFF211008;
 constexpr double kPwmClockMHz = 45.0;
-constexpr std::uint32_t kIntervalWord = 0x3A000;
-constexpr std::uint32_t kExposureWord = 0x3A004;
 // The example script's sensor: horizontal period 500 cycles at 45 MHz, rows 32 to 9215.
 constexpr int kReadout = 102423;
 // initialize(): the configured 106713 µs on the 500 grid and the configured exposure.

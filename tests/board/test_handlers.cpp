@@ -1,5 +1,7 @@
 // Board command handlers (bad-pixel, exposure-mode, clock chain) and the board's reactions to register-file writes.
 #include "sensor_board_fixture.h"
+
+#include "board_map.h"
 #include "sensor_wire.h"
 
 #include "bad_pixel_handler.h"
@@ -16,27 +18,14 @@ namespace
 {
 
 using namespace RozEdarur;
+using namespace board_map;
 
 using tcBoardBadPixelHandler = tcBadPixelHandler<tcBadPixelReplacement>;
 using tcCommandMap = std::map<std::string, tcAbstractHandler*>;
 
-// Bad-pixel core: control register (bit 1 replacement on, bit 2 colour, bit 3 map display), and the map reader's
-// entry count.
-constexpr std::uint64_t kBadPixelControl = 0xFF215000;
-constexpr std::uint32_t kReplacementOn = 1U << 1;
+// Bad-pixel core: the map-display bit of its control register, and the map reader's entry count.
 constexpr std::uint32_t kMapDisplay = 1U << 3;
 constexpr std::uint64_t kBadPixelEntries = 0xFF216004;
-
-constexpr std::uint32_t kExternalExposureWord = 0x3A200;
-constexpr std::uint32_t kReplacementWord = 0x3A070;
-constexpr std::uint32_t kMapStateWord = 0x3A074;
-constexpr std::uint32_t kGainWord = 0x3D000;
-constexpr std::uint32_t kBiasValueWord = 0x3D008;
-constexpr std::uint32_t kBiasEnableWord = 0x3D00C;
-constexpr std::uint32_t kVerticalBinningWord = 0x3A040;
-constexpr std::uint32_t kRegionHeightWord = 0x3A00C;
-constexpr std::uint32_t kRegionFirstRowWord = 0x3A014;
-constexpr std::uint32_t kUnwritten = 0xDEADBEEF;
 
 tsUpdate notification(int aKind, std::uint32_t aAddress, std::uint32_t aValue)
 {

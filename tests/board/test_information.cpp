@@ -1,5 +1,7 @@
 // Board information and diagnostics: camera info, version string, clock, pixel depth, colour, test patterns, peek/poke.
 #include "sensor_board_fixture.h"
+
+#include "board_map.h"
 #include "sensor_wire.h"
 
 #include <cstring>
@@ -10,17 +12,12 @@ namespace
 {
 
 using namespace RozEdarur;
+using namespace board_map;
 
 constexpr int kProgress = tcStatusReporter::eeProgress;
 
-// Pixel-shift core: control (bit 0 reset) and shift (bits 3..0 amount, bit 8 right); bad-pixel core control
-// (bit 0 reset, bit 2 colour).
-constexpr std::uint64_t kPixelShiftControl = 0xFF217000;
-constexpr std::uint64_t kPixelShift = 0xFF217004;
+// Pixel-shift core's shift register: bits 3..0 amount, bit 8 right. The system-identification core.
 constexpr std::uint32_t kShiftRight = 1U << 8;
-constexpr std::uint64_t kBadPixelControl = 0xFF215000;
-constexpr std::uint32_t kCoreReset = 1U << 0;
-constexpr std::uint32_t kColour = 1U << 2;
 constexpr std::uint64_t kSysId = 0xFF200000;
 
 constexpr std::uint32_t kStartBias = 0x80000190;

@@ -1,6 +1,8 @@
 // tc120MXSSensorBoard::initialize on the emulated board: start values, configuration file, failures and reports.
 #include "sensor_board_fixture.h"
 
+#include "board_map.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,17 +12,9 @@ namespace
 {
 
 using namespace RozEdarur;
+using namespace board_map;
 
-// Physical registers the start-up programs, besides the frame controller's.
-constexpr std::uint64_t kPwmControl = 0xFF211000;
-constexpr std::uint64_t kPwmPeriod = 0xFF211008;
-constexpr std::uint64_t kPwmDuty = 0xFF21100C;
-constexpr std::uint32_t kPwmEnable = 1U << 0;
-constexpr std::uint32_t kPwmInvert = 1U << 1;
-constexpr std::uint64_t kPixelShift = 0xFF217004;
-constexpr std::uint64_t kBadPixelControl = 0xFF215000;
-constexpr std::uint32_t kReplacementOn = 1U << 1;
-constexpr std::uint32_t kColour = 1U << 2;
+// The bad-pixel core's region page and the frame controller's image size, which the start-up programs too.
 constexpr std::uint64_t kBadPixelRegionOrigin = 0xFF219000;
 constexpr std::uint64_t kBadPixelRegionSize = 0xFF219004;
 constexpr std::uint32_t kFrameCtrlRoiResolution = 0x18;

@@ -1,5 +1,7 @@
 // Board region of interest: setROI's rules and log, the readout window and frame controller it programs, the image.
 #include "sensor_board_fixture.h"
+
+#include "board_map.h"
 #include "sensor_wire.h"
 
 #include "frame_ctrl_registers.h"
@@ -11,10 +13,7 @@ namespace
 {
 
 using namespace RozEdarur;
-
-constexpr std::uint32_t kMinFrameIntervalWord = 0x3C020;
-constexpr std::uint32_t kVerticalBinningWord = 0x3A040;
-constexpr std::uint32_t kUnwritten = 0xDEADBEEF;
+using namespace board_map;
 
 // Register 4 as the sensor takes it: first and last sensor row of the readout.
 constexpr std::uint32_t readoutWindow(std::uint32_t aRowS, std::uint32_t aRowE) { return aRowS + aRowE * 16384; }

@@ -1,0 +1,44 @@
+// Where the board tests look: core registers and bits by physical address, and the board's register-file words.
+// Written down here apart from the board's own constants, so that a wrong constant in the board fails a test.
+#pragma once
+
+#include <cstdint>
+
+namespace board_map
+{
+
+// PWM core (frame pulse).
+constexpr std::uint64_t kPwmControl = 0xFF211000;
+constexpr std::uint64_t kPwmPeriod = 0xFF211008;
+constexpr std::uint64_t kPwmDuty = 0xFF21100C;
+constexpr std::uint32_t kPwmEnable = 1U << 0;
+constexpr std::uint32_t kPwmInvert = 1U << 1;
+
+// Pixel pipeline: pixel-shift and bad-pixel-replacement cores.
+constexpr std::uint64_t kPixelShiftControl = 0xFF217000;
+constexpr std::uint64_t kPixelShift = 0xFF217004;
+constexpr std::uint64_t kBadPixelControl = 0xFF215000;
+constexpr std::uint32_t kCoreReset = 1U << 0;
+constexpr std::uint32_t kReplacementOn = 1U << 1;
+constexpr std::uint32_t kColour = 1U << 2;
+
+// Register-file words.
+constexpr std::uint32_t kIntervalWord = 0x3A000;
+constexpr std::uint32_t kExposureWord = 0x3A004;
+constexpr std::uint32_t kRegionHeightWord = 0x3A00C;
+constexpr std::uint32_t kRegionFirstRowWord = 0x3A014;
+constexpr std::uint32_t kVerticalBinningWord = 0x3A040;
+constexpr std::uint32_t kReplacementWord = 0x3A070;
+constexpr std::uint32_t kMapStateWord = 0x3A074;
+constexpr std::uint32_t kExternalExposureWord = 0x3A200;
+constexpr std::uint32_t kMinFrameIntervalWord = 0x3C020;
+constexpr std::uint32_t kGainWord = 0x3D000;
+constexpr std::uint32_t kBiasValueWord = 0x3D008;
+constexpr std::uint32_t kBiasEnableWord = 0x3D00C;
+// Bits 10..0 of the frame controller's bias-subtract word.
+constexpr std::uint32_t kBiasValueMask = 0x7FF;
+
+// A register-file value no test writes, to see whether the board wrote a word.
+constexpr std::uint32_t kUnwritten = 0xDEADBEEF;
+
+}  // namespace board_map

@@ -68,8 +68,19 @@ apt-get install --simulate --no-install-recommends "./$host_deb"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-dpkg -x "$host_deb" "$scratch/root"
-prefix="$scratch/root/opt/hirescam"
+# scratch_dpkg ARGS...: dpkg on a root of its own, with an empty package database. Its dependencies are this
+# machine's (checked above), so the scratch database may lack them; dpkg's chatter is shown only on failure.
+root="$scratch/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+scratch_dpkg() {
+  dpkg --root="$root" --force-depends --force-not-root "$@" >"$scratch/dpkg.log" 2>&1 ||
+    { cat "$scratch/dpkg.log" >&2; fail "dpkg --root $* failed"; }
+}
+scratch_dpkg --install "$host_deb"
+[[ "$(dpkg --root="$root" -s hirescam | sed -n 's/^Status: //p')" == "install ok installed" ]] ||
+  fail "$host_deb: not installed in the scratch root"
+prefix="$root/opt/hirescam"
 # The packaged programs take the project's libraries from the package (RUNPATH $ORIGIN/../lib), not a build tree.
 for pair in bin/camsim:libframekit.so.0 bin/camsim:libboardemu.so.0 bin/camsim:libboardio.so.0 \
             bin/camsim:libplatform_sys.so.0 lib/libhirescam.so.0:libgatecores.so.0; do
@@ -88,6 +99,10 @@ output="$("$prefix/bin/camsim" -C "$examples/board" "$prefix/lib/libhirescam.so.
 tail -n 4 <<<"$output"
 (( status == 0 )) || fail "packaged camsim exited $status on the packaged examples"
 grep -qx "= initialize 0" <<<"$output" || fail "packaged camsim: no \"= initialize 0\""
+# Removing the package takes back every file it installed; only dpkg's own database stays.
+scratch_dpkg --remove hirescam
+left="$(cd "$root" && find . -path ./var/lib/dpkg -prune -o ! -name . ! -path ./var ! -path ./var/lib -print)"
+[[ -z "$left" ]] || fail "removing hirescam left: $left"
 
 echo "================ checks of $armhf_deb"
 dpkg-deb -I "$armhf_deb"

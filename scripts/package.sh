@@ -68,18 +68,44 @@ apt-get install --simulate --no-install-recommends "./$host_deb"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-# scratch_dpkg ARGS...: dpkg on a root of its own, with an empty package database. Its dependencies are this
-# machine's (checked above), so the scratch database may lack them; dpkg's chatter is shown only on failure.
-root="$scratch/root"
-mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
-touch "$root/var/lib/dpkg/status"
+
+# scratch_dpkg ROOT ARGS...: dpkg on a root of its own, with an empty package database. The dependencies are this
+# machine's (checked by apt-get), so the scratch database may lack them; dpkg's chatter is shown only on failure.
 scratch_dpkg() {
+  local root="$1"; shift
   dpkg --root="$root" --force-depends --force-not-root "$@" >"$scratch/dpkg.log" 2>&1 ||
-    { cat "$scratch/dpkg.log" >&2; fail "dpkg --root $* failed"; }
+    { cat "$scratch/dpkg.log" >&2; fail "dpkg --root $root $* failed"; }
 }
-scratch_dpkg --install "$host_deb"
-[[ "$(dpkg --root="$root" -s hirescam | sed -n 's/^Status: //p')" == "install ok installed" ]] ||
-  fail "$host_deb: not installed in the scratch root"
+
+# install_scratch ROOT DEB [DPKG_ARGS...]: installs DEB into a fresh scratch root.
+install_scratch() {
+  local root="$1" deb="$2"; shift 2
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  touch "$root/var/lib/dpkg/status"
+  scratch_dpkg "$root" "$@" --install "$deb"
+  [[ "$(dpkg --root="$root" -s hirescam | sed -n 's/^Status: //p')" == "install ok installed" ]] ||
+    fail "$deb: not installed in $root"
+}
+
+# remove_scratch ROOT: removing the package takes back every file it installed; only dpkg's own database stays.
+remove_scratch() {
+  local root="$1" left
+  scratch_dpkg "$root" --remove hirescam
+  left="$(cd "$root" && find . -path ./var/lib/dpkg -prune -o ! -name . ! -path ./var ! -path ./var/lib -print)"
+  [[ -z "$left" ]] || fail "removing hirescam from $root left: $left"
+}
+
+# compile_example PREFIX WORKDIR [EMULATOR...]: the packaged seqforge assembles the packaged example in WORKDIR.
+compile_example() {
+  local prefix="$1" work="$2"; shift 2
+  mkdir -p "$work"
+  cp "$prefix/share/hirescam/examples/sequencer.tim" "$work/"
+  "$@" "$prefix/bin/seqforge" compile -i "$work/sequencer.tim" || fail "$prefix/bin/seqforge compile exited $?"
+  [[ -s "$work/sequencer.ctf" && -s "$work/sequencer.lst" ]] || fail "$prefix/bin/seqforge wrote no .ctf and .lst"
+}
+
+root="$scratch/host"
+install_scratch "$root" "$host_deb"
 prefix="$root/opt/hirescam"
 # The packaged programs take the project's libraries from the package (RUNPATH $ORIGIN/../lib), not a build tree.
 for pair in bin/camsim:libframekit.so.0 bin/camsim:libboardemu.so.0 bin/camsim:libboardio.so.0 \
@@ -90,19 +116,14 @@ for pair in bin/camsim:libframekit.so.0 bin/camsim:libboardemu.so.0 bin/camsim:l
     fail "$user loads $library from \"$resolved\", not from the package"
   fi
 done
-cp "$prefix/share/hirescam/examples/sequencer.tim" "$scratch/"
-"$prefix/bin/seqforge" compile -i "$scratch/sequencer.tim" || fail "packaged seqforge compile exited $?"
-[[ -s "$scratch/sequencer.ctf" && -s "$scratch/sequencer.lst" ]] || fail "packaged seqforge wrote no .ctf and .lst"
+compile_example "$prefix" "$scratch/host-work"
 examples="$prefix/share/hirescam/examples"
 status=0
 output="$("$prefix/bin/camsim" -C "$examples/board" "$prefix/lib/libhirescam.so.0" "$examples/bringup.cams" 2>&1)" || status=$?
 tail -n 4 <<<"$output"
 (( status == 0 )) || fail "packaged camsim exited $status on the packaged examples"
 grep -qx "= initialize 0" <<<"$output" || fail "packaged camsim: no \"= initialize 0\""
-# Removing the package takes back every file it installed; only dpkg's own database stays.
-scratch_dpkg --remove hirescam
-left="$(cd "$root" && find . -path ./var/lib/dpkg -prune -o ! -name . ! -path ./var ! -path ./var/lib -print)"
-[[ -z "$left" ]] || fail "removing hirescam left: $left"
+remove_scratch "$root"
 
 echo "================ checks of $armhf_deb"
 dpkg-deb -I "$armhf_deb"
@@ -110,9 +131,17 @@ dpkg-deb -I "$armhf_deb"
 check_depends "$armhf_deb"
 check_files "$armhf_deb" holds "${board_files[@]}"
 check_files "$armhf_deb" lacks "${emulator_files[@]}"   # PC tools: the board has its own hardware
-dpkg -x "$armhf_deb" "$scratch/armhf"
-kind="$(file -b "$scratch/armhf/opt/hirescam/bin/seqforge")"
+root="$scratch/armhf"
+install_scratch "$root" "$armhf_deb" --force-architecture
+prefix="$root/opt/hirescam"
+kind="$(file -b "$prefix/bin/seqforge")"
 echo "bin/seqforge: $kind"
 [[ "$kind" == *"ELF 32-bit"*", ARM, "* ]] || fail "$armhf_deb: bin/seqforge is not a 32-bit ARM program"
+# The board's seqforge, run under qemu-arm, must write the very files the PC's wrote.
+compile_example "$prefix" "$scratch/armhf-work" qemu-arm -L /usr/arm-linux-gnueabihf
+for file in sequencer.ctf sequencer.lst; do
+  cmp "$scratch/host-work/$file" "$scratch/armhf-work/$file" || fail "$file from the armhf package differs from the host's"
+done
+remove_scratch "$root"
 
 printf '================ packages\n%s\n%s\n' "$host_deb" "$armhf_deb"

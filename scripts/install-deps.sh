@@ -11,6 +11,7 @@ PACKAGES=(
   g++-arm-linux-gnueabihf qemu-user
   libinih-dev libgpiod-dev              # the platform libraries' INI reader and GPIO lines
   clang libclang-rt-14-dev              # the fuzz targets (scripts/fuzz.sh): clang 14 and its libFuzzer runtime
+  dpkg-dev file                         # the packages (scripts/package.sh): cpack's dpkg-shlibdeps, the ARM check
 )
 
 # Libraries for the board that also need their armhf build (the native ones are in PACKAGES).

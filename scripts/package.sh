@@ -80,7 +80,7 @@ scratch_dpkg() {
 # install_scratch ROOT DEB [DPKG_ARGS...]: installs DEB into a fresh scratch root.
 install_scratch() {
   local root="$1" deb="$2"; shift 2
-  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  mkdir -p "$root/var/lib/dpkg"
   touch "$root/var/lib/dpkg/status"
   scratch_dpkg "$root" "$@" --install "$deb"
   [[ "$(dpkg --root="$root" -s hirescam | sed -n 's/^Status: //p')" == "install ok installed" ]] ||

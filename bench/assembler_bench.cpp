@@ -8,7 +8,8 @@
 
 #include "timing_compiler.h"
 
-namespace {
+namespace
+{
 
 int discardMessage(const char*, ...) { return 0; }
 
@@ -22,7 +23,8 @@ std::string largestSource()
     for (int i = 0; i < kDefines; ++i)
         source << "#define COUNT_" << i << ' ' << (i + 1) << '\n';
     const int programLines = kStoredLines - kDefines;
-    for (int i = 0; i < programLines; ++i) {
+    for (int i = 0; i < programLines; ++i)
+    {
         const int next = (i + 1) % programLines;
         source << "0101 1010 0101 1010 step_" << i << ": ";
         if (i % 2 == 0)
@@ -38,7 +40,8 @@ void BM_CompileLargestSource(benchmark::State& state)
     const std::string path = "assembler_bench_largest.tim";
     std::ofstream(path) << largestSource();
     tcTimingCompiler compiler(&discardMessage);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         const int errors = compiler.CompileTimingFile(path.c_str(), DefaultDataFields());
         benchmark::DoNotOptimize(errors);
         if (compiler.errorCount() != 0 || compiler.programLength() != 935)

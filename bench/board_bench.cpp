@@ -62,7 +62,9 @@ public:
 class tcBenchBoard
 {
 public:
-    tcBenchBoard() : mDirectory(scratchDirectory()), mPrevious(std::filesystem::current_path())
+    tcBenchBoard()
+        : mDirectory(scratchDirectory()),
+          mPrevious(std::filesystem::current_path())
     {
         std::filesystem::copy(HIRESCAM_EXAMPLE_BOARD, mDirectory, std::filesystem::copy_options::recursive);
         std::filesystem::current_path(mDirectory);

@@ -10,7 +10,8 @@
 #include <filesystem>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Counts the time the code asked to sleep; the emulated board moves virtual time by exactly that much. The link
 // training is the only user of nanosleep: its polls are counted apart.

@@ -12,7 +12,8 @@
 #include "microcode.h"
 #include "timing_generator.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kRamWords = 1024;
 
@@ -39,10 +40,11 @@ void ReportTraffic(benchmark::State& state, size_t aAddressWrites, size_t aDataW
 void BM_LoadCompiledTimingFile(benchmark::State& state)
 {
     const uint32_t programWords = static_cast<uint32_t>(state.range(0));
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("core_traffic_bench_" + std::to_string(getpid()) + ".ctf")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("core_traffic_bench_" + std::to_string(getpid()) + ".ctf")).string();
     tsDefaultRecord record;
-    for (uint32_t i = 0; i < programWords; ++i) {
+    for (uint32_t i = 0; i < programWords; ++i)
+    {
         record.program.push_back(microcode::composeWord(REPEAT, 0, 1, i & 0xFFFF));
     }
     record.programLength = programWords;
@@ -51,9 +53,11 @@ void BM_LoadCompiledTimingFile(benchmark::State& state)
     tcEmulatedTimingCore core(kRamWords);
     tcTimingGenerator generator(core.openWindow());
     size_t addressWrites = 0, dataWrites = 0, dataReads = 0, other = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         core.clearAccesses();
-        if (generator.LoadCompiledTimingFile(path.c_str(), false, kSilentDefaultFields) != 0) {
+        if (generator.LoadCompiledTimingFile(path.c_str(), false, kSilentDefaultFields) != 0)
+        {
             state.SkipWithError("load failed");
             break;
         }
@@ -75,7 +79,8 @@ void BM_DumpMicroCode(benchmark::State& state)
     tcEmulatedTimingCore core(ramWords);
     tcTimingGenerator generator(core.openWindow());
     size_t addressWrites = 0, dataReads = 0, other = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         core.clearAccesses();
         benchmark::DoNotOptimize(generator.DumpMicroCode(false));
         addressWrites += core.count(tsBusAccess::eeWrite, 5);

@@ -9,7 +9,8 @@
 class tcQuietStdout
 {
 public:
-    tcQuietStdout() : mSaved(dup(STDOUT_FILENO))
+    tcQuietStdout()
+        : mSaved(dup(STDOUT_FILENO))
     {
         std::fflush(stdout);
         const int null = open("/dev/null", O_WRONLY);

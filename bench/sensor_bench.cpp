@@ -10,7 +10,8 @@
 #include <memory>
 #include <streambuf>
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 
@@ -24,7 +25,9 @@ protected:
 // The worked example's sensor (H = 500, 45 MHz, rows 32 to 9215) on a fresh emulated board.
 struct tsRig
 {
-    tsRig() : installed(board), previous(std::cout.rdbuf(&sink))
+    tsRig()
+        : installed(board),
+          previous(std::cout.rdbuf(&sink))
     {
         sensor = std::make_unique<tc120MXS>("/dev/spidev0.0");
         sensor->writeRegister(0, 499U << 10);
@@ -107,9 +110,9 @@ BENCHMARK(BM_SetExposure)->Arg(0)->Arg(1);
 void BM_SetFrameInterval(benchmark::State& aState)
 {
     tsRig rig;
-    alternate(aState, rig, [&rig](bool aLonger) {
-        benchmark::DoNotOptimize(rig.sensor->setFrameInterval(aLonger ? 200000us : 106713us));
-    });
+    alternate(aState, rig,
+              [&rig](bool aLonger)
+              { benchmark::DoNotOptimize(rig.sensor->setFrameInterval(aLonger ? 200000us : 106713us)); });
 }
 BENCHMARK(BM_SetFrameInterval);
 

@@ -13,9 +13,11 @@ using timing::kLineSlots;
 using timing::kProgramCapacity;
 using timing::kTextSize;
 
-namespace {
+namespace
+{
 
-struct tsMnemonic {
+struct tsMnemonic
+{
     const char* text;
     teOpcode opcode;
 };
@@ -39,7 +41,8 @@ constexpr int kMaxWaitArgument = 2047;
 
 }  // namespace
 
-namespace {
+namespace
+{
 
 template <typename T>
 T* allocateZeroed(std::size_t count)
@@ -53,7 +56,8 @@ T* allocateZeroed(std::size_t count)
 }  // namespace
 
 tcTimingCompiler::tcTimingCompiler(tfMessageFunction aMessage)
-    : mModel(allocateZeroed<tsModel>(1)), mLines(allocateZeroed<tsLine>(kLineSlots))
+    : mModel(allocateZeroed<tsModel>(1)),
+      mLines(allocateZeroed<tsLine>(kLineSlots))
 {
     mModel->messageVersion = 0;
     mModel->message = aMessage;
@@ -62,7 +66,8 @@ tcTimingCompiler::tcTimingCompiler(tfMessageFunction aMessage)
 
 tcTimingCompiler::~tcTimingCompiler() = default;
 
-namespace {
+namespace
+{
 
 // Slots in use, counting the first free one: every table fills from slot 0 into its first free slot, so the
 // slots past that one are still zero from the allocation or the last reset.
@@ -124,7 +129,8 @@ int tcTimingCompiler::CompileTimingFile(const char* path, const tsDataField* apD
 {
     Reset();
     FILE* file = std::fopen(path, "r");
-    if (file == nullptr) {
+    if (file == nullptr)
+    {
         mModel->message("Unable to open file <%s>\n", path);
         return -1;
     }
@@ -155,7 +161,8 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
     char buffer[timing::kReadBufferSize];
     int stored = 0;
     int pendingRepeat = 1;
-    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
+    while (std::fgets(buffer, sizeof buffer, file) != nullptr)
+    {
         ++mModel->lineNumber;
         for (char* p = buffer; *p != '\0'; ++p)
             if (*p == '\n' || *p == '\r')
@@ -165,13 +172,17 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
         if (pendingRepeat > 1)
             copies = pendingRepeat;
         bool full = false;
-        if (stored == kStorableLines) {
+        if (stored == kStorableLines)
+        {
             full = true;
-        } else {
+        }
+        else
+        {
             tsLine& slot = mLines[stored++];
             text::copyCut(slot, buffer);
             pendingRepeat = PreprocessLine(slot);
-            for (int copy = 1; copy < copies && !full; ++copy) {
+            for (int copy = 1; copy < copies && !full; ++copy)
+            {
                 if (stored == kStorableLines)
                     full = true;
                 else
@@ -190,7 +201,8 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
 
 void tcTimingCompiler::assembleSecondPass(int storedLines, int& reportedErrors)
 {
-    for (int i = 0; i < storedLines; ++i) {
+    for (int i = 0; i < storedLines; ++i)
+    {
         mModel->lineNumber = i + 1;
         ParseLine(mLines[i]);
         reportLineContext(reportedErrors, i + 1, mLines[i]);
@@ -201,7 +213,8 @@ void tcTimingCompiler::reportMissingSymbols(const tsDataField* apDataFields, int
 {
     if (apDataFields == nullptr)
         return;
-    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field) {
+    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
+    {
         const char* name = field->name != nullptr ? field->name : "";
         const char* missing = nullptr;
         if (field->type == eeFieldOpcode && FindOpcode(name) < 0)
@@ -210,7 +223,8 @@ void tcTimingCompiler::reportMissingSymbols(const tsDataField* apDataFields, int
             missing = "Missing Address <%s>\n";
         else if (field->type == eeFieldVariable && FindVariable(name) < 0)
             missing = "Missing Variable <%s>\n";
-        if (missing != nullptr) {
+        if (missing != nullptr)
+        {
             mModel->message(missing, name);
             ++result;
         }
@@ -219,7 +233,8 @@ void tcTimingCompiler::reportMissingSymbols(const tsDataField* apDataFields, int
 
 int tcTimingCompiler::ParseLine(char* line)
 {
-    switch (line[0]) {
+    switch (line[0])
+    {
     case '#':
         return ParseDirective(line);
     case '/':
@@ -230,7 +245,8 @@ int tcTimingCompiler::ParseLine(char* line)
     default:
         break;
     }
-    switch (mModel->sectionMode) {
+    switch (mModel->sectionMode)
+    {
     case 1:
         ParseProgramLine(line);
         return 0;
@@ -252,33 +268,40 @@ void tcTimingCompiler::ParseProgramLine(char* line)
     char* firstLetter = work;
     while (*firstLetter != '\0' && !text::isAlpha(*firstLetter))
         ++firstLetter;
-    if (work[0] == '\0' || *firstLetter == '\0') {
+    if (work[0] == '\0' || *firstLetter == '\0')
+    {
         error("\n***********No label or opcode after vector\n\n");
         return;
     }
-    if (mModel->programLength == kProgramCapacity) {
+    if (mModel->programLength == kProgramCapacity)
+    {
         error("\n***** Program is full: no more than %d entries\n\n", kProgramCapacity);
         return;
     }
     tsProgramEntry& entry = currentEntry();
 
     const char* rest = nullptr;  // the text that holds the mnemonic and the operands
-    if (work[0] == '0' || work[0] == '1') {
+    if (work[0] == '0' || work[0] == '1')
+    {
         uint32_t vector = 0;
         int bits = 0;
         for (const char* p = work; *p != '\0' && bits < 16; ++p)
-            if (*p == '0' || *p == '1') {
+            if (*p == '0' || *p == '1')
+            {
                 vector = (vector << 1) | static_cast<uint32_t>(*p - '0');
                 ++bits;
             }
-        if (bits < 16) {
+        if (bits < 16)
+        {
             error("\nNot enough bits in vector\n");
             vector = 0;
         }
         entry.vector = vector;
         entry.keep = 0;
         rest = takeLabel(entry, firstLetter, std::strchr(firstLetter, ':'));
-    } else if (work[0] == 'x' || work[0] == 'X') {
+    }
+    else if (work[0] == 'x' || work[0] == 'X')
+    {
         entry.keep = 1;
         const char* cursor = work;
         const char* token;
@@ -286,7 +309,9 @@ void tcTimingCompiler::ParseProgramLine(char* line)
         text::nextToken(cursor, token, length);  // the x field
         char* colon = std::strchr(work, ':');
         rest = colon != nullptr ? takeLabel(entry, cursor, colon) : cursor;
-    } else {
+    }
+    else
+    {
         return;
     }
 
@@ -295,7 +320,8 @@ void tcTimingCompiler::ParseProgramLine(char* line)
     char operand2[kTextSize];
     const char* token;
     std::size_t length;
-    if (!text::nextToken(rest, token, length)) {
+    if (!text::nextToken(rest, token, length))
+    {
         error("\nNo Opcode\n");
         return;
     }
@@ -318,7 +344,8 @@ const char* tcTimingCompiler::takeLabel(tsProgramEntry& entry, const char* label
 {
     if (colon == nullptr)
         return labelStart;
-    if (colon < labelStart) {  // a colon in the x field ends the line before any label
+    if (colon < labelStart)
+    {  // a colon in the x field ends the line before any label
         *colon = '\0';
         return colon;
     }
@@ -337,22 +364,27 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
     tsProgramEntry& entry = currentEntry();
     int32_t argument = 0;
     const char* target = "";
-    switch (opcode) {
+    switch (opcode)
+    {
     case JUMP:
-        if (operand1 == nullptr) {
+        if (operand1 == nullptr)
+        {
             error("\n***** no jump label...\n\n");
             return;
         }
         target = operand1;
         argument = static_cast<int32_t>(microcode::kAltAddrFlag);
-        if (operand2 != nullptr) {
+        if (operand2 != nullptr)
+        {
             const int32_t flag = text::parseLong32(operand2, 10);
             if (flag == 0 || flag == 1)
                 argument = flag * static_cast<int32_t>(microcode::kAltAddrFlag);
         }
         break;
-    case REPEAT: {
-        if (operand1 == nullptr) {
+    case REPEAT:
+    {
+        if (operand1 == nullptr)
+        {
             error("\n***** no repeat time...\n\n");
             return;
         }
@@ -360,7 +392,8 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
         // which is refused or taken as 0 rather than converted to an integer.
         const float periods = static_cast<float>(text::parseLong32(operand1, 10)) / mModel->clockPeriod;
         const double rounded = static_cast<double>(periods) + 0.5;
-        if (rounded >= kMaxRepeatCount + 2.0) {
+        if (rounded >= kMaxRepeatCount + 2.0)
+        {
             error("\n****** Repeat count greater than 2048 ****\n\n");
             return;
         }
@@ -368,13 +401,16 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
         break;
     }
     case SETA:
-    case SETB: {
-        if (operand1 == nullptr) {
+    case SETB:
+    {
+        if (operand1 == nullptr)
+        {
             error("\n***** no repeat count...\n\n");
             return;
         }
         const int32_t count = text::parseLong32(operand1, 10);
-        if (count < 1 || count > kMaxLoopCount) {
+        if (count < 1 || count > kMaxLoopCount)
+        {
             error("\n****** Set Loop count must be in range [1-2048] ****\n\n");
             return;
         }
@@ -384,7 +420,8 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
     case LOOPA:
     case LOOPB:
     case CALL:
-        if (operand1 == nullptr) {
+        if (operand1 == nullptr)
+        {
             error("\n***** no loop label...\n\n");
             return;
         }
@@ -392,22 +429,29 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
         break;
     case RETURN:
         break;
-    case WAITT: {
-        if (operand1 == nullptr) {
+    case WAITT:
+    {
+        if (operand1 == nullptr)
+        {
             error("\n***** no input index for WAITT...\n\n");
             return;
         }
         int64_t value = static_cast<int64_t>(text::parseLong32(operand1, 10)) * 2 + 1;
-        if (operand2 != nullptr) {
+        if (operand2 != nullptr)
+        {
             const char edge = static_cast<char>(std::toupper(static_cast<unsigned char>(operand2[0])));
-            if (edge == 'F') {
+            if (edge == 'F')
+            {
                 value &= ~int64_t{1};
-            } else if (edge != 'R') {
+            }
+            else if (edge != 'R')
+            {
                 error("\n***** Invalid WAITT edge (valid: (R)ising and (F)alling)\n\n");
                 return;
             }
         }
-        if (value < 0 || value > kMaxWaitArgument) {
+        if (value < 0 || value > kMaxWaitArgument)
+        {
             error("\n***** Invalid jump target mask\n\n");
             return;
         }
@@ -415,7 +459,8 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
         break;
     }
     case EXTJUMP:
-        if (operand1 == nullptr) {
+        if (operand1 == nullptr)
+        {
             error("\n***** no jump label for EXTJUMP...\n\n");
             return;
         }
@@ -436,8 +481,8 @@ void tcTimingCompiler::BuildMicroCode()
         if (entry.target[0] != '\0')
             entry.resolvedTarget = FindLabel(entry.target);
     for (tsProgramEntry& entry : mModel->program)
-        entry.word = microcode::composeWord(entry.opcode, entry.keep, entry.argument + entry.resolvedTarget,
-                                            entry.vector);
+        entry.word =
+            microcode::composeWord(entry.opcode, entry.keep, entry.argument + entry.resolvedTarget, entry.vector);
 }
 
 int tcTimingCompiler::FindLabel(const char* name)

@@ -16,16 +16,19 @@
 #include "data_fields.h"
 #include "timing_compiler.h"
 
-namespace {
+namespace
+{
 
-struct tsOptions {
+struct tsOptions
+{
     const char* descriptionPath = nullptr;
     uint32_t address = 0;  // 0: no core address given
     const char* inputPath = nullptr;
 };
 
 // Everything a command needs: the parsed options, its word as typed, the assembler and the description.
-struct tsInvocation {
+struct tsInvocation
+{
     const tsOptions& options;
     const char* commandWord;
     tcTimingCompiler& compiler;
@@ -53,12 +56,22 @@ bool ParseOptions(int argc, char** argv, tsOptions& options)
     const char* programName = argc > 0 ? argv[0] : "seqforge";
     optind = 0;  // glibc re-initialises the parser completely on 0, so every run starts afresh
     int option;
-    while ((option = getopt(argc, argv, "d:a:i:h")) != -1) {
-        switch (option) {
-        case 'd': options.descriptionPath = optarg; break;
-        case 'a': options.address = ParseCoreAddress(optarg); break;
-        case 'i': options.inputPath = optarg; break;
-        case 'h': PrintUsage(programName); return false;
+    while ((option = getopt(argc, argv, "d:a:i:h")) != -1)
+    {
+        switch (option)
+        {
+        case 'd':
+            options.descriptionPath = optarg;
+            break;
+        case 'a':
+            options.address = ParseCoreAddress(optarg);
+            break;
+        case 'i':
+            options.inputPath = optarg;
+            break;
+        case 'h':
+            PrintUsage(programName);
+            return false;
         default:
             std::fprintf(stderr, "Unknown option '%c' (%d)\n", option, option);
             PrintUsage(programName);
@@ -75,7 +88,8 @@ std::string OutputFileName(const char* inputPath, const char* extension)
 {
     constexpr std::size_t kReplacedCharacters = 3;
     std::string name(inputPath);
-    if (name.size() < kReplacedCharacters) {
+    if (name.size() < kReplacedCharacters)
+    {
         return name + "." + extension;
     }
     return name.replace(name.size() - kReplacedCharacters, kReplacedCharacters, extension);
@@ -84,7 +98,8 @@ std::string OutputFileName(const char* inputPath, const char* extension)
 int RunCompile(const tsInvocation& run)
 {
     const char* inputPath = run.options.inputPath;
-    if (inputPath == nullptr) {
+    if (inputPath == nullptr)
+    {
         ReportError("infile not specified");
         return -1;
     }
@@ -97,16 +112,19 @@ int RunCompile(const tsInvocation& run)
 
 int RunLoad(const tsInvocation& run)
 {
-    if (run.options.address == 0) {
+    if (run.options.address == 0)
+    {
         ReportError("Cannot load without specifying FPGA address");
         return -1;
     }
-    if (run.options.inputPath == nullptr) {
+    if (run.options.inputPath == nullptr)
+    {
         ReportError("infile not specified");
         return -1;
     }
     // The loader sizes and picks apart the file by the description; without one it would guess.
-    if (run.dataFields == nullptr) {
+    if (run.dataFields == nullptr)
+    {
         ReportError("Cannot load without an output description");
         return -1;
     }
@@ -115,7 +133,8 @@ int RunLoad(const tsInvocation& run)
 
 int RunDecode(const tsInvocation& run)
 {
-    if (run.options.address == 0) {
+    if (run.options.address == 0)
+    {
         ReportError("Cannot decode without specifying FPGA address");
         return -1;
     }
@@ -126,7 +145,8 @@ int RunDecode(const tsInvocation& run)
 int ReportNotImplemented(const tsInvocation& run, const char* missingAddressMessage)
 {
     int status = 0;
-    if (run.options.address == 0) {
+    if (run.options.address == 0)
+    {
         ReportError(missingAddressMessage);
         status = -1;
     }
@@ -144,7 +164,8 @@ int RunSetJump(const tsInvocation& run)
     return ReportNotImplemented(run, "Cannot setjump without specifying FPGA address");
 }
 
-struct tsCommand {
+struct tsCommand
+{
     const char* word;
     std::size_t comparedCharacters;  // a longer argument that begins with these characters matches too
     int (*run)(const tsInvocation&);
@@ -152,13 +173,14 @@ struct tsCommand {
 
 // Tried in this order; the first match wins.
 constexpr tsCommand kCommands[] = {
-    {"compile", 7, RunCompile}, {"load", 4, RunLoad},         {"decode", 5, RunDecode},
+    {"compile", 7, RunCompile}, {"load", 4, RunLoad},       {"decode", 5, RunDecode},
     {"cat", 3, RunCat},         {"setjump", 7, RunSetJump},
 };
 
 int RunCommand(int argc, char** argv, const tsOptions& options, tcTimingCompiler& compiler)
 {
-    if (optind >= argc) {
+    if (optind >= argc)
+    {
         std::fputs("Not enough arguments\n", stderr);
         return -1;
     }
@@ -166,13 +188,16 @@ int RunCommand(int argc, char** argv, const tsOptions& options, tcTimingCompiler
 
     std::unique_ptr<tcDataFieldList> descriptionFromFile;
     const tsDataField* dataFields = DefaultDataFields();
-    if (options.descriptionPath != nullptr) {
+    if (options.descriptionPath != nullptr)
+    {
         descriptionFromFile = BuildDataFieldsFromDescFile(options.descriptionPath);
         dataFields = descriptionFromFile ? descriptionFromFile->fields() : nullptr;
     }
 
-    for (const tsCommand& command : kCommands) {
-        if (strncasecmp(commandWord, command.word, command.comparedCharacters) == 0) {
+    for (const tsCommand& command : kCommands)
+    {
+        if (strncasecmp(commandWord, command.word, command.comparedCharacters) == 0)
+        {
             return command.run({options, commandWord, compiler, dataFields});
         }
     }
@@ -185,7 +210,8 @@ int RunCommand(int argc, char** argv, const tsOptions& options, tcTimingCompiler
 int ToExitStatus(int result)
 {
     constexpr int kHighestStatus = 255;
-    if (result > kHighestStatus) {
+    if (result > kHighestStatus)
+    {
         return kHighestStatus;
     }
     return static_cast<int>(static_cast<unsigned>(result) & static_cast<unsigned>(kHighestStatus));
@@ -198,7 +224,8 @@ uint32_t ParseCoreAddress(const char* aText)
     errno = 0;
     const unsigned long address = std::strtoul(aText, nullptr, 16);
     // An address beyond 32 bits names no core of this board; treat it like an unparsable one.
-    if (errno == ERANGE || address > std::numeric_limits<uint32_t>::max()) {
+    if (errno == ERANGE || address > std::numeric_limits<uint32_t>::max())
+    {
         return 0;
     }
     return static_cast<uint32_t>(address);
@@ -210,7 +237,8 @@ int RunSeqforge(int argc, char** argv)
     const auto compiler = std::make_unique<tcTimingCompiler>(&std::printf);
     tsOptions options;
     int result = -1;
-    if (ParseOptions(argc, argv, options)) {
+    if (ParseOptions(argc, argv, options))
+    {
         result = RunCommand(argc, argv, options, *compiler);
     }
     std::fflush(stdout);

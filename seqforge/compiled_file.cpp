@@ -8,7 +8,8 @@
 #include "little_endian.h"
 #include "timing_compiler.h"
 
-namespace {
+namespace
+{
 
 // Where a record goes, a file or a buffer; keeps the sum of the bytes written for the checksum field.
 class tcRecordSink
@@ -22,7 +23,8 @@ public:
 
     void write(const uint8_t* bytes, uint32_t count)
     {
-        for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t i = 0; i < count; ++i)
+        {
             mSum += bytes[i];
         }
         emit(bytes, count);
@@ -30,7 +32,8 @@ public:
     void writeZeros(uint32_t count)
     {
         static const uint8_t kZeros[256] = {};
-        while (count > 0) {
+        while (count > 0)
+        {
             const uint32_t chunk = std::min<uint32_t>(count, sizeof kZeros);
             emit(kZeros, chunk);
             count -= chunk;
@@ -66,7 +69,10 @@ private:
 class tcFileSink final : public tcRecordSink
 {
 public:
-    explicit tcFileSink(FILE* aFile) : mFile(aFile) {}
+    explicit tcFileSink(FILE* aFile)
+        : mFile(aFile)
+    {
+    }
     bool fits(uint32_t) const override { return true; }
     uint32_t stringVariableChars(uint32_t aLength) const override { return aLength; }
 
@@ -79,7 +85,11 @@ private:
 class tcMemorySink final : public tcRecordSink
 {
 public:
-    tcMemorySink(uint8_t* aBuffer, uint32_t aCapacity) : mBuffer(aBuffer), mCapacity(aCapacity) {}
+    tcMemorySink(uint8_t* aBuffer, uint32_t aCapacity)
+        : mBuffer(aBuffer),
+          mCapacity(aCapacity)
+    {
+    }
     bool fits(uint32_t aSize) const override { return uint64_t{mWritten} + aSize <= mCapacity; }
     // In memory the text stays terminated inside its field.
     uint32_t stringVariableChars(uint32_t aLength) const override { return aLength > 0 ? aLength - 1 : 0; }
@@ -87,7 +97,8 @@ public:
 private:
     void emit(const uint8_t* bytes, uint32_t count) override
     {
-        if (count == 0) {
+        if (count == 0)
+        {
             return;  // an empty record may come with no buffer at all
         }
         std::memcpy(mBuffer + mWritten, bytes, count);
@@ -99,32 +110,33 @@ private:
     uint32_t mWritten = 0;
 };
 
-const char* NameOf(const tsDataField& field)
-{
-    return field.name != nullptr ? field.name : "";
-}
+const char* NameOf(const tsDataField& field) { return field.name != nullptr ? field.name : ""; }
 
 // The 32 bits that an opcode, address or variable field carries; false when the model lacks the name.
 bool SymbolValue(const tcTimingCompiler& compiler, const tsDataField& field, uint32_t& value)
 {
     const char* name = NameOf(field);
     int slot = -1;
-    switch (field.type) {
+    switch (field.type)
+    {
     case eeFieldOpcode:
         slot = compiler.FindOpcode(name);
-        if (slot >= 0) {
+        if (slot >= 0)
+        {
             value = compiler.entry(compiler.opcodeValue(slot)).word;
         }
         break;
     case eeFieldAddress:
         slot = compiler.FindAddress(name);
-        if (slot >= 0) {
+        if (slot >= 0)
+        {
             value = static_cast<uint32_t>(compiler.addressValue(slot));
         }
         break;
     default:
         slot = compiler.FindVariable(name);
-        if (slot >= 0) {
+        if (slot >= 0)
+        {
             value = compiler.variableValue(slot);
         }
         break;
@@ -134,7 +146,8 @@ bool SymbolValue(const tcTimingCompiler& compiler, const tsDataField& field, uin
 
 const char* MissingSymbolFormat(teFieldType type)
 {
-    switch (type) {
+    switch (type)
+    {
     case eeFieldOpcode:
         return "Missing OpCode <%s>\n";
     case eeFieldAddress:
@@ -148,18 +161,23 @@ const char* MissingSymbolFormat(teFieldType type)
 int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcRecordSink& sink,
                 const tsDataField* apDataFields)
 {
-    for (const tsDataField* field = apDataFields;; ++field) {
-        if (!sink.fits(FieldSize(*field))) {
+    for (const tsDataField* field = apDataFields;; ++field)
+    {
+        if (!sink.fits(FieldSize(*field)))
+        {
             message("Not Enough Memory for Timing File\n");
             return -1;
         }
-        switch (field->type) {
+        switch (field->type)
+        {
         case eeFieldOpcode:
         case eeFieldAddress:
-        case eeFieldVariable: {
+        case eeFieldVariable:
+        {
             // A missing symbol still takes its full width, as zeros, so that the layout stays intact.
             uint32_t value = 0;
-            if (!SymbolValue(compiler, *field, value)) {
+            if (!SymbolValue(compiler, *field, value))
+            {
                 message(MissingSymbolFormat(field->type), NameOf(*field));
             }
             sink.write32(value);
@@ -175,9 +193,12 @@ int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcR
             sink.write16(compiler.timingVersion());
             break;
         case eeFieldDataBlock:
-            if (field->data != nullptr) {
+            if (field->data != nullptr)
+            {
                 sink.write(field->data, field->length);
-            } else {
+            }
+            else
+            {
                 sink.writeZeros(field->length);
             }
             break;
@@ -185,7 +206,8 @@ int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcR
             sink.writeZeros(field->length);
             break;
         case eeFieldProgram:
-            for (int i = 0; i < timing::kProgramCapacity; ++i) {
+            for (int i = 0; i < timing::kProgramCapacity; ++i)
+            {
                 sink.write32(compiler.entry(i).word);
             }
             break;
@@ -195,9 +217,11 @@ int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcR
         case eeFieldProgramLength:
             sink.write32(static_cast<uint32_t>(compiler.programLength()));
             break;
-        case eeFieldStringVar: {
+        case eeFieldStringVar:
+        {
             const int slot = compiler.FindStringVariable(NameOf(*field));
-            if (slot < 0) {
+            if (slot < 0)
+            {
                 message("Missing String Variable <%s>\n", NameOf(*field));
             }
             const char* value = slot >= 0 ? compiler.stringVariableValue(slot) : "";
@@ -214,7 +238,8 @@ int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcR
 uint64_t RecordSize(const tsDataField* apDataFields)
 {
     uint64_t size = 0;
-    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field) {
+    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
+    {
         size += FieldSize(*field);
     }
     return size;
@@ -225,10 +250,12 @@ std::vector<uint8_t> ReadUpTo(FILE* file, uint64_t aSize)
 {
     std::vector<uint8_t> bytes;
     uint8_t chunk[4096];
-    while (bytes.size() < aSize) {
+    while (bytes.size() < aSize)
+    {
         const size_t wanted = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, aSize - bytes.size()));
         const size_t got = std::fread(chunk, 1, wanted, file);
-        if (got == 0) {
+        if (got == 0)
+        {
             break;
         }
         bytes.insert(bytes.end(), chunk, chunk + got);
@@ -241,7 +268,8 @@ std::vector<uint8_t> ReadUpTo(FILE* file, uint64_t aSize)
 void CopyText(char* destination, const char* source, size_t aLength)
 {
     const size_t count = aLength > 0 ? strnlen(source, std::min<size_t>(aLength, timing::kTextSize - 1)) : 0;
-    if (count > 0) {
+    if (count > 0)
+    {
         std::memcpy(destination, source, count);
     }
     destination[count] = '\0';
@@ -250,8 +278,10 @@ void CopyText(char* destination, const char* source, size_t aLength)
 // The opcode and address tables end at their first slot whose value is 0; -1 when all are taken.
 int FirstZeroSlot(const int32_t* values)
 {
-    for (int slot = 0; slot < timing::kTableSlots; ++slot) {
-        if (values[slot] == 0) {
+    for (int slot = 0; slot < timing::kTableSlots; ++slot)
+    {
+        if (values[slot] == 0)
+        {
             return slot;
         }
     }
@@ -261,8 +291,10 @@ int FirstZeroSlot(const int32_t* values)
 // The variable tables end at their first slot without a name; -1 when all are taken.
 int FirstUnnamedSlot(const char (*names)[timing::kTextSize])
 {
-    for (int slot = 0; slot < timing::kTableSlots; ++slot) {
-        if (names[slot][0] == '\0') {
+    for (int slot = 0; slot < timing::kTableSlots; ++slot)
+    {
+        if (names[slot][0] == '\0')
+        {
             return slot;
         }
     }
@@ -273,13 +305,16 @@ int FirstUnnamedSlot(const char (*names)[timing::kTextSize])
 
 void tcTimingCompiler::GenerateOutputFile(const char* path, const tsDataField* apDataFields)
 {
-    if (apDataFields == nullptr) {
-        std::cerr << "GenerateOutputFile" << " apDataFields was null" << std::endl;
+    if (apDataFields == nullptr)
+    {
+        std::cerr << "GenerateOutputFile"
+                  << " apDataFields was null" << std::endl;
         return;
     }
     const std::string fileName = path != nullptr ? path : std::string("Timing") + mModel->name + "Pgm.bin";
     FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (file == nullptr) {
+    if (file == nullptr)
+    {
         error("Unable to open file <%s>\n", fileName.c_str());
         return;
     }
@@ -291,8 +326,10 @@ void tcTimingCompiler::GenerateOutputFile(const char* path, const tsDataField* a
 
 int tcTimingCompiler::EncodeOutputData(uint8_t* buffer, uint32_t capacity, const tsDataField* apDataFields)
 {
-    if (apDataFields == nullptr) {
-        std::cerr << "EncodeOutputData" << " apDataFields was null" << std::endl;
+    if (apDataFields == nullptr)
+    {
+        std::cerr << "EncodeOutputData"
+                  << " apDataFields was null" << std::endl;
         return -1;
     }
     tcMemorySink sink(buffer, capacity);
@@ -302,12 +339,15 @@ int tcTimingCompiler::EncodeOutputData(uint8_t* buffer, uint32_t capacity, const
 int tcTimingCompiler::ReadCompiledFile(const char* path, const tsDataField* apDataFields)
 {
     Reset();
-    if (apDataFields == nullptr) {
-        std::cerr << "ReadCompiledFile" << " apDataFields was null" << std::endl;
+    if (apDataFields == nullptr)
+    {
+        std::cerr << "ReadCompiledFile"
+                  << " apDataFields was null" << std::endl;
         return -1;
     }
     FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
+    if (file == nullptr)
+    {
         error("Unable to open file <%s>\n", path);
         return -1;
     }
@@ -315,7 +355,8 @@ int tcTimingCompiler::ReadCompiledFile(const char* path, const tsDataField* apDa
     const std::vector<uint8_t> image = ReadUpTo(file, recordSize);
     std::fclose(file);
     // A file shorter than its description is refused whole rather than decoded from beyond its end.
-    if (image.size() < recordSize) {
+    if (image.size() < recordSize)
+    {
         error("Unable to read file <%s>\n", path);
         return -1;
     }
@@ -325,21 +366,28 @@ int tcTimingCompiler::ReadCompiledFile(const char* path, const tsDataField* apDa
 int tcTimingCompiler::DecodeOutputData(const uint8_t* image, const tsDataField* apDataFields)
 {
     Reset();
-    if (apDataFields == nullptr) {
-        std::cerr << "DecodeOutputData" << " apDataFields was null" << std::endl;
+    if (apDataFields == nullptr)
+    {
+        std::cerr << "DecodeOutputData"
+                  << " apDataFields was null" << std::endl;
         return -1;
     }
     // A symbol that finds its table full is dropped: the tables hold what any source can define.
     size_t offset = 0;
-    for (const tsDataField* field = apDataFields;; ++field) {
+    for (const tsDataField* field = apDataFields;; ++field)
+    {
         const uint8_t* bytes = image + offset;
-        switch (field->type) {
-        case eeFieldOpcode: {
+        switch (field->type)
+        {
+        case eeFieldOpcode:
+        {
             const int slot = FirstZeroSlot(mModel->opcodeValues);
-            if (slot >= 0) {
+            if (slot >= 0)
+            {
                 const uint32_t word = ReadLittleEndian32(bytes);
                 int32_t index = timing::kProgramCapacity - 1;
-                while (index > 0 && mModel->program[index].word != word) {
+                while (index > 0 && mModel->program[index].word != word)
+                {
                     --index;
                 }
                 CopyText(mModel->opcodeNames[slot], NameOf(*field), timing::kTextSize);
@@ -347,25 +395,31 @@ int tcTimingCompiler::DecodeOutputData(const uint8_t* image, const tsDataField* 
             }
             break;
         }
-        case eeFieldAddress: {
+        case eeFieldAddress:
+        {
             const int slot = FirstZeroSlot(mModel->addressValues);
-            if (slot >= 0) {
+            if (slot >= 0)
+            {
                 CopyText(mModel->addressNames[slot], NameOf(*field), timing::kTextSize);
                 mModel->addressValues[slot] = static_cast<int32_t>(ReadLittleEndian32(bytes));
             }
             break;
         }
-        case eeFieldVariable: {
+        case eeFieldVariable:
+        {
             const int slot = FirstUnnamedSlot(mModel->variableNames);
-            if (slot >= 0) {
+            if (slot >= 0)
+            {
                 CopyText(mModel->variableNames[slot], NameOf(*field), timing::kTextSize);
                 mModel->variableValues[slot] = ReadLittleEndian32(bytes);
             }
             break;
         }
-        case eeFieldStringVar: {
+        case eeFieldStringVar:
+        {
             const int slot = FirstUnnamedSlot(mModel->stringVariableNames);
-            if (slot >= 0) {
+            if (slot >= 0)
+            {
                 CopyText(mModel->stringVariableNames[slot], NameOf(*field), timing::kTextSize);
                 CopyText(mModel->stringVariableValues[slot], reinterpret_cast<const char*>(bytes), field->length);
             }
@@ -381,12 +435,14 @@ int tcTimingCompiler::DecodeOutputData(const uint8_t* image, const tsDataField* 
             mModel->timingVersion = ReadLittleEndian16(bytes);
             break;
         case eeFieldDataBlock:
-            if (field->data != nullptr) {
+            if (field->data != nullptr)
+            {
                 std::memcpy(field->data, bytes, field->length);
             }
             break;
         case eeFieldProgram:
-            for (int i = 0; i < timing::kProgramCapacity; ++i) {
+            for (int i = 0; i < timing::kProgramCapacity; ++i)
+            {
                 tsProgramEntry& entry = mModel->program[i];
                 entry.word = ReadLittleEndian32(bytes + 4 * i);
                 entry.opcode = static_cast<teOpcode>(microcode::opcodeOf(entry.word));
@@ -396,7 +452,8 @@ int tcTimingCompiler::DecodeOutputData(const uint8_t* image, const tsDataField* 
                 entry.resolvedTarget = entry.argument;
             }
             break;
-        case eeFieldProgramLength: {
+        case eeFieldProgramLength:
+        {
             // Kept within the program so that the listing never walks past the last entry.
             const int32_t length = static_cast<int32_t>(ReadLittleEndian32(bytes));
             mModel->programLength = std::clamp(length, 0, timing::kProgramCapacity);

@@ -11,11 +11,19 @@
 #include "little_endian.h"
 #include "timing_compiler.h"
 
-namespace {
+namespace
+{
 
-enum class teArguments { None, Name, Length, NameAndLength };
+enum class teArguments
+{
+    None,
+    Name,
+    Length,
+    NameAndLength
+};
 
-struct tsKeyword {
+struct tsKeyword
+{
     const char* word;
     teFieldType type;
     teArguments arguments;
@@ -38,8 +46,10 @@ constexpr tsKeyword kKeywords[] = {
 
 const tsKeyword* FindKeyword(const std::string& word)
 {
-    for (const tsKeyword& keyword : kKeywords) {
-        if (word == keyword.word) {
+    for (const tsKeyword& keyword : kKeywords)
+    {
+        if (word == keyword.word)
+        {
             return &keyword;
         }
     }
@@ -48,7 +58,8 @@ const tsKeyword* FindKeyword(const std::string& word)
 
 std::string LowerCase(std::string word)
 {
-    for (char& c : word) {
+    for (char& c : word)
+    {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return word;
@@ -58,12 +69,15 @@ std::string LowerCase(std::string word)
 uint32_t ParseLength(const std::string& word)
 {
     uint64_t value = 0;
-    for (char c : word) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) {
+    for (char c : word)
+    {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+        {
             break;
         }
         value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > UINT32_MAX) {
+        if (value > UINT32_MAX)
+        {
             return UINT32_MAX;
         }
     }
@@ -76,18 +90,22 @@ void ParseDescriptionLine(const std::string& line, tcDataFieldList& list)
     std::string word;
     words >> word;
     word = LowerCase(word);
-    if (word == "datablock") {
+    if (word == "datablock")
+    {
         std::cerr << "datablock code is not supported" << std::endl;
         return;
     }
     const tsKeyword* keyword = FindKeyword(word);
-    if (keyword == nullptr) {
-        std::cerr << "BuildDataFieldsFromDescFile" << ": Unknown Field Type encountered : " << word << std::endl;
+    if (keyword == nullptr)
+    {
+        std::cerr << "BuildDataFieldsFromDescFile"
+                  << ": Unknown Field Type encountered : " << word << std::endl;
         return;
     }
     std::string name;
     std::string length;
-    switch (keyword->arguments) {
+    switch (keyword->arguments)
+    {
     case teArguments::None:
         list.append(keyword->type, nullptr, 0);
         break;
@@ -107,9 +125,15 @@ void ParseDescriptionLine(const std::string& line, tcDataFieldList& list)
 }
 
 // What GetFieldValue answers for a field name, and which fields match it.
-enum class teAnswer { Value32, Value16, Offset };
+enum class teAnswer
+{
+    Value32,
+    Value16,
+    Offset
+};
 
-struct tsQuery {
+struct tsQuery
+{
     const char* fieldName;
     teFieldType type;
     bool keyed;  // only a field whose name equals the key matches
@@ -133,8 +157,10 @@ constexpr tsQuery kQueries[] = {
 
 const tsQuery* FindQuery(const char* fieldName)
 {
-    for (const tsQuery& query : kQueries) {
-        if (std::strcmp(fieldName, query.fieldName) == 0) {
+    for (const tsQuery& query : kQueries)
+    {
+        if (std::strcmp(fieldName, query.fieldName) == 0)
+        {
             return &query;
         }
     }
@@ -143,7 +169,8 @@ const tsQuery* FindQuery(const char* fieldName)
 
 bool Matches(const tsQuery& query, const char* key, const tsDataField& field)
 {
-    if (field.type != query.type) {
+    if (field.type != query.type)
+    {
         return false;
     }
     return !query.keyed || (key != nullptr && field.name != nullptr && std::strcmp(field.name, key) == 0);
@@ -155,16 +182,11 @@ char gAddr3[timing::kTextSize] = "Addr3";
 char gAddr4[timing::kTextSize] = "Addr4";
 
 const tsDataField kDefaultFields[] = {
-    {eeFieldMessageVersion, nullptr, nullptr, 0},
-    {eeFieldTimingVersion, nullptr, nullptr, 0},
-    {eeFieldProgram, nullptr, nullptr, 0},
-    {eeFieldAddress, gAddr1, nullptr, 0},
-    {eeFieldAddress, gAddr2, nullptr, 0},
-    {eeFieldAddress, gAddr3, nullptr, 0},
-    {eeFieldAddress, gAddr4, nullptr, 0},
-    {eeFieldProgramLength, nullptr, nullptr, 0},
-    {eeFieldName, nullptr, nullptr, 32},
-    {eeFieldChecksum, nullptr, nullptr, 0},
+    {eeFieldMessageVersion, nullptr, nullptr, 0}, {eeFieldTimingVersion, nullptr, nullptr, 0},
+    {eeFieldProgram, nullptr, nullptr, 0},        {eeFieldAddress, gAddr1, nullptr, 0},
+    {eeFieldAddress, gAddr2, nullptr, 0},         {eeFieldAddress, gAddr3, nullptr, 0},
+    {eeFieldAddress, gAddr4, nullptr, 0},         {eeFieldProgramLength, nullptr, nullptr, 0},
+    {eeFieldName, nullptr, nullptr, 32},          {eeFieldChecksum, nullptr, nullptr, 0},
     {eeFieldTerminate, nullptr, nullptr, 0},
 };
 
@@ -173,7 +195,8 @@ const tsDataField kDefaultFields[] = {
 void tcDataFieldList::append(teFieldType aType, const char* aName, uint32_t aLength)
 {
     char* name = nullptr;
-    if (aName != nullptr) {
+    if (aName != nullptr)
+    {
         mNames.push_back(std::make_unique<char[]>(timing::kTextSize));
         name = mNames.back().get();
         std::memcpy(name, aName, strnlen(aName, timing::kTextSize - 1));
@@ -183,7 +206,8 @@ void tcDataFieldList::append(teFieldType aType, const char* aName, uint32_t aLen
 
 void tcDataFieldList::terminate()
 {
-    if (mFields.empty() || mFields.back().type != eeFieldTerminate) {
+    if (mFields.empty() || mFields.back().type != eeFieldTerminate)
+    {
         append(eeFieldTerminate, nullptr, 0);
     }
 }
@@ -191,13 +215,16 @@ void tcDataFieldList::terminate()
 std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path)
 {
     std::ifstream file(path);
-    if (!file) {
-        std::cerr << "BuildDataFieldsFromDescFile" << " unable to open file " << path << std::endl;
+    if (!file)
+    {
+        std::cerr << "BuildDataFieldsFromDescFile"
+                  << " unable to open file " << path << std::endl;
         return nullptr;
     }
     auto list = std::make_unique<tcDataFieldList>();
     std::string line;
-    while (std::getline(file, line)) {
+    while (std::getline(file, line))
+    {
         ParseDescriptionLine(line, *list);
     }
     // Every walker stops at the end marker, so a file that lacks it ends where the file does.
@@ -205,14 +232,12 @@ std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path)
     return list;
 }
 
-const tsDataField* DefaultDataFields()
-{
-    return kDefaultFields;
-}
+const tsDataField* DefaultDataFields() { return kDefaultFields; }
 
 uint32_t FieldSize(const tsDataField& field)
 {
-    switch (field.type) {
+    switch (field.type)
+    {
     case eeFieldOpcode:
     case eeFieldAddress:
     case eeFieldVariable:
@@ -239,9 +264,12 @@ int GetFieldValue(const char* fieldName, const char* key, const uint8_t* image, 
 {
     const tsQuery* query = FindQuery(fieldName);
     uint32_t offset = 0;
-    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field) {
-        if (query != nullptr && Matches(*query, key, *field)) {
-            switch (query->answer) {
+    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
+    {
+        if (query != nullptr && Matches(*query, key, *field))
+        {
+            switch (query->answer)
+            {
             case teAnswer::Value32:
                 return static_cast<int>(ReadLittleEndian32(image + offset));
             case teAnswer::Value16:

@@ -5,7 +5,8 @@
 #include <memory>
 #include <vector>
 
-enum teFieldType : int32_t {
+enum teFieldType : int32_t
+{
     eeFieldOpcode = 0,
     eeFieldAddress = 1,
     eeFieldVariable = 2,
@@ -21,11 +22,12 @@ enum teFieldType : int32_t {
     eeFieldStringVar = 12,
 };
 
-struct tsDataField {
+struct tsDataField
+{
     teFieldType type;
-    char* name;      // 256-byte buffer, or nullptr
-    uint8_t* data;   // datablock bytes, or nullptr
-    uint32_t length; // bytes for name, datablock, pad and stringvar fields
+    char* name;       // 256-byte buffer, or nullptr
+    uint8_t* data;    // datablock bytes, or nullptr
+    uint32_t length;  // bytes for name, datablock, pad and stringvar fields
 };
 
 // A description read from a file: owns its fields and their name buffers, always ends with a terminate field.

@@ -10,7 +10,8 @@
 // FPGA cores sit above 2 GiB on the board; a 32-bit off_t would turn their addresses negative.
 static_assert(sizeof(off_t) >= 8, "build with _FILE_OFFSET_BITS=64 so that mmap takes any 32-bit physical address");
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kRegisterBytes = 4;
 constexpr uint32_t kWindowBytes = 128 * kRegisterBytes;  // the core decodes 128 registers
@@ -20,22 +21,27 @@ constexpr uint32_t kWindowBytes = 128 * kRegisterBytes;  // the core decodes 128
 tcDevMemCoreWindow::tcDevMemCoreWindow(uint32_t aAddress, const char* apDevice)
 {
     const uint32_t pageSize = static_cast<uint32_t>(getpagesize());
-    if (aAddress % kRegisterBytes != 0) {
+    if (aAddress % kRegisterBytes != 0)
+    {
         // A register access off a word boundary faults on the board's bus.
-        std::fprintf(stderr, "FPGA address 0x%08X is not on a 32-bit register boundary\n", static_cast<unsigned>(aAddress));
+        std::fprintf(stderr, "FPGA address 0x%08X is not on a 32-bit register boundary\n",
+                     static_cast<unsigned>(aAddress));
         return;
     }
     const int fd = open(apDevice, O_RDWR | O_SYNC);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         std::perror(apDevice);
         return;
     }
     const uint32_t pageOffset = aAddress % pageSize;
     const uint32_t physicalBase = aAddress - pageOffset;
     mWindowLength = (pageOffset + kWindowBytes + pageSize - 1) / pageSize * pageSize;
-    void* mapping = mmap(nullptr, mWindowLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(physicalBase));
+    void* mapping =
+        mmap(nullptr, mWindowLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(physicalBase));
     close(fd);
-    if (mapping == MAP_FAILED) {
+    if (mapping == MAP_FAILED)
+    {
         std::perror("mmap");
         return;
     }
@@ -46,12 +52,10 @@ tcDevMemCoreWindow::tcDevMemCoreWindow(uint32_t aAddress, const char* apDevice)
 
 tcDevMemCoreWindow::~tcDevMemCoreWindow()
 {
-    if (mUsable) {
+    if (mUsable)
+    {
         munmap(mMapping, mWindowLength);
     }
 }
 
-void tcDevMemCoreWindow::wait(uint32_t aMicroseconds)
-{
-    usleep(aMicroseconds);
-}
+void tcDevMemCoreWindow::wait(uint32_t aMicroseconds) { usleep(aMicroseconds); }

@@ -8,27 +8,44 @@
 using timing::kTableSlots;
 using timing::kTextSize;
 
-namespace {
+namespace
+{
 
-enum class teDirective { BaseDir, Base, Clock, Namespace, Name, Opcodes, Address, Define, Repeat, Var, StringVar, Version };
+enum class teDirective
+{
+    BaseDir,
+    Base,
+    Clock,
+    Namespace,
+    Name,
+    Opcodes,
+    Address,
+    Define,
+    Repeat,
+    Var,
+    StringVar,
+    Version
+};
 
-struct tsDirectiveWord {
+struct tsDirectiveWord
+{
     const char* word;
     std::size_t compared;  // a prefix of the word is enough, so the order below decides between prefixes
     teDirective directive;
 };
 
 constexpr tsDirectiveWord kDirectives[] = {
-    {"#basedir", 8, teDirective::BaseDir}, {"#base", 5, teDirective::Base},
-    {"#clock", 6, teDirective::Clock},     {"#namespace", 10, teDirective::Namespace},
-    {"#name", 5, teDirective::Name},       {"#opcodes", 6, teDirective::Opcodes},
-    {"#address", 6, teDirective::Address}, {"#define", 7, teDirective::Define},
-    {"#repeat", 7, teDirective::Repeat},   {"#var", 4, teDirective::Var},
+    {"#basedir", 8, teDirective::BaseDir},     {"#base", 5, teDirective::Base},
+    {"#clock", 6, teDirective::Clock},         {"#namespace", 10, teDirective::Namespace},
+    {"#name", 5, teDirective::Name},           {"#opcodes", 6, teDirective::Opcodes},
+    {"#address", 6, teDirective::Address},     {"#define", 7, teDirective::Define},
+    {"#repeat", 7, teDirective::Repeat},       {"#var", 4, teDirective::Var},
     {"#stringvar", 9, teDirective::StringVar}, {"#version", 8, teDirective::Version},
 };
 
 // The blank-separated tokens after the directive word.
-struct tsArguments {
+struct tsArguments
+{
     char first[kTextSize] = "";
     char second[kTextSize] = "";
     bool hasFirst = false;
@@ -70,7 +87,8 @@ uint32_t variableBits(const char* value)
     const std::size_t length = std::strlen(value);
     if (length > 2 && value[0] == '0' && value[1] == 'x')
         return text::parseULong32(value + 2, 16);
-    if (length >= 2 && value[0] == 'f') {
+    if (length >= 2 && value[0] == 'f')
+    {
         const float number = std::strtof(value + 1, nullptr);
         uint32_t bits;
         std::memcpy(&bits, &number, sizeof bits);
@@ -85,24 +103,29 @@ int tcTimingCompiler::ParseDirective(const char* line)
 {
     const tsDirectiveWord* match = nullptr;
     for (const tsDirectiveWord& candidate : kDirectives)
-        if (std::strncmp(line, candidate.word, candidate.compared) == 0) {
+        if (std::strncmp(line, candidate.word, candidate.compared) == 0)
+        {
             match = &candidate;
             break;
         }
-    if (match == nullptr) {
+    if (match == nullptr)
+    {
         error("\nUnknown #command.\n");
         return -3;
     }
     const tsArguments arguments(line);
-    const auto setText = [&](char(&field)[kTextSize], const char* missing) {
-        if (!arguments.hasFirst) {
+    const auto setText = [&](char(&field)[kTextSize], const char* missing)
+    {
+        if (!arguments.hasFirst)
+        {
             error(missing);
             return -1;
         }
         text::copyCut(field, arguments.first);
         return 0;
     };
-    switch (match->directive) {
+    switch (match->directive)
+    {
     case teDirective::BaseDir:
         return setText(mModel->baseDirectory, "\n#basedir not found.\n");
     case teDirective::Base:
@@ -111,9 +134,11 @@ int tcTimingCompiler::ParseDirective(const char* line)
         return setText(mModel->nameSpace, "\n#namespace not found.\n");
     case teDirective::Name:
         return setText(mModel->name, "\n#name not found.\n");
-    case teDirective::Clock: {
+    case teDirective::Clock:
+    {
         char run[kTextSize];
-        if (!clockArgument(line, run)) {
+        if (!clockArgument(line, run))
+        {
             error("\n#clock not found.\n");
             return -2;
         }
@@ -136,7 +161,8 @@ int tcTimingCompiler::ParseDirective(const char* line)
         addStringVariable(arguments.hasFirst ? arguments.first : nullptr,
                           arguments.hasSecond ? arguments.second : nullptr);
         return 0;
-    case teDirective::Version: {
+    case teDirective::Version:
+    {
         const char* x = std::strchr(line, 'x');
         const char* digits = x != nullptr ? x + 1 : line + 8;
         mModel->timingVersion = static_cast<uint16_t>(text::parseULong32(digits, 16));
@@ -148,18 +174,21 @@ int tcTimingCompiler::ParseDirective(const char* line)
 
 void tcTimingCompiler::addVariable(const char* name, const char* value)
 {
-    if (name == nullptr) {
+    if (name == nullptr)
+    {
         error("\nNo Variable Name\n");
         return;
     }
     int slot = 0;
     while (slot < kTableSlots && mModel->variableNames[slot][0] != '\0')
         ++slot;
-    if (slot == kTableSlots) {
+    if (slot == kTableSlots)
+    {
         error("\n***** Too many variables: no more than %d\n\n", kTableSlots);
         return;
     }
-    if (value == nullptr) {
+    if (value == nullptr)
+    {
         error("\nNo Variable Value\n");
         return;
     }
@@ -169,18 +198,21 @@ void tcTimingCompiler::addVariable(const char* name, const char* value)
 
 void tcTimingCompiler::addStringVariable(const char* name, const char* value)
 {
-    if (name == nullptr) {
+    if (name == nullptr)
+    {
         error("\nNo String Variable Name\n");
         return;
     }
-    if (value == nullptr) {
+    if (value == nullptr)
+    {
         error("\nNo String Variable Value\n");
         return;
     }
     int slot = 0;
     while (slot < kTableSlots && mModel->stringVariableNames[slot][0] != '\0')
         ++slot;
-    if (slot == kTableSlots) {
+    if (slot == kTableSlots)
+    {
         error("\n***** Too many string variables: no more than %d\n\n", kTableSlots);
         return;
     }
@@ -198,7 +230,8 @@ void tcTimingCompiler::handleSectionLine(const char* line, int32_t* values, char
     int slot = 0;
     while (slot < kTableSlots && values[slot] != 0)
         ++slot;
-    if (slot == kTableSlots) {
+    if (slot == kTableSlots)
+    {
         error("\n***** Too many exported labels: no more than %d\n\n", kTableSlots);
         return;
     }

@@ -3,9 +3,11 @@
 
 #include "timing_compiler.h"
 
-namespace {
+namespace
+{
 
-const char* const kMnemonics[] = {"jump", "set", "seta", "setb", "loopa", "loopb", "call", "return", "waitt", "extjump"};
+const char* const kMnemonics[] = {"jump",  "set",  "seta",   "setb",  "loopa",
+                                  "loopb", "call", "return", "waitt", "extjump"};
 
 const char* MnemonicOf(teOpcode opcode)
 {
@@ -23,7 +25,8 @@ void WriteHeader(FILE* file, const tcTimingCompiler& compiler)
 {
     std::fprintf(file, "Program Listing File:\n");
     std::fprintf(file, "   Name = %s, Base = %s/tc%s.h", compiler.name(), compiler.baseDirectory(), compiler.base());
-    if (compiler.nameSpace()[0] != '\0') {
+    if (compiler.nameSpace()[0] != '\0')
+    {
         std::fprintf(file, " (Namespace = %s)", compiler.nameSpace());
     }
     std::fprintf(file, "\n");
@@ -36,12 +39,16 @@ void WriteHeader(FILE* file, const tcTimingCompiler& compiler)
 
 void WriteProgram(FILE* file, const tcTimingCompiler& compiler)
 {
-    for (int index = 0; index < compiler.programLength(); ++index) {
+    for (int index = 0; index < compiler.programLength(); ++index)
+    {
         const tsProgramEntry& entry = compiler.entry(index);
         std::fprintf(file, "%03x : %08x ", static_cast<unsigned>(index), static_cast<unsigned>(entry.word));
-        if (entry.keep != 0) {
+        if (entry.keep != 0)
+        {
             std::fprintf(file, "xxxxxxxx ");
-        } else {
+        }
+        else
+        {
             std::fprintf(file, "%08x ", static_cast<unsigned>(entry.vector));
         }
         std::fprintf(file, ": %16s : %-16s %-16s %1d\n", entry.label, MnemonicOf(entry.opcode), entry.target,
@@ -52,24 +59,30 @@ void WriteProgram(FILE* file, const tcTimingCompiler& compiler)
 void WriteSymbolTables(FILE* file, const tcTimingCompiler& compiler)
 {
     std::fprintf(file, "\n\n======= Opcodes ======\n");
-    for (int slot = 0; slot < timing::kTableSlots && compiler.opcodeValue(slot) != 0; ++slot) {
+    for (int slot = 0; slot < timing::kTableSlots && compiler.opcodeValue(slot) != 0; ++slot)
+    {
         std::fprintf(file, "%s = %08x\n", compiler.opcodeName(slot),
                      static_cast<unsigned>(compiler.entry(compiler.opcodeValue(slot)).word));
     }
     std::fprintf(file, "\n\n======= Addresses ======\n");
-    for (int slot = 0; slot < timing::kTableSlots && compiler.addressValue(slot) != 0; ++slot) {
+    for (int slot = 0; slot < timing::kTableSlots && compiler.addressValue(slot) != 0; ++slot)
+    {
         std::fprintf(file, "%s = %d\n", compiler.addressName(slot), static_cast<int>(compiler.addressValue(slot)));
     }
-    if (compiler.variableName(0)[0] != '\0') {
+    if (compiler.variableName(0)[0] != '\0')
+    {
         std::fprintf(file, "\n\n======= Variables ======\n");
-        for (int slot = 0; slot < timing::kTableSlots && compiler.variableName(slot)[0] != '\0'; ++slot) {
+        for (int slot = 0; slot < timing::kTableSlots && compiler.variableName(slot)[0] != '\0'; ++slot)
+        {
             std::fprintf(file, "%s = %d\n", compiler.variableName(slot),
                          static_cast<int>(static_cast<int32_t>(compiler.variableValue(slot))));
         }
     }
-    if (compiler.stringVariableName(0)[0] != '\0') {
+    if (compiler.stringVariableName(0)[0] != '\0')
+    {
         std::fprintf(file, "\n\n======= String Variables ======\n");
-        for (int slot = 0; slot < timing::kTableSlots && compiler.stringVariableName(slot)[0] != '\0'; ++slot) {
+        for (int slot = 0; slot < timing::kTableSlots && compiler.stringVariableName(slot)[0] != '\0'; ++slot)
+        {
             std::fprintf(file, "%s = %s\n", compiler.stringVariableName(slot), compiler.stringVariableValue(slot));
         }
     }
@@ -81,7 +94,8 @@ int tcTimingCompiler::WriteListingFile(const char* path)
 {
     const std::string fileName = path != nullptr ? path : std::string("Timing") + mModel->name + ".lst";
     FILE* file = std::fopen(fileName.c_str(), "w");
-    if (file == nullptr) {
+    if (file == nullptr)
+    {
         error("Unable to open file <%s>\n", fileName.c_str());
         return -1;
     }
@@ -96,7 +110,8 @@ void tcTimingCompiler::WriteTestVectorFile(const char* path)
 {
     const char* fileName = path != nullptr ? path : "test_vector.txt";
     FILE* file = std::fopen(fileName, "w");
-    if (file == nullptr) {
+    if (file == nullptr)
+    {
         mModel->message("Unable to open file <%s>\n", fileName);
         return;
     }
@@ -108,7 +123,8 @@ void tcTimingCompiler::WriteTestVectorFile(const char* path)
     std::fprintf(file, "\n");
     std::fprintf(file, "W 3 0\nW 4 0\nW 5 0\nW 6 0\nW 9 0\nW 10 0\n");
     std::fprintf(file, "\n");
-    for (int index = 0; index < timing::kProgramCapacity; ++index) {
+    for (int index = 0; index < timing::kProgramCapacity; ++index)
+    {
         const uint32_t word = mModel->program[index].word;
         std::fprintf(file, "W 11 %04x\n", static_cast<unsigned>(word >> 16));
         std::fprintf(file, "W 12 %04x\n", static_cast<unsigned>(word & 0xFFFFu));

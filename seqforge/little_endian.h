@@ -3,10 +3,7 @@
 
 #include <cstdint>
 
-inline uint16_t ReadLittleEndian16(const uint8_t* bytes)
-{
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+inline uint16_t ReadLittleEndian16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 inline uint32_t ReadLittleEndian32(const uint8_t* bytes)
 {
@@ -22,7 +19,8 @@ inline void WriteLittleEndian16(uint8_t* bytes, uint16_t value)
 
 inline void WriteLittleEndian32(uint8_t* bytes, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         bytes[i] = static_cast<uint8_t>(value >> (8 * i));
     }
 }

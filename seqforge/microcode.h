@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-enum teOpcode : int32_t {
+enum teOpcode : int32_t
+{
     JUMP = 0,
     REPEAT = 1,
     SETA = 2,
@@ -17,7 +18,8 @@ enum teOpcode : int32_t {
     NO_OPCODE = 10,  // a program slot that never received a valid instruction
 };
 
-namespace microcode {
+namespace microcode
+{
 
 constexpr int kOpcodeShift = 28;
 constexpr int kKeepShift = 27;

@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 constexpr int kLineSize = 256;
 
@@ -15,10 +16,11 @@ void formatWord(char (&line)[kLineSize], uint32_t address, uint32_t word)
     const unsigned payload = payloadOf(word);
     const unsigned operand = operandOf(word);
     const unsigned target = targetOf(word);
-    switch (opcodeOf(word)) {
+    switch (opcodeOf(word))
+    {
     case JUMP:
-        std::snprintf(line, kLineSize, "MicroCode : Addr 0x%04X : Pyld 0x%04X : JUMP 0x%04X, ALT ADDR %d", addr, payload,
-                      target, static_cast<int>((word >> 26) & 1u));
+        std::snprintf(line, kLineSize, "MicroCode : Addr 0x%04X : Pyld 0x%04X : JUMP 0x%04X, ALT ADDR %d", addr,
+                      payload, target, static_cast<int>((word >> 26) & 1u));
         break;
     case REPEAT:
         std::snprintf(line, kLineSize, "MicroCode : Addr 0x%04X : Pyld 0x%04X : REPEAT %d", addr, payload,
@@ -43,10 +45,10 @@ void formatWord(char (&line)[kLineSize], uint32_t address, uint32_t word)
         std::snprintf(line, kLineSize, "MicroCode : Addr 0x%04X : Pyld 0x%04X : RETURN", addr, payload);
         break;
     case WAITT:
-        std::snprintf(line, kLineSize,
-                      "MicroCode : Addr 0x%04X : Pyld 0x%04X : WAITT : RISING_EDGE %01d : INPUT_SEL 0x%04X, KEEP_STATE 0x%04X",
-                      addr, payload, static_cast<int>(operand & 1u), (word >> 17) & 0xFu,
-                      static_cast<unsigned>(keepOf(word)));
+        std::snprintf(
+            line, kLineSize,
+            "MicroCode : Addr 0x%04X : Pyld 0x%04X : WAITT : RISING_EDGE %01d : INPUT_SEL 0x%04X, KEEP_STATE 0x%04X",
+            addr, payload, static_cast<int>(operand & 1u), (word >> 17) & 0xFu, static_cast<unsigned>(keepOf(word)));
         break;
     default:  // EXTJUMP, the only valid opcode left
         std::snprintf(line, kLineSize, "MicroCode : Addr 0x%04X : Pyld 0x%04X : EXTJUMP 0x%04X", addr, payload, target);
@@ -58,15 +60,18 @@ void formatWord(char (&line)[kLineSize], uint32_t address, uint32_t word)
 
 int DecodeMicroCode(uint32_t count, const uint32_t* words, bool aPrint)
 {
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i)
+    {
         const uint32_t word = words[i];
-        if (microcode::opcodeOf(word) > microcode::kHighestValidOpcode) {
+        if (microcode::opcodeOf(word) > microcode::kHighestValidOpcode)
+        {
             std::fprintf(stderr, "DecodeMicroCode offset 0x%X has illegal opcode (0x%08X)\n", static_cast<unsigned>(i),
                          static_cast<unsigned>(word));
             std::fflush(stderr);
             return 0;
         }
-        if (aPrint) {
+        if (aPrint)
+        {
             char line[kLineSize];
             formatWord(line, i, word);
             std::fprintf(stderr, "%s\n", line);

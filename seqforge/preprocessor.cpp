@@ -8,7 +8,8 @@
 
 using timing::kTextSize;
 
-namespace {
+namespace
+{
 
 constexpr char kDefine[] = "#define";
 constexpr char kRepeat[] = "#repeat";
@@ -33,7 +34,8 @@ int repeatCount(const char* line)
 
 int tcTimingCompiler::PreprocessLine(char* line)
 {
-    if (startsWith(line, kDefine)) {
+    if (startsWith(line, kDefine))
+    {
         handleDefine(line);
         return 1;
     }
@@ -48,7 +50,8 @@ int tcTimingCompiler::PreprocessLine(char* line)
 void tcTimingCompiler::substituteDefines(char* line)
 {
     std::size_t lineLength = std::strlen(line);
-    for (int i = 0; i < mModel->defineCount; ++i) {
+    for (int i = 0; i < mModel->defineCount; ++i)
+    {
         const tsDefine& define = mModel->defines[i];
         char* found = std::strstr(line, define.name);
         if (found == nullptr)
@@ -76,7 +79,8 @@ void tcTimingCompiler::substituteDefines(char* line)
 
 void tcTimingCompiler::handleDefine(const char* line)
 {
-    if (mModel->defineCount >= timing::kTableSlots) {
+    if (mModel->defineCount >= timing::kTableSlots)
+    {
         mModel->message("\n******* Too many #defines ***\n\n");
         return;
     }
@@ -91,7 +95,8 @@ void tcTimingCompiler::handleDefine(const char* line)
     while (*nameEnd != '\0' && !text::isSpace(*nameEnd))
         ++nameEnd;
     const char* value = nameEnd;
-    if (*nameEnd != '\0') {
+    if (*nameEnd != '\0')
+    {
         value = nameEnd + 1;
         if (text::isSpace(*value))
             while (*value != '\0' && !text::isAlnum(*value))

@@ -5,7 +5,8 @@
 
 using timing::kTableSlots;
 
-namespace {
+namespace
+{
 
 // Tables of exported labels end at their first slot whose value is 0.
 int findByValueEnd(const int32_t* values, const char (*names)[timing::kTextSize], const char* name)

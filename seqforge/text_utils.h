@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace text {
+namespace text
+{
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -42,7 +43,6 @@ inline bool nextToken(const char*& cursor, const char*& begin, std::size_t& leng
     length = static_cast<std::size_t>(cursor - begin);
     return true;
 }
-
 
 // <cctype> classifiers take unsigned char values; source files may hold any byte.
 inline bool isAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }

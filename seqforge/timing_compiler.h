@@ -13,7 +13,8 @@
 // printf-style sink for every message of the assembler; the command line passes printf itself.
 using tfMessageFunction = int (*)(const char* format, ...);
 
-namespace timing {
+namespace timing
+{
 constexpr int kTextSize = 256;          // every stored text: 255 characters and a terminator
 constexpr int kProgramCapacity = 1024;  // program entries, also the microcode RAM image size
 constexpr int kTableSlots = 1024;       // slots of each define and symbol table
@@ -22,7 +23,8 @@ constexpr int kReadBufferSize = 254;    // one read takes at most 253 characters
 constexpr const char* kUndefinedString = "NOT DEFINED";
 }  // namespace timing
 
-struct tsProgramEntry {
+struct tsProgramEntry
+{
     uint32_t vector;
     char label[timing::kTextSize];
     teOpcode opcode;
@@ -33,7 +35,8 @@ struct tsProgramEntry {
     uint8_t keep;
 };
 
-struct tsDefine {
+struct tsDefine
+{
     char name[timing::kTextSize];
     char value[timing::kTextSize];
 };
@@ -101,7 +104,8 @@ public:
     const char* stringVariableName(int slot) const { return mModel->stringVariableNames[slot]; }
 
 private:
-    struct tsModel {
+    struct tsModel
+    {
         int32_t errorCount;
         uint16_t messageVersion;
         float clockPeriod;
@@ -129,7 +133,8 @@ private:
     using tsLine = char[timing::kTextSize];
     // The model and the line table come from calloc: zero pages that the kernel hands out as they are first
     // touched, so a short run of the tool never pays for clearing megabytes it does not use.
-    struct tsFreeDeleter {
+    struct tsFreeDeleter
+    {
         void operator()(void* memory) const { std::free(memory); }
     };
 

@@ -12,15 +12,16 @@
 #include "microcode.h"
 #include "timing_compiler.h"
 
-namespace {
+namespace
+{
 
 // The core's registers, as word indices from its address.
 constexpr uint32_t kControlRegister = 2;
 constexpr uint32_t kResetRegister = 3;
 constexpr uint32_t kRamAddressRegister = 5;
 constexpr uint32_t kRamDataRegister = 6;
-constexpr uint32_t kRamSizeRegister = 7;     // read: RAM size in words
-constexpr uint32_t kJumpTableRegister = 7;   // write: one jump-table entry
+constexpr uint32_t kRamSizeRegister = 7;    // read: RAM size in words
+constexpr uint32_t kJumpTableRegister = 7;  // write: one jump-table entry
 constexpr uint32_t kStrobeRegister = 8;
 
 constexpr uint32_t kJumpEntryValid = 0x8000;
@@ -28,7 +29,8 @@ constexpr int kJumpPositionShift = 12;
 constexpr uint32_t kJumpPositions = 4;
 constexpr uint32_t kJumpAddressMask = 0x3FF;
 
-struct tsFileCloser {
+struct tsFileCloser
+{
     void operator()(std::FILE* apFile) const { std::fclose(apFile); }
 };
 
@@ -36,7 +38,8 @@ template <typename T>
 T lookUp(const std::map<std::string, T>& aMap, const std::string& aName, const char* apMissingMessage)
 {
     const auto found = aMap.find(aName);
-    if (found == aMap.end()) {
+    if (found == aMap.end())
+    {
         std::fprintf(stderr, "%s%s\n", apMissingMessage, aName.c_str());
         return T{};
     }
@@ -54,11 +57,16 @@ void printAssignment(const char* apKind, const char* apName, const char* apValue
 std::function<std::unique_ptr<tcCoreWindow>(uint32_t)> tcTimingGenerator::sOpenCoreWindow =
     [](uint32_t aAddress) -> std::unique_ptr<tcCoreWindow> { return std::make_unique<tcDevMemCoreWindow>(aAddress); };
 
-tcTimingGenerator::tcTimingGenerator(uint32_t aAddress) : tcTimingGenerator(sOpenCoreWindow(aAddress)) {}
-
-tcTimingGenerator::tcTimingGenerator(std::unique_ptr<tcCoreWindow> apWindow) : mWindow(std::move(apWindow))
+tcTimingGenerator::tcTimingGenerator(uint32_t aAddress)
+    : tcTimingGenerator(sOpenCoreWindow(aAddress))
 {
-    if (!IsUsable()) {
+}
+
+tcTimingGenerator::tcTimingGenerator(std::unique_ptr<tcCoreWindow> apWindow)
+    : mWindow(std::move(apWindow))
+{
+    if (!IsUsable())
+    {
         return;
     }
     mWindow->write(kResetRegister, 0);
@@ -67,37 +75,46 @@ tcTimingGenerator::tcTimingGenerator(std::unique_ptr<tcCoreWindow> apWindow) : m
 
 tcTimingGenerator::~tcTimingGenerator()
 {
-    if (IsUsable()) {
+    if (IsUsable())
+    {
         mWindow->write(kResetRegister, 0);
     }
 }
 
 int tcTimingGenerator::ReadMicroCode(uint32_t aStart, uint32_t aCount, uint32_t* apBuffer)
 {
-    if (!IsUsable()) {
+    if (!IsUsable())
+    {
         return -1;
     }
-    if (uint64_t{aStart} + aCount > mRamSize) {
-        std::fprintf(stderr, "ReadMicroCode data exceeds RAM size (start = %" PRIu32 ", len = %" PRIu32 ")\n", aStart, aCount);
+    if (uint64_t{aStart} + aCount > mRamSize)
+    {
+        std::fprintf(stderr, "ReadMicroCode data exceeds RAM size (start = %" PRIu32 ", len = %" PRIu32 ")\n", aStart,
+                     aCount);
         return -1;
     }
     mWindow->write(kRamAddressRegister, aStart);
-    for (uint32_t i = 0; i < aCount; ++i) {
+    for (uint32_t i = 0; i < aCount; ++i)
+    {
         apBuffer[i] = mWindow->read(kRamDataRegister);
     }
     return 0;
 }
 
-int tcTimingGenerator::WriteMicroCode(uint32_t aStart, uint32_t aCount, const uint32_t* apWords, bool aClear, bool aAlternate)
+int tcTimingGenerator::WriteMicroCode(uint32_t aStart, uint32_t aCount, const uint32_t* apWords, bool aClear,
+                                      bool aAlternate)
 {
-    if (!IsUsable() || uint64_t{aStart} + aCount > mRamSize) {
+    if (!IsUsable() || uint64_t{aStart} + aCount > mRamSize)
+    {
         return -1;
     }
-    if (aClear && aStart != 0) {
+    if (aClear && aStart != 0)
+    {
         ClearAndTrap(0, aAlternate);
     }
     mWindow->write(kRamAddressRegister, aStart);
-    for (uint32_t i = 0; i < aCount; ++i) {
+    for (uint32_t i = 0; i < aCount; ++i)
+    {
         mWindow->write(kRamDataRegister, apWords[i]);
     }
     return 0;
@@ -105,27 +122,32 @@ int tcTimingGenerator::WriteMicroCode(uint32_t aStart, uint32_t aCount, const ui
 
 void tcTimingGenerator::ClearAndTrap(uint16_t aPayload, bool aAlternate)
 {
-    if (!IsUsable()) {
+    if (!IsUsable())
+    {
         return;
     }
     // Each position twice, as the core has always been cleared.
-    for (uint32_t i = 0; i < 2 * kJumpPositions; ++i) {
+    for (uint32_t i = 0; i < 2 * kJumpPositions; ++i)
+    {
         mWindow->write(kJumpTableRegister, (i % kJumpPositions) << kJumpPositionShift);
     }
     mWindow->write(kRamAddressRegister, 0);
     const uint32_t jumpToZero = microcode::composeWord(JUMP, 0, aAlternate ? microcode::kAltAddrFlag : 0, aPayload);
-    for (uint32_t i = 0; i < mRamSize; ++i) {
+    for (uint32_t i = 0; i < mRamSize; ++i)
+    {
         mWindow->write(kRamDataRegister, jumpToZero);
     }
 }
 
 void tcTimingGenerator::SetJumpAddress(uint32_t aPosition, uint32_t aAddress)
 {
-    if (aPosition > mHighestTablePosition) {
+    if (aPosition > mHighestTablePosition)
+    {
         std::fprintf(stderr, "Requested Table Position outside of addressable size - %" PRIu32 "\n", aPosition);
         return;
     }
-    if (!IsUsable()) {
+    if (!IsUsable())
+    {
         return;
     }
     mWindow->write(kJumpTableRegister, kJumpEntryValid + ((aPosition % kJumpPositions) << kJumpPositionShift) +
@@ -135,7 +157,8 @@ void tcTimingGenerator::SetJumpAddress(uint32_t aPosition, uint32_t aAddress)
 void tcTimingGenerator::SetJumpLabel(uint32_t aPosition, const std::string& aName)
 {
     const auto found = mAddressMap.find(aName);
-    if (found == mAddressMap.end()) {
+    if (found == mAddressMap.end())
+    {
         std::fprintf(stderr, "Requested JumpLabel %s was not found in timing file\n", aName.c_str());
         return;
     }
@@ -144,14 +167,18 @@ void tcTimingGenerator::SetJumpLabel(uint32_t aPosition, const std::string& aNam
 
 int tcTimingGenerator::DumpMicroCode(bool aPrint)
 {
-    if (!IsUsable()) {
+    if (!IsUsable())
+    {
         return -1;
     }
-    if (mRamSize == 0) {
+    if (mRamSize == 0)
+    {
         return 1;  // nothing to read, and nothing invalid
     }
-    if (mRamSize > kMaxDumpWords) {
-        std::fprintf(stderr, "DumpMicroCode RAM size %" PRIu32 " exceeds the %" PRIu32 " words a timing-generator core holds\n",
+    if (mRamSize > kMaxDumpWords)
+    {
+        std::fprintf(stderr,
+                     "DumpMicroCode RAM size %" PRIu32 " exceeds the %" PRIu32 " words a timing-generator core holds\n",
                      mRamSize, kMaxDumpWords);
         return -1;
     }
@@ -163,48 +190,61 @@ int tcTimingGenerator::DumpMicroCode(bool aPrint)
 int tcTimingGenerator::LoadCompiledTimingFile(const char* apPath, bool aPrint, const tsDataField* apDataFields)
 {
     ClearMaps();
-    if (!IsUsable()) {
+    if (!IsUsable())
+    {
         return -1;
     }
-    if (apDataFields == nullptr) {
+    if (apDataFields == nullptr)
+    {
         std::fprintf(stderr, "LoadCompiledTimingFile has no output description to lay out %s\n", apPath);
         return -1;
     }
     const std::unique_ptr<std::FILE, tsFileCloser> file(std::fopen(apPath, "rb"));
-    if (!file) {
+    if (!file)
+    {
         std::fprintf(stderr, "LoadCompiledTimingFile not able to open %s\n", apPath);
         return -1;
     }
     const int recordSize = GetFieldValue("compilesize", "", nullptr, apDataFields);
-    if (recordSize < 0) {
+    if (recordSize < 0)
+    {
         std::fprintf(stderr, "LoadCompiledTimingFile output description gives no valid record size (%d)\n", recordSize);
         return -1;
     }
     std::vector<uint8_t> image(static_cast<size_t>(recordSize));
     const size_t bytesRead = std::fread(image.data(), 1, image.size(), file.get());
-    if (bytesRead < image.size()) {
-        std::fprintf(stderr, "LoadCompiledTimingFileFiles size %zu did not match expected size %d\n", bytesRead, recordSize);
+    if (bytesRead < image.size())
+    {
+        std::fprintf(stderr, "LoadCompiledTimingFileFiles size %zu did not match expected size %d\n", bytesRead,
+                     recordSize);
         return -1;
     }
-    const uint32_t programLength = static_cast<uint32_t>(GetFieldValue("programlength", "", image.data(), apDataFields));
+    const uint32_t programLength =
+        static_cast<uint32_t>(GetFieldValue("programlength", "", image.data(), apDataFields));
     const int programOffset = GetFieldValue("programoffset", "", image.data(), apDataFields);
     RegisterNames(image.data(), apDataFields);
 
     // The length comes from the file; words beyond the program field are not in the buffer.
-    const uint32_t bytesAfterProgram = programOffset < recordSize ? static_cast<uint32_t>(recordSize - programOffset) : 0;
+    const uint32_t bytesAfterProgram =
+        programOffset < recordSize ? static_cast<uint32_t>(recordSize - programOffset) : 0;
     const uint32_t programCapacity = std::min(static_cast<uint32_t>(timing::kProgramCapacity), bytesAfterProgram / 4);
-    if (programLength > programCapacity) {
-        std::fprintf(stderr, "LoadCompiledTimingFile program length %" PRIu32 " exceeds the %" PRIu32 " words of the program field\n",
+    if (programLength > programCapacity)
+    {
+        std::fprintf(stderr,
+                     "LoadCompiledTimingFile program length %" PRIu32 " exceeds the %" PRIu32
+                     " words of the program field\n",
                      programLength, programCapacity);
         return -1;
     }
-    if (programLength > mRamSize) {
-        std::fprintf(stderr, "LoadCompiledTimingFile program length %" PRIu32 " exceeds RAM size %" PRIu32 "\n", programLength,
-                     mRamSize);
+    if (programLength > mRamSize)
+    {
+        std::fprintf(stderr, "LoadCompiledTimingFile program length %" PRIu32 " exceeds RAM size %" PRIu32 "\n",
+                     programLength, mRamSize);
         return -1;
     }
     std::vector<uint32_t> program(programLength);
-    for (uint32_t i = 0; i < programLength; ++i) {
+    for (uint32_t i = 0; i < programLength; ++i)
+    {
         program[i] = ReadLittleEndian32(&image[static_cast<size_t>(programOffset) + 4 * i]);
     }
     WriteMicroCode(0, programLength, program.data(), false, false);
@@ -215,13 +255,16 @@ int tcTimingGenerator::LoadCompiledTimingFile(const char* apPath, bool aPrint, c
 void tcTimingGenerator::RegisterNames(const uint8_t* apImage, const tsDataField* apDataFields)
 {
     uint32_t offset = 0;
-    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; offset += FieldSize(*field), ++field) {
-        if (field->name == nullptr || field->name[0] == '\0') {
+    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; offset += FieldSize(*field), ++field)
+    {
+        if (field->name == nullptr || field->name[0] == '\0')
+        {
             continue;
         }
         const char* kind = nullptr;
         std::map<std::string, uint32_t>* map = nullptr;
-        switch (field->type) {
+        switch (field->type)
+        {
         case eeFieldAddress:
             kind = "address";
             map = &mAddressMap;
@@ -234,7 +277,8 @@ void tcTimingGenerator::RegisterNames(const uint8_t* apImage, const tsDataField*
             kind = "variable";
             map = &mVariableMap;
             break;
-        case eeFieldStringVar: {
+        case eeFieldStringVar:
+        {
             // The file holds up to the field's length of characters, not always a terminator.
             const char* text = reinterpret_cast<const char*>(apImage + offset);
             const std::string value(text, strnlen(text, field->length));
@@ -261,7 +305,8 @@ void tcTimingGenerator::ClearMaps()
 
 int tcTimingGenerator::WriteControl(uint32_t aValue)
 {
-    if (IsUsable()) {
+    if (IsUsable())
+    {
         mWindow->write(kControlRegister, aValue);
     }
     return 0;
@@ -269,7 +314,8 @@ int tcTimingGenerator::WriteControl(uint32_t aValue)
 
 void tcTimingGenerator::PulseStrobe()
 {
-    if (!IsUsable()) {
+    if (!IsUsable())
+    {
         return;
     }
     mWindow->write(kStrobeRegister, 1);

@@ -26,7 +26,8 @@ class tcBadPixelHandler : public tcAbstractHandler
 {
 public:
     tcBadPixelHandler(tcSensorBoard* apBoard, tcAbstractHandler* apNext, tcCore* apCore)
-        : tcAbstractHandler(apBoard, apNext), mpCore(apCore)
+        : tcAbstractHandler(apBoard, apNext),
+          mpCore(apCore)
     {
     }
 

@@ -18,9 +18,9 @@ constexpr std::uint32_t kEffectiveWidth = 13272;
 constexpr std::uint32_t kEffectiveHeight = 9176;
 
 constexpr const char* kVersionFiles[] = {
-    "version/cam_part.txt",           "version/serial.txt",          "version/sensor_part.txt",
-    "version/sensor_serial.txt",      "version/sensor_board_rev.txt", "version/soc_io_board_rev.txt",
-    "version/io_board_rev.txt",       "version/kernel_version.txt",
+    "version/cam_part.txt",      "version/serial.txt",           "version/sensor_part.txt",
+    "version/sensor_serial.txt", "version/sensor_board_rev.txt", "version/soc_io_board_rev.txt",
+    "version/io_board_rev.txt",  "version/kernel_version.txt",
 };
 constexpr const char* kUnknownVersion = "???";
 
@@ -158,13 +158,15 @@ int tc120MXSSensorBoard::peek(int aRegister, int* apValue)
 {
     if (aRegister >= kRegisterLimit)
     {
-        updateStatusFMT(tcStatusReporter::eeProgress, "Peek: Register 0x%03X too large", static_cast<unsigned>(aRegister));
+        updateStatusFMT(tcStatusReporter::eeProgress, "Peek: Register 0x%03X too large",
+                        static_cast<unsigned>(aRegister));
         return eeArgumentOutOfRange;
     }
     std::uint32_t value = 0;
     if (mSensor.readShadowRegister(static_cast<std::uint16_t>(aRegister), value) != 0)
     {
-        updateStatusFMT(tcStatusReporter::eeProgress, "Peek: Register 0x%03X not found", static_cast<unsigned>(aRegister));
+        updateStatusFMT(tcStatusReporter::eeProgress, "Peek: Register 0x%03X not found",
+                        static_cast<unsigned>(aRegister));
         updateStatusFMT(tcStatusReporter::eeProgress, "Peek: Register 0x%03X: Value: 0x%04X",
                         static_cast<unsigned>(aRegister), static_cast<unsigned>(*apValue));
         return eeArgumentOutOfRange;
@@ -181,7 +183,8 @@ int tc120MXSSensorBoard::poke(int aRegister, int aValue)
                     static_cast<unsigned>(aRegister), static_cast<unsigned>(aValue));
     if (aRegister >= kRegisterLimit)
     {
-        updateStatusFMT(tcStatusReporter::eeProgress, "Poke: Register 0x%03X too large", static_cast<unsigned>(aRegister));
+        updateStatusFMT(tcStatusReporter::eeProgress, "Poke: Register 0x%03X too large",
+                        static_cast<unsigned>(aRegister));
         return eeArgumentOutOfRange;
     }
     mSensor.writeRegister(static_cast<std::uint16_t>(aRegister), static_cast<std::uint32_t>(aValue));

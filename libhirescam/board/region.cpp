@@ -81,8 +81,7 @@ int tc120MXSSensorBoard::programMultipleROI()
     say("programMultipleROI " + region.toString());
     const std::uint32_t factor = mVerticalBinning;
     const auto startRow = static_cast<std::uint16_t>(static_cast<std::uint32_t>(region.y) * factor);
-    const auto endRow =
-        static_cast<std::uint16_t>(static_cast<std::uint32_t>(region.y + region.height - 1) * factor);
+    const auto endRow = static_cast<std::uint16_t>(static_cast<std::uint32_t>(region.y + region.height - 1) * factor);
     const int code = mSensor.setROIArea(startRow, endRow);
     if (code != 0)
     {
@@ -94,8 +93,7 @@ int tc120MXSSensorBoard::programMultipleROI()
 
     const ROI image = getImageROI();
     say("image" + image.toString());
-    frameCtrl().setRoiResCntConfig(
-        {static_cast<std::uint16_t>(image.height), static_cast<std::uint16_t>(image.width)});
+    frameCtrl().setRoiResCntConfig({static_cast<std::uint16_t>(image.height), static_cast<std::uint16_t>(image.width)});
     frameCtrl().setBlankOffsetConfig(
         {kVerticalBlank, static_cast<std::uint16_t>(static_cast<std::uint32_t>(image.x) + kHorizontalBlankOffset)});
     frameCtrl().setRoiConfig({static_cast<std::uint16_t>(image.y), static_cast<std::uint16_t>(image.x)});

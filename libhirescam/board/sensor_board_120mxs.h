@@ -85,7 +85,10 @@ private:
     class tcRegFileObs : public tcObserver
     {
     public:
-        explicit tcRegFileObs(tc120MXSSensorBoard* apBoard) : mpBoard(apBoard) {}
+        explicit tcRegFileObs(tc120MXSSensorBoard* apBoard)
+            : mpBoard(apBoard)
+        {
+        }
         void update(tsUpdate aNotification) override;
 
     private:

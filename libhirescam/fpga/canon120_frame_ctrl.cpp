@@ -7,7 +7,10 @@
 
 namespace reg = frame_ctrl;
 
-tcCanon120FrameCtrl::tcCanon120FrameCtrl(unsigned aBase) : mWindow(aBase, reg::kRegisterCount) {}
+tcCanon120FrameCtrl::tcCanon120FrameCtrl(unsigned aBase)
+    : mWindow(aBase, reg::kRegisterCount)
+{
+}
 
 bool tcCanon120FrameCtrl::readCoreEnabled() { return (mWindow.read(reg::kControl) & reg::kCoreEnable) != 0; }
 
@@ -20,7 +23,10 @@ tcCanon120FrameCtrl::tsStatus tcCanon120FrameCtrl::readStatus()
 }
 
 unsigned tcCanon120FrameCtrl::readLaneInversion() { return mWindow.read(reg::kLaneInversion); }
-void tcCanon120FrameCtrl::setLaneInversion(unsigned aMask) { mWindow.write(reg::kLaneInversion, aMask & reg::kAllLanes); }
+void tcCanon120FrameCtrl::setLaneInversion(unsigned aMask)
+{
+    mWindow.write(reg::kLaneInversion, aMask & reg::kAllLanes);
+}
 unsigned tcCanon120FrameCtrl::readIrqFlags() { return mWindow.read(reg::kIrqFlags); }
 void tcCanon120FrameCtrl::clearIrqFlags(unsigned aMask) { mWindow.write(reg::kIrqFlags, aMask); }
 unsigned tcCanon120FrameCtrl::readIrqMask() { return mWindow.read(reg::kIrqMask); }
@@ -68,7 +74,10 @@ void tcCanon120FrameCtrl::setRoiConfig(tsRoiConfig aConfig)
 unsigned tcCanon120FrameCtrl::readDPAReset() { return mWindow.read(reg::kDpaReset) & reg::kAllLanes; }
 void tcCanon120FrameCtrl::setDPAReset(unsigned aLanes) { mWindow.write(reg::kDpaReset, aLanes & reg::kAllLanes); }
 unsigned tcCanon120FrameCtrl::readDPAFifoReset() { return mWindow.read(reg::kDpaFifoReset) & reg::kAllLanes; }
-void tcCanon120FrameCtrl::setDPAFifoReset(unsigned aLanes) { mWindow.write(reg::kDpaFifoReset, aLanes & reg::kAllLanes); }
+void tcCanon120FrameCtrl::setDPAFifoReset(unsigned aLanes)
+{
+    mWindow.write(reg::kDpaFifoReset, aLanes & reg::kAllLanes);
+}
 unsigned tcCanon120FrameCtrl::readDPAHold() { return mWindow.read(reg::kDpaHold); }
 void tcCanon120FrameCtrl::setDPAHold(unsigned aLanes) { mWindow.write(reg::kDpaHold, aLanes & reg::kAllLanes); }
 unsigned tcCanon120FrameCtrl::readDPALock() { return mWindow.read(reg::kDpaLock) & reg::kAllLanes; }

@@ -4,7 +4,8 @@
 #include <iostream>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 // The board's fixed core map (physical bases) and the sizes of the windows this class maps itself.
 constexpr std::uint32_t kSysIdBase = 0xFF200000;

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-namespace frame_ctrl {
+namespace frame_ctrl
+{
 
 // The window: 64 control registers; its page also holds the identification registers.
 constexpr std::uint32_t kRegisterCount = 64;

@@ -10,7 +10,8 @@
 
 namespace reg = frame_ctrl;
 
-namespace {
+namespace
+{
 
 // Polling of the link stages: the PLL and the word alignment are checked every 100 ms, DPA lock every 10 ms,
 // each at most 200 times, as the core's bring-up procedure prescribes.
@@ -102,7 +103,9 @@ int tcCanon120FrameCtrl::alignWords()
     bool aligned = readStatus().aligned;
     for (int tries = 0; !aligned && tries < kMaxTries;)
     {
-        std::cout << "Deserializer Status:   " << "Not Aligned" << " tries: " << tries << std::endl;
+        std::cout << "Deserializer Status:   "
+                  << "Not Aligned"
+                  << " tries: " << tries << std::endl;
         sleepNs(kAlignPollNs);
         ++tries;
         aligned = readStatus().aligned;

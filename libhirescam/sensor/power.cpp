@@ -7,7 +7,8 @@
 #include <iostream>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 const char* const kConstructor = "tc120MXS::tc120MXS(std::__cxx11::string)";
 const char* const kPowerUp = "int tc120MXS::powerUp()";
@@ -88,7 +89,9 @@ int GetPinFromDTName(const char* apName)
 }
 
 tc120MXS::tc120MXS(const std::string& aSpiPath)
-    : mAdc(kAdcBus, kAdcAddress, kAdcReferenceVolts), mSpi(aSpiPath), mRegisterLock(true)
+    : mAdc(kAdcBus, kAdcAddress, kAdcReferenceVolts),
+      mSpi(aSpiPath),
+      mRegisterLock(true)
 {
     std::cout << kConstructor << ": Constructing tc120MXS" << std::endl;
     std::cout << kConstructor << ": Exporting/configuring120MXS control GPIOs" << std::endl;

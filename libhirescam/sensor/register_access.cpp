@@ -5,7 +5,8 @@
 
 #include <iostream>
 
-namespace {
+namespace
+{
 
 // The shadow entry of a register, entered as 0 with a warning when the register was never written.
 std::uint32_t& shadowEntry(std::map<std::uint16_t, std::uint32_t>& aShadow, std::uint16_t aAddress,
@@ -54,8 +55,7 @@ int tc120MXS::readShadowRegister(std::uint16_t aAddress, std::uint32_t& aValue)
     return 0;
 }
 
-void tc120MXS::setRegisterField(std::uint16_t aAddress, std::uint32_t aValue, std::uint32_t aMask,
-                                std::uint8_t aShift)
+void tc120MXS::setRegisterField(std::uint16_t aAddress, std::uint32_t aValue, std::uint32_t aMask, std::uint8_t aShift)
 {
     // One locked step, so no other write can fall between the read and the write of the register.
     tcRegisterLockGuard guard(mRegisterLock);

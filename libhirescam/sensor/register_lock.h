@@ -7,7 +7,11 @@ class tcRegisterLockGuard
 {
 public:
     // tcMutex::lock marks a dead owner's mutex consistent (or reports why it could not) and goes on.
-    explicit tcRegisterLockGuard(tcMutex& aMutex) : mMutex(aMutex) { mMutex.lock(); }
+    explicit tcRegisterLockGuard(tcMutex& aMutex)
+        : mMutex(aMutex)
+    {
+        mMutex.lock();
+    }
     ~tcRegisterLockGuard() { mMutex.unlock(); }
     tcRegisterLockGuard(const tcRegisterLockGuard&) = delete;
     tcRegisterLockGuard& operator=(const tcRegisterLockGuard&) = delete;

@@ -8,7 +8,8 @@
 #include <iostream>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 const char* const kInitRegisters = "void tc120MXS::SensorInitRegisters()";
 const char* const kFromFile = "void tc120MXS::writeRegistersFromFile(const string&)";

@@ -4,7 +4,8 @@
 #include <array>
 #include <cstdint>
 
-namespace sensor120mxs {
+namespace sensor120mxs
+{
 
 constexpr std::uint8_t kWriteBit = 0x80;
 

@@ -7,7 +7,8 @@
 
 using namespace sensor120mxs;
 
-namespace {
+namespace
+{
 
 const char* const kSetExposure = "RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds)";
 constexpr int kAccepted = RozEdarur::eeSuccess;
@@ -127,7 +128,8 @@ int tc120MXS::setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow)
 {
     const auto start = static_cast<std::uint16_t>(aStartRow + kFirstSensorRow);
     const auto end = static_cast<std::uint16_t>(aEndRow + kFirstSensorRow);
-    std::cout << "setROIArea" << " start row : " << start << " end row : " << end << std::endl;
+    std::cout << "setROIArea"
+              << " start row : " << start << " end row : " << end << std::endl;
     const std::uint32_t firstGroup = start / kRowsPerGroup;
     const std::uint32_t endGroup = (end + 1U) / kRowsPerGroup;
     if (firstGroup < kFirstRowGroup || firstGroup >= kRowGroups || firstGroup >= endGroup || endGroup > kRowGroups)
@@ -136,7 +138,8 @@ int tc120MXS::setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow)
     }
     const std::uint32_t rowS = firstGroup * kRowsPerGroup;
     const std::uint32_t rowE = endGroup * kRowsPerGroup - 1U;
-    std::cout << "setROIArea" << " RowS: " << rowS << " RowE: " << rowE << std::endl;
+    std::cout << "setROIArea"
+              << " RowS: " << rowS << " RowE: " << rowE << std::endl;
     setRegisterField(kReadoutWindowField.address, rowS + rowE * kReadoutEndMultiplier, kReadoutWindowField.mask,
                      kReadoutWindowField.shift);
     return kAccepted;
@@ -147,8 +150,8 @@ std::chrono::microseconds tc120MXS::getFrameReadoutTime()
     const std::uint32_t period = getHorizontalPeriod();
     const auto& f = kReadoutWindowField;
     const std::uint32_t window = getRegisterField(f.address, f.mask, f.shift);
-    return std::chrono::microseconds(
-        frameReadoutMicroseconds(period, window & kReadoutRowMask, (window >> kReadoutEndField.shift) & kReadoutRowMask));
+    return std::chrono::microseconds(frameReadoutMicroseconds(period, window & kReadoutRowMask,
+                                                              (window >> kReadoutEndField.shift) & kReadoutRowMask));
 }
 
 std::chrono::microseconds tc120MXS::getOverheadTime()

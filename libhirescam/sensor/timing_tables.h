@@ -7,7 +7,8 @@
 #include <limits>
 #include <optional>
 
-namespace sensor120mxs {
+namespace sensor120mxs
+{
 
 // A right-aligned bit field of a register.
 struct tsField
@@ -21,25 +22,25 @@ constexpr tsField kHorizontalPeriodField{0, 0x1FFF, 10};  // horizontal period -
 constexpr tsField kExposureStartField{3, 0x7FFF, 0};
 constexpr tsField kVerticalModeField{3, 0x7, 15};
 constexpr tsField kFrameStateField{3, 0x7, 18};
-constexpr tsField kShutterResetField{3, 0x1, 21};          // PSETM
-constexpr tsField kReadoutWindowField{4, 0x0FFFFFFF, 0};   // RowS + RowE * 16384
-constexpr tsField kReadoutEndField{4, 0x3FFF, 14};         // RowE
+constexpr tsField kShutterResetField{3, 0x1, 21};         // PSETM
+constexpr tsField kReadoutWindowField{4, 0x0FFFFFFF, 0};  // RowS + RowE * 16384
+constexpr tsField kReadoutEndField{4, 0x3FFF, 14};        // RowE
 constexpr tsField kGainField{122, 0xF, 5};
 
 constexpr std::uint32_t kMaxHorizontalPeriod = 8192;
-constexpr std::uint16_t kExposureStartLimit = 0x8000;    // start lines are 15 bits
-constexpr std::uint16_t kNoExposureStartLine = 0x7FFF;   // the exposure fills the whole frame interval
+constexpr std::uint16_t kExposureStartLimit = 0x8000;   // start lines are 15 bits
+constexpr std::uint16_t kNoExposureStartLine = 0x7FFF;  // the exposure fills the whole frame interval
 constexpr std::uint32_t kReadoutRowMask = 0x3FFF;
-constexpr std::uint32_t kReadoutEndMultiplier = 16384;   // RowE sits above the 14 bits of RowS
+constexpr std::uint32_t kReadoutEndMultiplier = 16384;  // RowE sits above the 14 bits of RowS
 
 // Timing constants: the sensor reads 34 overhead lines per frame, assumed at 45 master-clock cycles per µs.
 constexpr std::uint32_t kCyclesPerMicrosecond = 45;
 constexpr std::uint32_t kOverheadLines = 34;
-constexpr std::uint32_t kFirstSensorRow = 32;            // image row 0 is sensor row 32
-constexpr std::uint32_t kRowsPerGroup = 4;               // rows are read in groups of four
-constexpr std::uint32_t kFirstRowGroup = 8;              // sensor row 32
-constexpr std::uint32_t kRowGroups = 2304;               // sensor rows up to 9215
-constexpr std::int32_t kStartLinesBeforeEnd = 4;         // the exposure starts at least 4 lines before RowE
+constexpr std::uint32_t kFirstSensorRow = 32;     // image row 0 is sensor row 32
+constexpr std::uint32_t kRowsPerGroup = 4;        // rows are read in groups of four
+constexpr std::uint32_t kFirstRowGroup = 8;       // sensor row 32
+constexpr std::uint32_t kRowGroups = 2304;        // sensor rows up to 9215
+constexpr std::int32_t kStartLinesBeforeEnd = 4;  // the exposure starts at least 4 lines before RowE
 
 // Frame readout: RowE - RowS + 1 rows plus the overhead lines, rounded up to a whole microsecond.
 constexpr std::uint32_t frameReadoutMicroseconds(std::uint32_t aPeriod, std::uint32_t aRowS, std::uint32_t aRowE)
@@ -49,7 +50,8 @@ constexpr std::uint32_t frameReadoutMicroseconds(std::uint32_t aPeriod, std::uin
 
 constexpr std::int32_t overheadMicroseconds(std::int32_t aPeriod)
 {
-    return (static_cast<std::int32_t>(kOverheadLines) * aPeriod + static_cast<std::int32_t>(kCyclesPerMicrosecond) - 1) /
+    return (static_cast<std::int32_t>(kOverheadLines) * aPeriod + static_cast<std::int32_t>(kCyclesPerMicrosecond) -
+            1) /
            static_cast<std::int32_t>(kCyclesPerMicrosecond);
 }
 

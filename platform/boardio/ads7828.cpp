@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <iostream>
 
-namespace Corvid {
-namespace {
+namespace Corvid
+{
+namespace
+{
 
 // Command byte: bit 7 single-ended, bits 6..4 channel select, bit 3 internal reference on, bit 2 converter on.
 constexpr std::uint8_t kSingleEnded = 0x80;
@@ -24,7 +26,10 @@ constexpr float kFullScaleCodes = 4096.0F;
 }  // namespace
 
 tcADS7828::tcADS7828(int aBus, int aAddress, float aReference)
-    : mPath("/dev/i2c-" + std::to_string(aBus)), mDescriptor(-1), mReference(aReference), mPowerDown(true),
+    : mPath("/dev/i2c-" + std::to_string(aBus)),
+      mDescriptor(-1),
+      mReference(aReference),
+      mPowerDown(true),
       mInternalReference(false)
 {
     platform::tcSystem& system = platform::sys();

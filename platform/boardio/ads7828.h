@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-namespace Corvid {
+namespace Corvid
+{
 
 class tcADS7828
 {

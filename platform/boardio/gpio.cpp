@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <iostream>
 
-namespace Corvid {
-namespace {
+namespace Corvid
+{
+namespace
+{
 
 // Line numbers above INT_MAX are negative numbers (names not found) passed through an unsigned parameter.
 bool isLine(unsigned aPin) { return aPin <= static_cast<unsigned>(INT_MAX); }
@@ -33,10 +35,7 @@ tcGpio::~tcGpio()
     }
 }
 
-int tcGpio::GetPinFromDTName(const char* apName)
-{
-    return apName == nullptr ? -1 : platform::sys().gpioFind(apName);
-}
+int tcGpio::GetPinFromDTName(const char* apName) { return apName == nullptr ? -1 : platform::sys().gpioFind(apName); }
 
 int tcGpio::SetEdge(unsigned aPin, unsigned aEdge, unsigned aMode)
 {
@@ -92,7 +91,8 @@ int tcGpio::WaitForEdge(unsigned aPin, std::chrono::microseconds aTimeout, unsig
         ++mWaits;
     }
     int value = 0;
-    const int waited = platform::sys().gpioWaitEvent(static_cast<int>(aPin), static_cast<long>(aTimeout.count()), value);
+    const int waited =
+        platform::sys().gpioWaitEvent(static_cast<int>(aPin), static_cast<long>(aTimeout.count()), value);
     {
         const std::lock_guard<std::mutex> guard(mLock);
         --mWaits;
@@ -109,7 +109,10 @@ int tcGpio::WaitForEdge(unsigned aPin, std::chrono::microseconds aTimeout, unsig
 class tcGpioSingle::tcRequest
 {
 public:
-    explicit tcRequest(int aPin) : mPin(aPin) {}
+    explicit tcRequest(int aPin)
+        : mPin(aPin)
+    {
+    }
     tcRequest(const tcRequest&) = delete;
     tcRequest& operator=(const tcRequest&) = delete;
     ~tcRequest() { platform::sys().gpioRelease(mPin); }
@@ -118,9 +121,15 @@ private:
     int mPin;
 };
 
-tcGpioSingle::tcGpioSingle() : mPin(-1) {}
+tcGpioSingle::tcGpioSingle()
+    : mPin(-1)
+{
+}
 
-tcGpioSingle::tcGpioSingle(unsigned aPin) : mPin(isLine(aPin) ? static_cast<int>(aPin) : -1) {}
+tcGpioSingle::tcGpioSingle(unsigned aPin)
+    : mPin(isLine(aPin) ? static_cast<int>(aPin) : -1)
+{
+}
 
 bool tcGpioSingle::usable(const char* apOperation) const
 {
@@ -141,7 +150,8 @@ int tcGpioSingle::SetDirection(unsigned aOutput, unsigned aValue)
     // A new direction is a new request of the line.
     mRequest.reset();
     platform::tcSystem& system = platform::sys();
-    const int requested = aOutput != 0 ? system.gpioRequestOutput(mPin, aValue != 0 ? 1 : 0) : system.gpioRequestInput(mPin);
+    const int requested =
+        aOutput != 0 ? system.gpioRequestOutput(mPin, aValue != 0 ? 1 : 0) : system.gpioRequestInput(mPin);
     if (requested != 0)
     {
         reportFailure("request", mPin);

@@ -7,11 +7,13 @@
 #include <mutex>
 #include <set>
 
-namespace platform {
+namespace platform
+{
 class tcSystem;
 }
 
-namespace Corvid {
+namespace Corvid
+{
 
 // The edge notifications of input lines, e.g. the trigger input. One thread may wait for edges while others arm and
 // disarm lines: SetEdge lets a wait in progress end first (at most its time-out), so no line is released under a wait.

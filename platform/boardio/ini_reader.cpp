@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 std::string keyOf(std::string aSection, const std::string& aKey)
 {
@@ -37,7 +38,8 @@ bool convert(const std::string& aText, tConvert aConvert, tValue& aValue)
 
 }  // namespace
 
-INIReader::INIReader(const std::string& aPath) : mError(0)
+INIReader::INIReader(const std::string& aPath)
+    : mError(0)
 {
     mError = ini_parse(aPath.c_str(), &INIReader::store, this);
 }
@@ -58,7 +60,9 @@ long INIReader::GetInteger(const std::string& aSection, const std::string& aKey,
 {
     const std::string* text = find(aSection, aKey);
     long value = aDefault;
-    return text != nullptr && convert(*text, [](const char* apText, char** apEnd) { return std::strtol(apText, apEnd, 0); }, value)
+    return text != nullptr &&
+                   convert(
+                       *text, [](const char* apText, char** apEnd) { return std::strtol(apText, apEnd, 0); }, value)
                ? value
                : aDefault;
 }
@@ -73,15 +77,19 @@ unsigned long INIReader::GetUnsignedInteger(const std::string& aSection, const s
         return aDefault;
     }
     unsigned long value = aDefault;
-    return convert(*text, [](const char* apText, char** apEnd) { return std::strtoul(apText, apEnd, 0); }, value) ? value
-                                                                                                                : aDefault;
+    return convert(
+               *text, [](const char* apText, char** apEnd) { return std::strtoul(apText, apEnd, 0); }, value)
+               ? value
+               : aDefault;
 }
 
 double INIReader::GetReal(const std::string& aSection, const std::string& aKey, double aDefault) const
 {
     const std::string* text = find(aSection, aKey);
     double value = aDefault;
-    return text != nullptr && convert(*text, [](const char* apText, char** apEnd) { return std::strtod(apText, apEnd); }, value)
+    return text != nullptr &&
+                   convert(
+                       *text, [](const char* apText, char** apEnd) { return std::strtod(apText, apEnd); }, value)
                ? value
                : aDefault;
 }

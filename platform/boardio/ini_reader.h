@@ -17,7 +17,8 @@ public:
     // Each returns the default when the section or key is missing or its value is not a whole number of that
     // type (decimal, or hexadecimal with 0x) or, for GetReal, not a number strtod reads completely.
     long GetInteger(const std::string& aSection, const std::string& aKey, long aDefault) const;
-    unsigned long GetUnsignedInteger(const std::string& aSection, const std::string& aKey, unsigned long aDefault) const;
+    unsigned long GetUnsignedInteger(const std::string& aSection, const std::string& aKey,
+                                     unsigned long aDefault) const;
     double GetReal(const std::string& aSection, const std::string& aKey, double aDefault) const;
 
 private:

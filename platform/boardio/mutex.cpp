@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
-tcMutex::tcMutex(bool aRecursive) : mMutex()
+tcMutex::tcMutex(bool aRecursive)
+    : mMutex()
 {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <utility>
 
-tcSPIDevice::tcSPIDevice(std::string aPath) : mPath(std::move(aPath)), mDescriptor(-1), mConfiguration()
+tcSPIDevice::tcSPIDevice(std::string aPath)
+    : mPath(std::move(aPath)),
+      mDescriptor(-1),
+      mConfiguration()
 {
     mDescriptor = platform::sys().open(mPath.c_str(), O_RDWR);
     if (mDescriptor < 0)

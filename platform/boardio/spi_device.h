@@ -7,10 +7,10 @@
 // The settings of an SPI device as spidev reports and accepts them.
 struct tsSPIConfiguration
 {
-    std::uint32_t mode = 0;          // SPI_MODE_0..3 and the other spidev mode flags
-    std::uint8_t lsbFirst = 0;       // bit order within a word: 0 sends the most significant bit first
-    std::uint8_t bitsPerWord = 0;    // 0 is the device's default of 8
-    std::uint32_t speedHz = 0;       // clock rate; 0 leaves the device's maximum in force
+    std::uint32_t mode = 0;        // SPI_MODE_0..3 and the other spidev mode flags
+    std::uint8_t lsbFirst = 0;     // bit order within a word: 0 sends the most significant bit first
+    std::uint8_t bitsPerWord = 0;  // 0 is the device's default of 8
+    std::uint32_t speedHz = 0;     // clock rate; 0 leaves the device's maximum in force
 };
 
 class tcSPIDevice

@@ -8,7 +8,9 @@
 #include <utility>
 
 tcStringTokenizer::tcStringTokenizer(std::string aText, char aSeparator)
-    : mText(std::move(aText)), mSeparator(aSeparator), mPosition(0)
+    : mText(std::move(aText)),
+      mSeparator(aSeparator),
+      mPosition(0)
 {
     skipSeparators();
 }

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace emu {
-namespace {
+namespace emu
+{
+namespace
+{
 constexpr float kInternalReference = 2.5F;
 }
 

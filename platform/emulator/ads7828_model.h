@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace emu {
+namespace emu
+{
 
 class tcAds7828Model
 {

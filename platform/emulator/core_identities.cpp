@@ -3,7 +3,8 @@
 
 #include "core_registers.h"
 
-namespace emu {
+namespace emu
+{
 
 void addIdentifiedCores(tcFpgaSpace& aSpace)
 {

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-namespace emu {
+namespace emu
+{
 
 struct tsCoreAddresses
 {

@@ -14,12 +14,16 @@
 #include <memory>
 #include <utility>
 
-namespace emu {
+namespace emu
+{
 
 using tsLockGuard = std::lock_guard<std::recursive_mutex>;
 
 tcEmulatedBoard::tcEmulatedBoard(std::string aSpiPath)
-    : mSpiPath(std::move(aSpiPath)), mFpga(static_cast<std::size_t>(kPageSize)), mFrameController(nullptr), mPwm(nullptr)
+    : mSpiPath(std::move(aSpiPath)),
+      mFpga(static_cast<std::size_t>(kPageSize)),
+      mFrameController(nullptr),
+      mPwm(nullptr)
 {
     addIdentifiedCores(mFpga);
     auto frameController = std::make_unique<tcFrameControllerModel>(mFpga);

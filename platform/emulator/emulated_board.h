@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-namespace emu {
+namespace emu
+{
 
 // The calls into which a fault can be injected.
 enum class teCall

@@ -6,9 +6,13 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace emu {
+namespace emu
+{
 
-tcFpgaSpace::tcFpgaSpace(std::size_t aPageSize) : mPageSize(aPageSize) {}
+tcFpgaSpace::tcFpgaSpace(std::size_t aPageSize)
+    : mPageSize(aPageSize)
+{
+}
 
 tcFpgaSpace::~tcFpgaSpace()
 {
@@ -42,7 +46,8 @@ tcFpgaSpace::tsRegion* tcFpgaSpace::region(std::uint64_t aAddress, std::size_t a
 {
     for (tsRegion& candidate : mRegions)
     {
-        if (aAddress >= candidate.base && aLength <= candidate.bytes && aAddress - candidate.base <= candidate.bytes - aLength)
+        if (aAddress >= candidate.base && aLength <= candidate.bytes &&
+            aAddress - candidate.base <= candidate.bytes - aLength)
         {
             return &candidate;
         }
@@ -57,7 +62,8 @@ volatile std::uint32_t& tcFpgaSpace::at(std::uint64_t aAddress)
     {
         throw std::out_of_range("no FPGA register at this address");
     }
-    return *reinterpret_cast<volatile std::uint32_t*>(reinterpret_cast<std::uintptr_t>(found->memory) + (aAddress - found->base));
+    return *reinterpret_cast<volatile std::uint32_t*>(reinterpret_cast<std::uintptr_t>(found->memory) +
+                                                      (aAddress - found->base));
 }
 
 void* tcFpgaSpace::map(std::uint64_t aOffset, std::size_t aLength, int& aError)

@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-namespace emu {
+namespace emu
+{
 
 // A core model whose registers are plain memory that the host reads and writes through its mapping; the model
 // reacts in settle(), which the board runs whenever virtual time moves (sleeps, UIO polls and reads).

@@ -1,8 +1,10 @@
 // emu::tcFrameControllerModel: PLL lock, DPA lane lock and word alignment derived from the control registers.
 #include "frame_controller_model.h"
 
-namespace emu {
-namespace {
+namespace emu
+{
+namespace
+{
 constexpr std::uint32_t kControl = 0x000;
 constexpr std::uint32_t kCoreEnable = 1U << 31;
 constexpr std::uint32_t kStatus = 0x004;
@@ -17,7 +19,8 @@ constexpr std::uint32_t kCoreRevOffset = 0x204;
 constexpr std::uint32_t kCoreCapsOffset = 0x208;
 }  // namespace
 
-tcFrameControllerModel::tcFrameControllerModel(tcFpgaSpace& aSpace) : mSpace(aSpace)
+tcFrameControllerModel::tcFrameControllerModel(tcFpgaSpace& aSpace)
+    : mSpace(aSpace)
 {
     mSpace.addRegion(kBase, 4096);
     setReg(kStatus, kLocked | kAligned);
@@ -90,7 +93,8 @@ void tcFrameControllerModel::settle(std::int64_t aNowUs)
         setReg(kDpaLock, trained ? kAllLanes & ~mStuckLanes : 0);
     }
 
-    const bool ready = locked && reg(kDpaLock) == kAllLanes && hold == kAllLanes && (reg(kDpaFifoReset) & kAllLanes) == 0;
+    const bool ready =
+        locked && reg(kDpaLock) == kAllLanes && hold == kAllLanes && (reg(kDpaFifoReset) & kAllLanes) == 0;
     setStatusBit(kAligned, heldFor(ready, aNowUs, mAlignUs, mReadySince));
 }
 

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-namespace emu {
+namespace emu
+{
 
 // The link starts up and trained: status locked and aligned, every DPA lane locked. The setters make a stage
 // slow or broken: the stage's status is cleared at once and comes back the given virtual time after the model

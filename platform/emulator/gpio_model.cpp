@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <stdexcept>
 
-namespace emu {
+namespace emu
+{
 
 tcGpioModel::tcGpioModel()
 {
@@ -37,10 +38,7 @@ tcGpioModel::tsLine* tcGpioModel::line(int aLine)
     return index >= 0 && index < static_cast<int>(mLines.size()) ? &mLines[static_cast<std::size_t>(index)] : nullptr;
 }
 
-const tcGpioModel::tsLine* tcGpioModel::line(int aLine) const
-{
-    return const_cast<tcGpioModel*>(this)->line(aLine);
-}
+const tcGpioModel::tsLine* tcGpioModel::line(int aLine) const { return const_cast<tcGpioModel*>(this)->line(aLine); }
 
 const tcGpioModel::tsLine& tcGpioModel::named(const std::string& aName) const
 {
@@ -58,8 +56,8 @@ bool tcGpioModel::changeLevel(tsLine& aLine, int aLevel, std::int64_t aNowUs)
     const bool rising = aLine.level == 0 && aLevel != 0;
     const bool falling = aLine.level != 0 && aLevel == 0;
     aLine.level = aLevel;
-    if (aLine.use == teUse::eeEvents &&
-        ((rising && aLine.edge != platform::teGpioEdge::eeFalling) || (falling && aLine.edge != platform::teGpioEdge::eeRising)))
+    if (aLine.use == teUse::eeEvents && ((rising && aLine.edge != platform::teGpioEdge::eeFalling) ||
+                                         (falling && aLine.edge != platform::teGpioEdge::eeRising)))
     {
         aLine.events.push_back(aLevel);
         return true;

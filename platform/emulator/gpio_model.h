@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-namespace emu {
+namespace emu
+{
 
 class tcGpioModel
 {

@@ -5,11 +5,14 @@
 
 #include <cmath>
 
-namespace emu {
+namespace emu
+{
 
 namespace pwm = gatecores::pwm;
 
-tcPwmModel::tcPwmModel(tcFpgaSpace& aSpace, double aClockMHz) : mSpace(aSpace), mClockMHz(aClockMHz)
+tcPwmModel::tcPwmModel(tcFpgaSpace& aSpace, double aClockMHz)
+    : mSpace(aSpace),
+      mClockMHz(aClockMHz)
 {
     mSpace.addRegion(kBase, 4096);
     mSpace.write32(kBase + pwm::kId, pwm::kIdValue);

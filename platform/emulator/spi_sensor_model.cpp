@@ -3,7 +3,8 @@
 
 #include <utility>
 
-namespace emu {
+namespace emu
+{
 
 void tcSpiSensorModel::receive(tsSpiTransfer aTransfer, bool aOutOfReset)
 {
@@ -13,7 +14,8 @@ void tcSpiSensorModel::receive(tsSpiTransfer aTransfer, bool aOutOfReset)
     if (frame && aOutOfReset)
     {
         const auto address = static_cast<std::uint16_t>(((b[0] & 0x7FU) << 4) | (b[1] >> 4));
-        const std::uint32_t value = ((b[1] & 0x0FU) << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 8) | b[4];
+        const std::uint32_t value =
+            ((b[1] & 0x0FU) << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 8) | b[4];
         mRegisters[address] = value;
     }
     else

@@ -5,7 +5,8 @@
 #include <map>
 #include <vector>
 
-namespace emu {
+namespace emu
+{
 
 // One transfer as it went over the wire, with the settings in force for it.
 struct tsSpiTransfer

@@ -3,18 +3,24 @@
 
 #include "enumerations.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-std::string tcAbstractHandler::execute(std::string& command, std::string& arguments) {
-    if (m_next == nullptr) return nack(eeUnknownCommand);
+std::string tcAbstractHandler::execute(std::string& command, std::string& arguments)
+{
+    if (m_next == nullptr)
+        return nack(eeUnknownCommand);
     return m_next->execute(command, arguments);
 }
 
-void tcAbstractHandler::notifyEvent(int event) {
-    if (m_next != nullptr) m_next->notifyEvent(event);
+void tcAbstractHandler::notifyEvent(int event)
+{
+    if (m_next != nullptr)
+        m_next->notifyEvent(event);
 }
 
-std::string tcAbstractHandler::ack(const std::string* payload) {
+std::string tcAbstractHandler::ack(const std::string* payload)
+{
     return payload == nullptr ? std::string("ACK") : "ACK" + *payload;
 }
 

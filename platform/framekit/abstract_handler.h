@@ -5,13 +5,19 @@
 
 #include "observer.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
 class tcSensorBoard;
 
-class tcAbstractHandler : public tcObserver {
+class tcAbstractHandler : public tcObserver
+{
 public:
-    tcAbstractHandler(tcSensorBoard* board, tcAbstractHandler* next) : m_board(board), m_next(next) {}
+    tcAbstractHandler(tcSensorBoard* board, tcAbstractHandler* next)
+        : m_board(board),
+          m_next(next)
+    {
+    }
     ~tcAbstractHandler() override = default;
 
     // Answers the command or passes it to the next handler; at the chain's end the reply is

@@ -6,13 +6,17 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-class tcBoardLockGuard {
+class tcBoardLockGuard
+{
 public:
     // A lock whose owner died is marked consistent; if that fails, the failure is reported and the caller goes
     // on as the owner anyway, as the board's state is still the best there is.
-    explicit tcBoardLockGuard(pthread_mutex_t& mutex) : m_mutex(mutex) {
+    explicit tcBoardLockGuard(pthread_mutex_t& mutex)
+        : m_mutex(mutex)
+    {
         if (pthread_mutex_lock(&m_mutex) == EOWNERDEAD && pthread_mutex_consistent(&m_mutex) != 0)
             std::perror("pthread_mutex_consistent failed");
     }

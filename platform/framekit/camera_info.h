@@ -5,9 +5,11 @@
 
 #include "roi.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-struct tsCameraInfo {
+struct tsCameraInfo
+{
     char modelName[16];
     char makerName[24];
     ROI sensorRegion;
@@ -17,7 +19,8 @@ struct tsCameraInfo {
 };
 
 // One still capture asked of a board.
-struct tsCaptureRequest {
+struct tsCaptureRequest
+{
     int frames = 1;
 };
 

@@ -5,29 +5,40 @@
 #include "sensor_board.h"
 #include "text_arguments.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
 tcClockHandler::tcClockHandler(tcSensorBoard* board, tcAbstractHandler* next,
                                std::map<std::string, tcAbstractHandler*>* commands)
-    : tcAbstractHandler(board, next) {
-    if (commands == nullptr) return;
+    : tcAbstractHandler(board, next)
+{
+    if (commands == nullptr)
+        return;
     (*commands)["SCLK"] = this;
     (*commands)["GCLK"] = this;
 }
 
-std::string tcClockHandler::execute(std::string& command, std::string& arguments) {
-    if (command != "SCLK" && command != "GCLK") return tcAbstractHandler::execute(command, arguments);
-    if (m_board == nullptr) return nack(eeNotSupported);
-    if (command == "GCLK") {
+std::string tcClockHandler::execute(std::string& command, std::string& arguments)
+{
+    if (command != "SCLK" && command != "GCLK")
+        return tcAbstractHandler::execute(command, arguments);
+    if (m_board == nullptr)
+        return nack(eeNotSupported);
+    if (command == "GCLK")
+    {
         int setting = 0;
         int code = m_board->getClockSetting(setting);
         return code == eeSuccess ? ack(carrotNumber(setting)) : nack(code);
     }
     int setting = 0;
-    switch (firstIntArgument(arguments, setting)) {
-        case teArgument::eeMissing: return nack(eeMissingArgument);
-        case teArgument::eeNotANumber: return nack(eeArgumentOutOfRange);
-        case teArgument::eeRead: break;
+    switch (firstIntArgument(arguments, setting))
+    {
+    case teArgument::eeMissing:
+        return nack(eeMissingArgument);
+    case teArgument::eeNotANumber:
+        return nack(eeArgumentOutOfRange);
+    case teArgument::eeRead:
+        break;
     }
     int code = m_board->setClockSetting(setting);
     return code == eeSuccess ? ack() : nack(code);

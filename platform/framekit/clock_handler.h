@@ -6,9 +6,11 @@
 
 #include "abstract_handler.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-class tcClockHandler : public tcAbstractHandler {
+class tcClockHandler : public tcAbstractHandler
+{
 public:
     // Enters itself in the command map (when not null) under "SCLK" and "GCLK", replacing existing entries.
     tcClockHandler(tcSensorBoard* board, tcAbstractHandler* next, std::map<std::string, tcAbstractHandler*>* commands);

@@ -8,15 +8,18 @@
 
 #include "interrupt_handler.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-struct tsEdge {
+struct tsEdge
+{
     unsigned int pin = 0;
     unsigned int value = 0;
 };
 
 // Where edges come from: waitForEdge blocks until an edge arrives (true) or the source is closed (false).
-class tcEdgeSource {
+class tcEdgeSource
+{
 public:
     virtual ~tcEdgeSource() = default;
     virtual bool waitForEdge(tsEdge& edge) = 0;
@@ -27,7 +30,8 @@ public:
 };
 
 // An edge source fed by the program, e.g. by tests; edges in arrival order.
-class tcEdgeQueue : public tcEdgeSource {
+class tcEdgeQueue : public tcEdgeSource
+{
 public:
     void push(tsEdge edge);
     bool waitForEdge(tsEdge& edge) override;
@@ -47,7 +51,8 @@ private:
 
 // Runs one thread that hands every edge of the source to the handler, until stopped or destroyed.
 // Stop it before the handler (the board) is deleted.
-class tcEdgeDelivery {
+class tcEdgeDelivery
+{
 public:
     tcEdgeDelivery(tcInterruptHandler& handler, tcEdgeSource& source);
     ~tcEdgeDelivery();

@@ -1,9 +1,11 @@
 // tcExternalExposure: implemented by boards whose exposure an external signal can control.
 #pragma once
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-class tcExternalExposure {
+class tcExternalExposure
+{
 public:
     virtual ~tcExternalExposure() = default;
     virtual void setExternalExposure(bool external) = 0;

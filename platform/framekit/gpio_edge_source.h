@@ -8,11 +8,13 @@
 #include "edge_delivery.h"
 #include "gpio.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
 // Edges arrive only while the board has the pin armed (SetEdge mode 1). Waits last at most one slice, so that
 // close() takes effect within a slice and the board can disarm the pin between waits.
-class tcGpioEdgeSource : public tcEdgeSource {
+class tcGpioEdgeSource : public tcEdgeSource
+{
 public:
     tcGpioEdgeSource(Corvid::tcGpio& gpio, unsigned pin,
                      std::chrono::microseconds slice = std::chrono::milliseconds(10));

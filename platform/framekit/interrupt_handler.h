@@ -1,9 +1,11 @@
 // tcInterruptHandler: receives the notifications of a GPIO input (its pin and the level it reads).
 #pragma once
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-class tcInterruptHandler {
+class tcInterruptHandler
+{
 public:
     virtual ~tcInterruptHandler() = default;
     virtual void Handler(unsigned int pin, unsigned int value) = 0;

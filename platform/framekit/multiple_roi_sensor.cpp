@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
 tcMultipleROISensor::tcMultipleROISensor(int regionCount) { setNumberOfROI(regionCount); }
 
-void tcMultipleROISensor::setNumberOfROI(int count) {
+void tcMultipleROISensor::setNumberOfROI(int count)
+{
     m_roiCount = std::clamp(count, 0, kMaxRegions);
     m_roiList.resize(static_cast<std::size_t>(std::max(m_roiCount, 1)));
 }

@@ -5,9 +5,11 @@
 
 #include "roi.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-class tcMultipleROISensor {
+class tcMultipleROISensor
+{
 public:
     // Starts with regionCount default regions.
     explicit tcMultipleROISensor(int regionCount);

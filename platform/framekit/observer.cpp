@@ -3,30 +3,37 @@
 
 #include <algorithm>
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-tcObserver::~tcObserver() {
+tcObserver::~tcObserver()
+{
     std::vector<tcObservable*> subjects;
     {
         std::lock_guard<std::mutex> guard(m_subjectsMutex);
         subjects.swap(m_subjects);
     }
-    for (tcObservable* subject : subjects) subject->removeObserver(this);
+    for (tcObservable* subject : subjects)
+        subject->removeObserver(this);
 }
 
 void tcObserver::update(tsUpdate) {}
 
-tcObservable::~tcObservable() {
+tcObservable::~tcObservable()
+{
     std::vector<tcObserver*> observers;
     {
         std::lock_guard<std::mutex> guard(m_observersMutex);
         observers.swap(m_observers);
     }
-    for (tcObserver* observer : observers) forget(observer);
+    for (tcObserver* observer : observers)
+        forget(observer);
 }
 
-void tcObservable::registerObserver(tcObserver* observer) {
-    if (observer == nullptr) return;
+void tcObservable::registerObserver(tcObserver* observer)
+{
+    if (observer == nullptr)
+        return;
     {
         std::lock_guard<std::mutex> guard(m_observersMutex);
         m_observers.push_back(observer);
@@ -35,28 +42,33 @@ void tcObservable::registerObserver(tcObserver* observer) {
     observer->m_subjects.push_back(this);
 }
 
-void tcObservable::removeObserver(tcObserver* observer) {
+void tcObservable::removeObserver(tcObserver* observer)
+{
     {
         std::lock_guard<std::mutex> guard(m_observersMutex);
         m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
     }
-    if (observer != nullptr) forget(observer);
+    if (observer != nullptr)
+        forget(observer);
 }
 
-void tcObservable::forget(tcObserver* observer) {
+void tcObservable::forget(tcObserver* observer)
+{
     std::lock_guard<std::mutex> guard(observer->m_subjectsMutex);
     auto& subjects = observer->m_subjects;
     subjects.erase(std::remove(subjects.begin(), subjects.end(), this), subjects.end());
 }
 
-bool tcObservable::notifyObservers(const tsUpdate& notification) {
+bool tcObservable::notifyObservers(const tsUpdate& notification)
+{
     std::vector<tcObserver*> observers;
     {
         std::lock_guard<std::mutex> guard(m_observersMutex);
         observers = m_observers;
     }
     tsUpdate shared = notification;
-    for (tcObserver* observer : observers) observer->update(shared);
+    for (tcObserver* observer : observers)
+        observer->update(shared);
     return shared.handled;
 }
 

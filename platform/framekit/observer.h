@@ -6,14 +6,20 @@
 #include <mutex>
 #include <vector>
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
 // A flag that observers set on their copy of a notification and the notifier reads back:
 // copies share one value, because observers receive the notification by value.
-class tcHandledFlag {
+class tcHandledFlag
+{
 public:
-    tcHandledFlag() : m_value(std::make_shared<bool>(false)) {}
-    tcHandledFlag& operator=(bool value) {
+    tcHandledFlag()
+        : m_value(std::make_shared<bool>(false))
+    {
+    }
+    tcHandledFlag& operator=(bool value)
+    {
         *m_value = value;
         return *this;
     }
@@ -23,12 +29,14 @@ private:
     std::shared_ptr<bool> m_value;
 };
 
-enum teUpdateKind : int {
+enum teUpdateKind : int
+{
     eeRegisterRead = 0,
     eeRegisterWrite = 1,
 };
 
-struct tsUpdate {
+struct tsUpdate
+{
     int kind = eeRegisterWrite;
     std::uint32_t address = 0;
     std::uint32_t value = 0;
@@ -37,7 +45,8 @@ struct tsUpdate {
 
 class tcObservable;
 
-class tcObserver {
+class tcObserver
+{
 public:
     tcObserver() = default;
     tcObserver(const tcObserver&) = delete;
@@ -52,7 +61,8 @@ private:
     std::vector<tcObservable*> m_subjects;
 };
 
-class tcObservable {
+class tcObservable
+{
 public:
     tcObservable() = default;
     tcObservable(const tcObservable&) = delete;

@@ -6,22 +6,28 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-namespace {
+namespace
+{
 
-void* findSymbol(void* handle, const char* name) {
+void* findSymbol(void* handle, const char* name)
+{
     dlerror();
     void* symbol = dlsym(handle, name);
     const char* error = dlerror();
-    if (error != nullptr) throw std::runtime_error(error);
-    if (symbol == nullptr) throw std::runtime_error(std::string(name) + " is null");
+    if (error != nullptr)
+        throw std::runtime_error(error);
+    if (symbol == nullptr)
+        throw std::runtime_error(std::string(name) + " is null");
     return symbol;
 }
 
 // Converts a data pointer from dlsym to a function pointer, which ISO C++ does not allow by a cast.
 template <typename Function>
-Function asFunction(void* symbol) {
+Function asFunction(void* symbol)
+{
     Function function;
     static_assert(sizeof function == sizeof symbol, "function and data pointers differ in size");
     std::memcpy(&function, &symbol, sizeof function);
@@ -30,12 +36,18 @@ Function asFunction(void* symbol) {
 
 }  // namespace
 
-tcPluginLibrary::tcPluginLibrary(const std::string& path) : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-    if (m_handle == nullptr) throw std::runtime_error(dlerror());
-    try {
+tcPluginLibrary::tcPluginLibrary(const std::string& path)
+    : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+{
+    if (m_handle == nullptr)
+        throw std::runtime_error(dlerror());
+    try
+    {
         m_makeSensor = asFunction<tfMakeSensor>(findSymbol(m_handle, "makeSensor"));
         m_sensorType = asFunction<tfSensorType>(findSymbol(m_handle, "sensorType"));
-    } catch (...) {
+    }
+    catch (...)
+    {
         dlclose(m_handle);
         throw;
     }
@@ -45,7 +57,8 @@ tcPluginLibrary::~tcPluginLibrary() { dlclose(m_handle); }
 
 int tcPluginLibrary::sensorType() const { return m_sensorType(); }
 
-std::unique_ptr<tcSensorBoard> tcPluginLibrary::makeSensor(const char* device) const {
+std::unique_ptr<tcSensorBoard> tcPluginLibrary::makeSensor(const char* device) const
+{
     return std::unique_ptr<tcSensorBoard>(m_makeSensor(device));
 }
 

@@ -6,9 +6,11 @@
 
 #include "sensor_board.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-class tcPluginLibrary {
+class tcPluginLibrary
+{
 public:
     // Loads the shared object (RTLD_NOW | RTLD_LOCAL) and finds makeSensor and sensorType;
     // throws std::runtime_error with the loader's message when either fails.

@@ -1,25 +1,32 @@
 // The process's register file and its write notifications.
 #include "register_file.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-namespace {
+namespace
+{
 std::mutex instanceMutex;
 tcRegisterFile* instance = nullptr;
 }  // namespace
 
-tcRegisterFile::tcRegisterFile(const tcWordMap* initialWords) {
-    if (initialWords != nullptr) m_words = *initialWords;
+tcRegisterFile::tcRegisterFile(const tcWordMap* initialWords)
+{
+    if (initialWords != nullptr)
+        m_words = *initialWords;
 }
 
-tcRegisterFile* tcRegisterFile::getInstance(const tcWordMap* initialWords, bool create) {
+tcRegisterFile* tcRegisterFile::getInstance(const tcWordMap* initialWords, bool create)
+{
     std::lock_guard<std::mutex> guard(instanceMutex);
     // Lives until the process ends: observers and plug-ins may still hold it during static destruction.
-    if (instance == nullptr && create) instance = new tcRegisterFile(initialWords);
+    if (instance == nullptr && create)
+        instance = new tcRegisterFile(initialWords);
     return instance;
 }
 
-bool tcRegisterFile::update_word(std::uint32_t address, std::uint32_t value) {
+bool tcRegisterFile::update_word(std::uint32_t address, std::uint32_t value)
+{
     {
         std::lock_guard<std::mutex> guard(m_wordsMutex);
         m_words[address] = value;
@@ -31,13 +38,15 @@ bool tcRegisterFile::update_word(std::uint32_t address, std::uint32_t value) {
     return notifyObservers(notification);
 }
 
-std::uint32_t tcRegisterFile::read_word(std::uint32_t address) const {
+std::uint32_t tcRegisterFile::read_word(std::uint32_t address) const
+{
     std::lock_guard<std::mutex> guard(m_wordsMutex);
     auto found = m_words.find(address);
     return found == m_words.end() ? 0 : found->second;
 }
 
-tcRegisterFile::tcWordMap tcRegisterFile::words() const {
+tcRegisterFile::tcWordMap tcRegisterFile::words() const
+{
     std::lock_guard<std::mutex> guard(m_wordsMutex);
     return m_words;
 }

@@ -7,9 +7,11 @@
 
 #include "observer.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-class tcRegisterFile : public tcObservable {
+class tcRegisterFile : public tcObservable
+{
 public:
     using tcWordMap = std::map<std::uint32_t, std::uint32_t>;
 

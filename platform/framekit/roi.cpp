@@ -1,9 +1,11 @@
 // Text form of RozEdarur::ROI.
 #include "roi.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-std::string ROI::toString() const {
+std::string ROI::toString() const
+{
     return "(y=" + std::to_string(y) + ", x=" + std::to_string(x) + ", w=" + std::to_string(width) +
            ", h=" + std::to_string(height) + ")";
 }

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string>
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
 // Trivial, so records holding it may be cleared with memset: ROI() and ROI{} are all zeros,
 // a plain `ROI r;` is left unset.
-struct ROI {
+struct ROI
+{
     std::int32_t y;
     std::int32_t x;
     std::int32_t width;
@@ -16,12 +18,18 @@ struct ROI {
 
     ROI() = default;
     ROI(int firstRow, int firstColumn, int regionWidth, int regionHeight)
-        : y(firstRow), x(firstColumn), width(regionWidth), height(regionHeight) {}
+        : y(firstRow),
+          x(firstColumn),
+          width(regionWidth),
+          height(regionHeight)
+    {
+    }
 
     // Text form used in the board's log lines: "(y=.., x=.., w=.., h=..)".
     std::string toString() const;
 
-    bool operator==(const ROI& other) const {
+    bool operator==(const ROI& other) const
+    {
         return y == other.y && x == other.x && width == other.width && height == other.height;
     }
     bool operator!=(const ROI& other) const { return !(*this == other); }

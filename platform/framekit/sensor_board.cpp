@@ -11,20 +11,24 @@
 #include "clock_handler.h"
 #include "system.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-namespace {
+namespace
+{
 
 tcStdoutStatusReporter stdoutReporter;
 
-void initBoardMutex(pthread_mutex_t& mutex) {
+void initBoardMutex(pthread_mutex_t& mutex)
+{
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
     int result = pthread_mutex_init(&mutex, &attributes);
     pthread_mutexattr_destroy(&attributes);
-    if (result != 0) throw std::runtime_error("board lock could not be created");
+    if (result != 0)
+        throw std::runtime_error("board lock could not be created");
 }
 
 unsigned bit(int pin) { return 1u << static_cast<unsigned>(pin); }
@@ -36,7 +40,8 @@ tcSensorBoard::tcSensorBoard(int numIOPins, unsigned fpgaBase, unsigned fpgaLeng
     : m_numIOPins(numIOPins < 0 ? 0 : (numIOPins > 32 ? 32 : numIOPins)),
       m_fpgaBase(fpgaBase),
       m_fpgaLength(fpgaLength),
-      m_statusReporter(&stdoutReporter) {
+      m_statusReporter(&stdoutReporter)
+{
     for (int index = 0; triggerPins != nullptr && index < triggerPinCount; ++index)
         m_triggerPins.push_back(static_cast<unsigned>(triggerPins[index]));
     initBoardMutex(m_boardMutex);
@@ -47,28 +52,34 @@ tcSensorBoard::~tcSensorBoard() { pthread_mutex_destroy(&m_boardMutex); }
 void tcSensorBoard::update(tsUpdate) {}
 
 tcAbstractHandler* tcSensorBoard::getCustomHandlers(tcAbstractHandler* parent,
-                                                    std::map<std::string, tcAbstractHandler*>* commands) {
+                                                    std::map<std::string, tcAbstractHandler*>* commands)
+{
     return new tcClockHandler(this, parent, commands);
 }
 
 bool tcSensorBoard::resetFpga() { return true; }
 
-int tcSensorBoard::fpgaVersion() {
-    if (m_fpgaLength < sizeof(std::uint32_t)) return -1;
+int tcSensorBoard::fpgaVersion()
+{
+    if (m_fpgaLength < sizeof(std::uint32_t))
+        return -1;
     // Through the system seam, so that the emulated board answers it too; read-write like every FPGA window of the
     // platform (the emulated board refuses other opens), mapped for reading only.
     platform::tcSystem& system = platform::sys();
     int memory = system.open("/dev/mem", O_RDWR | O_SYNC);
-    if (memory < 0) return -1;
+    if (memory < 0)
+        return -1;
     const auto page = static_cast<unsigned>(system.pageSize());
     const unsigned pageStart = m_fpgaBase & ~(page - 1);
     std::size_t offset = m_fpgaBase - pageStart;
     std::size_t length = offset + sizeof(std::uint32_t);
     void* window = system.mmap(length, PROT_READ, MAP_SHARED, memory, pageStart);
     system.close(memory);
-    if (window == MAP_FAILED) return -1;
+    if (window == MAP_FAILED)
+        return -1;
     // Through void*: the mapping is page-aligned and the FPGA's words lie on 32-bit boundaries.
-    const std::uint32_t word = *static_cast<volatile std::uint32_t*>(static_cast<void*>(static_cast<char*>(window) + offset));
+    const std::uint32_t word =
+        *static_cast<volatile std::uint32_t*>(static_cast<void*>(static_cast<char*>(window) + offset));
     system.munmap(window, length);
     return static_cast<int>(word);
 }
@@ -78,10 +89,13 @@ int tcSensorBoard::whiteLevelCalibrate() { return eeNotSupported; }
 int tcSensorBoard::setClockSetting(int) { return eeNotSupported; }
 int tcSensorBoard::getClockSetting(int&) { return eeNotSupported; }
 
-int tcSensorBoard::snap(tsCaptureRequest request) {
-    if (request.frames < 1) return eeArgumentOutOfRange;
+int tcSensorBoard::snap(tsCaptureRequest request)
+{
+    if (request.frames < 1)
+        return eeArgumentOutOfRange;
     int started = start();
-    if (started != eeSuccess) return started;
+    if (started != eeSuccess)
+        return started;
     return stop();
 }
 
@@ -108,21 +122,28 @@ float tcSensorBoard::getBoardTempCelsius() { return std::strtof(getTemperature(1
 int tcSensorBoard::save(int) { return eeNotSupported; }
 int tcSensorBoard::recall(int) { return eeNotSupported; }
 
-int tcSensorBoard::setIODirection(int pin, int output) {
-    if (!isIOPin(pin)) return eeArgumentOutOfRange;
+int tcSensorBoard::setIODirection(int pin, int output)
+{
+    if (!isIOPin(pin))
+        return eeArgumentOutOfRange;
     m_ioDirection = output != 0 ? (m_ioDirection | bit(pin)) : (m_ioDirection & ~bit(pin));
     return eeSuccess;
 }
 
-int tcSensorBoard::setIOValue(int pin, int value) {
-    if (!isIOPin(pin)) return eeArgumentOutOfRange;
-    if ((m_ioDirection & bit(pin)) == 0) return eeModeNotAccepted;
+int tcSensorBoard::setIOValue(int pin, int value)
+{
+    if (!isIOPin(pin))
+        return eeArgumentOutOfRange;
+    if ((m_ioDirection & bit(pin)) == 0)
+        return eeModeNotAccepted;
     m_ioValue = value != 0 ? (m_ioValue | bit(pin)) : (m_ioValue & ~bit(pin));
     return eeSuccess;
 }
 
-int tcSensorBoard::setIOInverter(int pin, int inverted) {
-    if (!isIOPin(pin)) return eeArgumentOutOfRange;
+int tcSensorBoard::setIOInverter(int pin, int inverted)
+{
+    if (!isIOPin(pin))
+        return eeArgumentOutOfRange;
     m_ioInverter = inverted != 0 ? (m_ioInverter | bit(pin)) : (m_ioInverter & ~bit(pin));
     return eeSuccess;
 }
@@ -133,8 +154,10 @@ int tcSensorBoard::getIOValue() { return static_cast<int>((m_ioValue ^ m_ioInver
 int tcSensorBoard::getNumPins() { return m_numIOPins; }
 int tcSensorBoard::setMirroring(bool, bool) { return eeNotSupported; }
 
-int tcSensorBoard::getMirroring(bool, bool* mirrored) {
-    if (mirrored != nullptr) *mirrored = false;
+int tcSensorBoard::getMirroring(bool, bool* mirrored)
+{
+    if (mirrored != nullptr)
+        *mirrored = false;
     return eeNotSupported;
 }
 
@@ -151,7 +174,8 @@ int tcSensorBoard::setLedState(int) { return eeNotSupported; }
 tcStreamer* tcSensorBoard::getStreamer() { return &m_streamer; }
 tcTimestamp* tcSensorBoard::getTimestamper() { return m_timestamper; }
 
-void tcSensorBoard::setTimestamper(tcTimestamp* timestamper) {
+void tcSensorBoard::setTimestamper(tcTimestamp* timestamper)
+{
     m_timestamper = timestamper != nullptr ? timestamper : &m_defaultTimestamper;
 }
 
@@ -159,42 +183,49 @@ tcSensorBoard* tcSensorBoard::self() { return this; }
 
 void tcSensorBoard::Handler(unsigned int, unsigned int) {}
 
-bool tcSensorBoard::GetSkipFrames(bool& skip) {
+bool tcSensorBoard::GetSkipFrames(bool& skip)
+{
     skip = getTrigger() != eeFreeRunning;
     return true;
 }
 
-void tcSensorBoard::updateStatus(tcStatusReporter::teStatus level, const char* text) {
+void tcSensorBoard::updateStatus(tcStatusReporter::teStatus level, const char* text)
+{
     m_statusReporter->report(level, text != nullptr ? text : "");
 }
 
-void tcSensorBoard::updateStatusFMT(tcStatusReporter::teStatus level, const char* format, ...) {
+void tcSensorBoard::updateStatusFMT(tcStatusReporter::teStatus level, const char* format, ...)
+{
     va_list arguments;
     va_start(arguments, format);
     reportFormatted(level, format, arguments);
     va_end(arguments);
 }
 
-void tcSensorBoard::updateStatusFMT(const char* format, ...) {
+void tcSensorBoard::updateStatusFMT(const char* format, ...)
+{
     va_list arguments;
     va_start(arguments, format);
     reportFormatted(tcStatusReporter::eeProgress, format, arguments);
     va_end(arguments);
 }
 
-void tcSensorBoard::reportFormatted(tcStatusReporter::teStatus level, const char* format, va_list arguments) {
+void tcSensorBoard::reportFormatted(tcStatusReporter::teStatus level, const char* format, va_list arguments)
+{
     va_list measuring;
     va_copy(measuring, arguments);
     int length = std::vsnprintf(nullptr, 0, format, measuring);
     va_end(measuring);
-    if (length < 0) return;
+    if (length < 0)
+        return;
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     std::vsnprintf(&text[0], text.size(), format, arguments);
     text.resize(static_cast<std::size_t>(length));
     m_statusReporter->report(level, text);
 }
 
-void tcSensorBoard::setStatusReporter(tcStatusReporter* reporter) {
+void tcSensorBoard::setStatusReporter(tcStatusReporter* reporter)
+{
     m_statusReporter = reporter != nullptr ? reporter : &stdoutReporter;
 }
 

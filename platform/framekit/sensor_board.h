@@ -20,11 +20,13 @@
 #include "status_reporter.h"
 #include "streamer.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
 // The declaration order of the virtual operations is the order of the board's virtual table, on which
 // plug-ins built against this header rely: append, never reorder.
-class tcSensorBoard : public tcObserver, public tcInterruptHandler {
+class tcSensorBoard : public tcObserver, public tcInterruptHandler
+{
 public:
     // numIOPins: pins of the I/O connector (setIO..., getNumPins); fpgaBase, fpgaLength: the physical range
     // of the board's FPGA registers; triggerPinCount entries of triggerPins: the GPIO numbers of the

@@ -3,9 +3,11 @@
 
 #include <cstdio>
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-void tcStdoutStatusReporter::report(teStatus level, const std::string& text) {
+void tcStdoutStatusReporter::report(teStatus level, const std::string& text)
+{
     std::printf("status %d: %s\n", static_cast<int>(level), text.c_str());
     std::fflush(stdout);
 }

@@ -3,11 +3,14 @@
 
 #include <string>
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-class tcStatusReporter {
+class tcStatusReporter
+{
 public:
-    enum teStatus : int {
+    enum teStatus : int
+    {
         eeCaptureStarted = 0,
         eeCaptureEnded = 1,
         eeWarning = 3,
@@ -20,7 +23,8 @@ public:
 };
 
 // Default reporter: one line "status <level>: <text>" on standard output, flushed.
-class tcStdoutStatusReporter : public tcStatusReporter {
+class tcStdoutStatusReporter : public tcStatusReporter
+{
 public:
     void report(teStatus level, const std::string& text) override;
 };

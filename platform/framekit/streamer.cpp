@@ -3,11 +3,12 @@
 
 #include <chrono>
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-std::int64_t tcTimestamp::nowMicroS() const {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+std::int64_t tcTimestamp::nowMicroS() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstdint>
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-class tcStreamer {
+class tcStreamer
+{
 public:
     virtual ~tcStreamer() = default;
 
@@ -26,7 +28,8 @@ private:
 };
 
 // Source of frame time stamps; the default counts microseconds of the monotonic clock.
-class tcTimestamp {
+class tcTimestamp
+{
 public:
     virtual ~tcTimestamp() = default;
     virtual std::int64_t nowMicroS() const;

@@ -6,16 +6,20 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-teArgument firstIntArgument(const std::string& arguments, int& value) {
+teArgument firstIntArgument(const std::string& arguments, int& value)
+{
     std::istringstream tokens(arguments);
     std::string token;
-    if (!(tokens >> token)) return teArgument::eeMissing;
+    if (!(tokens >> token))
+        return teArgument::eeMissing;
     errno = 0;
     char* end = nullptr;
     long number = std::strtol(token.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || number < INT_MIN || number > INT_MAX) return teArgument::eeNotANumber;
+    if (errno != 0 || *end != '\0' || number < INT_MIN || number > INT_MAX)
+        return teArgument::eeNotANumber;
     value = static_cast<int>(number);
     return teArgument::eeRead;
 }

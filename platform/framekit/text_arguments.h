@@ -3,9 +3,15 @@
 
 #include <string>
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-enum class teArgument { eeRead, eeMissing, eeNotANumber };
+enum class teArgument
+{
+    eeRead,
+    eeMissing,
+    eeNotANumber
+};
 
 // Reads the first space-separated token of arguments as a decimal (or 0x-prefixed hexadecimal) int.
 teArgument firstIntArgument(const std::string& arguments, int& value);

@@ -43,7 +43,8 @@ tsBadPixelMap tsBadPixelMap::parse(const std::string& aText, std::uint32_t aColu
     map.entries.erase(std::unique(map.entries.begin(), map.entries.end()), map.entries.end());
     if (map.entries.size() > aCapacity)
     {
-        map.error = std::to_string(map.entries.size()) + " pixels, more than the core holds (" + std::to_string(aCapacity) + ")";
+        map.error = std::to_string(map.entries.size()) + " pixels, more than the core holds (" +
+                    std::to_string(aCapacity) + ")";
         map.entries.clear();
     }
     return map;

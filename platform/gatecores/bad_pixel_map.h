@@ -15,5 +15,6 @@ struct tsBadPixelMap
     // Text: one pixel per line, "column row" in decimal, separated by blanks, tabs or one comma; "#" starts a
     // comment; blank lines are skipped. Every pixel must lie inside aColumns x aRows, and at most aCapacity
     // distinct pixels fit.
-    static tsBadPixelMap parse(const std::string& aText, std::uint32_t aColumns, std::uint32_t aRows, std::size_t aCapacity);
+    static tsBadPixelMap parse(const std::string& aText, std::uint32_t aColumns, std::uint32_t aRows,
+                               std::size_t aCapacity);
 };

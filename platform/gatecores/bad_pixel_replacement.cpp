@@ -13,8 +13,12 @@ namespace bad = gatecores::bad_pixel;
 
 tcBadPixelReplacement::tcBadPixelReplacement(unsigned aCore, unsigned aReader, unsigned aRegion, unsigned aMap,
                                              RozEdarur::ROI aSensor)
-    : mSensor(aSensor), mMapAddress(aMap), mCore(aCore, bad::kId + 4), mReader(aReader, bad::kReaderId + 4),
-      mRegion(aRegion, bad::kSize + 4), mMap(aMap, bad::kMapCapacity * 4)
+    : mSensor(aSensor),
+      mMapAddress(aMap),
+      mCore(aCore, bad::kId + 4),
+      mReader(aReader, bad::kReaderId + 4),
+      mRegion(aRegion, bad::kSize + 4),
+      mMap(aMap, bad::kMapCapacity * 4)
 {
 }
 
@@ -22,7 +26,8 @@ bool tcBadPixelReplacement::windowsMapped() const { return mCore.ok() && mReader
 
 bool tcBadPixelReplacement::initialize()
 {
-    if (!windowsMapped() || mCore.read(bad::kId) != bad::kIdValue || mReader.read(bad::kReaderId) != bad::kReaderIdValue)
+    if (!windowsMapped() || mCore.read(bad::kId) != bad::kIdValue ||
+        mReader.read(bad::kReaderId) != bad::kReaderIdValue)
     {
         return false;
     }
@@ -94,8 +99,8 @@ void tcBadPixelReplacement::dumpRegisters()
     std::cout << "Map Address:\t0x" << mReader.read(bad::kMapAddress) << std::endl;
     std::cout << std::dec;
     std::cout << "Map Count:\t" << mReader.read(bad::kMapCount) << std::endl;
-    std::cout << "Origin:\ty: " << (mRegion.read(bad::kOrigin) >> 16) << " x: " << (mRegion.read(bad::kOrigin) & 0xFFFFU)
-              << std::endl;
+    std::cout << "Origin:\ty: " << (mRegion.read(bad::kOrigin) >> 16)
+              << " x: " << (mRegion.read(bad::kOrigin) & 0xFFFFU) << std::endl;
     std::cout << "Size:\tH: " << (mRegion.read(bad::kSize) >> 16) << " W: " << (mRegion.read(bad::kSize) & 0xFFFFU)
               << std::endl;
 }

@@ -8,7 +8,10 @@
 
 #include <cstdio>
 
-tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes) : mMapping(nullptr), mMappedLength(0), mRegisters(nullptr)
+tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes)
+    : mMapping(nullptr),
+      mMappedLength(0),
+      mRegisters(nullptr)
 {
     platform::tcSystem& system = platform::sys();
     const auto page = static_cast<std::uint64_t>(system.pageSize());

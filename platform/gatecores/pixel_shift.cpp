@@ -7,7 +7,10 @@
 
 namespace shift = gatecores::pixel_shift;
 
-tcPixelShift::tcPixelShift(unsigned aBase) : mWindow(aBase, shift::kId + 4) {}
+tcPixelShift::tcPixelShift(unsigned aBase)
+    : mWindow(aBase, shift::kId + 4)
+{
+}
 
 bool tcPixelShift::initialized() const { return mWindow.ok() && mWindow.read(shift::kId) == shift::kIdValue; }
 

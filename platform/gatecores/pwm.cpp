@@ -17,7 +17,10 @@
 namespace pwm = gatecores::pwm;
 
 tcPwm::tcPwm(unsigned aBase, double aClockMHz, std::string aInterruptDevice)
-    : mWindow(aBase, pwm::kId + 4), mClockMHz(aClockMHz), mInterruptDevice(std::move(aInterruptDevice)), mInterrupt(-1)
+    : mWindow(aBase, pwm::kId + 4),
+      mClockMHz(aClockMHz),
+      mInterruptDevice(std::move(aInterruptDevice)),
+      mInterrupt(-1)
 {
     mInterrupt = platform::sys().open(mInterruptDevice.c_str(), O_RDWR);
     if (mInterrupt < 0)

@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform {
+namespace platform
+{
 
 tcLinuxSystem::~tcLinuxSystem()
 {
@@ -125,13 +126,15 @@ gpiod_line* tcLinuxSystem::requested(int aLine)
     return found->second.line;
 }
 
-namespace {
+namespace
+{
 constexpr const char* kConsumer = "boardio";
 }
 
 int tcLinuxSystem::gpioRequestOutput(int aLine, int aValue)
 {
-    return request(aLine, [aValue](gpiod_line* apLine) { return gpiod_line_request_output(apLine, kConsumer, aValue); });
+    return request(aLine,
+                   [aValue](gpiod_line* apLine) { return gpiod_line_request_output(apLine, kConsumer, aValue); });
 }
 
 int tcLinuxSystem::gpioRequestInput(int aLine)
@@ -141,18 +144,20 @@ int tcLinuxSystem::gpioRequestInput(int aLine)
 
 int tcLinuxSystem::gpioRequestEvents(int aLine, teGpioEdge aEdge)
 {
-    return request(aLine, [aEdge](gpiod_line* apLine) {
-        switch (aEdge)
-        {
-        case teGpioEdge::eeRising:
-            return gpiod_line_request_rising_edge_events(apLine, kConsumer);
-        case teGpioEdge::eeFalling:
-            return gpiod_line_request_falling_edge_events(apLine, kConsumer);
-        case teGpioEdge::eeBoth:
-            break;
-        }
-        return gpiod_line_request_both_edges_events(apLine, kConsumer);
-    });
+    return request(aLine,
+                   [aEdge](gpiod_line* apLine)
+                   {
+                       switch (aEdge)
+                       {
+                       case teGpioEdge::eeRising:
+                           return gpiod_line_request_rising_edge_events(apLine, kConsumer);
+                       case teGpioEdge::eeFalling:
+                           return gpiod_line_request_falling_edge_events(apLine, kConsumer);
+                       case teGpioEdge::eeBoth:
+                           break;
+                       }
+                       return gpiod_line_request_both_edges_events(apLine, kConsumer);
+                   });
 }
 
 int tcLinuxSystem::gpioSetValue(int aLine, int aValue)

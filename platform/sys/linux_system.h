@@ -9,7 +9,8 @@
 struct gpiod_chip;
 struct gpiod_line;
 
-namespace platform {
+namespace platform
+{
 
 class tcLinuxSystem : public tcSystem
 {

@@ -5,8 +5,10 @@
 
 #include <atomic>
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 
 tcLinuxSystem& linuxSystem()
 {

@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+namespace platform
+{
 
 // Which edges of an input line produce events.
 enum class teGpioEdge

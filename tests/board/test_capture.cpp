@@ -172,9 +172,8 @@ TEST_P(tcStartTest, StartRunsThePulseSequenceOfTheModeAndReportsIt)
 INSTANTIATE_TEST_SUITE_P(Modes, tcStartTest,
                          testing::Values(tsStartCase{eeFreeRunning, {{0, 0}, {kStartUs, kStartLineState}}, true, 0, 4},
                                          tsStartCase{eeExternalTrigger, {{0, 0}, {0, kStartLineState}}, false, 2, 8}),
-                         [](const testing::TestParamInfo<tsStartCase>& aInfo) {
-                             return aInfo.param.mode == eeFreeRunning ? "FreeRunning" : "ExternalTrigger";
-                         });
+                         [](const testing::TestParamInfo<tsStartCase>& aInfo)
+                         { return aInfo.param.mode == eeFreeRunning ? "FreeRunning" : "ExternalTrigger"; });
 
 TEST_F(tcCaptureTest, TriggeredStartDoublesTheBufferCountWithinSixteenBits)
 {
@@ -303,17 +302,16 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
     };
     const std::vector<tsCase> cases = {
         {"idle, free-running", [] {}, 5, 1, 0, 0},
-        {"idle, external trigger", [this] { ASSERT_EQ(board().setTrigger(eeExternalTrigger), eeSuccess); }, 5, 1, 0,
-         0},
+        {"idle, external trigger", [this] { ASSERT_EQ(board().setTrigger(eeExternalTrigger), eeSuccess); }, 5, 1, 0, 0},
         {"capturing, free-running", [this] { startIn(eeFreeRunning); }, 0, 0, 0, 0},
         {"capturing, external trigger",
-         [this] {
+         [this]
+         {
              timed([this] { return board().stop(); });
              startIn(eeExternalTrigger);
          },
          0, 1, 2 * kInterval, 2},
-        {"stopped after triggered capture", [this] { timed([this] { return board().stop(); }); }, 4294967295U, 7, 0,
-         0},
+        {"stopped after triggered capture", [this] { timed([this] { return board().stop(); }); }, 4294967295U, 7, 0, 0},
     };
     for (const tsCase& c : cases)
     {
@@ -324,10 +322,12 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
         const std::size_t framesBefore = mHardware.sensor().transfers().size();
         mStatus.clear();
 
-        timed([&] {
-            board().Handler(c.pin, c.value);
-            return 0;
-        });
+        timed(
+            [&]
+            {
+                board().Handler(c.pin, c.value);
+                return 0;
+            });
         EXPECT_EQ(mOutput, "tc120MXSSensorBoard::Handler: gpio " + std::to_string(c.pin) + " notification. currently " +
                                std::to_string(c.value) + "\n");
         EXPECT_EQ(mElapsedUs, c.blocksUs);

@@ -66,35 +66,41 @@ TEST_F(tcConcurrencyTest, TriggerEdgesDuringStartStopAndExposureChanges)
     mBoard.setRealTimeEventWaits(true);
     std::string output;
     std::uint64_t edges = 0;
-    output = stdoutOf([&] {
-        tcGpioEdgeSource source(b.triggerGpio(), b.triggerPins().front());
-        tcEdgeDelivery delivery(b, source);
-        std::thread exposures([&b] {
-            for (int round = 0; round < kRounds; ++round)
-            {
-                b.setExposure(20000 + 1000 * round);
-            }
-        });
-        std::thread trigger([&] {
-            for (int round = 0; round < kRounds; ++round)
-            {
-                if (mBoard.driveLine("TRIGGER_IN", (round + 1) % 2))
-                {
-                    ++edges;
-                    source.waitUntilDelivered(edges);
-                }
-            }
-        });
-        for (int round = 0; round < kRounds / 4; ++round)
+    output = stdoutOf(
+        [&]
         {
-            b.start();
-            b.Handler(0, 1);
-            b.stop();
-        }
-        trigger.join();
-        exposures.join();
-        delivery.stop();
-    });
+            tcGpioEdgeSource source(b.triggerGpio(), b.triggerPins().front());
+            tcEdgeDelivery delivery(b, source);
+            std::thread exposures(
+                [&b]
+                {
+                    for (int round = 0; round < kRounds; ++round)
+                    {
+                        b.setExposure(20000 + 1000 * round);
+                    }
+                });
+            std::thread trigger(
+                [&]
+                {
+                    for (int round = 0; round < kRounds; ++round)
+                    {
+                        if (mBoard.driveLine("TRIGGER_IN", (round + 1) % 2))
+                        {
+                            ++edges;
+                            source.waitUntilDelivered(edges);
+                        }
+                    }
+                });
+            for (int round = 0; round < kRounds / 4; ++round)
+            {
+                b.start();
+                b.Handler(0, 1);
+                b.stop();
+            }
+            trigger.join();
+            exposures.join();
+            delivery.stop();
+        });
     EXPECT_EQ(edges, static_cast<std::uint64_t>(kRounds)) << "the input stayed armed";
     EXPECT_EQ(occurrences(output, "Handler: gpio 0 notification."), edges + kRounds / 4);
     EXPECT_FALSE(b.isCapturing());
@@ -110,29 +116,37 @@ TEST_F(tcConcurrencyTest, GainAndBiasWritesBesideExposureChanges)
 {
     tc120MXSSensorBoard& b = board();
     const std::vector<std::uint32_t> gains = {3, 7, 12, 13, 15};
-    stdoutOf([&] {
-        std::thread gain([&] {
-            for (int round = 0; round < kRounds; ++round)
-            {
-                writeWord(kGainWord, gains[static_cast<std::size_t>(round) % gains.size()]);
-            }
+    stdoutOf(
+        [&]
+        {
+            std::thread gain(
+                [&]
+                {
+                    for (int round = 0; round < kRounds; ++round)
+                    {
+                        writeWord(kGainWord, gains[static_cast<std::size_t>(round) % gains.size()]);
+                    }
+                });
+            std::thread bias(
+                [&]
+                {
+                    for (int round = 0; round < kRounds; ++round)
+                    {
+                        writeWord(kBiasValueWord, static_cast<std::uint32_t>(round));
+                    }
+                });
+            std::thread exposure(
+                [&b]
+                {
+                    for (int round = 0; round < kRounds; ++round)
+                    {
+                        b.setExposure(30000 + 500 * round);
+                    }
+                });
+            gain.join();
+            bias.join();
+            exposure.join();
         });
-        std::thread bias([&] {
-            for (int round = 0; round < kRounds; ++round)
-            {
-                writeWord(kBiasValueWord, static_cast<std::uint32_t>(round));
-            }
-        });
-        std::thread exposure([&b] {
-            for (int round = 0; round < kRounds; ++round)
-            {
-                b.setExposure(30000 + 500 * round);
-            }
-        });
-        gain.join();
-        bias.join();
-        exposure.join();
-    });
     EXPECT_EQ((mBoard.sensor().registers().at(kGainRegister) >> 5) & 0xFU, gains[(kRounds - 1) % gains.size()]);
     EXPECT_EQ(frameCtrlRegister(kBiasSubtract) & kBiasValueMask, static_cast<std::uint32_t>(kRounds - 1));
     expectConsistentTiming();
@@ -145,32 +159,38 @@ TEST_F(tcConcurrencyTest, VersionAndExposureFromSeveralThreads)
     tc120MXSSensorBoard& b = board();
     const std::string version = b.getVersion();
     std::atomic<int> versionMismatches{0};
-    stdoutOf([&] {
-        std::vector<std::thread> threads;
-        for (int thread = 0; thread < 3; ++thread)
+    stdoutOf(
+        [&]
         {
-            threads.emplace_back([&b, thread] {
-                for (int round = 0; round < kRounds; ++round)
-                {
-                    // Requests far apart, so each thread's exposure moves the interval differently.
-                    b.setExposure(thread == 0 ? 5000 : thread == 1 ? 150000 + round : 400000 - round);
-                }
-            });
-            threads.emplace_back([&b, &version, &versionMismatches] {
-                for (int round = 0; round < kRounds; ++round)
-                {
-                    if (b.getVersion() != version)
+            std::vector<std::thread> threads;
+            for (int thread = 0; thread < 3; ++thread)
+            {
+                threads.emplace_back(
+                    [&b, thread]
                     {
-                        ++versionMismatches;
-                    }
-                }
-            });
-        }
-        for (std::thread& thread : threads)
-        {
-            thread.join();
-        }
-    });
+                        for (int round = 0; round < kRounds; ++round)
+                        {
+                            // Requests far apart, so each thread's exposure moves the interval differently.
+                            b.setExposure(thread == 0 ? 5000 : thread == 1 ? 150000 + round : 400000 - round);
+                        }
+                    });
+                threads.emplace_back(
+                    [&b, &version, &versionMismatches]
+                    {
+                        for (int round = 0; round < kRounds; ++round)
+                        {
+                            if (b.getVersion() != version)
+                            {
+                                ++versionMismatches;
+                            }
+                        }
+                    });
+            }
+            for (std::thread& thread : threads)
+            {
+                thread.join();
+            }
+        });
     EXPECT_EQ(versionMismatches.load(), 0);
     expectConsistentTiming();
 }
@@ -204,20 +224,28 @@ TEST_F(tcConcurrencyBoardTest, BoardLockOfAThreadThatDiedInSetExposureIsRecovere
     platform::setSystem(deadly);
     tc120MXSSensorBoard& b = board();
     std::string output;
-    const std::string errors = stderrOf([&] { output = stdoutOf([&] {
-        ASSERT_EQ(b.initialize(), 0);
-        std::thread owner([&] {
-            deadly.mVictim = std::this_thread::get_id();
-            b.setExposure(50000);
+    const std::string errors = stderrOf(
+        [&]
+        {
+            output = stdoutOf(
+                [&]
+                {
+                    ASSERT_EQ(b.initialize(), 0);
+                    std::thread owner(
+                        [&]
+                        {
+                            deadly.mVictim = std::this_thread::get_id();
+                            b.setExposure(50000);
+                        });
+                    owner.join();
+                    deadly.mVictim = std::thread::id();
+                    // Taken over by this thread, then by another: the lock was made consistent, not left unrecoverable.
+                    EXPECT_EQ(b.setExposure(60000), eeSuccess);
+                    std::thread next([&b] { EXPECT_EQ(b.setExposure(70000), eeSuccess); });
+                    next.join();
+                    EXPECT_FALSE(b.getVersion().empty());
+                });
         });
-        owner.join();
-        deadly.mVictim = std::thread::id();
-        // Taken over by this thread, then by another: the lock was made consistent, not left unrecoverable.
-        EXPECT_EQ(b.setExposure(60000), eeSuccess);
-        std::thread next([&b] { EXPECT_EQ(b.setExposure(70000), eeSuccess); });
-        next.join();
-        EXPECT_FALSE(b.getVersion().empty());
-    }); });
     EXPECT_EQ(errors.find("pthread_mutex_consistent failed"), std::string::npos);
     EXPECT_EQ(b.getFrameInterval(), 106500);
     stdoutOf([&] { EXPECT_EQ(b.getExposure(), 70000); });

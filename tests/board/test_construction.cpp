@@ -16,7 +16,10 @@ using tcConstructionTest = tcSensorBoardTest;
 class tcMissingLineBoard : public emu::tcEmulatedBoard
 {
 public:
-    explicit tcMissingLineBoard(std::string aMissing) : mMissing(std::move(aMissing)) {}
+    explicit tcMissingLineBoard(std::string aMissing)
+        : mMissing(std::move(aMissing))
+    {
+    }
     int gpioFind(const char* apName) override
     {
         return apName == mMissing ? -1 : emu::tcEmulatedBoard::gpioFind(apName);
@@ -100,9 +103,8 @@ TEST_F(tcConstructionTest, SensorConstructorFailureReleasesTheFpgaAndPropagates)
     tcMissingLineBoard missing("MCLK_ENABLE");
     const platform::tcInstalledSystem installed(missing);
     std::string output;
-    stderrOf([&] {
-        output = stdoutOf([] { EXPECT_THROW(tc120MXSSensorBoard("/dev/spidev0.0"), std::runtime_error); });
-    });
+    stderrOf([&]
+             { output = stdoutOf([] { EXPECT_THROW(tc120MXSSensorBoard("/dev/spidev0.0"), std::runtime_error); }); });
     EXPECT_EQ(output.find("Constructing tc120MXSSensorBoard"), std::string::npos);
     EXPECT_FALSE(missing.fpga().mapCalls().empty()) << "the FPGA member was constructed first";
     EXPECT_TRUE(missing.fpga().mappings().empty());
@@ -168,9 +170,7 @@ TEST_F(tcPluginTest, MakeSensorFailureInAMemberFreesTheBoardAndPropagates)
 {
     tcMissingLineBoard missing("XRESET");
     const platform::tcInstalledSystem installed(missing);
-    stderrOf([this] {
-        stdoutOf([this] { EXPECT_THROW(plugin().makeSensor("/dev/spidev0.0"), std::runtime_error); });
-    });
+    stderrOf([this] { stdoutOf([this] { EXPECT_THROW(plugin().makeSensor("/dev/spidev0.0"), std::runtime_error); }); });
     EXPECT_FALSE(missing.fpga().mapCalls().empty());
     EXPECT_TRUE(missing.fpga().mappings().empty());
     EXPECT_EQ(missing.openDescriptors(), 0);

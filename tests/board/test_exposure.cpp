@@ -116,8 +116,7 @@ TEST_F(tcExposureTest, FrameIntervalIsRoundedDownAndRaisedToTheReadoutTime)
         restoreStart();
         EXPECT_EQ(quiet([&] { return board().setFrameInterval(c.request); }), eeSuccess);
         expectState(c.interval, c.exposure);
-        EXPECT_NE(mOutput.find("setFrameInterval min interval: " + std::to_string(kReadout) + "\n"),
-                  std::string::npos);
+        EXPECT_NE(mOutput.find("setFrameInterval min interval: " + std::to_string(kReadout) + "\n"), std::string::npos);
         EXPECT_EQ(reportsAt(tcStatusReporter::eeProgress),
                   std::vector<std::string>{"setFrameInterval: " + std::to_string(c.interval) + " uS"});
     }
@@ -138,19 +137,43 @@ TEST_F(tcExposureTest, ExposureMovesTheFrameIntervalToFitIt)
     };
     const std::vector<tsCase> cases = {
         {"unchanged", kStartInterval, 80000, kStartInterval, 80000, {"setExposure 80000 uS"}},
-        {"longer than the interval", kStartInterval, 200000, 200000, 200000,
+        {"longer than the interval",
+         kStartInterval,
+         200000,
+         200000,
+         200000,
          {"setExposure 200000 uS", "setFrameInterval: 200000 uS"}},
-        {"three readouts from 500000", 500000, 250000, 307000, 250000,
+        {"three readouts from 500000",
+         500000,
+         250000,
+         307000,
+         250000,
          {"setExposure 250000 uS", "setFrameInterval: 307000 uS"}},
-        {"one readout, rounded back up to it", kStartInterval, 1000, kReadout, 1000,
+        {"one readout, rounded back up to it",
+         kStartInterval,
+         1000,
+         kReadout,
+         1000,
          {"setExposure 1000 uS", "setFrameInterval: 102423 uS"}},
-        {"just within one readout of the interval", kStartInterval, 4076, kReadout, 4078,
+        {"just within one readout of the interval",
+         kStartInterval,
+         4076,
+         kReadout,
+         4078,
          {"setExposure 4076 uS", "setFrameInterval: 102423 uS"}},
-        {"not within one readout: start line limited", kStartInterval, 4100, kStartInterval, 4155,
+        {"not within one readout: start line limited",
+         kStartInterval,
+         4100,
+         kStartInterval,
+         4155,
          {"setExposure 4100 uS"}},
         {"zero", kStartInterval, 0, kReadout, 78, {"setExposure 0 uS", "setFrameInterval: 102423 uS"}},
         {"negative", kStartInterval, -5, kReadout, 78, {"setExposure -5 uS", "setFrameInterval: 102423 uS"}},
-        {"half a line short of the interval", kStartInterval, 106495, kStartInterval, kStartInterval,
+        {"half a line short of the interval",
+         kStartInterval,
+         106495,
+         kStartInterval,
+         kStartInterval,
          {"setExposure 106495 uS"}},
         {"a line short of the interval", kStartInterval, 106490, kStartInterval, 106488, {"setExposure 106490 uS"}},
     };
@@ -182,12 +205,14 @@ TEST_F(tcExposureTest, ShorterIntervalCutsTheExposureAndALongerOneKeepsIt)
 
 TEST_F(tcExposureTest, GetExposurePrintsItsLineOnEveryCall)
 {
-    std::string output = stdoutOf([this] {
-        for (int call = 0; call < 3; ++call)
+    std::string output = stdoutOf(
+        [this]
         {
-            EXPECT_EQ(board().getExposure(), kStartExposure);
-        }
-    });
+            for (int call = 0; call < 3; ++call)
+            {
+                EXPECT_EQ(board().getExposure(), kStartExposure);
+            }
+        });
     EXPECT_EQ(output, "getExposure: 80000\ngetExposure: 80000\ngetExposure: 80000\n");
 }
 

@@ -40,7 +40,10 @@ tsUpdate notification(int aKind, std::uint32_t aAddress, std::uint32_t aValue)
 class tcParentHandler : public tcAbstractHandler
 {
 public:
-    tcParentHandler() : tcAbstractHandler(nullptr, nullptr) {}
+    tcParentHandler()
+        : tcAbstractHandler(nullptr, nullptr)
+    {
+    }
     std::string execute(std::string& aCommand, std::string& aArguments) override
     {
         return "parent " + aCommand + "|" + aArguments;
@@ -88,11 +91,13 @@ protected:
     tcExternalExposureBoard& externalBoard()
     {
         tcExternalExposureBoard* made = nullptr;
-        stdoutOf([&] {
-            auto external = std::make_unique<tcExternalExposureBoard>("/dev/spidev0.0");
-            made = external.get();
-            mSensorBoard = std::move(external);
-        });
+        stdoutOf(
+            [&]
+            {
+                auto external = std::make_unique<tcExternalExposureBoard>("/dev/spidev0.0");
+                made = external.get();
+                mSensorBoard = std::move(external);
+            });
         return *made;
     }
     std::uint32_t badPixelControl() { return mBoard.fpga().read32(kBadPixelControl); }
@@ -112,9 +117,8 @@ TEST_F(tcHandlerTest, ChainRunsBadPixelExposureModeClockThenParentAndFillsTheCom
     ASSERT_NE(dynamic_cast<tcClockHandler*>(clock), nullptr);
     EXPECT_EQ(clock->next(), &mParent);
 
-    const tcCommandMap expected{{"EXPM", exposureMode}, {"SBPR", head},  {"GBPR", head},
-                                {"SBPRM", head},        {"GBPRM", head}, {"SCLK", clock},
-                                {"GCLK", clock},        {"OTHER", &mParent}};
+    const tcCommandMap expected{{"EXPM", exposureMode}, {"SBPR", head},  {"GBPR", head},  {"SBPRM", head},
+                                {"GBPRM", head},        {"SCLK", clock}, {"GCLK", clock}, {"OTHER", &mParent}};
     EXPECT_EQ(commands, expected);
 
     // Events go all the way to the framework's handler.
@@ -298,10 +302,12 @@ protected:
     std::size_t spiFrames() { return mBoard.sensor().transfers().size(); }
     void spoilRegionWords()
     {
-        stdoutOf([] {
-            writeWord(kRegionHeightWord, kUnwritten);
-            writeWord(kRegionFirstRowWord, kUnwritten);
-        });
+        stdoutOf(
+            []
+            {
+                writeWord(kRegionHeightWord, kUnwritten);
+                writeWord(kRegionFirstRowWord, kUnwritten);
+            });
     }
 };
 
@@ -315,10 +321,11 @@ TEST_F(tcRegisterFileTest, EveryNotificationIsLoggedAndOnlyBoardWordsAreHandled)
     const std::uint32_t gain = gainCode();
     const std::size_t frames = spiFrames();
     bool handled = true;
-    output = stdoutOf([&] {
-        handled =
-            tcRegisterFile::getInstance(nullptr, true)->notifyObservers(notification(eeRegisterRead, kGainWord, 7));
-    });
+    output = stdoutOf(
+        [&] {
+            handled =
+                tcRegisterFile::getInstance(nullptr, true)->notifyObservers(notification(eeRegisterRead, kGainWord, 7));
+        });
     EXPECT_FALSE(handled);
     EXPECT_EQ(output, "tcRegFileObs::update register: 249856\n");
     EXPECT_EQ(gainCode(), gain);

@@ -145,8 +145,8 @@ TEST_F(tcInformationTest, PixelDepthProgramsPixelShiftAndStreamOrIsRefused)
     };
     // Refused modes change nothing: they come after mode 3 so that its settings must stay.
     const tsDepthCase cases[] = {
-        {2, eeSuccess, kShiftRight | 3, 1},       {0, eeSuccess, 1, 2},
-        {3, eeSuccess, kShiftRight | 3, 3},       {1, eeModeNotAccepted, kShiftRight | 3, 3},
+        {2, eeSuccess, kShiftRight | 3, 1},         {0, eeSuccess, 1, 2},
+        {3, eeSuccess, kShiftRight | 3, 3},         {1, eeModeNotAccepted, kShiftRight | 3, 3},
         {4, eeModeNotAccepted, kShiftRight | 3, 3},
     };
     for (const tsDepthCase& c : cases)

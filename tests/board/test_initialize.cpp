@@ -48,8 +48,12 @@ TEST_F(tcInitializeTest, WithoutConfigurationTheBoardComesUpOnTheDefaults)
 
     // The register-file words of the start values.
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> words = {
-        {0x3A000, kDefaultInterval}, {0x3A004, kDefaultExposure}, {0x3A020, 0x01080001},
-        {0x3D000, 15},               {0x3D008, 400},              {0x3D00C, 1},
+        {0x3A000, kDefaultInterval},
+        {0x3A004, kDefaultExposure},
+        {0x3A020, 0x01080001},
+        {0x3D000, 15},
+        {0x3D008, 400},
+        {0x3D00C, 1},
         {0x3C020, static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS())},
     };
     for (const auto& word : words)
@@ -197,18 +201,22 @@ TEST_F(tcInitializeTest, SpiDeviceThatCannotOpenPropagatesFromThePowerUp)
     mBoard.failNext(emu::teCall::eeOpen, "/dev/spidev0.0", ENOENT);
     board();
     std::string message;
-    stderrOf([&] {
-        stdoutOf([&] {
-            try
-            {
-                board().initialize();
-            }
-            catch (const std::runtime_error& error)
-            {
-                message = error.what();
-            }
+    stderrOf(
+        [&]
+        {
+            stdoutOf(
+                [&]
+                {
+                    try
+                    {
+                        board().initialize();
+                    }
+                    catch (const std::runtime_error& error)
+                    {
+                        message = error.what();
+                    }
+                });
         });
-    });
     EXPECT_EQ(message, "Failed to open spidev");
 }
 
@@ -231,7 +239,8 @@ TEST_F(tcInitializeTest, LinkThatDoesNotAlignLeavesTheMapOutButSetsTheRest)
 TEST_F(tcInitializeTest, ObserverIsRegisteredOnEveryInitialize)
 {
     const std::string line = "tcRegFileObs::update register: 241664\n";  // 0x3B000: a word no one uses
-    auto notifications = [&] {
+    auto notifications = [&]
+    {
         bool handled = true;
         const std::string output = stdoutOf([&] { handled = writeWord(0x3B000, 1); });
         EXPECT_FALSE(handled);

@@ -138,8 +138,7 @@ TEST_F(tcRegionTest, AcceptedRegionProgramsSensorRowsFrameControllerAndTiming)
     std::string output;
     ASSERT_EQ(setROI(ROI(100, 64, 1024, 200), &output), eeSuccess);
     EXPECT_TRUE(linesInOrder(output, {"SetROI enter", "SetROI region(y=100, x=64, w=1024, h=200)",
-                                      "SetROI checked valid",
-                                      "programMultipleROI (y=100, x=64, w=1024, h=200)",
+                                      "SetROI checked valid", "programMultipleROI (y=100, x=64, w=1024, h=200)",
                                       "setROIArea start row : 132 end row : 331", "image(y=100, x=64, w=1024, h=200)",
                                       "setROI exit:0"}));
     EXPECT_EQ(sensorRegister(mBoard, 4), readoutWindow(132, 331));

@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr std::uint64_t kSysId = 0xFF200000, kPll = 0xFF204000, kPwm = 0xFF211000, kFrameCtrl = 0xFF212000,
                         kPixelShift = 0xFF217000, kBadPixelCore = 0xFF215000, kBadPixelRegion = 0xFF219000;

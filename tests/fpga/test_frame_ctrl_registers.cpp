@@ -3,7 +3,8 @@
 
 #include <cerrno>
 
-namespace {
+namespace
+{
 
 using tcCore = tcCanon120FrameCtrl;
 
@@ -32,10 +33,22 @@ INSTANTIATE_TEST_SUITE_P(
         tsSetCase{"LaneInversion", [](tcCore& c) { c.setLaneInversion(0xFFFFFFFF); }, 0x008, 0x0FFFFFFF},
         tsSetCase{"ClearIrqFlags", [](tcCore& c) { c.clearIrqFlags(0x80000001); }, 0x010, 0x80000001},
         tsSetCase{"IrqMask", [](tcCore& c) { c.setIrqMask(0xF000000F); }, 0x014, 0xF000000F},
-        tsSetCase{"RoiResCnt", [](tcCore& c) { c.setRoiResCntConfig({9184, 13280}); }, 0x018, 0x23E033E0},
-        tsSetCase{"BlankOffset", [](tcCore& c) { c.setBlankOffsetConfig({33, 132}); }, 0x01C, 0x00210084},
+        tsSetCase{"RoiResCnt",
+                  [](tcCore& c) {
+                      c.setRoiResCntConfig({9184, 13280});
+                  },
+                  0x018, 0x23E033E0},
+        tsSetCase{"BlankOffset",
+                  [](tcCore& c) {
+                      c.setBlankOffsetConfig({33, 132});
+                  },
+                  0x01C, 0x00210084},
         tsSetCase{"ClearWriteFaults", [](tcCore& c) { c.clearWriteFaults(0x90000003); }, 0x020, 0x90000003},
-        tsSetCase{"RoiOrigin", [](tcCore& c) { c.setRoiConfig({8, 16}); }, 0x024, 0x00080010},
+        tsSetCase{"RoiOrigin",
+                  [](tcCore& c) {
+                      c.setRoiConfig({8, 16});
+                  },
+                  0x024, 0x00080010},
         tsSetCase{"DPAReset", [](tcCore& c) { c.setDPAReset(0xFFFFFFFF); }, 0x028, 0x0FFFFFFF},
         tsSetCase{"DPAFifoReset", [](tcCore& c) { c.setDPAFifoReset(0xF0000001); }, 0x02C, 0x00000001},
         tsSetCase{"DPAHold", [](tcCore& c) { c.setDPAHold(0xFFFFFFFF); }, 0x030, 0x0FFFFFFF},
@@ -67,8 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
     Readers, tcFrameCtrlReadTest,
     ::testing::Values(
         tsReadCase{"CoreEnabled", [](tcCore& c) -> std::uint32_t { return c.readCoreEnabled(); }, 0x000, 0x80000000, 1},
-        tsReadCase{"CoreDisabled", [](tcCore& c) -> std::uint32_t { return c.readCoreEnabled(); }, 0x000, 0x7FFFFFFF, 0},
-        tsReadCase{"LaneInversionUnmasked", [](tcCore& c) { return c.readLaneInversion(); }, 0x008, 0xF0000001, 0xF0000001},
+        tsReadCase{"CoreDisabled", [](tcCore& c) -> std::uint32_t { return c.readCoreEnabled(); }, 0x000, 0x7FFFFFFF,
+                   0},
+        tsReadCase{"LaneInversionUnmasked", [](tcCore& c) { return c.readLaneInversion(); }, 0x008, 0xF0000001,
+                   0xF0000001},
         tsReadCase{"IrqFlags", [](tcCore& c) { return c.readIrqFlags(); }, 0x010, 0x00000005, 0x00000005},
         tsReadCase{"IrqMask", [](tcCore& c) { return c.readIrqMask(); }, 0x014, 0x0000000A, 0x0000000A},
         tsReadCase{"WriteFaults", [](tcCore& c) { return c.readWriteFaults(); }, 0x020, 0x80000002, 0x80000002},
@@ -136,25 +151,24 @@ TEST_F(tcFrameCtrlTest, DumpShowsEighteenLinesThroughTheAccessors)
     setReg(0x020, 0x00000004);
     setReg(0x040, 0x80000190);
     const std::string dump = stdoutOf([this] { core().dumpRegisters(); });
-    EXPECT_EQ(dump,
-              "FPGA register dump\n"
-              "Core enabled:\t1\n"
-              "Core ID:\t0x46430078\n"
-              "Core Rev:\t0x10002\n"
-              "Core Caps:\t0x1c\n"
-              "Status: Aligned 1 Locked 1\n"
-              "Lane Inversion:\t0xf\n"
-              "Irq Flags:\t0x3\n"
-              "Irq Mask:\t0xf0\n"
-              "Roi Res Cnt Cfg:\tH: 9184 W: 13280\n"
-              "Blank Cfg:\tV: 33 H: 48\n"
-              "ROI Cfg:\tx: 16 y: 8\n"
-              "DPA Reset:\t0x1\n"
-              "DPA Fifo Reset:\t0x2\n"
-              "DPA Hold:\t0xffffffff\n"
-              "DPA Lock:\t0xfffffff\n"
-              "Write Faults:\t0x4\n"
-              "Bias Subtract:\t0x80000190\n");
+    EXPECT_EQ(dump, "FPGA register dump\n"
+                    "Core enabled:\t1\n"
+                    "Core ID:\t0x46430078\n"
+                    "Core Rev:\t0x10002\n"
+                    "Core Caps:\t0x1c\n"
+                    "Status: Aligned 1 Locked 1\n"
+                    "Lane Inversion:\t0xf\n"
+                    "Irq Flags:\t0x3\n"
+                    "Irq Mask:\t0xf0\n"
+                    "Roi Res Cnt Cfg:\tH: 9184 W: 13280\n"
+                    "Blank Cfg:\tV: 33 H: 48\n"
+                    "ROI Cfg:\tx: 16 y: 8\n"
+                    "DPA Reset:\t0x1\n"
+                    "DPA Fifo Reset:\t0x2\n"
+                    "DPA Hold:\t0xffffffff\n"
+                    "DPA Lock:\t0xfffffff\n"
+                    "Write Faults:\t0x4\n"
+                    "Bias Subtract:\t0x80000190\n");
     // The stream is decimal again afterwards.
     EXPECT_EQ(stdoutOf([] { std::cout << 255 << std::endl; }), "255\n");
 }

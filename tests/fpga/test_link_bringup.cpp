@@ -5,7 +5,8 @@
 
 #include <sstream>
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t kControl = 0x000, kDpaReset = 0x028, kDpaFifoReset = 0x02C, kDpaHold = 0x030;
 constexpr std::uint32_t kEnable = 1U << 31, kAllLanes = 0x0FFFFFFF;
@@ -81,8 +82,8 @@ TEST_P(tcLinkBringUpTest, PrintsItsProgressAndLeavesTheCoreEnabled)
 INSTANTIATE_TEST_SUITE_P(
     Links, tcLinkBringUpTest,
     ::testing::Values(
-        tsBringUpCase{"UpAtOnce", [](emu::tcFrameControllerModel&) {}, 0,
-                      " Locked 1\nDPA Lock: fffffff\n Aligned 1\n", "", 0, 0, 0, kAllLanes},
+        tsBringUpCase{"UpAtOnce", [](emu::tcFrameControllerModel&) {}, 0, " Locked 1\nDPA Lock: fffffff\n Aligned 1\n",
+                      "", 0, 0, 0, kAllLanes},
         tsBringUpCase{"PllNeverLocks", [](emu::tcFrameControllerModel& m) { m.setPllLockTime(m.kNever); }, -1,
                       pllTries() + " Locked 0\n", "PLL failed to lock\n", kTries * 100000LL, 1, 0, 0},
         // The model first sees the core enabled at the first settle (100 ms) and locks 150 ms later; DPA lost

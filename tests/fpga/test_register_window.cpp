@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <memory>
 
-namespace {
+namespace
+{
 
 struct tsWindowCase
 {
@@ -39,13 +40,13 @@ TEST_P(tcRegisterWindowTest, MapsFromThePageBoundaryReachesTheBaseAndUnmapsExact
     EXPECT_TRUE(mBoard.fpga().mappings().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, tcRegisterWindowTest,
-    ::testing::Values(tsWindowCase{"Aligned", 0xFF200000, 32, 0xFF200000, 4096},
-                      tsWindowCase{"FrameController", 0xFF212000, 64, 0xFF212000, 4096},
-                      tsWindowCase{"NotPageAligned", 0xFF204300, 4, 0xFF204000, 4096},
-                      tsWindowCase{"OffsetPlusLengthFillsThePage", 0xFF204F00, 64, 0xFF204000, 4096}),
-    [](const ::testing::TestParamInfo<tsWindowCase>& aInfo) { return aInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Windows, tcRegisterWindowTest,
+                         ::testing::Values(tsWindowCase{"Aligned", 0xFF200000, 32, 0xFF200000, 4096},
+                                           tsWindowCase{"FrameController", 0xFF212000, 64, 0xFF212000, 4096},
+                                           tsWindowCase{"NotPageAligned", 0xFF204300, 4, 0xFF204000, 4096},
+                                           tsWindowCase{"OffsetPlusLengthFillsThePage", 0xFF204F00, 64, 0xFF204000,
+                                                        4096}),
+                         [](const ::testing::TestParamInfo<tsWindowCase>& aInfo) { return aInfo.param.name; });
 
 using tcRegisterWindowFailureTest = tcBoardTest;
 

@@ -8,7 +8,8 @@
 #include "fuzz_support.h"
 #include "system.h"
 
-namespace {
+namespace
+{
 
 // The board's core, reader, region and map memory addresses, and the sensor's full array.
 constexpr unsigned kCore = 0xFF215000;
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
     emu::tcEmulatedBoard board;
     const platform::tcInstalledSystem installed(board);
     tcBadPixelReplacement driver(kCore, kReader, kRegion, kMap, RozEdarur::ROI(0, 0, 13280, 9184));
-    if (driver.initialize()) {
+    if (driver.initialize())
+    {
         driver.setData(path);
     }
     return 0;

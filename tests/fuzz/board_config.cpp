@@ -9,12 +9,14 @@
 #include "sensor_board_120mxs.h"
 #include "system.h"
 
-namespace {
+namespace
+{
 
 // The other board files come from the example set, once: only the settings change from input to input.
 void CopyExampleBoardFiles()
 {
-    static const bool copied = [] {
+    static const bool copied = []
+    {
         std::filesystem::copy(FUZZ_EXAMPLES "/board", fuzz::ScratchDirectory(),
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);

@@ -12,8 +12,10 @@ extern "C" int sensorType();
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
 {
-    static const bool copied = [] {
-        std::filesystem::copy(FUZZ_EXAMPLES "/board", fuzz::ScratchDirectory(), std::filesystem::copy_options::recursive);
+    static const bool copied = []
+    {
+        std::filesystem::copy(FUZZ_EXAMPLES "/board", fuzz::ScratchDirectory(),
+                              std::filesystem::copy_options::recursive);
         return true;
     }();
     (void)copied;

@@ -6,13 +6,16 @@
 #include "plugin_library.h"
 #include "script_input.h"
 
-namespace {
+namespace
+{
 
 // The plug-in reads its board files from the working directory: a copy of the example board's, loaded once.
 RozEdarur::tcPluginLibrary& Plugin()
 {
-    static RozEdarur::tcPluginLibrary* library = [] {
-        std::filesystem::copy(FUZZ_EXAMPLES "/board", fuzz::ScratchDirectory(), std::filesystem::copy_options::recursive);
+    static RozEdarur::tcPluginLibrary* library = []
+    {
+        std::filesystem::copy(FUZZ_EXAMPLES "/board", fuzz::ScratchDirectory(),
+                              std::filesystem::copy_options::recursive);
         return new RozEdarur::tcPluginLibrary(FUZZ_TEST_PLUGIN);
     }();
     return *library;

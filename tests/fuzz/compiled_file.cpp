@@ -11,7 +11,8 @@
 #include "timing_compiler.h"
 #include "timing_generator.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kRamWords = 1024;
 
@@ -19,7 +20,8 @@ constexpr uint32_t kRamWords = 1024;
 void ReadIntoModel(const std::string& aPath, const tsDataField* apFields)
 {
     static tcTimingCompiler compiler(&fuzz::FormatAndDrop);
-    if (compiler.ReadCompiledFile(aPath.c_str(), apFields) == 0) {
+    if (compiler.ReadCompiledFile(aPath.c_str(), apFields) == 0)
+    {
         compiler.WriteListingFile("/dev/null");
     }
 }
@@ -28,11 +30,14 @@ void ReadIntoModel(const std::string& aPath, const tsDataField* apFields)
 void QueryFields(const uint8_t* apData, std::size_t aSize, const tsDataField* apFields)
 {
     const int recordSize = GetFieldValue("compilesize", "", nullptr, apFields);
-    if (recordSize < 0 || aSize < static_cast<std::size_t>(recordSize)) {
+    if (recordSize < 0 || aSize < static_cast<std::size_t>(recordSize))
+    {
         return;
     }
-    for (const tsDataField* field = apFields; field->type != eeFieldTerminate; ++field) {
-        for (const char* query : {"opcode", "address", "variable", "stringvar", "programlength", "programoffset"}) {
+    for (const tsDataField* field = apFields; field->type != eeFieldTerminate; ++field)
+    {
+        for (const char* query : {"opcode", "address", "variable", "stringvar", "programlength", "programoffset"})
+        {
             GetFieldValue(query, field->name, apData, apFields);
         }
     }
@@ -43,11 +48,13 @@ void Load(const std::string& aPath, const tsDataField* apFields)
 {
     tcEmulatedTimingCore core(kRamWords);
     tcTimingGenerator generator(core.openWindow());
-    if (generator.LoadCompiledTimingFile(aPath.c_str(), false, apFields) == 0) {
+    if (generator.LoadCompiledTimingFile(aPath.c_str(), false, apFields) == 0)
+    {
         generator.SetJumpLabel(0, "Addr1");
         generator.DumpMicroCode(false);
     }
-    if (!core.faults().empty()) {
+    if (!core.faults().empty())
+    {
         std::fprintf(stderr, "loader misused the core: %s\n", core.faults().front().c_str());
         std::abort();
     }
@@ -57,9 +64,11 @@ void Load(const std::string& aPath, const tsDataField* apFields)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
 {
-    static const std::unique_ptr<tcDataFieldList> example = BuildDataFieldsFromDescFile(FUZZ_EXAMPLES "/sequencer.desc");
+    static const std::unique_ptr<tcDataFieldList> example =
+        BuildDataFieldsFromDescFile(FUZZ_EXAMPLES "/sequencer.desc");
     const std::string path = fuzz::WriteScratchFile("timing.ctf", apData, aSize);
-    for (const tsDataField* fields : {DefaultDataFields(), example->fields()}) {
+    for (const tsDataField* fields : {DefaultDataFields(), example->fields()})
+    {
         ReadIntoModel(path, fields);
         QueryFields(apData, aSize, fields);
         Load(path, fields);

@@ -9,7 +9,8 @@
 #include "fuzz_support.h"
 #include "timing_compiler.h"
 
-namespace {
+namespace
+{
 
 // Records larger than this are only measured: a description may claim gigabytes of padding.
 constexpr uint64_t kLargestRecord = 1 << 20;
@@ -17,7 +18,8 @@ constexpr int kQueriedKeys = 32;
 
 tcTimingCompiler& ExampleProgram()
 {
-    static tcTimingCompiler* compiler = [] {
+    static tcTimingCompiler* compiler = []
+    {
         auto* example = new tcTimingCompiler(&fuzz::FormatAndDrop);
         example->CompileTimingFile(FUZZ_EXAMPLES "/sequencer.tim", nullptr);
         return example;
@@ -31,16 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
 {
     const std::string path = fuzz::WriteScratchFile("layout.desc", apData, aSize);
     const std::unique_ptr<tcDataFieldList> list = BuildDataFieldsFromDescFile(path.c_str());
-    if (!list) {
+    if (!list)
+    {
         return 0;
     }
     const tsDataField* fields = list->fields();
     uint64_t recordSize = 0;
-    for (const tsDataField* field = fields; field->type != eeFieldTerminate; ++field) {
+    for (const tsDataField* field = fields; field->type != eeFieldTerminate; ++field)
+    {
         recordSize += FieldSize(*field);
     }
     GetFieldValue("compilesize", "", nullptr, fields);
-    if (recordSize > kLargestRecord) {
+    if (recordSize > kLargestRecord)
+    {
         return 0;
     }
 
@@ -49,9 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
     ExampleProgram().EncodeOutputData(record.data(), static_cast<uint32_t>(record.size()), fields);
     // Every query keyed by the names of the first fields; each query walks the whole list, so a few suffice.
     int keys = 0;
-    for (const tsDataField* field = fields; field->type != eeFieldTerminate && keys < kQueriedKeys; ++field, ++keys) {
+    for (const tsDataField* field = fields; field->type != eeFieldTerminate && keys < kQueriedKeys; ++field, ++keys)
+    {
         for (const char* query : {"opcode", "address", "variable", "stringvar", "checksum", "programlength",
-                                  "messageversion", "timingversion", "name", "pad", "programoffset"}) {
+                                  "messageversion", "timingversion", "name", "pad", "programoffset"})
+        {
             GetFieldValue(query, field->name, record.data(), fields);
         }
     }

@@ -12,14 +12,17 @@
 #include <cstdlib>
 #include <string>
 
-namespace fuzz {
+namespace fuzz
+{
 
 // A directory of this process's own, made on first use and kept for the whole run (libFuzzer never returns).
 inline const std::string& ScratchDirectory()
 {
-    static const std::string directory = [] {
+    static const std::string directory = []
+    {
         char pattern[] = "/tmp/hirescam_fuzz_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        if (mkdtemp(pattern) == nullptr)
+        {
             std::perror("mkdtemp");
             std::abort();
         }
@@ -33,7 +36,8 @@ inline std::string WriteScratchFile(const std::string& aName, const uint8_t* apD
 {
     const std::string path = ScratchDirectory() + "/" + aName;
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || std::fwrite(apData, 1, aSize, file) != aSize || std::fclose(file) != 0) {
+    if (file == nullptr || std::fwrite(apData, 1, aSize, file) != aSize || std::fclose(file) != 0)
+    {
         std::perror(path.c_str());
         std::abort();
     }
@@ -45,16 +49,19 @@ inline std::string WriteScratchFile(const std::string& aName, const uint8_t* apD
 class tcInScratchDirectory
 {
 public:
-    tcInScratchDirectory() : mStart(open(".", O_RDONLY | O_DIRECTORY))
+    tcInScratchDirectory()
+        : mStart(open(".", O_RDONLY | O_DIRECTORY))
     {
-        if (mStart < 0 || chdir(ScratchDirectory().c_str()) != 0) {
+        if (mStart < 0 || chdir(ScratchDirectory().c_str()) != 0)
+        {
             std::perror("scratch directory");
             std::abort();
         }
     }
     ~tcInScratchDirectory()
     {
-        if (fchdir(mStart) != 0) {
+        if (fchdir(mStart) != 0)
+        {
             std::abort();
         }
         close(mStart);

@@ -10,7 +10,8 @@
 #include "system.h"
 #include "tc120mxs.h"
 
-namespace {
+namespace
+{
 
 // Sections and keys of the board's INI files, and a few that no file has.
 constexpr const char* kSections[] = {"Settings", "Voltages_Max", "Voltages_Min", "", "settings"};
@@ -20,8 +21,10 @@ void ReadEverything(const std::string& aPath)
 {
     const INIReader reader(aPath);
     reader.ParseError();
-    for (const char* section : kSections) {
-        for (const char* key : kKeys) {
+    for (const char* section : kSections)
+    {
+        for (const char* key : kKeys)
+        {
             reader.GetInteger(section, key, -1);
             reader.GetUnsignedInteger(section, key, 1);
             reader.GetReal(section, key, 0.5);
@@ -41,9 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
     emu::tcEmulatedBoard board;
     const platform::tcInstalledSystem installed(board);
     tc120MXS sensor("/dev/spidev0.0");
-    try {
+    try
+    {
         sensor.powerUp();
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         // A refused spidev is reported by exception; the limits file cannot cause one.
     }
     return 0;

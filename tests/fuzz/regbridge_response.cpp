@@ -7,13 +7,18 @@
 #include "emulated_spidev.h"
 #include "spi_mm_master_bridge.h"
 
-namespace {
+namespace
+{
 
 // The input: one byte picks the bridge's buffer size, then steps of a header and the response to play back.
 class tcInputReader
 {
 public:
-    tcInputReader(const uint8_t* apData, std::size_t aSize) : mData(apData), mEnd(apData + aSize) {}
+    tcInputReader(const uint8_t* apData, std::size_t aSize)
+        : mData(apData),
+          mEnd(apData + aSize)
+    {
+    }
     bool empty() const { return mData == mEnd; }
     uint8_t byte() { return mData < mEnd ? *mData++ : 0; }
     std::vector<uint8_t> bytes(std::size_t aCount)
@@ -41,27 +46,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
     const unsigned bufferSize = 1u + input.byte();
     tcEmulatedSpidev spidev;
     tcSPIMMMasterBridge bridge("/dev/spidev0.0", bufferSize, spidev);
-    if (bridge.initialize() != 0) {
+    if (bridge.initialize() != 0)
+    {
         return 0;
     }
     // Every length stays within what the bridge documents for its buffer size; the data buffers are exact.
-    for (int step = 0; step < kMostSteps && !input.empty(); ++step) {
+    for (int step = 0; step < kMostSteps && !input.empty(); ++step)
+    {
         const uint8_t kind = input.byte();
         const unsigned size = input.byte() % (bufferSize + 1);
         spidev.queueResponse(input.bytes(input.byte() * 4u));
-        switch (kind % 3) {
-        case 0: {
+        switch (kind % 3)
+        {
+        case 0:
+        {
             std::vector<unsigned char> data(size, 0x5A);
             bridge.transaction(kCodes[(kind >> 2) % 4], size, 0x12345678u, data.data());
             break;
         }
-        case 1: {
+        case 1:
+        {
             const unsigned length = std::min(size, bufferSize + 8);
             std::vector<unsigned char> packet(length, 0x7B), response(length);
             bridge.packet_transfer(length, packet.data(), length, response.data());
             break;
         }
-        default: {
+        default:
+        {
             const unsigned length = std::min(2 * size, 2 * (bufferSize + 10));
             std::vector<unsigned char> bytes(length, 0x4D), received(length);
             bridge.byte_transfer(length, bytes.data(), length, received.data());

@@ -16,9 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
     emu::tcEmulatedBoard board;
     const platform::tcInstalledSystem installed(board);
     tc120MXS sensor("/dev/spidev0.0");
-    try {
+    try
+    {
         sensor.writeRegistersFromFile(path);
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         // A malformed line ends the script with an exception, as documented.
     }
     return 0;

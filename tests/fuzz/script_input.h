@@ -14,7 +14,8 @@
 #include "sensor_board.h"
 #include "system.h"
 
-namespace fuzz {
+namespace fuzz
+{
 
 using tfMakeBoard = std::function<std::unique_ptr<RozEdarur::tcSensorBoard>()>;
 

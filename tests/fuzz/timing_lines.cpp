@@ -13,15 +13,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
     compiler.Reset();
     const char* text = reinterpret_cast<const char*>(apData);
     const char* const end = text + aSize;
-    while (text < end) {
+    while (text < end)
+    {
         const char* lineEnd = std::find(text, end, '\n');
         // A stored line as the first pass keeps it: at most 255 characters and a terminator.
         char line[timing::kTextSize] = {};
         std::memcpy(line, text, std::min<std::size_t>(static_cast<std::size_t>(lineEnd - text), timing::kTextSize - 1));
         compiler.PreprocessLine(line);
-        if (line[0] == '#') {
+        if (line[0] == '#')
+        {
             compiler.ParseDirective(line);
-        } else {
+        }
+        else
+        {
             compiler.ParseLine(line);
         }
         text = lineEnd + 1;

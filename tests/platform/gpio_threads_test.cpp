@@ -6,7 +6,8 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 using tcGpioThreadsTest = tcBoardTest;
@@ -18,15 +19,17 @@ TEST_F(tcGpioThreadsTest, ArmingWhileAnotherThreadWaitsKeepsEveryWaitAnswerValid
     std::atomic<bool> done{false};
     int invalid = 0;
     int edges = 0;
-    std::thread waiter([&] {
-        while (!done)
+    std::thread waiter(
+        [&]
         {
-            unsigned value = 9;
-            const int waited = trigger.WaitForEdge(pin, 1ms, value);
-            invalid += waited < -1 || waited > 1 || (waited == 1 && value > 1) ? 1 : 0;
-            edges += waited == 1 ? 1 : 0;
-        }
-    });
+            while (!done)
+            {
+                unsigned value = 9;
+                const int waited = trigger.WaitForEdge(pin, 1ms, value);
+                invalid += waited < -1 || waited > 1 || (waited == 1 && value > 1) ? 1 : 0;
+                edges += waited == 1 ? 1 : 0;
+            }
+        });
     for (int round = 0; round < 200; ++round)
     {
         ASSERT_EQ(trigger.SetEdge(pin, Corvid::tcGpio::eeBothEdges, 1), 0);
@@ -56,10 +59,12 @@ TEST_F(tcGpioThreadsTest, RealTimeEventWaitsBlockUntilAnEdgeAndLeaveVirtualTimeA
     unsigned value = 0;
     EXPECT_EQ(trigger.WaitForEdge(pin, 1ms, value), 0);
 
-    std::thread driver([this] {
-        std::this_thread::sleep_for(20ms);
-        mBoard.driveLine("TRIGGER_IN", 1);
-    });
+    std::thread driver(
+        [this]
+        {
+            std::this_thread::sleep_for(20ms);
+            mBoard.driveLine("TRIGGER_IN", 1);
+        });
     // Early wake-ups answer 0; an edge comes long before this many waits have passed.
     int waited = 0;
     for (int attempt = 0; attempt < 1000 && waited == 0; ++attempt)

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr float kLsb = 2.5F / 4096.0F;
 
@@ -53,15 +54,15 @@ TEST_F(tcAds7828Test, PowerDownAndReferenceBitsAndDifferentialInputs)
         bool internal;
         std::uint8_t command;
     };
-    for (const tsCase& c : {tsCase{true, false, 0x80}, tsCase{false, false, 0x84}, tsCase{true, true, 0x88},
-                            tsCase{false, true, 0x8C}})
+    for (const tsCase& c :
+         {tsCase{true, false, 0x80}, tsCase{false, false, 0x84}, tsCase{true, true, 0x88}, tsCase{false, true, 0x8C}})
     {
         adc.SetPowerDown(c.powerDown);
         adc.SetInternalReference(c.internal);
         ASSERT_EQ(adc.Volts(0, volts, true), 0);
         EXPECT_EQ(mBoard.adc().commands().back(), c.command);
     }
-    ASSERT_EQ(adc.Volts(3, volts, false), 0);    // channel 3 against channel 2
+    ASSERT_EQ(adc.Volts(3, volts, false), 0);  // channel 3 against channel 2
     EXPECT_EQ(mBoard.adc().commands().back(), 0x5C);
     EXPECT_NEAR(volts, 1.0F - 0.75F, kLsb);
 }
@@ -71,7 +72,7 @@ TEST_F(tcAds7828Test, ReadingIsTwelveBitsOfTheReference)
     Corvid::tcADS7828 adc(1, 0x49, 2.5F);
     adc.SetInternalReference(true);
     float volts = 0.0F;
-    mBoard.adc().setInput(2, 3.3F);    // above the reference: full scale
+    mBoard.adc().setInput(2, 3.3F);  // above the reference: full scale
     ASSERT_EQ(adc.Volts(2, volts, true), 0);
     EXPECT_FLOAT_EQ(volts, 4095.0F * kLsb);
     mBoard.adc().setInput(2, 1.25F);
@@ -96,10 +97,10 @@ TEST_F(tcAds7828Test, BusOrAddressFailuresLeaveTheReadingAlone)
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(adc.Volts(0, volts, true), -1); }), "/dev/i2c-1: Input/output error\n");
     EXPECT_EQ(volts, 9.0F);
 
-    std::unique_ptr<Corvid::tcADS7828> badAddress;    // not a 7-bit address: I2C_SLAVE refuses it
+    std::unique_ptr<Corvid::tcADS7828> badAddress;  // not a 7-bit address: I2C_SLAVE refuses it
     EXPECT_EQ(stderrOf([&] { badAddress = std::make_unique<Corvid::tcADS7828>(1, 0x80, 2.5F); }),
               "/dev/i2c-1: Invalid argument\n");
-    EXPECT_EQ(mBoard.openDescriptors(), 2);    // wrongAddress and adc; the refused ones were closed
+    EXPECT_EQ(mBoard.openDescriptors(), 2);  // wrongAddress and adc; the refused ones were closed
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(badAddress->Volts(0, volts, true), -1); }), "/dev/i2c-1: Bad file descriptor\n");
 }
 

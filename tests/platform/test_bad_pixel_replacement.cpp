@@ -9,7 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 namespace regs = gatecores::bad_pixel;
 constexpr unsigned kCore = 0xFF215000;
@@ -33,7 +34,8 @@ protected:
     void SetUp() override
     {
         tcBoardTest::SetUp();
-        mDriver = std::make_unique<tcBadPixelReplacement>(kCore, kReader, kRegion, kMap, RozEdarur::ROI(0, 0, 13280, 9184));
+        mDriver =
+            std::make_unique<tcBadPixelReplacement>(kCore, kReader, kRegion, kMap, RozEdarur::ROI(0, 0, 13280, 9184));
     }
     void TearDown() override
     {
@@ -65,7 +67,7 @@ TEST_F(tcBadPixelTest, MapTextIsLoadedInRasterOrderAndSwitchesReplacementOn)
     ASSERT_TRUE(mDriver->setData(""));
     EXPECT_EQ(mDriver->onState(), 0);
     EXPECT_TRUE(mapMemory().empty());
-    EXPECT_EQ(mDriver->defaultData(), text);    // what switches it back on
+    EXPECT_EQ(mDriver->defaultData(), text);  // what switches it back on
     ASSERT_TRUE(mDriver->setData(mDriver->defaultData()));
     EXPECT_EQ(mDriver->onState(), 1);
     EXPECT_EQ(mapMemory().size(), 3U);

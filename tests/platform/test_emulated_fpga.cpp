@@ -6,11 +6,12 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 
-namespace {
+namespace
+{
 
 constexpr std::uint64_t kFrameController = 0xFF212000;
-constexpr std::uint32_t kControl = 0x000, kStatus = 0x004, kDpaReset = 0x028, kDpaFifoReset = 0x02C,
-                        kDpaHold = 0x030, kDpaLock = 0x034;
+constexpr std::uint32_t kControl = 0x000, kStatus = 0x004, kDpaReset = 0x028, kDpaFifoReset = 0x02C, kDpaHold = 0x030,
+                        kDpaLock = 0x034;
 constexpr std::uint32_t kEnable = 1U << 31, kLocked = 1, kAligned = 2, kAllLanes = 0x0FFFFFFF;
 
 using tcEmulatedFpgaTest = tcBoardTest;
@@ -23,9 +24,9 @@ TEST_F(tcEmulatedFpgaTest, DevMemMapsWholeModelledPagesOnlyAndUnmapsOnlyWhatWasM
     void* window = system.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0xFF200000ULL);
     ASSERT_NE(window, MAP_FAILED);
     EXPECT_EQ(static_cast<volatile std::uint32_t*>(window)[1], emu::tsCoreAddresses::kSystemIdWord1);
-    EXPECT_EQ(system.mmap(4096, PROT_READ, MAP_SHARED, memory, 0xFF200004ULL), MAP_FAILED);    // not page-aligned
+    EXPECT_EQ(system.mmap(4096, PROT_READ, MAP_SHARED, memory, 0xFF200004ULL), MAP_FAILED);  // not page-aligned
     EXPECT_EQ(errno, EINVAL);
-    EXPECT_EQ(system.mmap(8192, PROT_READ, MAP_SHARED, memory, 0xFF200000ULL), MAP_FAILED);    // past the window
+    EXPECT_EQ(system.mmap(8192, PROT_READ, MAP_SHARED, memory, 0xFF200000ULL), MAP_FAILED);  // past the window
     EXPECT_EQ(errno, ENXIO);
     EXPECT_EQ(system.mmap(4096, PROT_READ, MAP_PRIVATE, memory, 0xFF200000ULL), MAP_FAILED);
     EXPECT_EQ(system.munmap(window, 8192), -1);
@@ -123,8 +124,8 @@ TEST_F(tcFrameControllerModelTest, FaultsKeepTheirStageDownForTheWholeRetryBudge
     mBoard.frameController().setPllLockTime(emu::tcFrameControllerModel::kNever);
     write(kControl, kEnable);
     EXPECT_EQ(waitFor([&] { return (read(kStatus) & kLocked) != 0; }, 100000, 200), 200);
-    EXPECT_EQ(mBoard.nowUs(), 20000000);    // 20 s of virtual time
-    EXPECT_EQ(read(kDpaLock), 0U);          // no lanes lock without the PLL
+    EXPECT_EQ(mBoard.nowUs(), 20000000);  // 20 s of virtual time
+    EXPECT_EQ(read(kDpaLock), 0U);        // no lanes lock without the PLL
     mBoard.frameController().setPllLockTime(0);
 
     mBoard.frameController().setStuckLanes(1U << 0);

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 using tsLevels = std::vector<std::pair<std::int64_t, int>>;
@@ -42,10 +43,12 @@ TEST_F(tcGpioTest, OutputLineIsDrivenAtTheVirtualTimesOfItsChanges)
 TEST_F(tcGpioTest, MissingLineIsRefusedAndDrivesNothing)
 {
     Corvid::tcGpioSingle missing(pinOf("NO_SUCH_LINE"));
-    EXPECT_EQ(stderrOf([&] {
-                  EXPECT_EQ(missing.SetDirection(1, 0), -1);
-                  EXPECT_EQ(missing.SetValue(1), -1);
-              }),
+    EXPECT_EQ(stderrOf(
+                  [&]
+                  {
+                      EXPECT_EQ(missing.SetDirection(1, 0), -1);
+                      EXPECT_EQ(missing.SetValue(1), -1);
+                  }),
               "GPIO line not found: SetDirection refused\nGPIO line not found: SetValue refused\n");
     for (const char* name : {"XRESET", "MCLK_ENABLE", "TRIGGER_IN"})
     {
@@ -66,7 +69,8 @@ TEST_F(tcGpioTest, CopiesShareTheLineUntilTheLastIsGone)
 
     // A second request of a line in use is refused, as the kernel refuses it.
     Corvid::tcGpioSingle other(pinOf("MCLK_ENABLE"));
-    EXPECT_NE(stderrOf([&] { EXPECT_EQ(other.SetDirection(1, 0), -1); }).find("Device or resource busy"), std::string::npos);
+    EXPECT_NE(stderrOf([&] { EXPECT_EQ(other.SetDirection(1, 0), -1); }).find("Device or resource busy"),
+              std::string::npos);
     placeholder = Corvid::tcGpioSingle();
     EXPECT_EQ(other.SetDirection(1, 0), 0);
 }
@@ -76,7 +80,7 @@ TEST_F(tcGpioTest, ArmedTriggerInputDeliversItsEdgesAndTimesOutOnVirtualTime)
     Corvid::tcGpio trigger;
     const unsigned pin = pinOf("TRIGGER_IN");
     unsigned value = 7;
-    EXPECT_EQ(trigger.WaitForEdge(pin, 1ms, value), -1);    // not armed
+    EXPECT_EQ(trigger.WaitForEdge(pin, 1ms, value), -1);  // not armed
 
     ASSERT_EQ(trigger.SetEdge(pin, Corvid::tcGpio::eeBothEdges, 1), 0);
     mBoard.driveLine("TRIGGER_IN", 1);
@@ -117,7 +121,7 @@ TEST(tcGpioOnLinux, LineNumberEncodesChipAndOffsetAndAMissingNameIsNegative)
     EXPECT_EQ(linux.gpioRequestOutput(-1, 0), -1);
     EXPECT_EQ(errno, EINVAL);
     int value = 0;
-    EXPECT_EQ(linux.gpioWaitEvent(3, 0, value), -1);    // never requested
+    EXPECT_EQ(linux.gpioWaitEvent(3, 0, value), -1);  // never requested
     EXPECT_EQ(errno, EPERM);
 }
 

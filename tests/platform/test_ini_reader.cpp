@@ -8,7 +8,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 class tcIniReaderTest : public ::testing::Test
 {
@@ -46,13 +47,8 @@ TEST_F(tcIniReaderTest, ValuesThatAreNoNumberOfTheTypeGiveTheDefault)
         double real;
     };
     const tsCase cases[] = {
-        {"42", 42, 42, 42.0},
-        {"0x10", 16, 16, 16.0},
-        {"-1", -1, 99, -1.0},
-        {"65535", 65535, 65535, 65535.0},
-        {"12abc", -5, 99, 1.5},
-        {"", -5, 99, 1.5},
-        {"2.75", -5, 99, 2.75},
+        {"42", 42, 42, 42.0},   {"0x10", 16, 16, 16.0}, {"-1", -1, 99, -1.0},   {"65535", 65535, 65535, 65535.0},
+        {"12abc", -5, 99, 1.5}, {"", -5, 99, 1.5},      {"2.75", -5, 99, 2.75},
     };
     for (const tsCase& c : cases)
     {

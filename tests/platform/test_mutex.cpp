@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <thread>
 
-namespace {
+namespace
+{
 
 void lockAndDie(tcMutex& aMutex)
 {
@@ -26,10 +27,12 @@ TEST(tcMutexTest, LockRecoversFromAnOwnerThatDiedHoldingIt)
     EXPECT_EQ(mutex.lock(), 0);
     EXPECT_EQ(pthread_mutex_trylock(mutex.native()), EBUSY);
     EXPECT_EQ(mutex.unlock(), 0);
-    std::thread other([&mutex] {
-        EXPECT_EQ(mutex.lock(), 0);
-        EXPECT_EQ(mutex.unlock(), 0);
-    });
+    std::thread other(
+        [&mutex]
+        {
+            EXPECT_EQ(mutex.lock(), 0);
+            EXPECT_EQ(mutex.unlock(), 0);
+        });
     other.join();
 }
 

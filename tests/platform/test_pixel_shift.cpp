@@ -3,7 +3,8 @@
 #include "core_registers.h"
 #include "pixel_shift.h"
 
-namespace {
+namespace
+{
 
 namespace regs = gatecores::pixel_shift;
 constexpr unsigned kBase = 0xFF217000;

@@ -7,7 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 namespace regs = gatecores::pwm;
@@ -28,7 +29,7 @@ TEST_F(tcPwmTest, MapsOnePageOfDevMemAtItsBaseAndUnmapsExactlyThat)
         ASSERT_EQ(mBoard.fpga().mappings().size(), 1U);
         EXPECT_EQ(mBoard.fpga().mappings()[0].offset, 0xFF211000ULL);
         EXPECT_EQ(mBoard.fpga().mappings()[0].length, 4096U);
-        EXPECT_EQ(mBoard.openDescriptors(), 1);    // the UIO device; /dev/mem is closed after mapping
+        EXPECT_EQ(mBoard.openDescriptors(), 1);  // the UIO device; /dev/mem is closed after mapping
     }
     EXPECT_TRUE(mBoard.fpga().mappings().empty());
     EXPECT_EQ(mBoard.openDescriptors(), 0);
@@ -54,9 +55,9 @@ TEST_F(tcPwmTest, CoreIsNotInitializedWhenAnyResourceFails)
         std::unique_ptr<tcPwm> pwm;
         EXPECT_EQ(stderrOf([&] { pwm = std::make_unique<tcPwm>(kBase, 45.0, "/dev/uio1"); }), c.message);
         EXPECT_FALSE(pwm->initialized()) << c.message;
-        pwm->enableCore(true);    // refused silently by the unmapped window, or done: never a crash
+        pwm->enableCore(true);  // refused silently by the unmapped window, or done: never a crash
     }
-    std::unique_ptr<tcPwm> absent;    // no core answers at that address
+    std::unique_ptr<tcPwm> absent;  // no core answers at that address
     EXPECT_EQ(stderrOf([&] { absent = std::make_unique<tcPwm>(0xFF2A0000, 45.0, "/dev/uio1"); }),
               "mmap: No such device or address\n");
     EXPECT_FALSE(absent->initialized());
@@ -90,8 +91,8 @@ TEST_F(tcPwmTest, TimesTheCoreCannotHoldThrowAndChangeNothing)
         bool period;
         std::chrono::microseconds time;
     };
-    for (const tsCase& c : {tsCase{true, 0us}, tsCase{true, -5us}, tsCase{true, longestPeriod + 1us}, tsCase{true, 10us},
-                            tsCase{false, 1000us}, tsCase{false, -1us}, tsCase{false, 2000us}})
+    for (const tsCase& c : {tsCase{true, 0us}, tsCase{true, -5us}, tsCase{true, longestPeriod + 1us},
+                            tsCase{true, 10us}, tsCase{false, 1000us}, tsCase{false, -1us}, tsCase{false, 2000us}})
     {
         EXPECT_THROW(c.period ? pwm.setPeriodTime(c.time) : pwm.setDutyTime(c.time), std::runtime_error)
             << (c.period ? "period " : "duty ") << c.time.count();
@@ -106,16 +107,16 @@ TEST_F(tcPwmTest, InterruptComesAtThePeriodEdgeOnVirtualTime)
     pwm.setPeriodTime(100000us);
     pwm.setDutyTime(1us);
     pwm.enableInterrupts(true, true);
-    EXPECT_EQ(pwm.waitForInterrupt(0us), 0);    // nothing pending, no time passes
+    EXPECT_EQ(pwm.waitForInterrupt(0us), 0);  // nothing pending, no time passes
     EXPECT_EQ(mBoard.nowUs(), 0);
 
     pwm.enableCore(true);
-    EXPECT_EQ(pwm.waitForInterrupt(50000us), 0);    // the first period ends at 100 ms
+    EXPECT_EQ(pwm.waitForInterrupt(50000us), 0);  // the first period ends at 100 ms
     EXPECT_EQ(mBoard.nowUs(), 50000);
     EXPECT_EQ(pwm.waitForInterrupt(100100us), 1);
     EXPECT_EQ(mBoard.nowUs(), 100000);
-    EXPECT_EQ(reg(regs::kStatus) & regs::kPeriodEnd, 0U);    // acknowledged in the core
-    EXPECT_EQ(pwm.waitForInterrupt(200000us), 1);            // the line was enabled again
+    EXPECT_EQ(reg(regs::kStatus) & regs::kPeriodEnd, 0U);  // acknowledged in the core
+    EXPECT_EQ(pwm.waitForInterrupt(200000us), 1);          // the line was enabled again
     EXPECT_EQ(mBoard.nowUs(), 200000);
 
     pwm.enableCore(false);

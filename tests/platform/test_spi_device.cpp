@@ -5,7 +5,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 class tcSpiDeviceTest : public tcBoardTest
 {
@@ -48,7 +49,7 @@ TEST_F(tcSpiDeviceTest, SensorTakesOnlyMode0FramesWhileOutOfReset)
 {
     tcSPIDevice device("/dev/spidev0.0");
     char frame[] = {'\x87', '\xAF', '\xFF', '\xFF', '\xFF'};
-    device.write(frame, 5);    // still held in reset
+    device.write(frame, 5);  // still held in reset
     releaseSensor();
     tsSPIConfiguration configuration = device.getConfiguration();
     configuration.mode = 3;
@@ -56,7 +57,7 @@ TEST_F(tcSpiDeviceTest, SensorTakesOnlyMode0FramesWhileOutOfReset)
     device.write(frame, 5);
     configuration.mode = 0;
     ASSERT_TRUE(device.setConfiguration(configuration));
-    device.write(frame, 4);    // not a whole frame
+    device.write(frame, 4);  // not a whole frame
     EXPECT_EQ(mBoard.sensor().rejectedFrames(), 3);
     EXPECT_TRUE(mBoard.sensor().registers().empty());
     device.write(frame, 5);
@@ -82,10 +83,12 @@ TEST_F(tcSpiDeviceTest, MissingNodeIsReportedAndEveryCallFailsWithoutTransfer)
     EXPECT_FALSE(device->isOpen());
     tsSPIConfiguration configuration;
     char byte = 0;
-    EXPECT_EQ(stderrOf([&] {
-                  EXPECT_FALSE(device->setConfiguration(configuration));
-                  EXPECT_EQ(device->write(&byte, 1), -1);
-              }),
+    EXPECT_EQ(stderrOf(
+                  [&]
+                  {
+                      EXPECT_FALSE(device->setConfiguration(configuration));
+                      EXPECT_EQ(device->write(&byte, 1), -1);
+                  }),
               "/dev/spidev9.9: Bad file descriptor\n/dev/spidev9.9: Bad file descriptor\n");
     EXPECT_TRUE(mBoard.sensor().transfers().empty());
 }
@@ -95,7 +98,8 @@ TEST_F(tcSpiDeviceTest, RefusedSettingOrTransferIsReported)
     tcSPIDevice device("/dev/spidev0.0");
     tsSPIConfiguration configuration = device.getConfiguration();
     mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
-    EXPECT_EQ(stderrOf([&] { EXPECT_FALSE(device.setConfiguration(configuration)); }), "/dev/spidev0.0: Invalid argument\n");
+    EXPECT_EQ(stderrOf([&] { EXPECT_FALSE(device.setConfiguration(configuration)); }),
+              "/dev/spidev0.0: Invalid argument\n");
     mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
     char frame[5] = {};
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(device.write(frame, 5), -1); }), "/dev/spidev0.0: Input/output error\n");

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<std::string> tokens(const std::string& aText, char aSeparator)
 {
@@ -39,8 +40,8 @@ TEST(tcStringTokenizerTest, NextIntStoresOnlyWholeDecimalInts)
         int value;
     };
     const tsCase cases[] = {
-        {"0", true, 0},           {"-17", true, -17},   {"+5", true, 5},         {"2147483647", true, 2147483647},
-        {"2147483648", false, 0}, {"12x", false, 0},    {"0x10", false, 0},      {"x", false, 0},
+        {"0", true, 0},           {"-17", true, -17}, {"+5", true, 5},    {"2147483647", true, 2147483647},
+        {"2147483648", false, 0}, {"12x", false, 0},  {"0x10", false, 0}, {"x", false, 0},
     };
     for (const tsCase& c : cases)
     {

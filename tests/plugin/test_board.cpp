@@ -11,14 +11,17 @@
 #include "register_file.h"
 #include "spi_device.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
-namespace {
+namespace
+{
 
 // The trigger input's line, found by name on whatever board the system backend is.
 unsigned lineNamed(const char* name) { return static_cast<unsigned>(Corvid::tcGpio::GetPinFromDTName(name)); }
 
-int* triggerPinList() {
+int* triggerPinList()
+{
     static int pins[1];
     pins[0] = Corvid::tcGpio::GetPinFromDTName("TRIGGER_IN");
     return pins;
@@ -26,17 +29,21 @@ int* triggerPinList() {
 
 tcRegisterFile& registerFile() { return *tcRegisterFile::getInstance(nullptr, true); }
 
-void say(const std::string& line) {
+void say(const std::string& line)
+{
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
 // Answers "ECHO <text>" with the text as payload; other commands go along the chain.
-class tcEchoHandler : public tcAbstractHandler {
+class tcEchoHandler : public tcAbstractHandler
+{
 public:
     using tcAbstractHandler::tcAbstractHandler;
-    std::string execute(std::string& command, std::string& arguments) override {
-        if (command != "ECHO") return tcAbstractHandler::execute(command, arguments);
+    std::string execute(std::string& command, std::string& arguments) override
+    {
+        if (command != "ECHO")
+            return tcAbstractHandler::execute(command, arguments);
         return arguments.empty() ? nack(eeMissingArgument) : ack("^" + arguments);
     }
 };
@@ -48,21 +55,25 @@ tcTestBoard::tcTestBoard(const std::string& device)
       tcMultipleROISensor(1),
       m_device(device),
       m_reset(lineNamed("XRESET")),
-      m_clockEnable(lineNamed("MCLK_ENABLE")) {
+      m_clockEnable(lineNamed("MCLK_ENABLE"))
+{
     say("Constructing tcTestBoard on " + device);
 }
 
 tcTestBoard::~tcTestBoard() { say("Destroying tcTestBoard"); }
 
 tcAbstractHandler* tcTestBoard::getCustomHandlers(tcAbstractHandler* parent,
-                                                  std::map<std::string, tcAbstractHandler*>* commands) {
+                                                  std::map<std::string, tcAbstractHandler*>* commands)
+{
     tcAbstractHandler* clock = tcSensorBoard::getCustomHandlers(parent, commands);
     auto* echo = new tcEchoHandler(this, clock);
-    if (commands != nullptr) (*commands)["ECHO"] = echo;
+    if (commands != nullptr)
+        (*commands)["ECHO"] = echo;
     return echo;
 }
 
-int tcTestBoard::GetCameraInfo(tsCameraInfo* info) {
+int tcTestBoard::GetCameraInfo(tsCameraInfo* info)
+{
     std::memset(info, 0, sizeof *info);
     std::strncpy(info->modelName, "TestBoard", sizeof info->modelName - 1);
     std::strncpy(info->makerName, "hirescam tests", sizeof info->makerName - 1);
@@ -72,7 +83,8 @@ int tcTestBoard::GetCameraInfo(tsCameraInfo* info) {
     return eeSuccess;
 }
 
-int tcTestBoard::initialize() {
+int tcTestBoard::initialize()
+{
     registerFile().registerObserver(&m_observer);
     updateStatus(tcStatusReporter::eeProgress, "Initializing test board...");
     registerFile().update_word(0x3A020, 0x01080001);
@@ -81,17 +93,21 @@ int tcTestBoard::initialize() {
     return eeSuccess;
 }
 
-int tcTestBoard::setExposure(int exposureMicroS) {
+int tcTestBoard::setExposure(int exposureMicroS)
+{
     tcBoardLockGuard lock(m_boardMutex);
     updateStatusFMT(tcStatusReporter::eeProgress, "setExposure %d uS", exposureMicroS);
-    if (exposureMicroS < 0) return eeArgumentOutOfRange;
-    if (m_frameInterval < exposureMicroS) setFrameInterval(exposureMicroS);  // recursive on the lock
+    if (exposureMicroS < 0)
+        return eeArgumentOutOfRange;
+    if (m_frameInterval < exposureMicroS)
+        setFrameInterval(exposureMicroS);  // recursive on the lock
     m_exposure = exposureMicroS;
     registerFile().update_word(0x3A004, static_cast<std::uint32_t>(m_exposure));
     return eeSuccess;
 }
 
-int tcTestBoard::setFrameInterval(int intervalMicroS) {
+int tcTestBoard::setFrameInterval(int intervalMicroS)
+{
     tcBoardLockGuard lock(m_boardMutex);
     m_frameInterval = intervalMicroS < getMinFrameIntervalMicroS() ? getMinFrameIntervalMicroS() : intervalMicroS;
     updateStatusFMT("setFrameInterval: %d uS", m_frameInterval);
@@ -99,23 +115,29 @@ int tcTestBoard::setFrameInterval(int intervalMicroS) {
     return eeSuccess;
 }
 
-int tcTestBoard::setROI(ROI region) {
+int tcTestBoard::setROI(ROI region)
+{
     say("SetROI region" + region.toString());
-    if (isCapturing()) return eeCaputreInProgress;
+    if (isCapturing())
+        return eeCaputreInProgress;
     if (region.y < 0 || region.x < 0 || region.width < 1 || region.height < 1 || region.x % 8 != 0)
         return eeArgumentOutOfRange;
     m_region = region;
     return programMultipleROI();
 }
 
-int tcTestBoard::programMultipleROI() {
+int tcTestBoard::programMultipleROI()
+{
     say("programMultipleROI " + m_region.toString() + " regions " + std::to_string(getNumberOfROI()));
     return eeSuccess;
 }
 
-int tcTestBoard::setTrigger(teTriggerMode mode) {
-    if (isCapturing()) return eeCaputreInProgress;
-    if (mode != eeFreeRunning && mode != eeExternalTrigger) return eeArgumentOutOfRange;
+int tcTestBoard::setTrigger(teTriggerMode mode)
+{
+    if (isCapturing())
+        return eeCaputreInProgress;
+    if (mode != eeFreeRunning && mode != eeExternalTrigger)
+        return eeArgumentOutOfRange;
     // Edges are wanted only in external-trigger mode.
     if (m_gpio.SetEdge(m_triggerPins.front(), Corvid::tcGpio::eeBothEdges, mode == eeExternalTrigger ? 1 : 0) != 0)
         return eeModeNotAccepted;
@@ -123,65 +145,83 @@ int tcTestBoard::setTrigger(teTriggerMode mode) {
     return eeSuccess;
 }
 
-int tcTestBoard::start() {
-    if (validate() != 0) return eeModeNotAccepted;
-    if (isCapturing()) return eeCaptureNotStarted;
-    if (m_trigger == eeExternalTrigger) getStreamer()->setMode(2);
+int tcTestBoard::start()
+{
+    if (validate() != 0)
+        return eeModeNotAccepted;
+    if (isCapturing())
+        return eeCaptureNotStarted;
+    if (m_trigger == eeExternalTrigger)
+        getStreamer()->setMode(2);
     m_capturing = true;
     updateStatus(tcStatusReporter::eeCaptureStarted, "Starting capture...");
     return eeSuccess;
 }
 
-int tcTestBoard::stop() {
+int tcTestBoard::stop()
+{
     m_capturing = false;
     updateStatus(tcStatusReporter::eeCaptureEnded, "Ending capture...");
     return eeSuccess;
 }
 
-std::string tcTestBoard::getVersion() {
+std::string tcTestBoard::getVersion()
+{
     tcBoardLockGuard lock(m_boardMutex);
     std::ifstream file("version/cam_part.txt");
     std::string line;
-    if (!std::getline(file, line)) line = "???";
+    if (!std::getline(file, line))
+        line = "???";
     return "\"" + line + "\" SW:test";
 }
 
-std::string tcTestBoard::getTemperature(int sensorIndex) {
+std::string tcTestBoard::getTemperature(int sensorIndex)
+{
     Corvid::tcADS7828 converter(1, 0x49, 2.5F);
     converter.SetInternalReference(true);
     float volts = 0;
-    if (converter.Volts(sensorIndex, volts, true) != 0) return tcSensorBoard::getTemperature(sensorIndex);
+    if (converter.Volts(sensorIndex, volts, true) != 0)
+        return tcSensorBoard::getTemperature(sensorIndex);
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(volts));
     return text;
 }
 
-int tcTestBoard::power(bool on) {
+int tcTestBoard::power(bool on)
+{
     const unsigned level = on ? 1 : 0;
-    if (m_reset.SetDirection(1, level) != 0 || m_clockEnable.SetDirection(1, level) != 0) return eeModeNotAccepted;
+    if (m_reset.SetDirection(1, level) != 0 || m_clockEnable.SetDirection(1, level) != 0)
+        return eeModeNotAccepted;
     return eeSuccess;
 }
 
 // One 5-byte write frame: write bit, 11-bit address, 28-bit value, most significant bit first.
-int tcTestBoard::poke(int reg, int value) {
-    if (reg < 0 || reg > 0x7FF) return eeArgumentOutOfRange;
+int tcTestBoard::poke(int reg, int value)
+{
+    if (reg < 0 || reg > 0x7FF)
+        return eeArgumentOutOfRange;
     const auto address = static_cast<unsigned>(reg);
     const auto word = static_cast<unsigned>(value) & 0x0FFFFFFFu;
-    char frame[5] = {static_cast<char>(0x80u | (address >> 4)), static_cast<char>(((address & 0xFu) << 4) | (word >> 24)),
-                     static_cast<char>(word >> 16), static_cast<char>(word >> 8), static_cast<char>(word)};
+    char frame[5] = {static_cast<char>(0x80u | (address >> 4)),
+                     static_cast<char>(((address & 0xFu) << 4) | (word >> 24)), static_cast<char>(word >> 16),
+                     static_cast<char>(word >> 8), static_cast<char>(word)};
     tcSPIDevice port(m_device);
     return port.isOpen() && port.write(frame, sizeof frame) == static_cast<long>(sizeof frame) ? eeSuccess
-                                                                                                : eeModeNotAccepted;
+                                                                                               : eeModeNotAccepted;
 }
 
-void tcTestBoard::Handler(unsigned int pin, unsigned int value) {
+void tcTestBoard::Handler(unsigned int pin, unsigned int value)
+{
     say("tcTestBoard::Handler: gpio " + std::to_string(pin) + " notification. currently " + std::to_string(value));
-    if (!m_capturing || m_trigger != eeExternalTrigger) return;
+    if (!m_capturing || m_trigger != eeExternalTrigger)
+        return;
     registerFile().update_word(0x3A100, ++m_edgesHandled);
 }
 
-void tcTestBoard::tcRegFileObs::update(tsUpdate notification) {
-    if (notification.kind != eeRegisterWrite || notification.address != 0x3A040) return;
+void tcTestBoard::tcRegFileObs::update(tsUpdate notification)
+{
+    if (notification.kind != eeRegisterWrite || notification.address != 0x3A040)
+        return;
     say("tcRegFileObs::update vertical binning " + std::to_string(notification.value));
     m_board->m_verticalBin = static_cast<int>(notification.value);
     notification.handled = true;
@@ -189,13 +229,14 @@ void tcTestBoard::tcRegFileObs::update(tsUpdate notification) {
 
 }  // namespace RozEdarur
 
-extern "C" {
+extern "C"
+{
 
-__attribute__((visibility("default"))) int sensorType() { return 99; }
+    __attribute__((visibility("default"))) int sensorType() { return 99; }
 
-// A null device throws std::logic_error from the string's constructor.
-__attribute__((visibility("default"))) RozEdarur::tcSensorBoard* makeSensor(const char* device) {
-    return new RozEdarur::tcTestBoard(std::string(device));
-}
-
+    // A null device throws std::logic_error from the string's constructor.
+    __attribute__((visibility("default"))) RozEdarur::tcSensorBoard* makeSensor(const char* device)
+    {
+        return new RozEdarur::tcTestBoard(std::string(device));
+    }
 }

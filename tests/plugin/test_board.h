@@ -10,13 +10,15 @@
 #include "observer.h"
 #include "sensor_board.h"
 
-namespace RozEdarur {
+namespace RozEdarur
+{
 
 // Register-file words: 0x3A000 frame interval, 0x3A004 exposure, 0x3A020 published at initialize,
 // 0x3A040 vertical binning (observed), 0x3A100 count of trigger edges handled while capturing.
 // On the hardware: power drives XRESET and MCLK_ENABLE, poke writes a sensor register over SPI, getTemperature(N)
 // answers the voltage at converter input N (a stand-in for a temperature sensor).
-class tcTestBoard : public tcSensorBoard, public tcMultipleROISensor {
+class tcTestBoard : public tcSensorBoard, public tcMultipleROISensor
+{
 public:
     explicit tcTestBoard(const std::string& device);
     ~tcTestBoard() override;
@@ -48,9 +50,13 @@ public:
 
 private:
     // Vertical binning through register-file word 0x3A040.
-    class tcRegFileObs : public tcObserver {
+    class tcRegFileObs : public tcObserver
+    {
     public:
-        explicit tcRegFileObs(tcTestBoard* board) : m_board(board) {}
+        explicit tcRegFileObs(tcTestBoard* board)
+            : m_board(board)
+        {
+        }
         void update(tsUpdate notification) override;
 
     private:

@@ -49,7 +49,10 @@ std::size_t tcAllocationWatch::count() const { return gCount; }
 
 void tcAllocationWatch::failAllocation(std::size_t aNumber) { gFailingNumber = aNumber; }
 
-tcAllocationPause::tcAllocationPause() : mWasWatching(gWatching.exchange(false)) {}
+tcAllocationPause::tcAllocationPause()
+    : mWasWatching(gWatching.exchange(false))
+{
+}
 
 tcAllocationPause::~tcAllocationPause() { gWatching = mWasWatching; }
 

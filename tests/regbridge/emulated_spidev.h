@@ -41,7 +41,10 @@ public:
     static constexpr std::uint8_t kIdle = 0x4A;
 
     // Only aNodePath can be opened, and only read-write.
-    explicit tcEmulatedSpidev(std::string aNodePath = "/dev/spidev0.0") : tcEmulatedNode(std::move(aNodePath)) {}
+    explicit tcEmulatedSpidev(std::string aNodePath = "/dev/spidev0.0")
+        : tcEmulatedNode(std::move(aNodePath))
+    {
+    }
 
     // What the device clocks back in the next message that receives; idle bytes after the script's end.
     void queueResponse(std::vector<std::uint8_t> aBytes) { mResponses.push_back(std::move(aBytes)); }

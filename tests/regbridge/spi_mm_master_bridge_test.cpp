@@ -24,7 +24,10 @@ constexpr unsigned char kUntouched = 0xEE;
 class tcUnwatchedDevice : public tcSysCalls
 {
 public:
-    explicit tcUnwatchedDevice(tcSysCalls& arDevice) : mDevice(arDevice) {}
+    explicit tcUnwatchedDevice(tcSysCalls& arDevice)
+        : mDevice(arDevice)
+    {
+    }
     int open(const char* apPath, int aFlags) override
     {
         tcAllocationPause pause;
@@ -95,15 +98,16 @@ TEST_F(SpiBridge, WriteSendsHeaderAndDataLeastSignificantFirstWithPacketAndSpiEs
         Bytes command;
     };
     const tsCase cases[] = {
-        {4, {0x78, 0x56, 0x34, 0x12},
+        {4,
+         {0x78, 0x56, 0x34, 0x12},
          {0x7A, 0x7C, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x78, 0x56, 0x34, 0x7B, 0x12}},
         // 0x4A7B0000: 7B is escaped on the packet layer, the last byte 4A on the SPI layer.
-        {0, {0x00, 0x00, 0x7B, 0x4A},
+        {0,
+         {0x00, 0x00, 0x7B, 0x4A},
          {0x7A, 0x7C, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7D, 0x5B, 0x7B, 0x4D, 0x6A}},
         // Special bytes in the header are escaped too, and a 4D on the SPI layer.
-        {0x7A4D7D4A, {0x01, 0x02, 0x03, 0x04},
-         {0x7A, 0x7C, 0x00, 0x00, 0x00, 0x00, 0x04, 0x7D, 0x5A, 0x4D, 0x6D, 0x7D, 0x5D, 0x4D, 0x6A, 0x01, 0x02, 0x03,
-          0x7B, 0x04}},
+        {0x7A4D7D4A, {0x01, 0x02, 0x03, 0x04}, {0x7A, 0x7C, 0x00, 0x00, 0x00, 0x00, 0x04, 0x7D, 0x5A, 0x4D,
+                                                0x6D, 0x7D, 0x5D, 0x4D, 0x6A, 0x01, 0x02, 0x03, 0x7B, 0x04}},
     };
     for (const tsCase& test : cases)
     {
@@ -149,7 +153,9 @@ TEST(SpiBridgeUnframing, ResponsePhaseBytesGiveTheReadData)
     escapeAtTheEnd.resize(23, 0x4A);
     escapeAtTheEnd.push_back(0x4D);
     const tsCase cases[] = {
-        {"idle and SPI escapes removed", {0x4A, 0x4A, 0x7A, 0x4D, 0x6A, 0x11, 0x22, 0x7B, 0x33}, {0x4A, 0x11, 0x22, 0x33}},
+        {"idle and SPI escapes removed",
+         {0x4A, 0x4A, 0x7A, 0x4D, 0x6A, 0x11, 0x22, 0x7B, 0x33},
+         {0x4A, 0x11, 0x22, 0x33}},
         {"packet escapes", {0x7A, 0x7D, 0x5A, 0x7D, 0x5B, 0x7D, 0x5C, 0x7B, 0x7D, 0x5D}, {0x7A, 0x7B, 0x7C, 0x7D}},
         {"SPI escape byte as data", {0x7A, 0x4D, 0x6D, 0x01, 0x02, 0x7B, 0x03}, {0x4D, 0x01, 0x02, 0x03}},
         {"bytes before the start ignored", {0x11, 0x22, 0x7A, 0x01, 0x02, 0x03, 0x7B, 0x04}, {0x01, 0x02, 0x03, 0x04}},
@@ -218,8 +224,8 @@ TEST_F(SpiBridge, FailingPhaseIsReportedAndLeavesTheDataAlone)
         spidev.failCall(Call::Message, 2 + test.failingMessage, EIO);
 
         Bytes again(4, kUntouched);
-        const tsCapturedRun run = Capture(
-            [&] { return bridge.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 4, 0x10, again.data()); });
+        const tsCapturedRun run =
+            Capture([&] { return bridge.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 4, 0x10, again.data()); });
 
         EXPECT_EQ(run.result, 0);
         EXPECT_EQ(run.out, test.out);
@@ -331,11 +337,13 @@ TEST(SpiBridgeInitialize, AnyBufferThatCannotBeAllocatedFailsIt)
         tcEmulatedSpidev spidev;
         tcUnwatchedDevice device(spidev);
         tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024, device);
-        const tsCapturedRun run = Capture([&] {
-            tcAllocationWatch watch;
-            watch.failAllocation(failing);
-            return bridge.initialize();
-        });
+        const tsCapturedRun run = Capture(
+            [&]
+            {
+                tcAllocationWatch watch;
+                watch.failAllocation(failing);
+                return bridge.initialize();
+            });
         EXPECT_EQ(run.result, -2);
         EXPECT_EQ(run.out, "int tcSPIMMMasterBridge::initialize(): : could not allocate buffers\n");
         Bytes data(4, 0x00);

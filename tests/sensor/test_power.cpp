@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 using tvHistory = std::vector<std::pair<std::int64_t, int>>;
 
@@ -43,8 +44,8 @@ TEST_F(tcPowerTest, ConstructionMakesBothLinesOutputsAndPrintsItsSteps)
     const std::string out = stdoutOf([this] { mSensor = std::make_unique<tc120MXS>("/dev/spidev0.0"); });
     const std::string sig = "tc120MXS::tc120MXS(std::__cxx11::string)";
     EXPECT_EQ(out, sig + ": Constructing tc120MXS\n" + sig + ": Exporting/configuring120MXS control GPIOs\n" +
-                       "GPIO XRESET\t\t1\nGPIO MCLK_ENABLE\t\t2\n" + sig + ": Configuring voltage check ADC..." +
-                       sig + ": Done!\n");
+                       "GPIO XRESET\t\t1\nGPIO MCLK_ENABLE\t\t2\n" + sig + ": Configuring voltage check ADC..." + sig +
+                       ": Done!\n");
     EXPECT_TRUE(mBoard.gpio().isOutput("XRESET"));
     EXPECT_TRUE(mBoard.gpio().isOutput("MCLK_ENABLE"));
     EXPECT_EQ(frameCount(), 0U);
@@ -144,8 +145,8 @@ TEST_F(tcPowerTest, OutOfLimitsSupplyFailsAfterAllEightArePrinted)
     setRails(rails);
     std::string out;
     EXPECT_EQ(powerUp(&out), -4);
-    for (const char* name : {"5V_VIN_DIV2: ", "3V8_DIV2: 2.00012\n", "D_VDDH_3V5_DIV2: ", "A_VDD_1V7: ", "3V3_VIN_DIV2: ",
-                             "A_VDDH_3V5_DIV2: ", "D_VDD_1V7: ", "2V5_VIN: 2.44995\n"})
+    for (const char* name : {"5V_VIN_DIV2: ", "3V8_DIV2: 2.00012\n", "D_VDDH_3V5_DIV2: ", "A_VDD_1V7: ",
+                             "3V3_VIN_DIV2: ", "A_VDDH_3V5_DIV2: ", "D_VDD_1V7: ", "2V5_VIN: 2.44995\n"})
     {
         EXPECT_NE(out.find(name), std::string::npos) << name;
     }
@@ -161,16 +162,18 @@ TEST_F(tcPowerTest, SpiDeviceThatDidNotOpenThrowsBeforeAnyLineChanges)
     stderrOf([this] { sensor(); });
     const tvHistory before = mBoard.gpio().history("XRESET");
     std::string message;
-    const std::string out = stdoutOf([&] {
-        try
+    const std::string out = stdoutOf(
+        [&]
         {
-            sensor().powerUp();
-        }
-        catch (const std::runtime_error& error)
-        {
-            message = error.what();
-        }
-    });
+            try
+            {
+                sensor().powerUp();
+            }
+            catch (const std::runtime_error& error)
+            {
+                message = error.what();
+            }
+        });
     EXPECT_EQ(message, "Failed to open spidev");
     EXPECT_EQ(out, "int tc120MXS::powerUp(): Opening spidev...int tc120MXS::powerUp(): Done!\n"
                    "int tc120MXS::powerUp(): Configuring spidev...");

@@ -7,7 +7,8 @@
 
 #include <thread>
 
-namespace {
+namespace
+{
 
 using tcRegisterAccessTest = tcSensorTest;
 using tvBytes = std::vector<std::uint8_t>;
@@ -22,8 +23,7 @@ struct tsFrameCase
 TEST_F(tcRegisterAccessTest, EachWriteIsOneFiveByteFrameAndTheShadowKeepsTheFullValue)
 {
     const std::vector<tsFrameCase> cases{
-        {0x003A, 0x0A40A0, {0x83, 0xA0, 0x0A, 0x40, 0xA0}},
-        {0x007A, 0x0FFFFFFF, {0x87, 0xAF, 0xFF, 0xFF, 0xFF}},
+        {0x003A, 0x0A40A0, {0x83, 0xA0, 0x0A, 0x40, 0xA0}},   {0x007A, 0x0FFFFFFF, {0x87, 0xAF, 0xFF, 0xFF, 0xFF}},
         {0x0012, 0xF1234567, {0x81, 0x21, 0x23, 0x45, 0x67}},  // bits 31..28 are not sent
         {0x0803, 0x5, {0x80, 0x30, 0x00, 0x00, 0x05}},         // bit 11 falls on the write bit
         {0x0003, 0x6, {0x80, 0x30, 0x00, 0x00, 0x06}},
@@ -136,10 +136,12 @@ TEST_F(tcRegisterAccessTest, WriterThatDiedHoldingTheLockDoesNotBlockTheNextWrit
         tc120MXS sensor("/dev/spidev0.0");
         // The script holds the register lock through its delay line, where its thread dies.
         writeFile("dies.txt", "1 2\n400 1\n3 4\n");
-        std::thread owner([&sensor, &board] {
-            board.mVictim = std::this_thread::get_id();
-            sensor.writeRegistersFromFile("dies.txt");
-        });
+        std::thread owner(
+            [&sensor, &board]
+            {
+                board.mVictim = std::this_thread::get_id();
+                sensor.writeRegistersFromFile("dies.txt");
+            });
         owner.join();
         sensor.writeRegister(2, 3);
         std::uint32_t value = 0;
@@ -158,7 +160,8 @@ TEST_F(tcRegisterAccessTest, ConcurrentFieldWritesOnOneRegisterLoseNoUpdate)
 {
     sensor().writeRegister(3, 0);
     constexpr int kRounds = 200;
-    auto toggle = [this](std::uint8_t aShift) {
+    auto toggle = [this](std::uint8_t aShift)
+    {
         for (int round = 0; round < kRounds; ++round)
         {
             sensor().setRegisterField(3, static_cast<std::uint32_t>(round & 1), 1, aShift);

@@ -4,7 +4,8 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using tcRegisterScriptTest = tcSensorTest;
 using tvBytes = std::vector<std::uint8_t>;
@@ -57,18 +58,22 @@ TEST_F(tcRegisterScriptTest, SingleLinesAreAcceptedOrRejectedByHowTheirNumbersRe
         writeFile("script.txt", c.text + "\n");
         std::string errors;
         bool thrown = false;
-        const std::string out = stdoutOf([&] {
-            errors = stderrOf([&] {
-                try
-                {
-                    sensor().writeRegistersFromFile("script.txt");
-                }
-                catch (const std::exception&)
-                {
-                    thrown = true;
-                }
+        const std::string out = stdoutOf(
+            [&]
+            {
+                errors = stderrOf(
+                    [&]
+                    {
+                        try
+                        {
+                            sensor().writeRegistersFromFile("script.txt");
+                        }
+                        catch (const std::exception&)
+                        {
+                            thrown = true;
+                        }
+                    });
             });
-        });
         EXPECT_EQ(thrown, !c.accepted);
         EXPECT_EQ(frames(), c.sent);
         if (c.accepted)
@@ -88,9 +93,9 @@ TEST_F(tcRegisterScriptTest, RejectedLineKeepsEarlierWritesAndNamesItsLineNumber
     sensor();
     writeFile("script.txt", "# header\n12 FFFFFFFF\n\n3A zz\n47 1\n");
     std::string errors;
-    stdoutOf([&] {
-        errors = stderrOf([&] { EXPECT_THROW(sensor().writeRegistersFromFile("script.txt"), std::exception); });
-    });
+    stdoutOf(
+        [&]
+        { errors = stderrOf([&] { EXPECT_THROW(sensor().writeRegistersFromFile("script.txt"), std::exception); }); });
     EXPECT_EQ(errors, "\nError writing registers: script.txt 4: 3A zz\neof: 0 good: 0 fail: 1 bad: 0\n");
     EXPECT_EQ(frames(), (std::vector<tvBytes>{{0x81, 0x2F, 0xFF, 0xFF, 0xFF}}));
     std::uint32_t value = 0;
@@ -152,7 +157,8 @@ TEST_F(tcRegisterScriptTest, ScriptHoldsTheRegisterLockAcrossItsDelays)
     {
         tc120MXS sensor("/dev/spidev0.0");
         writeFile("script.txt", "1 1\n400 7\n2 2\n");
-        board.mOnDelay = [&] {
+        board.mOnDelay = [&]
+        {
             writer = std::thread([&sensor] { sensor.writeRegister(5, 5); });
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         };
@@ -165,9 +171,9 @@ TEST_F(tcRegisterScriptTest, ScriptHoldsTheRegisterLockAcrossItsDelays)
     {
         sent.push_back(transfer.bytes);
     }
-    EXPECT_EQ(sent, (std::vector<tvBytes>{{0x80, 0x10, 0x00, 0x00, 0x01},
-                                          {0x80, 0x20, 0x00, 0x00, 0x02},
-                                          {0x80, 0x50, 0x00, 0x00, 0x05}}));
+    EXPECT_EQ(sent,
+              (std::vector<tvBytes>{
+                  {0x80, 0x10, 0x00, 0x00, 0x01}, {0x80, 0x20, 0x00, 0x00, 0x02}, {0x80, 0x50, 0x00, 0x00, 0x05}}));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 
 #include <limits>
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 using tvBytes = std::vector<std::uint8_t>;
@@ -147,7 +148,7 @@ TEST_F(tcTimingTest, ReadoutWindowInGroupsOfFourRows)
         {0, 9187, 3, 0},
         {100, 102, 3, 0},
         {101, 106, 0, 132U + 135U * 16384U},
-        {0, 0, 3, 0},   // E = 8 = S
+        {0, 0, 3, 0},  // E = 8 = S
         {0, 3, 0, 32U + 35U * 16384U},
         {65535, 9183, 3, 0},  // wraps to sensor row 31
     };
@@ -175,8 +176,8 @@ struct tsCodeCase
 
 TEST_F(tcTimingTest, VerticalModeGainAndFrameStateTables)
 {
-    const std::vector<tsCodeCase> modes{{1, 0, 0}, {2, 0, 1}, {3, 0, 2}, {5, 0, 3}, {7, 0, 4}, {15, 0, 5},
-                                        {0, 3, 0}, {4, 3, 0}, {6, 3, 0}, {16, 3, 0}};
+    const std::vector<tsCodeCase> modes{{1, 0, 0},  {2, 0, 1}, {3, 0, 2}, {5, 0, 3}, {7, 0, 4},
+                                        {15, 0, 5}, {0, 3, 0}, {4, 3, 0}, {6, 3, 0}, {16, 3, 0}};
     for (const auto& c : modes)
     {
         SCOPED_TRACE(c.value);
@@ -226,7 +227,8 @@ TEST_F(tcTimingTest, FieldSettersCheckTheirRanges)
 
 TEST_F(tcTimingTest, TestPatternWritesItsSixRegistersTenMicrosecondsApart)
 {
-    auto sent = [this](tc120MXS::teTestPattern aPattern) {
+    auto sent = [this](tc120MXS::teTestPattern aPattern)
+    {
         mBoard.sensor() = emu::tcSpiSensorModel();
         const std::int64_t start = mBoard.nowUs();
         EXPECT_EQ(sensor().setTestPattern(aPattern), 0);
@@ -239,8 +241,8 @@ TEST_F(tcTimingTest, TestPatternWritesItsSixRegistersTenMicrosecondsApart)
     const std::vector<tvBytes> off{{0x83, 0xA0, 0x0A, 0x40, 0xA0}, {0x84, 0x70, 0x00, 0x00, 0x00},
                                    {0x85, 0x50, 0x18, 0x31, 0x5F}, {0x85, 0x60, 0x07, 0xF0, 0x12},
                                    {0x85, 0xC0, 0x18, 0x21, 0x60}, {0x85, 0xD0, 0x07, 0xE0, 0x13}};
-    for (auto pattern : {tc120MXS::eeTestPattern1, tc120MXS::eeTestPattern2, tc120MXS::eeTestPattern3,
-                         tc120MXS::eeTestPattern4})
+    for (auto pattern :
+         {tc120MXS::eeTestPattern1, tc120MXS::eeTestPattern2, tc120MXS::eeTestPattern3, tc120MXS::eeTestPattern4})
     {
         EXPECT_EQ(sent(pattern), on) << pattern;
     }

@@ -7,7 +7,8 @@
 
 #include "little_endian.h"
 
-namespace {
+namespace
+{
 
 constexpr size_t kProgramOffset = 4;
 constexpr size_t kProgramWords = 1024;
@@ -24,10 +25,13 @@ std::vector<uint8_t> EncodeDefaultRecord(const tsDefaultRecord& aRecord)
 {
     std::vector<uint8_t> bytes(kDefaultRecordSize);
     WriteLittleEndian16(&bytes[2], aRecord.timingVersion);
-    for (size_t i = 0; i < kProgramWords; ++i) {
-        WriteLittleEndian32(&bytes[kProgramOffset + 4 * i], i < aRecord.program.size() ? aRecord.program[i] : kEmptySlot);
+    for (size_t i = 0; i < kProgramWords; ++i)
+    {
+        WriteLittleEndian32(&bytes[kProgramOffset + 4 * i],
+                            i < aRecord.program.size() ? aRecord.program[i] : kEmptySlot);
     }
-    for (size_t i = 0; i < aRecord.addresses.size(); ++i) {
+    for (size_t i = 0; i < aRecord.addresses.size(); ++i)
+    {
         WriteLittleEndian32(&bytes[kAddressOffset + 4 * i], aRecord.addresses[i]);
     }
     WriteLittleEndian32(&bytes[kProgramLengthOffset], aRecord.programLength);
@@ -38,6 +42,6 @@ std::vector<uint8_t> EncodeDefaultRecord(const tsDefaultRecord& aRecord)
 
 void WriteBytes(const std::string& aPath, const std::vector<uint8_t>& aBytes)
 {
-    std::ofstream(aPath, std::ios::binary).write(reinterpret_cast<const char*>(aBytes.data()),
-                                                 static_cast<std::streamsize>(aBytes.size()));
+    std::ofstream(aPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(aBytes.data()), static_cast<std::streamsize>(aBytes.size()));
 }

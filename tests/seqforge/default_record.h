@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-struct tsDefaultRecord {
-    std::vector<uint32_t> program;  // the first words of the program field; the rest hold 0xA0000000
-    uint32_t programLength = 0;     // as stored, whether or not it matches the words given
+struct tsDefaultRecord
+{
+    std::vector<uint32_t> program;        // the first words of the program field; the rest hold 0xA0000000
+    uint32_t programLength = 0;           // as stored, whether or not it matches the words given
     std::array<uint32_t, 4> addresses{};  // Addr1 to Addr4
     std::string name;
     uint16_t timingVersion = 0;

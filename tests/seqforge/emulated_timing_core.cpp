@@ -1,7 +1,8 @@
 // tcEmulatedTimingCore: register behaviour, access log and fault log of the emulated timing-generator core.
 #include "emulated_timing_core.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kControlRegister = 2;
 constexpr uint32_t kResetRegister = 3;
@@ -13,10 +14,15 @@ constexpr uint32_t kStrobeRegister = 8;
 class tcEmulatedWindow final : public tcCoreWindow
 {
 public:
-    tcEmulatedWindow(tcEmulatedTimingCore& arCore, bool aUsable) : mCore(arCore), mUsable(aUsable) {}
+    tcEmulatedWindow(tcEmulatedTimingCore& arCore, bool aUsable)
+        : mCore(arCore),
+          mUsable(aUsable)
+    {
+    }
     ~tcEmulatedWindow() override
     {
-        if (mUsable) {
+        if (mUsable)
+        {
             mCore.log({tsBusAccess::eeUnmap, 0, 0});
         }
     }
@@ -39,8 +45,10 @@ public:
 private:
     void refuseIfUnmapped(const char* apAccess, uint32_t aRegister)
     {
-        if (!mUsable) {
-            mCore.fault(std::string(apAccess) + " of register " + std::to_string(aRegister) + " through an unmapped window");
+        if (!mUsable)
+        {
+            mCore.fault(std::string(apAccess) + " of register " + std::to_string(aRegister) +
+                        " through an unmapped window");
         }
     }
 
@@ -52,7 +60,8 @@ private:
 
 std::string ToString(const tsBusAccess& aAccess)
 {
-    switch (aAccess.kind) {
+    switch (aAccess.kind)
+    {
     case tsBusAccess::eeRead:
         return "R" + std::to_string(aAccess.reg) + "=" + std::to_string(aAccess.value);
     case tsBusAccess::eeWrite:
@@ -65,7 +74,11 @@ std::string ToString(const tsBusAccess& aAccess)
     return "unmap";
 }
 
-tcEmulatedTimingCore::tcEmulatedTimingCore(uint32_t aRamWords) : mRam(aRamWords), mReportedRamSize(aRamWords) {}
+tcEmulatedTimingCore::tcEmulatedTimingCore(uint32_t aRamWords)
+    : mRam(aRamWords),
+      mReportedRamSize(aRamWords)
+{
+}
 
 std::unique_ptr<tcCoreWindow> tcEmulatedTimingCore::openWindow()
 {
@@ -86,22 +99,27 @@ void tcEmulatedTimingCore::clearAccesses()
 void tcEmulatedTimingCore::log(tsBusAccess aAccess)
 {
     mAccesses.push_back(aAccess);
-    if ((aAccess.kind == tsBusAccess::eeRead || aAccess.kind == tsBusAccess::eeWrite) && aAccess.reg < kCountedRegisters) {
+    if ((aAccess.kind == tsBusAccess::eeRead || aAccess.kind == tsBusAccess::eeWrite) &&
+        aAccess.reg < kCountedRegisters)
+    {
         ++mCounts[aAccess.kind][aAccess.reg];
     }
 }
 
 size_t tcEmulatedTimingCore::count(tsBusAccess::teKind aKind, uint32_t aRegister) const
 {
-    const bool counted = (aKind == tsBusAccess::eeRead || aKind == tsBusAccess::eeWrite) && aRegister < kCountedRegisters;
+    const bool counted =
+        (aKind == tsBusAccess::eeRead || aKind == tsBusAccess::eeWrite) && aRegister < kCountedRegisters;
     return counted ? mCounts[aKind][aRegister] : 0;
 }
 
 std::vector<uint32_t> tcEmulatedTimingCore::writesTo(uint32_t aRegister) const
 {
     std::vector<uint32_t> values;
-    for (const tsBusAccess& access : mAccesses) {
-        if (access.kind == tsBusAccess::eeWrite && access.reg == aRegister) {
+    for (const tsBusAccess& access : mAccesses)
+    {
+        if (access.kind == tsBusAccess::eeWrite && access.reg == aRegister)
+        {
             values.push_back(access.value);
         }
     }
@@ -111,13 +129,19 @@ std::vector<uint32_t> tcEmulatedTimingCore::writesTo(uint32_t aRegister) const
 uint32_t tcEmulatedTimingCore::read(uint32_t aRegister)
 {
     uint32_t value = 0;
-    if (aRegister == kRamDataRegister) {
-        if (uint32_t* word = ramWordAtCursor("read")) {
+    if (aRegister == kRamDataRegister)
+    {
+        if (uint32_t* word = ramWordAtCursor("read"))
+        {
             value = *word;
         }
-    } else if (aRegister == kRamSizeAndJumpTableRegister) {
+    }
+    else if (aRegister == kRamSizeAndJumpTableRegister)
+    {
         value = mReportedRamSize;
-    } else {
+    }
+    else
+    {
         fault("read of write-only or unknown register " + std::to_string(aRegister));
     }
     log({tsBusAccess::eeRead, aRegister, value});
@@ -127,12 +151,14 @@ uint32_t tcEmulatedTimingCore::read(uint32_t aRegister)
 void tcEmulatedTimingCore::write(uint32_t aRegister, uint32_t aValue)
 {
     log({tsBusAccess::eeWrite, aRegister, aValue});
-    switch (aRegister) {
+    switch (aRegister)
+    {
     case kRamAddressRegister:
         mCursor = aValue;
         break;
     case kRamDataRegister:
-        if (uint32_t* word = ramWordAtCursor("write")) {
+        if (uint32_t* word = ramWordAtCursor("write"))
+        {
             *word = aValue;
         }
         break;
@@ -150,7 +176,8 @@ void tcEmulatedTimingCore::write(uint32_t aRegister, uint32_t aValue)
 uint32_t* tcEmulatedTimingCore::ramWordAtCursor(const char* apAccess)
 {
     const uint32_t address = mCursor++;
-    if (address >= mRam.size()) {
+    if (address >= mRam.size())
+    {
         fault(std::string("RAM ") + apAccess + " at " + std::to_string(address) + " beyond " +
               std::to_string(mRam.size()) + " words");
         return nullptr;

@@ -10,8 +10,15 @@
 
 #include "core_window.h"
 
-struct tsBusAccess {
-    enum teKind { eeRead, eeWrite, eeWait, eeUnmap };
+struct tsBusAccess
+{
+    enum teKind
+    {
+        eeRead,
+        eeWrite,
+        eeWait,
+        eeUnmap
+    };
     teKind kind;
     uint32_t reg;    // 0 for eeWait and eeUnmap
     uint32_t value;  // value read or written, microseconds waited

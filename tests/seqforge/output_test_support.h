@@ -15,7 +15,8 @@
 
 #include "timing_compiler.h"
 
-namespace output_test {
+namespace output_test
+{
 
 // Everything the assembler reported through CaptureMessage since the last ClearMessages.
 inline std::string gMessages;
@@ -85,7 +86,8 @@ inline int CompileSource(tcTimingCompiler& compiler, const tcScratchDir& scratch
 inline uint32_t ByteSum(const std::vector<uint8_t>& bytes, size_t count)
 {
     uint32_t sum = 0;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
+    {
         sum += bytes[i];
     }
     return sum;
@@ -94,7 +96,8 @@ inline uint32_t ByteSum(const std::vector<uint8_t>& bytes, size_t count)
 inline uint32_t LittleEndianAt(const std::vector<uint8_t>& bytes, size_t offset, int width = 4)
 {
     uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) {
+    for (int i = width - 1; i >= 0; --i)
+    {
         value = (value << 8) | bytes[offset + static_cast<size_t>(i)];
     }
     return value;

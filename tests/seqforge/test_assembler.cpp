@@ -7,7 +7,8 @@
 
 #include "assembler_fixture.h"
 
-namespace {
+namespace
+{
 
 TEST_F(AssemblerTest, WorkedExampleBuildsTheDocumentedWords)
 {
@@ -37,12 +38,13 @@ TEST_F(AssemblerTest, WorkedExampleBuildsTheDocumentedWords)
 }
 
 // One program line after "#clock 10": what it leaves in entry 0, the program length and the errors.
-struct ProgramLineCase {
+struct ProgramLineCase
+{
     const char* line;
     int errors;
     int32_t length;
-    uint32_t word;          // entry 0 after BuildMicroCode: a refused line leaves its opcode and vector there
-    const char* message;    // a text the messages must hold ("" for none)
+    uint32_t word;        // entry 0 after BuildMicroCode: a refused line leaves its opcode and vector there
+    const char* message;  // a text the messages must hold ("" for none)
 };
 
 class ProgramLineTest : public AssemblerTest, public ::testing::WithParamInterface<ProgramLineCase>
@@ -57,7 +59,8 @@ TEST_P(ProgramLineTest, AssemblesOrRefuses)
     EXPECT_EQ(compiler.errorCount(), c.errors);
     EXPECT_EQ(compiler.programLength(), c.length);
     EXPECT_EQ(word(0), c.word) << std::hex << word(0);
-    if (c.message[0] != '\0') {
+    if (c.message[0] != '\0')
+    {
         EXPECT_NE(messages().find(c.message), std::string::npos) << messages();
     }
     const bool hasContext = messages().find("Line 2: " + std::string(c.line) + "\n") != std::string::npos;
@@ -71,12 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramLineCase{"0000 0000 0000 0011 set 60", 0, 1, 0x10050003, ""},
         ProgramLineCase{"0000_0000_0000_0011 set 60", 0, 1, 0x10050003, ""},
         ProgramLineCase{"1111111111111111 return", 0, 1, 0x7000FFFF, ""},
-        ProgramLineCase{"x set 30", 0, 1, 0x18020000, ""},
-        ProgramLineCase{"X return", 0, 1, 0x78000000, ""},
+        ProgramLineCase{"x set 30", 0, 1, 0x18020000, ""}, ProgramLineCase{"X return", 0, 1, 0x78000000, ""},
         ProgramLineCase{"0101 set 10", 1, 1, 0x10000000, "\nNot enough bits in vector\n"},
         // lines that are not program lines
-        ProgramLineCase{"label set 10", 0, 0, 0xA0000000, ""},
-        ProgramLineCase{" set 10", 0, 0, 0xA0000000, ""},
+        ProgramLineCase{"label set 10", 0, 0, 0xA0000000, ""}, ProgramLineCase{" set 10", 0, 0, 0xA0000000, ""},
         ProgramLineCase{"   ", 1, 0, 0xA0000000, "\n***********No label or opcode after vector\n\n"},
         ProgramLineCase{"0000000000000000", 1, 0, 0xA0000000, "\n***********No label or opcode after vector\n\n"},
         ProgramLineCase{"0000000000000000 here:", 1, 0, 0xA0000000, "\nNo Opcode\n"},
@@ -88,13 +89,16 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramLineCase{"0000000000000000 set 15", 0, 1, 0x10010000, ""},
         ProgramLineCase{"0000000000000000 set -500", 0, 1, 0x10000000, ""},
         ProgramLineCase{"0000000000000000 set 20480", 0, 1, 0x17FF0000, ""},
-        ProgramLineCase{"0000000000000000 set 20485", 1, 0, 0x10000000, "\n****** Repeat count greater than 2048 ****\n\n"},
+        ProgramLineCase{"0000000000000000 set 20485", 1, 0, 0x10000000,
+                        "\n****** Repeat count greater than 2048 ****\n\n"},
         ProgramLineCase{"0000000000000000 set", 1, 0, 0x10000000, "\n***** no repeat time...\n\n"},
         // seta and setb: 1 to 2048, stored modulo 2048
         ProgramLineCase{"1111111111111111 seta 2048", 0, 1, 0x2000FFFF, ""},
         ProgramLineCase{"0000000000000000 setb 5", 0, 1, 0x30050000, ""},
-        ProgramLineCase{"0000000000000000 seta 0", 1, 0, 0x20000000, "\n****** Set Loop count must be in range [1-2048] ****\n\n"},
-        ProgramLineCase{"0000000000000000 setb 2049", 1, 0, 0x30000000, "\n****** Set Loop count must be in range [1-2048] ****\n\n"},
+        ProgramLineCase{"0000000000000000 seta 0", 1, 0, 0x20000000,
+                        "\n****** Set Loop count must be in range [1-2048] ****\n\n"},
+        ProgramLineCase{"0000000000000000 setb 2049", 1, 0, 0x30000000,
+                        "\n****** Set Loop count must be in range [1-2048] ****\n\n"},
         ProgramLineCase{"0000000000000000 seta", 1, 0, 0x20000000, "\n***** no repeat count...\n\n"},
         // jump's alternate-address flag
         ProgramLineCase{"0000000000000000 top: jump top", 0, 1, 0x04000000, ""},
@@ -124,10 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AssemblerTest, InvalidMnemonicCountsOneErrorForTwoMessages)
 {
     EXPECT_EQ(compile("0000000000000000 nop 1 2\n"), 1);
-    EXPECT_EQ(messages(), "Reading input file: <" + sourcePath + ">\n"
-                          "\nnop:************Invalid opcode\n\n"
-                          "\n***** invalid opcode \n\n"
-                          "Line 1: 0000000000000000 nop 1 2\n");
+    EXPECT_EQ(messages(), "Reading input file: <" + sourcePath +
+                              ">\n"
+                              "\nnop:************Invalid opcode\n\n"
+                              "\n***** invalid opcode \n\n"
+                              "Line 1: 0000000000000000 nop 1 2\n");
 }
 
 TEST_F(AssemblerTest, UnknownTargetIsReportedButNotInTheResult)
@@ -233,7 +238,8 @@ TEST_F(AssemblerTest, ResetClearsEveryTableSlotThatACompilationFilled)
     compiler.Reset();
     EXPECT_EQ(compiler.defineCount(), 1);
     EXPECT_EQ(compiler.programLength(), 0);
-    for (int i = 0; i < timing::kTableSlots; ++i) {
+    for (int i = 0; i < timing::kTableSlots; ++i)
+    {
         ASSERT_EQ(compiler.addressValue(i), 0) << i;
         ASSERT_EQ(compiler.addressName(i)[0], '\0') << i;
         ASSERT_EQ(compiler.opcodeValue(i), 0) << i;
@@ -242,12 +248,14 @@ TEST_F(AssemblerTest, ResetClearsEveryTableSlotThatACompilationFilled)
         ASSERT_EQ(compiler.variableName(i)[0], '\0') << i;
         ASSERT_EQ(compiler.stringVariableValue(i)[0], '\0') << i;
         ASSERT_EQ(compiler.stringVariableName(i)[0], '\0') << i;
-        if (i > 0) {
+        if (i > 0)
+        {
             ASSERT_EQ(compiler.define(i).name[0], '\0') << i;
             ASSERT_EQ(compiler.define(i).value[0], '\0') << i;
         }
     }
-    for (int i = 0; i < timing::kProgramCapacity; ++i) {
+    for (int i = 0; i < timing::kProgramCapacity; ++i)
+    {
         const tsProgramEntry& entry = compiler.entry(i);
         ASSERT_EQ(entry.opcode, NO_OPCODE);
         ASSERT_EQ(entry.label[0], '\0');
@@ -261,11 +269,12 @@ TEST_F(AssemblerTest, ErrorsOfOneLineGetOneContextLine)
                       "0000000000000000 seta 1\n"
                       "0000000000000000 jump\n"),
               2);
-    EXPECT_EQ(messages(), "Reading input file: <" + sourcePath + ">\n"
-                          "\n****** Set Loop count must be in range [1-2048] ****\n\n"
-                          "Line 1: 0000000000000000 seta 9999\n"
-                          "\n***** no jump label...\n\n"
-                          "Line 3: 0000000000000000 jump\n");
+    EXPECT_EQ(messages(), "Reading input file: <" + sourcePath +
+                              ">\n"
+                              "\n****** Set Loop count must be in range [1-2048] ****\n\n"
+                              "Line 1: 0000000000000000 seta 9999\n"
+                              "\n***** no jump label...\n\n"
+                              "Line 3: 0000000000000000 jump\n");
 }
 
 TEST_F(AssemblerTest, DescriptionSymbolsMissingFromTheSourceAreCounted)

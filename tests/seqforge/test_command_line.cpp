@@ -14,24 +14,25 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 const std::string kFixtures = SEQFORGE_FIXTURES;
 const std::string kExamples = SEQFORGE_EXAMPLES;
 
-const std::string kUsage =
-    "Usage: seqforge [-d timing_def] [-a FPGAAddr] [-i infile] <command>\n"
-    "Supported Commands\n"
-    "    compile        : compile a .tim file and write to outfile .bin\n"
-    "    load           : load a .tim or .ctf file to FPGA\n"
-    "    decode         : decode microcode loaded in FPGA\n"
-    "    cat            : clear and trap PC\n"
-    "    setjump        : set jump address\n"
-    "\n";
+const std::string kUsage = "Usage: seqforge [-d timing_def] [-a FPGAAddr] [-i infile] <command>\n"
+                           "Supported Commands\n"
+                           "    compile        : compile a .tim file and write to outfile .bin\n"
+                           "    load           : load a .tim or .ctf file to FPGA\n"
+                           "    decode         : decode microcode loaded in FPGA\n"
+                           "    cat            : clear and trap PC\n"
+                           "    setjump        : set jump address\n"
+                           "\n";
 
 constexpr std::uintmax_t kDefaultCompiledSize = 4156;
 
-struct tsRunOutput {
+struct tsRunOutput
+{
     int status;
     std::string out;
     std::string err;
@@ -41,7 +42,8 @@ tsRunOutput RunCli(std::vector<std::string> args)
 {
     args.insert(args.begin(), "seqforge");
     std::vector<char*> argv;
-    for (std::string& arg : args) {
+    for (std::string& arg : args)
+    {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
@@ -98,7 +100,8 @@ protected:
     fs::path mScratch;
 };
 
-struct tsArgumentCase {
+struct tsArgumentCase
+{
     const char* what;
     std::vector<std::string> args;
     int status;
@@ -110,43 +113,70 @@ TEST_F(CommandLineTest, ArgumentChecksAndDispatchMessages)
 {
     const tsArgumentCase cases[] = {
         {"no arguments", {}, 255, "", "Not enough arguments\n"},
-        {"options but no command: description not read", {"-d", "missing.desc", "-a", "10"}, 255, "",
+        {"options but no command: description not read",
+         {"-d", "missing.desc", "-a", "10"},
+         255,
+         "",
          "Not enough arguments\n"},
         {"help", {"-h"}, 255, "", kUsage},
         {"help wins over a command", {"-h", "compile", "-i", "a.tim"}, 255, "", kUsage},
         {"compile without -i", {"compile"}, 255, "", "infile not specified\n"},
         {"load without -a", {"load", "-i", "a.ctf"}, 255, "", "Cannot load without specifying FPGA address\n"},
-        {"load with -a 0", {"-a", "0", "load", "-i", "a.ctf"}, 255, "",
+        {"load with -a 0",
+         {"-a", "0", "load", "-i", "a.ctf"},
+         255,
+         "",
          "Cannot load without specifying FPGA address\n"},
-        {"load with an unparsable -a", {"-a", "zz", "load", "-i", "a.ctf"}, 255, "",
+        {"load with an unparsable -a",
+         {"-a", "zz", "load", "-i", "a.ctf"},
+         255,
+         "",
          "Cannot load without specifying FPGA address\n"},
         {"load without -i", {"-a", "43c00000", "load"}, 255, "", "infile not specified\n"},
-        {"load without a description in force", {"-d", "missing.desc", "-a", "10", "-i", "a.ctf", "load"}, 255, "",
+        {"load without a description in force",
+         {"-d", "missing.desc", "-a", "10", "-i", "a.ctf", "load"},
+         255,
+         "",
          "BuildDataFieldsFromDescFile unable to open file missing.desc\n"
          "Cannot load without an output description\n"},
         {"decode without -a", {"decode"}, 255, "", "Cannot decode without specifying FPGA address\n"},
         {"decoder selects decode", {"decoder"}, 255, "", "Cannot decode without specifying FPGA address\n"},
         {"Decod1 selects decode", {"Decod1"}, 255, "", "Cannot decode without specifying FPGA address\n"},
         {"LOADER selects load", {"LOADER"}, 255, "", "Cannot load without specifying FPGA address\n"},
-        {"cat without -a", {"cat"}, 255, "cat not yet implemented\n",
+        {"cat without -a",
+         {"cat"},
+         255,
+         "cat not yet implemented\n",
          "Cannot clear and trap without specifying FPGA address\n"},
         {"cat with -a", {"-a", "0x43c00000", "cat"}, 0, "cat not yet implemented\n", ""},
-        {"command word before the options, as typed", {"CATALOG", "-a", "43c00000"}, 0,
-         "CATALOG not yet implemented\n", ""},
-        {"the last -a counts", {"-a", "10", "-a", "0", "cat"}, 255, "cat not yet implemented\n",
-         "Cannot clear and trap without specifying FPGA address\n"},
-        {"arguments after the command are ignored", {"-a", "10", "cat", "decode"}, 0, "cat not yet implemented\n",
+        {"command word before the options, as typed",
+         {"CATALOG", "-a", "43c00000"},
+         0,
+         "CATALOG not yet implemented\n",
          ""},
-        {"setjump without -a", {"setjump"}, 255, "setjump not yet implemented\n",
+        {"the last -a counts",
+         {"-a", "10", "-a", "0", "cat"},
+         255,
+         "cat not yet implemented\n",
+         "Cannot clear and trap without specifying FPGA address\n"},
+        {"arguments after the command are ignored", {"-a", "10", "cat", "decode"}, 0, "cat not yet implemented\n", ""},
+        {"setjump without -a",
+         {"setjump"},
+         255,
+         "setjump not yet implemented\n",
          "Cannot setjump without specifying FPGA address\n"},
         {"setjump with -a", {"SetJump", "-a", "1"}, 0, "SetJump not yet implemented\n", ""},
         {"unknown command", {"foo"}, 255, "", "Unknown command foo\n"},
-        {"decod is decode: five characters are compared", {"decod"}, 255, "",
+        {"decod is decode: five characters are compared",
+         {"decod"},
+         255,
+         "",
          "Cannot decode without specifying FPGA address\n"},
         {"deco is too short for decode", {"-a", "10", "deco"}, 255, "", "Unknown command deco\n"},
         {"setjum is unknown", {"-a", "10", "setjum"}, 255, "", "Unknown command setjum\n"},
     };
-    for (const tsArgumentCase& c : cases) {
+    for (const tsArgumentCase& c : cases)
+    {
         SCOPED_TRACE(c.what);
         const tsRunOutput run = RunCli(c.args);
         EXPECT_EQ(run.status, c.status);
@@ -159,7 +189,8 @@ TEST_F(CommandLineTest, ArgumentChecksAndDispatchMessages)
 TEST_F(CommandLineTest, UnknownOptionFollowsTheParsersOwnComplaint)
 {
     const std::vector<std::vector<std::string>> cases = {{"-z", "compile"}, {"compile", "-a"}};
-    for (const std::vector<std::string>& args : cases) {
+    for (const std::vector<std::string>& args : cases)
+    {
         SCOPED_TRACE(args.front() + " " + args.back());
         const tsRunOutput run = RunCli(args);
         EXPECT_EQ(run.status, 255);
@@ -188,7 +219,8 @@ TEST(CoreAddressTest, HexWithOrWithoutPrefixAndNoAddress)
 
 TEST_F(CommandLineTest, CompileMatchesCaseInsensitivelyAndWritesBesideTheInput)
 {
-    for (const char* word : {"COMPILE", "compiler", "Compile1"}) {
+    for (const char* word : {"COMPILE", "compiler", "Compile1"})
+    {
         SCOPED_TRACE(word);
         fs::create_directory("src");
         fs::copy_file(kFixtures + "/cli_exports.tim", "src/a.tim");
@@ -201,7 +233,8 @@ TEST_F(CommandLineTest, CompileMatchesCaseInsensitivelyAndWritesBesideTheInput)
 
         // The built-in description in force: Addr1 to Addr4 at 4100, the program length at 4116.
         const std::vector<uint8_t> ctf = ReadBytes("src/a.ctf");
-        for (uint32_t n = 0; n < 4; ++n) {
+        for (uint32_t n = 0; n < 4; ++n)
+        {
             EXPECT_EQ(LittleEndianWord(ctf, 4100 + 4 * n), n + 1);
         }
         EXPECT_EQ(LittleEndianWord(ctf, 4116), 5u);
@@ -220,18 +253,23 @@ TEST_F(CommandLineTest, CompileOfAMissingInputStillWritesBothFiles)
 
 TEST_F(CommandLineTest, OutputNamesReplaceTheLastThreeCharactersOrAppendToShortPaths)
 {
-    struct tsNaming {
+    struct tsNaming
+    {
         const char* input;
         const char* compiled;
         const char* listing;
     };
     const tsNaming cases[] = {
-        {"seq.txt", "seq.ctf", "seq.lst"}, {"sub/x.tim", "sub/x.ctf", "sub/x.lst"},
-        {"abc", "ctf", "lst"},             {"ab", "ab.ctf", "ab.lst"},
-        {"a", "a.ctf", "a.lst"},           {"", ".ctf", ".lst"},
+        {"seq.txt", "seq.ctf", "seq.lst"},
+        {"sub/x.tim", "sub/x.ctf", "sub/x.lst"},
+        {"abc", "ctf", "lst"},
+        {"ab", "ab.ctf", "ab.lst"},
+        {"a", "a.ctf", "a.lst"},
+        {"", ".ctf", ".lst"},
     };
     fs::create_directory("sub");
-    for (const tsNaming& c : cases) {
+    for (const tsNaming& c : cases)
+    {
         SCOPED_TRACE(std::string("input '") + c.input + "'");
         RunCli({"compile", "-i", c.input});
         EXPECT_TRUE(fs::exists(c.compiled));
@@ -252,10 +290,12 @@ TEST_F(CommandLineTest, UnreadableDescriptionWritesTheListingButNoCompiledFile)
 TEST_F(CommandLineTest, ErrorCountsAboveTheStatusRangeAreHeldAt255)
 {
     const std::string description = kFixtures + "/cli_program_only.desc";  // no exports, so no extra errors
-    for (const int errors : {254, 255, 256}) {
+    for (const int errors : {254, 255, 256})
+    {
         SCOPED_TRACE(errors);
         std::string source;
-        for (int line = 0; line < errors; ++line) {
+        for (int line = 0; line < errors; ++line)
+        {
             source += "0000000000000000 bogus\n";
         }
         WriteText("bogus.tim", source);

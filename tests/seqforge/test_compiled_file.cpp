@@ -16,31 +16,31 @@ using output_test::LittleEndianAt;
 using output_test::ReadBytes;
 using output_test::tcScratchDir;
 
-namespace {
+namespace
+{
 
 const std::string kFixtures = SEQFORGE_FIXTURES;
 
 // Exports Addr1 to Addr4 for the built-in description, two opcodes, variables and a string variable.
-const char* const kExportSource =
-    "#name Export\n"
-    "#version 0x0102\n"
-    "#clock 10\n"
-    "#var Gain 37\n"
-    "#var Ratio f1.5\n"
-    "#stringvar Label abcdef\n"
-    "0000000000000001 start: set 100\n"
-    "0000000000000011 Addr1: seta 4\n"
-    "0000000000000010 Addr2: loopa Addr2\n"
-    "x Addr3: waitt 2 R\n"
-    "1111000011110000 Addr4: jump start\n"
-    "#opcodes\n"
-    "Addr2\n"
-    "Addr3\n"
-    "#address\n"
-    "Addr1\n"
-    "Addr2\n"
-    "Addr3\n"
-    "Addr4\n";
+const char* const kExportSource = "#name Export\n"
+                                  "#version 0x0102\n"
+                                  "#clock 10\n"
+                                  "#var Gain 37\n"
+                                  "#var Ratio f1.5\n"
+                                  "#stringvar Label abcdef\n"
+                                  "0000000000000001 start: set 100\n"
+                                  "0000000000000011 Addr1: seta 4\n"
+                                  "0000000000000010 Addr2: loopa Addr2\n"
+                                  "x Addr3: waitt 2 R\n"
+                                  "1111000011110000 Addr4: jump start\n"
+                                  "#opcodes\n"
+                                  "Addr2\n"
+                                  "Addr3\n"
+                                  "#address\n"
+                                  "Addr1\n"
+                                  "Addr2\n"
+                                  "Addr3\n"
+                                  "Addr4\n";
 
 // Every kind of field a description file can name, on the source above.
 std::unique_ptr<tcDataFieldList> FullDescription()
@@ -90,10 +90,7 @@ protected:
     tcScratchDir mScratch;
 };
 
-std::vector<uint8_t> Bytes(const std::string& text)
-{
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t offset, size_t count)
 {
@@ -114,7 +111,8 @@ TEST_F(CompiledFile, DefaultDescriptionLayout)
     EXPECT_EQ(LittleEndianAt(file, 4 + 4 * 4), 0x0400F0F0u);
     EXPECT_EQ(LittleEndianAt(file, 4 + 4 * 5), 0xA0000000u);
     EXPECT_EQ(LittleEndianAt(file, 4 + 4 * 1023), 0xA0000000u);
-    for (uint32_t i = 0; i < 4; ++i) {
+    for (uint32_t i = 0; i < 4; ++i)
+    {
         EXPECT_EQ(LittleEndianAt(file, 4100 + 4 * i), i + 1) << "Addr" << i + 1;
     }
     EXPECT_EQ(LittleEndianAt(file, 4116), 5u);
@@ -134,7 +132,8 @@ TEST_F(CompiledFile, MissingAddressesAreReportedTwiceAndKeepTheLayout)
     mCompiler.GenerateOutputFile(path.c_str(), DefaultDataFields());
     EXPECT_EQ(mCompiler.errorCount(), errorsAfterCompile);
 
-    for (const char* name : {"Addr1", "Addr2", "Addr3", "Addr4"}) {
+    for (const char* name : {"Addr1", "Addr2", "Addr3", "Addr4"})
+    {
         const std::string message = std::string("Missing Address <") + name + ">\n";
         const size_t first = gMessages.find(message);
         ASSERT_NE(first, std::string::npos) << name;
@@ -170,12 +169,11 @@ TEST_F(CompiledFile, DescriptionFileWithPadBeforeProgram)
 {
     const auto fields = BuildDataFieldsFromDescFile((kFixtures + "/desc_pad_checksum.txt").c_str());
     ASSERT_NE(fields, nullptr);
-    const std::vector<uint8_t> file = writeFile(
-        "0000000000000000 set 10\n"
-        "0000000000000101 start: seta 3\n"
-        "#opcodes\n"
-        "start\n",
-        fields->fields());
+    const std::vector<uint8_t> file = writeFile("0000000000000000 set 10\n"
+                                                "0000000000000101 start: seta 3\n"
+                                                "#opcodes\n"
+                                                "start\n",
+                                                fields->fields());
     ASSERT_EQ(file.size(), 4107u);
     EXPECT_EQ(LittleEndianAt(file, 0), 0x20030005u);
     EXPECT_EQ(Slice(file, 4, 3), std::vector<uint8_t>(3, 0));
@@ -185,7 +183,8 @@ TEST_F(CompiledFile, DescriptionFileWithPadBeforeProgram)
 
 TEST_F(CompiledFile, NameAndStringVariableFieldsAreCutOrFilled)
 {
-    struct tsCase {
+    struct tsCase
+    {
         const char* source;
         teFieldType type;
         uint32_t length;
@@ -199,7 +198,8 @@ TEST_F(CompiledFile, NameAndStringVariableFieldsAreCutOrFilled)
         {"#stringvar Label ab\n", eeFieldStringVar, 4, std::string("ab\0\0", 4), std::string("ab\0\0", 4)},
         {"#stringvar Label abcd\n", eeFieldStringVar, 0, "", ""},
     };
-    for (const tsCase& c : cases) {
+    for (const tsCase& c : cases)
+    {
         SCOPED_TRACE(c.source);
         tcDataFieldList fields;
         fields.append(c.type, c.type == eeFieldStringVar ? "Label" : nullptr, c.length);
@@ -225,8 +225,7 @@ TEST_F(CompiledFile, EncodeStopsBeforeTheFieldThatDoesNotFit)
     // The last field (pad 2) no longer fits; everything before it is written, nothing beyond the capacity.
     std::vector<uint8_t> buffer(file.size() + 8, 0xEE);
     output_test::ClearMessages();
-    EXPECT_EQ(mCompiler.EncodeOutputData(buffer.data(), static_cast<uint32_t>(file.size() - 1), fields->fields()),
-              -1);
+    EXPECT_EQ(mCompiler.EncodeOutputData(buffer.data(), static_cast<uint32_t>(file.size() - 1), fields->fields()), -1);
     EXPECT_EQ(gMessages, "Not Enough Memory for Timing File\n");
     EXPECT_EQ(Slice(buffer, 0, file.size() - 2), Slice(file, 0, file.size() - 2));
     EXPECT_EQ(Slice(buffer, file.size() - 2, 10), std::vector<uint8_t>(10, 0xEE));
@@ -283,13 +282,15 @@ TEST_F(CompiledFile, ReadingBackRestoresTheModel)
     tcTimingCompiler fromMemory(CaptureMessage);
     ASSERT_EQ(fromFile.ReadCompiledFile(path.c_str(), fields->fields()), 0);
     ASSERT_EQ(fromMemory.DecodeOutputData(file.data(), fields->fields()), 0);
-    for (const tcTimingCompiler* read : {&fromFile, &fromMemory}) {
+    for (const tcTimingCompiler* read : {&fromFile, &fromMemory})
+    {
         EXPECT_EQ(read->errorCount(), 0);
         EXPECT_STREQ(read->name(), "Export");
         EXPECT_EQ(read->timingVersion(), 0x0102);
         EXPECT_EQ(read->messageVersion(), 0);
         EXPECT_EQ(read->programLength(), 5);
-        for (int i = 0; i < timing::kProgramCapacity; ++i) {
+        for (int i = 0; i < timing::kProgramCapacity; ++i)
+        {
             ASSERT_EQ(read->entry(i).word, mCompiler.entry(i).word) << "entry " << i;
             EXPECT_EQ(read->entry(i).opcode, microcode::opcodeOf(mCompiler.entry(i).word)) << "entry " << i;
         }
@@ -320,9 +321,11 @@ TEST_F(CompiledFile, ReadingBackRestoresTheModel)
 std::vector<uint8_t> ProgramImage()
 {
     std::vector<uint8_t> image;
-    for (int i = 0; i < timing::kProgramCapacity; ++i) {
+    for (int i = 0; i < timing::kProgramCapacity; ++i)
+    {
         const uint32_t word = (i == 1 || i == 3) ? 0x20040000u : 0xA0000000u;
-        for (int b = 0; b < 4; ++b) {
+        for (int b = 0; b < 4; ++b)
+        {
             image.push_back(static_cast<uint8_t>(word >> (8 * b)));
         }
     }
@@ -331,7 +334,8 @@ std::vector<uint8_t> ProgramImage()
 
 void AppendWord(std::vector<uint8_t>& image, uint32_t word)
 {
-    for (int b = 0; b < 4; ++b) {
+    for (int b = 0; b < 4; ++b)
+    {
         image.push_back(static_cast<uint8_t>(word >> (8 * b)));
     }
 }
@@ -342,9 +346,9 @@ TEST_F(CompiledFile, DecodeFindsOpcodesByWordAndFillsDataBlocks)
     char absent[] = "Absent";
     uint8_t block[3] = {};
     const tsDataField fields[] = {
-        {eeFieldProgram, nullptr, nullptr, 0},       {eeFieldOpcode, twice, nullptr, 0},
-        {eeFieldOpcode, absent, nullptr, 0},         {eeFieldDataBlock, nullptr, nullptr, 2},
-        {eeFieldDataBlock, nullptr, block, 3},       {eeFieldProgramLength, nullptr, nullptr, 0},
+        {eeFieldProgram, nullptr, nullptr, 0},   {eeFieldOpcode, twice, nullptr, 0},
+        {eeFieldOpcode, absent, nullptr, 0},     {eeFieldDataBlock, nullptr, nullptr, 2},
+        {eeFieldDataBlock, nullptr, block, 3},   {eeFieldProgramLength, nullptr, nullptr, 0},
         {eeFieldTerminate, nullptr, nullptr, 0},
     };
     std::vector<uint8_t> image = ProgramImage();
@@ -373,7 +377,8 @@ TEST_F(CompiledFile, DecodeDropsSymbolsBeyondTheTables)
     constexpr int kFields = timing::kTableSlots + 1;
     tcDataFieldList fields;
     std::vector<uint8_t> image;
-    for (int i = 0; i < kFields; ++i) {
+    for (int i = 0; i < kFields; ++i)
+    {
         fields.append(eeFieldVariable, ("v" + std::to_string(i)).c_str(), 0);
         fields.append(eeFieldAddress, ("a" + std::to_string(i)).c_str(), 0);
         AppendWord(image, static_cast<uint32_t>(i));
@@ -417,7 +422,8 @@ TEST_F(CompiledFile, ReadRefusesMissingAndShortFiles)
     const std::string shortFile = mScratch.path("short.ctf");
     output_test::WriteFile(shortFile, std::string(100, '\x01'));
     for (const auto& [path, message] : {std::pair{missing, "Unable to open file <" + missing + ">\n"},
-                                        std::pair{shortFile, "Unable to read file <" + shortFile + ">\n"}}) {
+                                        std::pair{shortFile, "Unable to read file <" + shortFile + ">\n"}})
+    {
         SCOPED_TRACE(path);
         tcTimingCompiler compiler(CaptureMessage);
         output_test::CompileSource(compiler, mScratch, kExportSource);

@@ -9,11 +9,13 @@
 
 using output_test::LittleEndianAt;
 
-namespace {
+namespace
+{
 
 const std::string kFixtures = SEQFORGE_FIXTURES;
 
-struct tsExpectedField {
+struct tsExpectedField
+{
     teFieldType type;
     const char* name;  // nullptr: the field has no name buffer
     uint32_t length;
@@ -21,12 +23,16 @@ struct tsExpectedField {
 
 void ExpectFields(const tsDataField* fields, const std::vector<tsExpectedField>& expected)
 {
-    for (size_t i = 0; i < expected.size(); ++i) {
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
         SCOPED_TRACE("field " + std::to_string(i));
         EXPECT_EQ(fields[i].type, expected[i].type);
-        if (expected[i].name == nullptr) {
+        if (expected[i].name == nullptr)
+        {
             EXPECT_EQ(fields[i].name, nullptr);
-        } else {
+        }
+        else
+        {
             ASSERT_NE(fields[i].name, nullptr);
             EXPECT_STREQ(fields[i].name, expected[i].name);
         }
@@ -40,7 +46,8 @@ std::unique_ptr<tcDataFieldList> BuildQuietly(const std::string& path, std::stri
     testing::internal::CaptureStderr();
     auto list = BuildDataFieldsFromDescFile(path.c_str());
     const std::string captured = testing::internal::GetCapturedStderr();
-    if (errors != nullptr) {
+    if (errors != nullptr)
+    {
         *errors = captured;
     }
     return list;
@@ -78,11 +85,10 @@ TEST(DescriptionFile, ReportsUnsupportedAndUnknownLinesAndSkipsThem)
     std::string errors;
     const auto list = BuildQuietly(kFixtures + "/desc_unknown.txt", &errors);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(errors,
-              "BuildDataFieldsFromDescFile: Unknown Field Type encountered : #\n"
-              "datablock code is not supported\n"
-              "BuildDataFieldsFromDescFile: Unknown Field Type encountered : \n"
-              "BuildDataFieldsFromDescFile: Unknown Field Type encountered : bogus\n");
+    EXPECT_EQ(errors, "BuildDataFieldsFromDescFile: Unknown Field Type encountered : #\n"
+                      "datablock code is not supported\n"
+                      "BuildDataFieldsFromDescFile: Unknown Field Type encountered : \n"
+                      "BuildDataFieldsFromDescFile: Unknown Field Type encountered : bogus\n");
     // No terminate line: the list is ended where the file ends.
     ExpectFields(list->fields(), {{eeFieldProgram, nullptr, 0}, {eeFieldTerminate, nullptr, 0}});
 }
@@ -115,15 +121,21 @@ TEST(DescriptionFile, OverlongLinesAreReadWholeAndNamesCutTo255Characters)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(errors, "");
     const std::string cut(255, 'n');
-    ExpectFields(list->fields(), {{eeFieldVariable, cut.c_str(), 0},
-                                  {eeFieldStringVar, cut.c_str(), 20},
-                                  {eeFieldTerminate, nullptr, 0}});
+    ExpectFields(
+        list->fields(),
+        {{eeFieldVariable, cut.c_str(), 0}, {eeFieldStringVar, cut.c_str(), 20}, {eeFieldTerminate, nullptr, 0}});
 }
 
 // One GetFieldValue request and where its answer lies in the image.
-enum class teAnswerKind { Offset, Value16, Value32 };
+enum class teAnswerKind
+{
+    Offset,
+    Value16,
+    Value32
+};
 
-struct tsFieldQuery {
+struct tsFieldQuery
+{
     const char* fieldName;
     const char* key;
     uint32_t offset;
@@ -134,15 +146,20 @@ struct tsFieldQuery {
 void ExpectAnswers(const tsDataField* fields, uint32_t recordSize, const std::vector<tsFieldQuery>& queries)
 {
     std::vector<uint8_t> image(recordSize);
-    for (size_t i = 0; i < image.size(); ++i) {
+    for (size_t i = 0; i < image.size(); ++i)
+    {
         image[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
     }
-    for (const tsFieldQuery& query : queries) {
+    for (const tsFieldQuery& query : queries)
+    {
         SCOPED_TRACE(std::string(query.fieldName) + " " + (query.key != nullptr ? query.key : "(no key)"));
         uint32_t expected = query.offset;
-        if (query.kind == teAnswerKind::Value16) {
+        if (query.kind == teAnswerKind::Value16)
+        {
             expected = LittleEndianAt(image, query.offset, 2);
-        } else if (query.kind == teAnswerKind::Value32) {
+        }
+        else if (query.kind == teAnswerKind::Value32)
+        {
             expected = LittleEndianAt(image, query.offset, 4);
         }
         EXPECT_EQ(static_cast<uint32_t>(GetFieldValue(query.fieldName, query.key, image.data(), fields)), expected);

@@ -6,7 +6,8 @@
 
 #include "assembler_fixture.h"
 
-namespace {
+namespace
+{
 
 TEST_F(AssemblerTest, HeaderDirectivesSetTheModel)
 {
@@ -26,7 +27,8 @@ TEST_F(AssemblerTest, HeaderDirectivesSetTheModel)
     EXPECT_EQ(compiler.timingVersion(), 0x102);
 }
 
-struct DirectiveCase {
+struct DirectiveCase
+{
     const char* line;
     int result;
     const char* message;  // "" when the line is accepted silently
@@ -44,24 +46,21 @@ TEST_P(DirectiveTest, ReturnsAndReports)
     EXPECT_EQ(compiler.errorCount(), c.message[0] == '\0' ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, DirectiveTest,
-    ::testing::Values(DirectiveCase{"#basedir", -1, "\n#basedir not found.\n"},
-                      DirectiveCase{"#base   ", -1, "\n#base not found.\n"},
-                      DirectiveCase{"#clock", -2, "\n#clock not found.\n"},
-                      DirectiveCase{"#clock \t", -2, "\n#clock not found.\n"},
-                      DirectiveCase{"#namespace", -1, "\n#namespace not found.\n"},
-                      DirectiveCase{"#name", -1, "\n#name not found.\n"},
-                      DirectiveCase{"#include other.tim", -3, "\nUnknown #command.\n"},
-                      DirectiveCase{"#", -3, "\nUnknown #command.\n"},
-                      DirectiveCase{"#var", 0, "\nNo Variable Name\n"},
-                      DirectiveCase{"#var gain", 0, "\nNo Variable Value\n"},
-                      DirectiveCase{"#stringvar", 0, "\nNo String Variable Name\n"},
-                      DirectiveCase{"#stringvar title", 0, "\nNo String Variable Value\n"},
-                      DirectiveCase{"#define X 1", 0, ""},
-                      DirectiveCase{"#repeat 4", 0, ""},
-                      DirectiveCase{"#version", 0, ""},
-                      DirectiveCase{"#clock 10", 0, ""}));
+INSTANTIATE_TEST_SUITE_P(Lines, DirectiveTest,
+                         ::testing::Values(DirectiveCase{"#basedir", -1, "\n#basedir not found.\n"},
+                                           DirectiveCase{"#base   ", -1, "\n#base not found.\n"},
+                                           DirectiveCase{"#clock", -2, "\n#clock not found.\n"},
+                                           DirectiveCase{"#clock \t", -2, "\n#clock not found.\n"},
+                                           DirectiveCase{"#namespace", -1, "\n#namespace not found.\n"},
+                                           DirectiveCase{"#name", -1, "\n#name not found.\n"},
+                                           DirectiveCase{"#include other.tim", -3, "\nUnknown #command.\n"},
+                                           DirectiveCase{"#", -3, "\nUnknown #command.\n"},
+                                           DirectiveCase{"#var", 0, "\nNo Variable Name\n"},
+                                           DirectiveCase{"#var gain", 0, "\nNo Variable Value\n"},
+                                           DirectiveCase{"#stringvar", 0, "\nNo String Variable Name\n"},
+                                           DirectiveCase{"#stringvar title", 0, "\nNo String Variable Value\n"},
+                                           DirectiveCase{"#define X 1", 0, ""}, DirectiveCase{"#repeat 4", 0, ""},
+                                           DirectiveCase{"#version", 0, ""}, DirectiveCase{"#clock 10", 0, ""}));
 
 TEST_F(AssemblerTest, DirectiveWordsMatchByPrefixInTableOrder)
 {
@@ -96,14 +95,16 @@ TEST_F(AssemblerTest, ClockReadsTheFirstRunOutsideTheDirectiveLetters)
 
 TEST_F(AssemblerTest, VersionIsHexadecimalAfterTheXOrTheDirective)
 {
-    const struct {
+    const struct
+    {
         const char* line;
         uint16_t version;
     } cases[] = {
-        {"#version 0x0102", 0x102}, {"#version 12", 0x12},   {"#version", 0},
+        {"#version 0x0102", 0x102}, {"#version 12", 0x12},        {"#version", 0},
         {"#version zz", 0},         {"#version 0x12345", 0x2345}, {"#versionx7F", 0x7F},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         compiler.ParseDirective(c.line);
         EXPECT_EQ(compiler.timingVersion(), c.version) << c.line;
     }
@@ -197,7 +198,8 @@ TEST_F(AssemblerTest, ProgramLinesAfterASectionAreSectionLines)
 TEST_F(AssemblerTest, VariableTablesRefuseBeyondTheirSlots)
 {
     char line[timing::kTextSize];
-    for (int i = 0; i < timing::kTableSlots; ++i) {
+    for (int i = 0; i < timing::kTableSlots; ++i)
+    {
         std::snprintf(line, sizeof line, "#var v%d %d", i, i);
         compiler.ParseDirective(line);
         std::snprintf(line, sizeof line, "#stringvar s%d t%d", i, i);

@@ -14,7 +14,8 @@ using output_test::gMessages;
 using output_test::ReadFile;
 using output_test::tcScratchDir;
 
-namespace {
+namespace
+{
 
 const std::string kFixtures = SEQFORGE_FIXTURES;
 
@@ -26,7 +27,8 @@ std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
+    for (std::string line; std::getline(stream, line);)
+    {
         lines.push_back(line);
     }
     return lines;
@@ -74,7 +76,8 @@ TEST_F(Listing, ClockPeriodAndFrequency)
         {"#clock 8\n", "   Clock Period = 8.000 nsec (125.000 MHz)"},
         {"#clock 2.5\n", "   Clock Period = 2.500 nsec (400.000 MHz)"},
     };
-    for (const auto& [source, expected] : cases) {
+    for (const auto& [source, expected] : cases)
+    {
         SCOPED_TRACE(source);
         const std::vector<std::string> lines = Lines(listingOf(source));
         ASSERT_GT(lines.size(), 2u);

@@ -6,9 +6,11 @@
 
 #include "microcode.h"
 
-namespace {
+namespace
+{
 
-struct DecodeCase {
+struct DecodeCase
+{
     uint32_t word;
     const char* line;  // as printed at address 0
 };
@@ -31,10 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{0x10050003, "MicroCode : Addr 0x0000 : Pyld 0x0003 : REPEAT 5"},
         DecodeCase{0x04040000, "MicroCode : Addr 0x0000 : Pyld 0x0000 : JUMP 0x0004, ALT ADDR 1"},
         DecodeCase{0x00070000, "MicroCode : Addr 0x0000 : Pyld 0x0000 : JUMP 0x0007, ALT ADDR 0"},
-        DecodeCase{0x88060000,
-                   "MicroCode : Addr 0x0000 : Pyld 0x0000 : WAITT : RISING_EDGE 0 : INPUT_SEL 0x0003, KEEP_STATE 0x0001"},
-        DecodeCase{0x80070000,
-                   "MicroCode : Addr 0x0000 : Pyld 0x0000 : WAITT : RISING_EDGE 1 : INPUT_SEL 0x0003, KEEP_STATE 0x0000"},
+        DecodeCase{
+            0x88060000,
+            "MicroCode : Addr 0x0000 : Pyld 0x0000 : WAITT : RISING_EDGE 0 : INPUT_SEL 0x0003, KEEP_STATE 0x0001"},
+        DecodeCase{
+            0x80070000,
+            "MicroCode : Addr 0x0000 : Pyld 0x0000 : WAITT : RISING_EDGE 1 : INPUT_SEL 0x0003, KEEP_STATE 0x0000"},
         DecodeCase{0x2000FFFF, "MicroCode : Addr 0x0000 : Pyld 0xFFFF : SETA 0x0000"},
         DecodeCase{0x37FF1234, "MicroCode : Addr 0x0000 : Pyld 0x1234 : SETB 0x07FF"},
         DecodeCase{0x43FFABCD, "MicroCode : Addr 0x0000 : Pyld 0xABCD : LOOPA 0x03FF"},
@@ -48,10 +52,9 @@ TEST(DecodeMicroCode, StopsAtTheFirstIllegalOpcodeWhetherPrintingOrNot)
     const uint32_t words[] = {0x10050003, 0x70000000, 0xA0000000, 0x10000000};
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(DecodeMicroCode(4, words, true), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "MicroCode : Addr 0x0000 : Pyld 0x0003 : REPEAT 5\n"
-              "MicroCode : Addr 0x0001 : Pyld 0x0000 : RETURN\n"
-              "DecodeMicroCode offset 0x2 has illegal opcode (0xA0000000)\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "MicroCode : Addr 0x0000 : Pyld 0x0003 : REPEAT 5\n"
+                                                        "MicroCode : Addr 0x0001 : Pyld 0x0000 : RETURN\n"
+                                                        "DecodeMicroCode offset 0x2 has illegal opcode (0xA0000000)\n");
 
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(DecodeMicroCode(4, words, false), 0);

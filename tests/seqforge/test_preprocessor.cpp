@@ -6,9 +6,11 @@
 
 #include "assembler_fixture.h"
 
-namespace {
+namespace
+{
 
-struct PreprocessCase {
+struct PreprocessCase
+{
     const char* defines;  // define lines run first, one per line
     const char* input;
     const char* output;
@@ -24,7 +26,8 @@ TEST_P(PreprocessTest, RewritesTheLine)
     const PreprocessCase& c = GetParam();
     std::string defines = c.defines;
     std::size_t start = 0;
-    while (start < defines.size()) {
+    while (start < defines.size())
+    {
         const std::size_t end = defines.find('\n', start);
         char line[timing::kTextSize] = {};
         const std::string one = defines.substr(start, end - start);
@@ -41,28 +44,27 @@ TEST_P(PreprocessTest, RewritesTheLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, PreprocessTest,
-    ::testing::Values(
-        PreprocessCase{"", "0000000000000000 seta PROGRAMSIZE", "0000000000000000 seta 1024", 1},
-        PreprocessCase{"#define FOO 12", "0000000000000000 seta FOO", "0000000000000000 seta 12", 1},
-        PreprocessCase{"#define A 1", "jump A A", "jump 1 A", 1},
-        PreprocessCase{"#define LOOP 7", "x LOOPING: return", "x 7ING: return", 1},
-        PreprocessCase{"#define X 1\n#define X 2", "seta X", "seta 1", 1},
-        // a later define sees what the earlier ones produced
-        PreprocessCase{"#define ONE TWO\n#define TWO 3", "seta ONE", "seta 3", 1},
-        PreprocessCase{"#define COUNT 3", "#repeat COUNT", "#repeat 3", 3},
-        PreprocessCase{"", "#repeat 3", "#repeat 3", 3},
-        PreprocessCase{"", "#repeat -3", "#repeat -3", 3},
-        PreprocessCase{"", "#repeat abc", "#repeat abc", 0},
-        PreprocessCase{"", "#repeat", "#repeat", 1},
-        PreprocessCase{"", "#repeat   ", "#repeat   ", 1},
-        // a substitution that makes a define line defines
-        PreprocessCase{"#define DEF #define", "DEF NEW 5", "#define NEW 5", 1},
-        // define lines are not substituted
-        PreprocessCase{"#define FOO 12", "#define BAR FOO", "#define BAR FOO", 1}));
+    ::testing::Values(PreprocessCase{"", "0000000000000000 seta PROGRAMSIZE", "0000000000000000 seta 1024", 1},
+                      PreprocessCase{"#define FOO 12", "0000000000000000 seta FOO", "0000000000000000 seta 12", 1},
+                      PreprocessCase{"#define A 1", "jump A A", "jump 1 A", 1},
+                      PreprocessCase{"#define LOOP 7", "x LOOPING: return", "x 7ING: return", 1},
+                      PreprocessCase{"#define X 1\n#define X 2", "seta X", "seta 1", 1},
+                      // a later define sees what the earlier ones produced
+                      PreprocessCase{"#define ONE TWO\n#define TWO 3", "seta ONE", "seta 3", 1},
+                      PreprocessCase{"#define COUNT 3", "#repeat COUNT", "#repeat 3", 3},
+                      PreprocessCase{"", "#repeat 3", "#repeat 3", 3},
+                      PreprocessCase{"", "#repeat -3", "#repeat -3", 3},
+                      PreprocessCase{"", "#repeat abc", "#repeat abc", 0}, PreprocessCase{"", "#repeat", "#repeat", 1},
+                      PreprocessCase{"", "#repeat   ", "#repeat   ", 1},
+                      // a substitution that makes a define line defines
+                      PreprocessCase{"#define DEF #define", "DEF NEW 5", "#define NEW 5", 1},
+                      // define lines are not substituted
+                      PreprocessCase{"#define FOO 12", "#define BAR FOO", "#define BAR FOO", 1}));
 
-struct DefineCase {
+struct DefineCase
+{
     const char* line;
-    const char* name;   // nullptr: nothing defined
+    const char* name;  // nullptr: nothing defined
     const char* value;
 };
 
@@ -76,7 +78,8 @@ TEST_P(DefineLineTest, StoresNameAndValue)
     char line[timing::kTextSize] = {};
     std::strncpy(line, c.line, sizeof line - 1);
     compiler.PreprocessLine(line);
-    if (c.name == nullptr) {
+    if (c.name == nullptr)
+    {
         EXPECT_EQ(compiler.defineCount(), 1);
         return;
     }
@@ -85,17 +88,13 @@ TEST_P(DefineLineTest, StoresNameAndValue)
     EXPECT_STREQ(compiler.define(1).value, c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, DefineLineTest,
-                         ::testing::Values(DefineCase{"#define FOO 12", "FOO", "12"},
-                                           DefineCase{"#define FOO", "FOO", ""},
-                                           DefineCase{"#define FOO ", "FOO", ""},
-                                           DefineCase{"#define FOO 1 2 3", "FOO", "1 2 3"},
-                                           DefineCase{"#define FOO  -5", "FOO", "5"},
-                                           DefineCase{"#define FOO\t\tbar baz", "FOO", "bar baz"},
-                                           DefineCase{"#define   9NAME v", "NAME", "v"},
-                                           DefineCase{"#define", nullptr, nullptr},
-                                           DefineCase{"#define ", nullptr, nullptr},
-                                           DefineCase{"#define 123", nullptr, nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DefineLineTest,
+    ::testing::Values(DefineCase{"#define FOO 12", "FOO", "12"}, DefineCase{"#define FOO", "FOO", ""},
+                      DefineCase{"#define FOO ", "FOO", ""}, DefineCase{"#define FOO 1 2 3", "FOO", "1 2 3"},
+                      DefineCase{"#define FOO  -5", "FOO", "5"}, DefineCase{"#define FOO\t\tbar baz", "FOO", "bar baz"},
+                      DefineCase{"#define   9NAME v", "NAME", "v"}, DefineCase{"#define", nullptr, nullptr},
+                      DefineCase{"#define ", nullptr, nullptr}, DefineCase{"#define 123", nullptr, nullptr}));
 
 TEST_F(AssemblerTest, DefinesApplyToEveryLaterLineOfTheSource)
 {
@@ -135,7 +134,8 @@ TEST_F(AssemblerTest, SubstitutionPastTheTextCapacityIsAnErrorAndCut)
 TEST_F(AssemblerTest, DefineTableRefusesBeyondItsSlots)
 {
     char line[timing::kTextSize];
-    for (int i = 1; i < timing::kTableSlots; ++i) {
+    for (int i = 1; i < timing::kTableSlots; ++i)
+    {
         std::snprintf(line, sizeof line, "#define D%d %d", i, i);
         compiler.PreprocessLine(line);
     }

@@ -21,7 +21,8 @@
 #include "output_test_support.h"
 #include "timing_generator.h"
 
-namespace {
+namespace
+{
 
 using Access = tsBusAccess;
 constexpr auto R = tsBusAccess::eeRead;
@@ -30,7 +31,8 @@ constexpr auto W = tsBusAccess::eeWrite;
 constexpr uint32_t kCoreAddress = 0x43C10000;
 constexpr uint32_t kEmptySlot = 0xA0000000;
 
-struct tsOutput {
+struct tsOutput
+{
     std::string out;
     std::string err;
 };
@@ -49,8 +51,8 @@ tsOutput Capture(F&& aAction)
 std::string RepeatLine(uint32_t aAddress, uint32_t aPayload, uint32_t aCount)
 {
     char line[128];
-    std::snprintf(line, sizeof line, "MicroCode : Addr 0x%04X : Pyld 0x%04X : REPEAT %u\n", static_cast<unsigned>(aAddress),
-                  static_cast<unsigned>(aPayload), static_cast<unsigned>(aCount));
+    std::snprintf(line, sizeof line, "MicroCode : Addr 0x%04X : Pyld 0x%04X : REPEAT %u\n",
+                  static_cast<unsigned>(aAddress), static_cast<unsigned>(aPayload), static_cast<unsigned>(aCount));
     return line;
 }
 
@@ -58,7 +60,8 @@ std::string RepeatLine(uint32_t aAddress, uint32_t aPayload, uint32_t aCount)
 std::vector<uint32_t> RepeatProgram(uint32_t aWords)
 {
     std::vector<uint32_t> words;
-    for (uint32_t i = 0; i < aWords; ++i) {
+    for (uint32_t i = 0; i < aWords; ++i)
+    {
         words.push_back(microcode::composeWord(REPEAT, 0, static_cast<int32_t>(i + 1), 0x100 + i));
     }
     return words;
@@ -67,7 +70,8 @@ std::vector<uint32_t> RepeatProgram(uint32_t aWords)
 std::string RepeatListing(uint32_t aWords)
 {
     std::string listing;
-    for (uint32_t i = 0; i < aWords; ++i) {
+    for (uint32_t i = 0; i < aWords; ++i)
+    {
         listing += RepeatLine(i, 0x100 + i, i + 1);
     }
     return listing;
@@ -76,7 +80,8 @@ std::string RepeatListing(uint32_t aWords)
 std::vector<Access> DataWrites(const std::vector<uint32_t>& aWords)
 {
     std::vector<Access> writes;
-    for (uint32_t word : aWords) {
+    for (uint32_t word : aWords)
+    {
         writes.push_back({W, 6, word});
     }
     return writes;
@@ -91,7 +96,8 @@ std::vector<Access> Concat(std::vector<Access> aFirst, const std::vector<Access>
 std::string Describe(const std::vector<Access>& aAccesses)
 {
     std::string text;
-    for (const Access& access : aAccesses) {
+    for (const Access& access : aAccesses)
+    {
         text += ToString(access) + " ";
     }
     return text;
@@ -101,12 +107,16 @@ std::string Describe(const std::vector<Access>& aAccesses)
 class TimingGeneratorTest : public testing::Test
 {
 protected:
-    explicit TimingGeneratorTest(uint32_t aRamWords = 512) : core(aRamWords) {}
+    explicit TimingGeneratorTest(uint32_t aRamWords = 512)
+        : core(aRamWords)
+    {
+    }
 
     // Constructs the driver and forgets the construction's traffic, so each test sees only its own.
     tcTimingGenerator& driver()
     {
-        if (!mDriver) {
+        if (!mDriver)
+        {
             mDriver = std::make_unique<tcTimingGenerator>(core.openWindow());
             core.clearAccesses();
         }
@@ -128,7 +138,8 @@ protected:
     void TearDown() override
     {
         mDriver.reset();
-        for (const std::string& fault : core.faults()) {
+        for (const std::string& fault : core.faults())
+        {
             ADD_FAILURE() << "bus fault: " << fault;
         }
     }
@@ -161,23 +172,26 @@ TEST_F(TimingGeneratorTest, UnusableDriverTouchesNoRegisterAndFailsEveryOperatio
         EXPECT_FALSE(generator.IsUsable());
         EXPECT_EQ(generator.GetRamSize(), 0u);
         uint32_t words[4] = {};
-        output = Capture([&] {
-            EXPECT_EQ(generator.ReadMicroCode(0, 0, words), -1);
-            EXPECT_EQ(generator.WriteMicroCode(0, 0, words, true, false), -1);
-            generator.ClearAndTrap(0x55, true);
-            generator.SetJumpAddress(1, 3);
-            generator.PulseStrobe();
-            EXPECT_EQ(generator.WriteControl(9), 0);
-            EXPECT_EQ(generator.DumpMicroCode(true), -1);
-            EXPECT_EQ(generator.LoadCompiledTimingFile(recordPath.c_str(), true, DefaultDataFields()), -1);
-        });
+        output = Capture(
+            [&]
+            {
+                EXPECT_EQ(generator.ReadMicroCode(0, 0, words), -1);
+                EXPECT_EQ(generator.WriteMicroCode(0, 0, words, true, false), -1);
+                generator.ClearAndTrap(0x55, true);
+                generator.SetJumpAddress(1, 3);
+                generator.PulseStrobe();
+                EXPECT_EQ(generator.WriteControl(9), 0);
+                EXPECT_EQ(generator.DumpMicroCode(true), -1);
+                EXPECT_EQ(generator.LoadCompiledTimingFile(recordPath.c_str(), true, DefaultDataFields()), -1);
+            });
     }
     EXPECT_TRUE(core.accesses().empty()) << Describe(core.accesses());
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(output.err, "");
 }
 
-struct tsReadCase {
+struct tsReadCase
+{
     uint32_t start;
     uint32_t count;
     int result;
@@ -191,7 +205,8 @@ class ReadMicroCodeTest : public TimingGeneratorTest, public testing::WithParamI
 TEST_P(ReadMicroCodeTest, ReadsInsideTheRamAndRefusesBeyondIt)
 {
     const tsReadCase& c = GetParam();
-    for (uint32_t i = 0; i < 512; ++i) {
+    for (uint32_t i = 0; i < 512; ++i)
+    {
         core.ram()[i] = 0x1000 + i;
     }
     std::vector<uint32_t> buffer(4, 0xDEADBEEF);
@@ -199,14 +214,18 @@ TEST_P(ReadMicroCodeTest, ReadsInsideTheRamAndRefusesBeyondIt)
     const tsOutput output = Capture([&] { result = driver().ReadMicroCode(c.start, c.count, buffer.data()); });
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(output.err, c.message);
-    if (c.result == 0) {
+    if (c.result == 0)
+    {
         std::vector<Access> expected = {{W, 5, c.start}};
-        for (uint32_t i = 0; i < c.count; ++i) {
+        for (uint32_t i = 0; i < c.count; ++i)
+        {
             expected.push_back({R, 6, 0x1000 + c.start + i});
             EXPECT_EQ(buffer[i], 0x1000 + c.start + i);
         }
         EXPECT_EQ(core.accesses(), expected) << Describe(core.accesses());
-    } else {
+    }
+    else
+    {
         EXPECT_TRUE(core.accesses().empty()) << Describe(core.accesses());
         EXPECT_EQ(buffer[0], 0xDEADBEEF);
     }
@@ -218,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                     tsReadCase{510, 4, -1, "ReadMicroCode data exceeds RAM size (start = 510, len = 4)\n"},
                     tsReadCase{512, 1, -1, "ReadMicroCode data exceeds RAM size (start = 512, len = 1)\n"},
                     // start + count wraps in 32 bits; the check must not.
-                    tsReadCase{0xFFFFFFFF, 2, -1, "ReadMicroCode data exceeds RAM size (start = 4294967295, len = 2)\n"}));
+                    tsReadCase{0xFFFFFFFF, 2, -1,
+                               "ReadMicroCode data exceeds RAM size (start = 4294967295, len = 2)\n"}));
 
 TEST_F(TimingGeneratorTest, WriteMicroCodeWritesOneAddressThenTheWords)
 {
@@ -249,14 +269,14 @@ TEST_F(TimingGeneratorTest, WriteMicroCodeBeyondTheRamFailsSilently)
 
 TEST_F(TimingGeneratorTest, ClearAndTrapClearsTheJumpTableAndFillsTheRamWithJumpToZero)
 {
-    for (const bool alternate : {false, true}) {
+    for (const bool alternate : {false, true})
+    {
         SCOPED_TRACE(alternate);
         core.clearAccesses();
         driver().ClearAndTrap(0x1234, alternate);
         const uint32_t trap = alternate ? 0x04001234u : 0x00001234u;
-        std::vector<Access> expected = {{W, 7, 0x0000}, {W, 7, 0x1000}, {W, 7, 0x2000}, {W, 7, 0x3000},
-                                        {W, 7, 0x0000}, {W, 7, 0x1000}, {W, 7, 0x2000}, {W, 7, 0x3000},
-                                        {W, 5, 0}};
+        std::vector<Access> expected = {{W, 7, 0x0000}, {W, 7, 0x1000}, {W, 7, 0x2000}, {W, 7, 0x3000}, {W, 7, 0x0000},
+                                        {W, 7, 0x1000}, {W, 7, 0x2000}, {W, 7, 0x3000}, {W, 5, 0}};
         expected = Concat(expected, DataWrites(std::vector<uint32_t>(512, trap)));
         EXPECT_EQ(core.accesses(), expected) << Describe(core.accesses());
         EXPECT_EQ(core.ram(), std::vector<uint32_t>(512, trap));
@@ -277,7 +297,8 @@ TEST_F(TimingGeneratorTest, WriteMicroCodeWithClearFlagTrapsWithTheAlternateFlag
     EXPECT_EQ(core.ram()[4], 0x04000000u);
 }
 
-struct tsJumpCase {
+struct tsJumpCase
+{
     uint32_t position;
     uint32_t address;
     std::vector<uint32_t> written;
@@ -302,7 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(tsJumpCase{1, 0x155, {0x9155}, ""}, tsJumpCase{0, 0x3FF, {0x83FF}, ""},
                     tsJumpCase{1, 0x1555, {0x9155}, ""},  // only the low ten bits are an address
                     tsJumpCase{2, 0x155, {}, "Requested Table Position outside of addressable size - 2\n"},
-                    tsJumpCase{0xFFFFFFFF, 0, {}, "Requested Table Position outside of addressable size - 4294967295\n"}));
+                    tsJumpCase{
+                        0xFFFFFFFF, 0, {}, "Requested Table Position outside of addressable size - 4294967295\n"}));
 
 TEST_F(TimingGeneratorTest, ControlAndStrobeRegisters)
 {
@@ -316,13 +338,13 @@ TEST_F(TimingGeneratorTest, LoadWritesTheProgramAfterOneAddressWriteAndPrintsNam
 {
     writeRecord(twentyWordRecord());
     int result = -2;
-    const tsOutput output = Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, DefaultDataFields()); });
+    const tsOutput output =
+        Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, DefaultDataFields()); });
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(output.out,
-              "address Addr1 assigned to 1\n"
-              "address Addr2 assigned to 7\n"
-              "address Addr3 assigned to 33\n"
-              "address Addr4 assigned to 4000000000\n");
+    EXPECT_EQ(output.out, "address Addr1 assigned to 1\n"
+                          "address Addr2 assigned to 7\n"
+                          "address Addr3 assigned to 33\n"
+                          "address Addr4 assigned to 4000000000\n");
     EXPECT_EQ(output.err, RepeatListing(20));
 
     const std::vector<uint32_t> program = RepeatProgram(20);
@@ -341,7 +363,8 @@ TEST_F(TimingGeneratorTest, LoadWritesTheProgramAfterOneAddressWriteAndPrintsNam
 TEST_F(TimingGeneratorTest, LoadWithoutPrintingStillNamesTheAddresses)
 {
     writeRecord(twentyWordRecord());
-    const tsOutput output = Capture([&] { driver().LoadCompiledTimingFile(recordPath.c_str(), false, DefaultDataFields()); });
+    const tsOutput output =
+        Capture([&] { driver().LoadCompiledTimingFile(recordPath.c_str(), false, DefaultDataFields()); });
     EXPECT_NE(output.out.find("address Addr1 assigned to 1\n"), std::string::npos);
     EXPECT_EQ(output.err, "");
 }
@@ -362,14 +385,16 @@ TEST_F(TimingGeneratorTest, LoadFillsTheWholeRamAndAcceptsAnEmptyProgramAndTrail
     std::vector<uint8_t> bytes = EncodeDefaultRecord(record);
     bytes.resize(bytes.size() + 10, 0xEE);
     WriteBytes(recordPath.c_str(), bytes);
-    const tsOutput output = Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, DefaultDataFields()); });
+    const tsOutput output =
+        Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, DefaultDataFields()); });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(output.err, "");
     EXPECT_EQ(core.accesses(), (std::vector<Access>{{W, 5, 0}})) << Describe(core.accesses());
 }
 
 // Refusals after which the RAM is untouched: what is in the file, the RAM, and what the loader says.
-struct tsRefusalCase {
+struct tsRefusalCase
+{
     const char* name;
     uint32_t ramWords;
     uint32_t programLength;
@@ -381,7 +406,10 @@ struct tsRefusalCase {
 class LoadRefusalTest : public TimingGeneratorTest, public testing::WithParamInterface<tsRefusalCase>
 {
 protected:
-    LoadRefusalTest() : TimingGeneratorTest(GetParam().ramWords) {}
+    LoadRefusalTest()
+        : TimingGeneratorTest(GetParam().ramWords)
+    {
+    }
 };
 
 constexpr const char* kNames =
@@ -397,7 +425,8 @@ TEST_P(LoadRefusalTest, WritesNothingAndFails)
     bytes.resize(c.fileBytes);
     WriteBytes(recordPath.c_str(), bytes);
     int result = 0;
-    const tsOutput output = Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, DefaultDataFields()); });
+    const tsOutput output =
+        Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, DefaultDataFields()); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(output.out, c.out);
     EXPECT_EQ(output.err, c.err);
@@ -411,12 +440,15 @@ INSTANTIATE_TEST_SUITE_P(
                       "LoadCompiledTimingFileFiles size 100 did not match expected size 4156\n"},
         tsRefusalCase{"OneByteShort", 512, 20, 4155, "",
                       "LoadCompiledTimingFileFiles size 4155 did not match expected size 4156\n"},
-        tsRefusalCase{"EmptyFile", 512, 20, 0, "", "LoadCompiledTimingFileFiles size 0 did not match expected size 4156\n"},
-        tsRefusalCase{"LongerThanRam", 19, 20, 4156, kNames, "LoadCompiledTimingFile program length 20 exceeds RAM size 19\n"},
+        tsRefusalCase{"EmptyFile", 512, 20, 0, "",
+                      "LoadCompiledTimingFileFiles size 0 did not match expected size 4156\n"},
+        tsRefusalCase{"LongerThanRam", 19, 20, 4156, kNames,
+                      "LoadCompiledTimingFile program length 20 exceeds RAM size 19\n"},
         tsRefusalCase{"LongerThanProgramField", 4096, 1025, 4156, kNames,
                       "LoadCompiledTimingFile program length 1025 exceeds the 1024 words of the program field\n"},
-        tsRefusalCase{"AbsurdLength", 512, 0xFFFFFFFF, 4156, kNames,
-                      "LoadCompiledTimingFile program length 4294967295 exceeds the 1024 words of the program field\n"}),
+        tsRefusalCase{
+            "AbsurdLength", 512, 0xFFFFFFFF, 4156, kNames,
+            "LoadCompiledTimingFile program length 4294967295 exceeds the 1024 words of the program field\n"}),
     [](const testing::TestParamInfo<tsRefusalCase>& aInfo) { return std::string(aInfo.param.name); });
 
 TEST_F(TimingGeneratorTest, LoadOfAMissingFileFailsAndForgetsTheLastFile)
@@ -426,10 +458,12 @@ TEST_F(TimingGeneratorTest, LoadOfAMissingFileFailsAndForgetsTheLastFile)
     core.clearAccesses();
     const std::string missing = recordPath + ".missing";
     int result = 0;
-    const tsOutput output = Capture([&] {
-        result = driver().LoadCompiledTimingFile(missing.c_str(), true, DefaultDataFields());
-        EXPECT_EQ(driver().GetJumpAddress("Addr1"), 0u);
-    });
+    const tsOutput output = Capture(
+        [&]
+        {
+            result = driver().LoadCompiledTimingFile(missing.c_str(), true, DefaultDataFields());
+            EXPECT_EQ(driver().GetJumpAddress("Addr1"), 0u);
+        });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(output.err, "LoadCompiledTimingFile not able to open " + missing + "\nUnable to find JumpLabel Addr1\n");
     EXPECT_TRUE(core.accesses().empty()) << Describe(core.accesses());
@@ -439,7 +473,8 @@ TEST_F(TimingGeneratorTest, LoadWithoutADescriptionFails)
 {
     writeRecord(twentyWordRecord());
     int result = 0;
-    const tsOutput output = Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, nullptr); });
+    const tsOutput output =
+        Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, nullptr); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(output.err, "LoadCompiledTimingFile has no output description to lay out " + recordPath + "\n");
     EXPECT_TRUE(core.accesses().empty());
@@ -450,7 +485,8 @@ TEST_F(TimingGeneratorTest, LoadRefusesADescriptionWhoseRecordSizeOverflows)
     tsDataField fields[] = {{eeFieldPad, nullptr, nullptr, 3000000000u}, {eeFieldTerminate, nullptr, nullptr, 0}};
     writeRecord(twentyWordRecord());
     int result = 0;
-    const tsOutput output = Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, fields); });
+    const tsOutput output =
+        Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, fields); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(output.err, "LoadCompiledTimingFile output description gives no valid record size (-1294967296)\n");
     EXPECT_TRUE(core.accesses().empty());
@@ -459,18 +495,21 @@ TEST_F(TimingGeneratorTest, LoadRefusesADescriptionWhoseRecordSizeOverflows)
 TEST_F(TimingGeneratorTest, LoadWithADescriptionWithoutProgramFieldAcceptsNoProgramWords)
 {
     tsDataField fields[] = {{eeFieldProgramLength, nullptr, nullptr, 0}, {eeFieldTerminate, nullptr, nullptr, 0}};
-    for (const uint32_t length : {0u, 3u}) {
+    for (const uint32_t length : {0u, 3u})
+    {
         SCOPED_TRACE(length);
         std::vector<uint8_t> bytes(4);
         WriteLittleEndian32(bytes.data(), length);
         WriteBytes(recordPath.c_str(), bytes);
         core.clearAccesses();
         int result = -2;
-        const tsOutput output = Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, fields); });
+        const tsOutput output =
+            Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, fields); });
         EXPECT_EQ(result, length == 0 ? 0 : -1);
-        EXPECT_EQ(output.err, length == 0 ? ""
-                                          : "LoadCompiledTimingFile program length 3 exceeds the 0 words of the program "
-                                            "field\n");
+        EXPECT_EQ(output.err, length == 0
+                                  ? ""
+                                  : "LoadCompiledTimingFile program length 3 exceeds the 0 words of the program "
+                                    "field\n");
         EXPECT_EQ(core.accesses().size(), length == 0 ? 1u : 0u) << Describe(core.accesses());
     }
 }
@@ -497,8 +536,8 @@ protected:
     char shortName[256] = "short";
     char fullName[256] = "full";
     tsDataField fields[8] = {
-        {eeFieldOpcode, opcodeName, nullptr, 0},  {eeFieldStringVar, fullName, nullptr, 8},
-        {eeFieldVariable, gainName, nullptr, 0},  {eeFieldVariable, ratioName, nullptr, 0},
+        {eeFieldOpcode, opcodeName, nullptr, 0},   {eeFieldStringVar, fullName, nullptr, 8},
+        {eeFieldVariable, gainName, nullptr, 0},   {eeFieldVariable, ratioName, nullptr, 0},
         {eeFieldStringVar, shortName, nullptr, 8}, {eeFieldProgramLength, nullptr, nullptr, 0},
         {eeFieldProgram, nullptr, nullptr, 0},     {eeFieldTerminate, nullptr, nullptr, 0},
     };
@@ -507,14 +546,14 @@ protected:
 TEST_F(NamedFieldsTest, LoadNamesEveryKindAndTheLookupsReturnThem)
 {
     int result = -2;
-    const tsOutput output = Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, fields); });
+    const tsOutput output =
+        Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, fields); });
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(output.out,
-              "opcode start assigned to 268763139\n"
-              "stringvar full assigned to abcdefgh\n"
-              "variable gain assigned to 4294967254\n"
-              "variable ratio assigned to 1069547520\n"
-              "stringvar short assigned to abc\n");
+    EXPECT_EQ(output.out, "opcode start assigned to 268763139\n"
+                          "stringvar full assigned to abcdefgh\n"
+                          "variable gain assigned to 4294967254\n"
+                          "variable ratio assigned to 1069547520\n"
+                          "stringvar short assigned to abc\n");
     EXPECT_EQ(driver().GetOpcodeWord("start"), 0x10050003u);
     EXPECT_EQ(driver().GetVariableValue<int32_t>("gain"), -42);
     EXPECT_EQ(driver().GetVariableValue<float>("ratio"), 1.5f);
@@ -526,21 +565,22 @@ TEST_F(NamedFieldsTest, LookupsOfMissingNamesSayWhatIsMissingAndReturnZero)
 {
     Capture([&] { driver().LoadCompiledTimingFile(recordPath.c_str(), false, fields); });
     tcTimingGenerator& generator = driver();
-    const tsOutput output = Capture([&] {
-        EXPECT_EQ(generator.GetOpcodeWord("gain"), 0u);
-        EXPECT_EQ(generator.GetJumpAddress("start"), 0u);
-        EXPECT_EQ(generator.GetVariableValue<int32_t>("short"), 0);
-        EXPECT_EQ(generator.GetVariableValue<float>("nothing"), 0.0f);
-        EXPECT_EQ(generator.GetStringValue("gain"), "");
-        generator.SetJumpLabel(0, "start");
-    });
-    EXPECT_EQ(output.err,
-              "Unable to find OpCode Label gain\n"
-              "Unable to find JumpLabel start\n"
-              "Unable to find Variable short\n"
-              "Unable to find Variable nothing\n"
-              "Unable to find Variable gain\n"
-              "Requested JumpLabel start was not found in timing file\n");
+    const tsOutput output = Capture(
+        [&]
+        {
+            EXPECT_EQ(generator.GetOpcodeWord("gain"), 0u);
+            EXPECT_EQ(generator.GetJumpAddress("start"), 0u);
+            EXPECT_EQ(generator.GetVariableValue<int32_t>("short"), 0);
+            EXPECT_EQ(generator.GetVariableValue<float>("nothing"), 0.0f);
+            EXPECT_EQ(generator.GetStringValue("gain"), "");
+            generator.SetJumpLabel(0, "start");
+        });
+    EXPECT_EQ(output.err, "Unable to find OpCode Label gain\n"
+                          "Unable to find JumpLabel start\n"
+                          "Unable to find Variable short\n"
+                          "Unable to find Variable nothing\n"
+                          "Unable to find Variable gain\n"
+                          "Requested JumpLabel start was not found in timing file\n");
     EXPECT_EQ(core.count(W, 7), 0u);
 }
 
@@ -569,7 +609,8 @@ TEST_F(TimingGeneratorTest, DumpOfValidRamReturnsOne)
 }
 
 // Register 7 decides how much the dump reads: nothing for 0, a refusal for what no core holds.
-struct tsRamSizeCase {
+struct tsRamSizeCase
+{
     uint32_t reported;
     int result;
     const char* err;
@@ -578,7 +619,10 @@ struct tsRamSizeCase {
 class DumpRamSizeTest : public TimingGeneratorTest, public testing::WithParamInterface<tsRamSizeCase>
 {
 protected:
-    DumpRamSizeTest() : TimingGeneratorTest(GetParam().reported == 65536 ? 65536 : 0) {}
+    DumpRamSizeTest()
+        : TimingGeneratorTest(GetParam().reported == 65536 ? 65536 : 0)
+    {
+    }
 };
 
 TEST_P(DumpRamSizeTest, ReadsOnlyWhatACoreCanHold)
@@ -597,10 +641,12 @@ TEST_P(DumpRamSizeTest, ReadsOnlyWhatACoreCanHold)
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, DumpRamSizeTest,
-    testing::Values(tsRamSizeCase{0, 1, ""}, tsRamSizeCase{65536, 1, ""},
-                    tsRamSizeCase{65537, -1, "DumpMicroCode RAM size 65537 exceeds the 65536 words a timing-generator core holds\n"},
-                    tsRamSizeCase{0xFFFFFFFF, -1,
-                                  "DumpMicroCode RAM size 4294967295 exceeds the 65536 words a timing-generator core holds\n"}));
+    testing::Values(
+        tsRamSizeCase{0, 1, ""}, tsRamSizeCase{65536, 1, ""},
+        tsRamSizeCase{65537, -1,
+                      "DumpMicroCode RAM size 65537 exceeds the 65536 words a timing-generator core holds\n"},
+        tsRamSizeCase{0xFFFFFFFF, -1,
+                      "DumpMicroCode RAM size 4294967295 exceeds the 65536 words a timing-generator core holds\n"}));
 
 // The commands build their driver on an address; here the address opens the emulated core.
 class CoreCommandTest : public TimingGeneratorTest
@@ -609,7 +655,8 @@ protected:
     void SetUp() override
     {
         mSavedOpener = tcTimingGenerator::sOpenCoreWindow;
-        tcTimingGenerator::sOpenCoreWindow = [this](uint32_t aAddress) {
+        tcTimingGenerator::sOpenCoreWindow = [this](uint32_t aAddress)
+        {
             openedAddresses.push_back(aAddress);
             return usable ? core.openWindow() : core.openUnusableWindow();
         };
@@ -631,13 +678,15 @@ TEST_F(CoreCommandTest, LoadCommandLoadsPrintsAndReleasesTheCore)
 {
     writeRecord(twentyWordRecord());
     int status = -2;
-    const tsOutput output = Capture([&] { status = RunLoadCommand(kCoreAddress, recordPath.c_str(), DefaultDataFields()); });
+    const tsOutput output =
+        Capture([&] { status = RunLoadCommand(kCoreAddress, recordPath.c_str(), DefaultDataFields()); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(openedAddresses, std::vector<uint32_t>{kCoreAddress});
     EXPECT_EQ(output.out, kNames);
     EXPECT_EQ(output.err, RepeatListing(20));
-    const std::vector<Access> expected = Concat(Concat({{W, 3, 0}, {R, 7, 512}, {W, 5, 0}}, DataWrites(RepeatProgram(20))),
-                                                {{W, 3, 0}, {tsBusAccess::eeUnmap, 0, 0}});
+    const std::vector<Access> expected =
+        Concat(Concat({{W, 3, 0}, {R, 7, 512}, {W, 5, 0}}, DataWrites(RepeatProgram(20))),
+               {{W, 3, 0}, {tsBusAccess::eeUnmap, 0, 0}});
     EXPECT_EQ(core.accesses(), expected) << Describe(core.accesses());
 }
 
@@ -656,9 +705,8 @@ TEST_F(CoreCommandTest, DecodeCommandDumpsTheRamAndIgnoresTheDecodersVerdict)
     int status = -2;
     const tsOutput output = Capture([&] { status = RunDecodeCommand(kCoreAddress); });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(output.err,
-              "MicroCode : Addr 0x0000 : Pyld 0x0000 : JUMP 0x0000, ALT ADDR 0\n"
-              "DecodeMicroCode offset 0x1 has illegal opcode (0xA0000000)\n");
+    EXPECT_EQ(output.err, "MicroCode : Addr 0x0000 : Pyld 0x0000 : JUMP 0x0000, ALT ADDR 0\n"
+                          "DecodeMicroCode offset 0x1 has illegal opcode (0xA0000000)\n");
     EXPECT_EQ(core.count(W, 5), 1u);
     EXPECT_EQ(core.count(R, 6), 512u);
 }
@@ -678,10 +726,12 @@ TEST_F(CoreCommandTest, BothCommandsFailOnAnUnusableCoreWithoutTouchingIt)
     writeRecord(twentyWordRecord());
     int loadStatus = 0;
     int decodeStatus = 0;
-    const tsOutput output = Capture([&] {
-        loadStatus = RunLoadCommand(kCoreAddress, recordPath.c_str(), DefaultDataFields());
-        decodeStatus = RunDecodeCommand(kCoreAddress);
-    });
+    const tsOutput output = Capture(
+        [&]
+        {
+            loadStatus = RunLoadCommand(kCoreAddress, recordPath.c_str(), DefaultDataFields());
+            decodeStatus = RunDecodeCommand(kCoreAddress);
+        });
     EXPECT_EQ(loadStatus, -1);
     EXPECT_EQ(decodeStatus, -1);
     EXPECT_EQ(output.out, "");
@@ -703,7 +753,8 @@ protected:
         ASSERT_GE(fd, 0);
         ASSERT_EQ(ftruncate(fd, static_cast<off_t>(aAddress) + 2 * page), 0);
         close(fd);
-        for (uint32_t reg = 0; reg < 128; ++reg) {
+        for (uint32_t reg = 0; reg < 128; ++reg)
+        {
             poke(aAddress + 4 * reg, 0xFFFFFFFF);
         }
     }
@@ -728,7 +779,8 @@ protected:
 TEST_F(DevMemWindowTest, RegistersLieAtTheCoreAddressWhereverItFallsInAPage)
 {
     // Aligned, inside a page, with register 7 on the page after the core's address, and above 2 GiB.
-    for (const uint32_t address : {page, page + 0x100, 2 * page - 8, 0x80000000u + 0x100}) {
+    for (const uint32_t address : {page, page + 0x100, 2 * page - 8, 0x80000000u + 0x100})
+    {
         SCOPED_TRACE(address);
         makeMemory(address);
         poke(address + 0x1C, 512);
@@ -749,7 +801,8 @@ TEST_F(DevMemWindowTest, RegistersLieAtTheCoreAddressWhereverItFallsInAPage)
 TEST_F(DevMemWindowTest, FailuresToOpenOrMapLeaveAnUnusableDriver)
 {
     const std::string missing = memory + ".missing";
-    struct tsCase {
+    struct tsCase
+    {
         std::string device;
         uint32_t address;
         std::string err;
@@ -759,11 +812,16 @@ TEST_F(DevMemWindowTest, FailuresToOpenOrMapLeaveAnUnusableDriver)
         {"/dev/null", 0x1000, "mmap: No such device\n"},
         {"/dev/null", 0x1002, "FPGA address 0x00001002 is not on a 32-bit register boundary\n"},
     };
-    for (const tsCase& c : cases) {
+    for (const tsCase& c : cases)
+    {
         SCOPED_TRACE(c.device);
         std::unique_ptr<tcTimingGenerator> generator;
         const tsOutput output = Capture(
-            [&] { generator = std::make_unique<tcTimingGenerator>(std::make_unique<tcDevMemCoreWindow>(c.address, c.device.c_str())); });
+            [&]
+            {
+                generator = std::make_unique<tcTimingGenerator>(
+                    std::make_unique<tcDevMemCoreWindow>(c.address, c.device.c_str()));
+            });
         EXPECT_EQ(output.err, c.err);
         EXPECT_FALSE(generator->IsUsable());
         EXPECT_EQ(generator->GetRamSize(), 0u);

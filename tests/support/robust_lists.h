@@ -8,7 +8,8 @@
 
 #include <cstddef>
 
-namespace test_support {
+namespace test_support
+{
 
 // The kernel marks a dead owner's robust mutexes through the thread's robust list; qemu-arm's user-mode
 // emulation has no such list (ENOSYS), so a dead owner's mutex can only be shown on a real kernel.
@@ -21,6 +22,6 @@ inline bool robustListsAvailable()
 
 }  // namespace test_support
 
-#define REQUIRE_ROBUST_LISTS()                                                                                  \
-    if (!test_support::robustListsAvailable())                                                                 \
+#define REQUIRE_ROBUST_LISTS()                                                                                         \
+    if (!test_support::robustListsAvailable())                                                                         \
     GTEST_SKIP() << "no robust futex lists here (user-mode emulation)"

@@ -13,7 +13,8 @@ constexpr int kLargestSevenBitAddress = 0x7F;
 }
 
 tcEmulatedI2cDev::tcEmulatedI2cDev(int aBus, int aSensorAddress)
-    : tcEmulatedNode("/dev/i2c-" + std::to_string(aBus)), mSensorAddress(aSensorAddress)
+    : tcEmulatedNode("/dev/i2c-" + std::to_string(aBus)),
+      mSensorAddress(aSensorAddress)
 {
 }
 

@@ -26,16 +26,11 @@ TEST(TempProbe, RegisterBytesConvertToDegrees)
         std::string printed;
     };
     const tsCase cases[] = {
-        {0x19, 0x00, 25.0f, "25.00000"},
-        {0xE7, 0x00, -25.0f, "-25.00000"},
-        {0x7F, 0xF0, 127.9375f, "127.93750"},
-        {0x00, 0x00, 0.0f, "0.00000"},
-        {0x01, 0x80, 1.5f, "1.50000"},
-        {0x00, 0x01, 0.00390625f, "0.00391"},
-        {0xFF, 0xFF, -0.00390625f, "-0.00391"},
-        {0xFF, 0xF0, -0.0625f, "-0.06250"},
-        {0x80, 0x00, -128.0f, "-128.00000"},
-        {0x7F, 0xFF, 127.99609375f, "127.99609"},
+        {0x19, 0x00, 25.0f, "25.00000"},        {0xE7, 0x00, -25.0f, "-25.00000"},
+        {0x7F, 0xF0, 127.9375f, "127.93750"},   {0x00, 0x00, 0.0f, "0.00000"},
+        {0x01, 0x80, 1.5f, "1.50000"},          {0x00, 0x01, 0.00390625f, "0.00391"},
+        {0xFF, 0xFF, -0.00390625f, "-0.00391"}, {0xFF, 0xF0, -0.0625f, "-0.06250"},
+        {0x80, 0x00, -128.0f, "-128.00000"},    {0x7F, 0xFF, 127.99609375f, "127.99609"},
     };
     for (const tsCase& test : cases)
     {
@@ -94,10 +89,12 @@ TEST(TempProbe, FailedReadStoresNothing)
             bus.failCall(test.failing, 1, test.error);
         }
         float celsius = 1000.0f;
-        const tsCapturedRun run = Capture([&] {
-            Corvid::tcTempProbe probe(1, test.probeAddress, bus);
-            return probe.ReadTemperature(&celsius);
-        });
+        const tsCapturedRun run = Capture(
+            [&]
+            {
+                Corvid::tcTempProbe probe(1, test.probeAddress, bus);
+                return probe.ReadTemperature(&celsius);
+            });
         EXPECT_EQ(run.result, -1);
         EXPECT_EQ(celsius, 1000.0f);
         EXPECT_EQ(run.out, "");
@@ -110,10 +107,12 @@ TEST(TempProbe, FailedConfigurationIsSilentAndTheReadStillWorks)
     tcEmulatedI2cDev bus;
     bus.failCall(Call::SmbusWrite, 1, EIO);
     float celsius = 0.0f;
-    const tsCapturedRun run = Capture([&] {
-        Corvid::tcTempProbe probe(1, 0x4A, bus);
-        return probe.ReadTemperature(&celsius);
-    });
+    const tsCapturedRun run = Capture(
+        [&]
+        {
+            Corvid::tcTempProbe probe(1, 0x4A, bus);
+            return probe.ReadTemperature(&celsius);
+        });
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(celsius, 25.0f);
     EXPECT_EQ(run.out, "");

@@ -30,7 +30,8 @@ inline tsCapturedRun Capture(const std::function<int()>& aFunction)
 class tcCommandLine
 {
 public:
-    tcCommandLine(std::string aProgram, std::vector<std::string> aArguments) : mWords(std::move(aArguments))
+    tcCommandLine(std::string aProgram, std::vector<std::string> aArguments)
+        : mWords(std::move(aArguments))
     {
         mWords.insert(mWords.begin(), std::move(aProgram));
         for (std::string& word : mWords)

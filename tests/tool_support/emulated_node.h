@@ -27,7 +27,10 @@ public:
 
 protected:
     // Only aNodePath can be opened, and only read-write.
-    explicit tcEmulatedNode(std::string aNodePath) : mNodePath(std::move(aNodePath)) {}
+    explicit tcEmulatedNode(std::string aNodePath)
+        : mNodePath(std::move(aNodePath))
+    {
+    }
 
     // Logs the call; false with errno set when it is scripted to fail.
     bool admit(teCallT aCall)

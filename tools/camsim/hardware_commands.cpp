@@ -9,144 +9,186 @@
 #include "core_registers.h"
 #include "script_arguments.h"
 
-namespace camsim {
+namespace camsim
+{
 
-namespace {
+namespace
+{
 
 // The virtual clock stays below 2^62 µs (146000 years), so the models' deadlines (now plus a wait) cannot overflow.
 constexpr long long kClockLimitUs = 1LL << 62;
 
-const std::map<std::string, emu::teCall>& callNames() {
+const std::map<std::string, emu::teCall>& callNames()
+{
     static const std::map<std::string, emu::teCall> names{
-        {"open", emu::teCall::eeOpen}, {"ioctl", emu::teCall::eeIoctl}, {"read", emu::teCall::eeRead},
-        {"write", emu::teCall::eeWrite}, {"mmap", emu::teCall::eeMmap}, {"poll", emu::teCall::eePoll}};
+        {"open", emu::teCall::eeOpen},   {"ioctl", emu::teCall::eeIoctl}, {"read", emu::teCall::eeRead},
+        {"write", emu::teCall::eeWrite}, {"mmap", emu::teCall::eeMmap},   {"poll", emu::teCall::eePoll}};
     return names;
 }
 
-float volts(std::istream& arguments) {
+float volts(std::istream& arguments)
+{
     std::string token = name(arguments, "volts");
     char* end = nullptr;
     float value = std::strtof(token.c_str(), &end);
-    if (*end != '\0') throw std::runtime_error("not a voltage: " + token);
+    if (*end != '\0')
+        throw std::runtime_error("not a voltage: " + token);
     return value;
 }
 
 // A stage's delay in microseconds, or "never".
-std::int64_t delay(std::istream& arguments) {
+std::int64_t delay(std::istream& arguments)
+{
     std::string token = name(arguments, "delay");
-    if (token == "never") return emu::tcFrameControllerModel::kNever;
+    if (token == "never")
+        return emu::tcFrameControllerModel::kNever;
     char* end = nullptr;
     long long value = std::strtoll(token.c_str(), &end, 0);
-    if (*end != '\0' || value < 0) throw std::runtime_error("not a delay: " + token);
+    if (*end != '\0' || value < 0)
+        throw std::runtime_error("not a delay: " + token);
     return value;
 }
 
-std::string delayText(std::int64_t microseconds) {
+std::string delayText(std::int64_t microseconds)
+{
     return microseconds == emu::tcFrameControllerModel::kNever ? "never" : std::to_string(microseconds);
 }
 
-std::string fault(emu::tcEmulatedBoard& hardware, std::istream& arguments) {
+std::string fault(emu::tcEmulatedBoard& hardware, std::istream& arguments)
+{
     std::string stage = name(arguments, "stage");
     emu::tcFrameControllerModel& link = hardware.frameController();
-    if (stage == "lanes") {
+    if (stage == "lanes")
+    {
         std::uint32_t lanes = word(arguments, "lanes");
         hardware.locked([&] { link.setStuckLanes(lanes); });
         return stage + " " + hex(lanes);
     }
     void (emu::tcFrameControllerModel::*setter)(std::int64_t) = nullptr;
-    if (stage == "pll") setter = &emu::tcFrameControllerModel::setPllLockTime;
-    else if (stage == "dpa") setter = &emu::tcFrameControllerModel::setDpaLockTime;
-    else if (stage == "align") setter = &emu::tcFrameControllerModel::setAlignTime;
-    else throw std::runtime_error("no fault of stage " + stage);
+    if (stage == "pll")
+        setter = &emu::tcFrameControllerModel::setPllLockTime;
+    else if (stage == "dpa")
+        setter = &emu::tcFrameControllerModel::setDpaLockTime;
+    else if (stage == "align")
+        setter = &emu::tcFrameControllerModel::setAlignTime;
+    else
+        throw std::runtime_error("no fault of stage " + stage);
     std::int64_t microseconds = delay(arguments);
     hardware.locked([&] { (link.*setter)(microseconds); });
     return stage + " " + delayText(microseconds);
 }
 
-std::string failNext(emu::tcEmulatedBoard& hardware, std::istream& arguments) {
+std::string failNext(emu::tcEmulatedBoard& hardware, std::istream& arguments)
+{
     std::string call = name(arguments, "call");
     const auto found = callNames().find(call);
-    if (found == callNames().end()) throw std::runtime_error("no call " + call);
+    if (found == callNames().end())
+        throw std::runtime_error("no call " + call);
     std::string path = name(arguments, "path");
     int error = integer(arguments, "errno");
-    if (error <= 0) throw std::runtime_error("not an errno value: " + std::to_string(error));
+    if (error <= 0)
+        throw std::runtime_error("not an errno value: " + std::to_string(error));
     hardware.failNext(found->second, path, error);
     return call + " " + path + " " + std::to_string(error);
 }
 
-std::string pwmState(emu::tcEmulatedBoard& hardware) {
+std::string pwmState(emu::tcEmulatedBoard& hardware)
+{
     namespace pwm = gatecores::pwm;
     std::string result;
-    hardware.locked([&] {
-        emu::tcFpgaSpace& fpga = hardware.fpga();
-        result = std::to_string(fpga.read32(emu::tcPwmModel::kBase + pwm::kPeriod)) + " " +
-                 std::to_string(fpga.read32(emu::tcPwmModel::kBase + pwm::kDuty)) + " " +
-                 text(hardware.pwm().running()) + " " + std::to_string(hardware.pwm().periods());
-    });
+    hardware.locked(
+        [&]
+        {
+            emu::tcFpgaSpace& fpga = hardware.fpga();
+            result = std::to_string(fpga.read32(emu::tcPwmModel::kBase + pwm::kPeriod)) + " " +
+                     std::to_string(fpga.read32(emu::tcPwmModel::kBase + pwm::kDuty)) + " " +
+                     text(hardware.pwm().running()) + " " + std::to_string(hardware.pwm().periods());
+        });
     return result;
 }
 
 }  // namespace
 
 std::string hardwareOperation(emu::tcEmulatedBoard& hardware, const std::string& command, std::istream& arguments,
-                              bool& known) {
+                              bool& known)
+{
     known = true;
     std::string result;
-    if (command == "spi") {
+    if (command == "spi")
+    {
         std::uint32_t reg = word(arguments, "register");
-        hardware.locked([&] {
-            const auto& registers = hardware.sensor().registers();
-            const auto found = registers.find(static_cast<std::uint16_t>(reg));
-            result = hex(reg) + " " + (found == registers.end() ? "unwritten" : std::to_string(found->second));
-        });
+        hardware.locked(
+            [&]
+            {
+                const auto& registers = hardware.sensor().registers();
+                const auto found = registers.find(static_cast<std::uint16_t>(reg));
+                result = hex(reg) + " " + (found == registers.end() ? "unwritten" : std::to_string(found->second));
+            });
         return result;
     }
-    if (command == "spiframes") {
-        hardware.locked([&] {
-            result = std::to_string(hardware.sensor().transfers().size()) + " " +
-                     std::to_string(hardware.sensor().rejectedFrames());
-        });
+    if (command == "spiframes")
+    {
+        hardware.locked(
+            [&]
+            {
+                result = std::to_string(hardware.sensor().transfers().size()) + " " +
+                         std::to_string(hardware.sensor().rejectedFrames());
+            });
         return result;
     }
-    if (command == "fpga") {
+    if (command == "fpga")
+    {
         std::uint32_t address = word(arguments, "address");
         std::string value;
         const bool writing = static_cast<bool>(arguments >> value);
         std::istringstream valueText(value);
         std::uint32_t written = writing ? word(valueText, "value") : 0;
-        hardware.locked([&] {
-            if (writing) hardware.fpga().write32(address, written);
-            result = hex(address) + " " + hex(hardware.fpga().read32(address));
-        });
+        hardware.locked(
+            [&]
+            {
+                if (writing)
+                    hardware.fpga().write32(address, written);
+                result = hex(address) + " " + hex(hardware.fpga().read32(address));
+            });
         return result;
     }
-    if (command == "gpio") {
+    if (command == "gpio")
+    {
         std::string line = name(arguments, "line");
         hardware.locked([&] { result = line + " " + std::to_string(hardware.gpio().level(line)); });
         return result;
     }
-    if (command == "pwm") return pwmState(hardware);
-    if (command == "rail") {
+    if (command == "pwm")
+        return pwmState(hardware);
+    if (command == "rail")
+    {
         int channel = integer(arguments, "channel");
-        if (channel < 0 || channel > 7) throw std::runtime_error("no channel " + std::to_string(channel));
+        if (channel < 0 || channel > 7)
+            throw std::runtime_error("no channel " + std::to_string(channel));
         float input = volts(arguments);
         hardware.locked([&] { hardware.adc().setInput(channel, input); });
         std::ostringstream out;
         out << channel << " " << input;
         return out.str();
     }
-    if (command == "fault") return fault(hardware, arguments);
-    if (command == "fail") return failNext(hardware, arguments);
-    if (command == "time") {
+    if (command == "fault")
+        return fault(hardware, arguments);
+    if (command == "fail")
+        return failNext(hardware, arguments);
+    if (command == "time")
+    {
         hardware.locked([&] { result = std::to_string(hardware.nowUs()); });
         return result;
     }
-    if (command == "advance") {
+    if (command == "advance")
+    {
         long long microseconds = number(arguments, "microseconds");
-        if (microseconds < 0) throw std::runtime_error("time runs forward only");
+        if (microseconds < 0)
+            throw std::runtime_error("time runs forward only");
         bool beyondLimit = false;
         hardware.locked([&] { beyondLimit = microseconds >= kClockLimitUs - hardware.nowUs(); });
-        if (beyondLimit) throw std::runtime_error("virtual time would pass its limit of 2^62 microseconds");
+        if (beyondLimit)
+            throw std::runtime_error("virtual time would pass its limit of 2^62 microseconds");
         hardware.advance(microseconds);
         return std::to_string(hardware.nowUs());
     }

@@ -6,7 +6,8 @@
 
 #include "emulated_board.h"
 
-namespace camsim {
+namespace camsim
+{
 
 // Runs a hardware command and gives its result text; known is false when name is none of them.
 // Throws std::runtime_error (or std::out_of_range) for a bad argument.

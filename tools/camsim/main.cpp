@@ -12,47 +12,60 @@
 #include "script_runner.h"
 #include "system.h"
 
-namespace {
+namespace
+{
 
-int usage() {
-    std::fprintf(stderr,
-                 "Usage: camsim [-d <device>] [-C <board directory>] <plug-in.so> [script]\n"
-                 "Runs the script (standard input without one, or with -) against the plug-in's board.\n");
+int usage()
+{
+    std::fprintf(stderr, "Usage: camsim [-d <device>] [-C <board directory>] <plug-in.so> [script]\n"
+                         "Runs the script (standard input without one, or with -) against the plug-in's board.\n");
     return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string device = "/dev/spidev0.0";
     const char* directory = nullptr;
-    for (int option; (option = getopt(argc, argv, "d:C:h")) != -1;) {
-        if (option == 'd') device = optarg;
-        else if (option == 'C') directory = optarg;
-        else return usage();
+    for (int option; (option = getopt(argc, argv, "d:C:h")) != -1;)
+    {
+        if (option == 'd')
+            device = optarg;
+        else if (option == 'C')
+            directory = optarg;
+        else
+            return usage();
     }
-    if (optind >= argc || argc - optind > 2) return usage();
+    if (optind >= argc || argc - optind > 2)
+        return usage();
     std::string plugin = argv[optind];
     std::string scriptPath = argc - optind == 2 ? argv[optind + 1] : "-";
     // The plug-in path stays valid after the change of directory.
-    if (plugin.find('/') != std::string::npos && plugin[0] != '/') {
+    if (plugin.find('/') != std::string::npos && plugin[0] != '/')
+    {
         char* here = getcwd(nullptr, 0);
-        if (here != nullptr) plugin = std::string(here) + "/" + plugin;
+        if (here != nullptr)
+            plugin = std::string(here) + "/" + plugin;
         std::free(here);
     }
     std::ifstream scriptFile;
-    if (scriptPath != "-") {
+    if (scriptPath != "-")
+    {
         scriptFile.open(scriptPath);
-        if (!scriptFile) {
+        if (!scriptFile)
+        {
             std::fprintf(stderr, "camsim: cannot open script %s\n", scriptPath.c_str());
             return 2;
         }
     }
-    if (directory != nullptr && chdir(directory) != 0) {
+    if (directory != nullptr && chdir(directory) != 0)
+    {
         std::perror(directory);
         return 2;
     }
-    try {
+    try
+    {
         emu::tcEmulatedBoard hardware(device);
         // The framework's thread waits for edges while the script runs: its waits must not move virtual time.
         hardware.setRealTimeEventWaits(true);
@@ -67,7 +80,9 @@ int main(int argc, char** argv) {
             passed = runner.run(scriptPath == "-" ? std::cin : scriptFile);
         }
         return passed ? 0 : 1;
-    } catch (const std::exception& error) {
+    }
+    catch (const std::exception& error)
+    {
         std::fprintf(stderr, "camsim: %s\n", error.what());
         return 2;
     }

@@ -5,7 +5,8 @@
 #include <istream>
 #include <string>
 
-namespace camsim {
+namespace camsim
+{
 
 // The next word as a number (decimal, 0x hexadecimal or 0 octal); throws std::runtime_error naming what is missing.
 long long number(std::istream& arguments, const char* what);

@@ -13,9 +13,11 @@
 #include "gpio_edge_source.h"
 #include "sensor_board.h"
 
-namespace camsim {
+namespace camsim
+{
 
-class tcScriptRunner {
+class tcScriptRunner
+{
 public:
     // The board and the emulated board it runs on must outlive the runner; sensorType is what the plug-in's
     // sensorType answered.

@@ -17,8 +17,7 @@ namespace
 // Operation texts that prefix this class's messages.
 constexpr const char kInitializeText[] = "int tcSPIMMMasterBridge::initialize()";
 constexpr const char kOpenFailureText[] = "int tcSPIMMMasterBridge::initialize(): Problem opening spidev file";
-constexpr const char kSpiTransferText[] =
-    "virtual int tcSPIMMMasterBridge::spi_transfer(unsigned int, unsigned int)";
+constexpr const char kSpiTransferText[] = "virtual int tcSPIMMMasterBridge::spi_transfer(unsigned int, unsigned int)";
 
 // Packet layer special bytes.
 constexpr unsigned char kStartOfPacket = 0x7A;
@@ -41,10 +40,7 @@ unsigned char escaped(unsigned char aByte) { return static_cast<unsigned char>(a
 bool isPacketSpecial(unsigned char aByte) { return aByte >= kStartOfPacket && aByte <= kPacketEscape; }
 
 // A special byte of the response that is followed by an escaped byte: start of packet, channel or escape.
-bool escapesNext(unsigned char aByte)
-{
-    return aByte == kStartOfPacket || aByte == kChannel || aByte == kPacketEscape;
-}
+bool escapesNext(unsigned char aByte) { return aByte == kStartOfPacket || aByte == kChannel || aByte == kPacketEscape; }
 
 // A zeroed buffer of aFactor x (S + aExtra) bytes; null when it cannot be allocated or not even addressed.
 std::unique_ptr<unsigned char[]> allocateBuffer(unsigned aBufferSize, std::size_t aFactor, std::size_t aExtra)
@@ -107,7 +103,9 @@ void printTransferMessage(const char* apMessage)
 }  // namespace
 
 tcSPIMMMasterBridge::tcSPIMMMasterBridge(std::string aDevicePath, unsigned aBufferSize, tcSysCalls& arSysCalls)
-    : mDevicePath(std::move(aDevicePath)), mBufferSize(aBufferSize), mSysCalls(arSysCalls)
+    : mDevicePath(std::move(aDevicePath)),
+      mBufferSize(aBufferSize),
+      mSysCalls(arSysCalls)
 {
 }
 
@@ -213,8 +211,8 @@ int tcSPIMMMasterBridge::packet_transfer(unsigned aLength, const unsigned char* 
     return 0;
 }
 
-unsigned tcSPIMMMasterBridge::exchangePacket(unsigned aLength, const unsigned char* apPacket,
-                                             unsigned aResponseLength, unsigned char* apResponse)
+unsigned tcSPIMMMasterBridge::exchangePacket(unsigned aLength, const unsigned char* apPacket, unsigned aResponseLength,
+                                             unsigned char* apResponse)
 {
     unsigned char* framed = mFramedBuffer.get();
     unsigned framedLength = 0;

@@ -9,7 +9,9 @@
 namespace Corvid
 {
 tcI2CDevice::tcI2CDevice(int aBus, int aAddress, tcSysCalls& arSysCalls)
-    : mBus(aBus), mAddress(aAddress), mSysCalls(arSysCalls)
+    : mBus(aBus),
+      mAddress(aAddress),
+      mSysCalls(arSysCalls)
 {
 }
 

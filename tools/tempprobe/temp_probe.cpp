@@ -15,7 +15,8 @@ constexpr std::uint8_t kConfiguration = 0x60;
 constexpr float kSixteenth = 0.0625f;
 }  // namespace
 
-tcTempProbe::tcTempProbe(int aBus, int aAddress, tcSysCalls& arSysCalls) : tcI2CDevice(aBus, aAddress, arSysCalls)
+tcTempProbe::tcTempProbe(int aBus, int aAddress, tcSysCalls& arSysCalls)
+    : tcI2CDevice(aBus, aAddress, arSysCalls)
 {
     Open();
     i2c_smbus_data data{};
@@ -39,7 +40,8 @@ int tcTempProbe::ReadTemperature(float* apCelsius)
     return 0;
 }
 
-int tcTempProbe::smbusTransfer(std::uint8_t aReadWrite, std::uint8_t aRegister, std::uint32_t aSize, i2c_smbus_data* apData)
+int tcTempProbe::smbusTransfer(std::uint8_t aReadWrite, std::uint8_t aRegister, std::uint32_t aSize,
+                               i2c_smbus_data* apData)
 {
     i2c_smbus_ioctl_data request{};
     request.read_write = aReadWrite;

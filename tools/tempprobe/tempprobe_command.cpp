@@ -53,8 +53,8 @@ int RunTempprobe(int argc, char** argv, Corvid::tcSysCalls& arSysCalls)
     optind = 0;  // a full restart of getopt, so the command line can be run more than once in a process
     for (int option = getopt(argc, argv, "a:b:h"); option != -1; option = getopt(argc, argv, "a:b:h"))
     {
-        const bool parsed = (option == 'a' && parseNumber(optarg, 16, address)) ||
-                            (option == 'b' && parseNumber(optarg, 10, bus));
+        const bool parsed =
+            (option == 'a' && parseNumber(optarg, 16, address)) || (option == 'b' && parseNumber(optarg, 10, bus));
         if (!parsed)
         {
             return usage(program);

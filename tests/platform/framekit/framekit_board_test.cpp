@@ -10,18 +10,21 @@
 #include "robust_lists.h"
 #include "multiple_roi_sensor.h"
 
-namespace {
+namespace
+{
 
 using framekit_test::tcMinimalBoard;
 using RozEdarur::tcStatusReporter;
 
-class tcRecordingReporter : public tcStatusReporter {
+class tcRecordingReporter : public tcStatusReporter
+{
 public:
     void report(teStatus level, const std::string& text) override { reports.push_back({level, text}); }
     std::vector<std::pair<teStatus, std::string>> reports;
 };
 
-TEST(BoardLock, IsRecursive) {
+TEST(BoardLock, IsRecursive)
+{
     tcMinimalBoard board;
     ASSERT_EQ(0, pthread_mutex_lock(&board.boardMutex()));
     EXPECT_EQ(0, pthread_mutex_lock(&board.boardMutex()));
@@ -29,7 +32,8 @@ TEST(BoardLock, IsRecursive) {
     EXPECT_EQ(0, pthread_mutex_unlock(&board.boardMutex()));
 }
 
-TEST(BoardLock, IsRobustWhenItsOwnerDies) {
+TEST(BoardLock, IsRobustWhenItsOwnerDies)
+{
     REQUIRE_ROBUST_LISTS();
     tcMinimalBoard board;
     std::thread owner([&board] { pthread_mutex_lock(&board.boardMutex()); });  // ends without unlocking
@@ -41,7 +45,8 @@ TEST(BoardLock, IsRobustWhenItsOwnerDies) {
     pthread_mutex_unlock(&board.boardMutex());
 }
 
-TEST(StatusReports, LevelsAndFormattedTexts) {
+TEST(StatusReports, LevelsAndFormattedTexts)
+{
     tcMinimalBoard board;
     tcRecordingReporter reporter;
     board.setStatusReporter(&reporter);
@@ -61,7 +66,8 @@ TEST(StatusReports, LevelsAndFormattedTexts) {
     EXPECT_EQ(expected, reporter.reports);
 }
 
-TEST(IOConnector, DirectionValueAndInverterPerPin) {
+TEST(IOConnector, DirectionValueAndInverterPerPin)
+{
     tcMinimalBoard board(4);
     EXPECT_EQ(4, board.getNumPins());
     EXPECT_EQ(RozEdarur::eeModeNotAccepted, board.setIOValue(1, 1)) << "an input cannot be driven";
@@ -73,14 +79,16 @@ TEST(IOConnector, DirectionValueAndInverterPerPin) {
     EXPECT_EQ(0b1010, board.getIOValue()) << "pin 1 driven high, pin 3 low but inverted";
     EXPECT_EQ(0, board.setIODirection(1, 0));
     EXPECT_EQ(0b1000, board.getIOValue()) << "inputs read 0";
-    for (int pin : {-1, 4, 31}) {
+    for (int pin : {-1, 4, 31})
+    {
         EXPECT_EQ(RozEdarur::eeArgumentOutOfRange, board.setIODirection(pin, 1)) << pin;
         EXPECT_EQ(RozEdarur::eeArgumentOutOfRange, board.setIOValue(pin, 1)) << pin;
         EXPECT_EQ(RozEdarur::eeArgumentOutOfRange, board.setIOInverter(pin, 1)) << pin;
     }
 }
 
-TEST(BaseOperations, AnswersOfAGenericBoard) {
+TEST(BaseOperations, AnswersOfAGenericBoard)
+{
     tcMinimalBoard board;
     bool flag = true;
     EXPECT_EQ(7, board.getMirroring(true, &flag));
@@ -95,7 +103,8 @@ TEST(BaseOperations, AnswersOfAGenericBoard) {
     EXPECT_EQ(0x18000u, board.fpgaLength());
 }
 
-TEST(BaseOperations, SkipFramesFollowsTheTriggerMode) {
+TEST(BaseOperations, SkipFramesFollowsTheTriggerMode)
+{
     tcMinimalBoard board;
     bool skip = true;
     EXPECT_TRUE(board.GetSkipFrames(skip));
@@ -105,7 +114,8 @@ TEST(BaseOperations, SkipFramesFollowsTheTriggerMode) {
     EXPECT_TRUE(skip);
 }
 
-TEST(BaseOperations, SnapStartsAndStopsOnlyWhenStarted) {
+TEST(BaseOperations, SnapStartsAndStopsOnlyWhenStarted)
+{
     tcMinimalBoard board;
     EXPECT_EQ(0, board.snap({}));
     EXPECT_EQ(1, board.stops);
@@ -116,7 +126,8 @@ TEST(BaseOperations, SnapStartsAndStopsOnlyWhenStarted) {
     EXPECT_EQ(2, board.starts);
 }
 
-TEST(BaseOperations, TimestamperAndStreamer) {
+TEST(BaseOperations, TimestamperAndStreamer)
+{
     tcMinimalBoard board;
     RozEdarur::tcTimestamp own;
     RozEdarur::tcTimestamp* standard = board.getTimestamper();
@@ -134,13 +145,15 @@ TEST(BaseOperations, TimestamperAndStreamer) {
     EXPECT_EQ(1, board.getStreamer()->getBytesPerPixel());
 }
 
-class tcListBoard : public RozEdarur::tcMultipleROISensor {
+class tcListBoard : public RozEdarur::tcMultipleROISensor
+{
 public:
     using tcMultipleROISensor::tcMultipleROISensor;
     int programMultipleROI() override { return 0; }
 };
 
-TEST(MultipleROI, CountAndEntries) {
+TEST(MultipleROI, CountAndEntries)
+{
     tcListBoard list(1);
     EXPECT_EQ(1, list.getNumberOfROI());
     list.setNumberOfROI(2);
@@ -158,7 +171,8 @@ TEST(MultipleROI, CountAndEntries) {
     EXPECT_THROW(list.getMultipleROI(tcListBoard::kMaxRegions), std::out_of_range);
 }
 
-TEST(Roi, FieldOrderAndText) {
+TEST(Roi, FieldOrderAndText)
+{
     RozEdarur::ROI full(0, 0, 13280, 9184);
     EXPECT_EQ(0, full.y);
     EXPECT_EQ(13280, full.width);

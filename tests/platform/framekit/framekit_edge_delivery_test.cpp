@@ -13,25 +13,30 @@
 #include "gpio_edge_source.h"
 #include "system.h"
 
-namespace {
+namespace
+{
 
 using RozEdarur::tcEdgeDelivery;
 using RozEdarur::tcEdgeQueue;
 using RozEdarur::tsEdge;
 
 // Records Handler calls; the board state it reads is written by the test thread meanwhile.
-class tcEdgeBoard : public framekit_test::tcMinimalBoard {
+class tcEdgeBoard : public framekit_test::tcMinimalBoard
+{
 public:
-    void Handler(unsigned int pin, unsigned int value) override {
+    void Handler(unsigned int pin, unsigned int value) override
+    {
         std::lock_guard<std::mutex> guard(m_mutex);
         calls.push_back({pin, value});
         threads.push_back(std::this_thread::get_id());
     }
-    std::vector<std::pair<unsigned, unsigned>> recorded() {
+    std::vector<std::pair<unsigned, unsigned>> recorded()
+    {
         std::lock_guard<std::mutex> guard(m_mutex);
         return calls;
     }
-    std::vector<std::thread::id> handlerThreads() {
+    std::vector<std::thread::id> handlerThreads()
+    {
         std::lock_guard<std::mutex> guard(m_mutex);
         return threads;
     }
@@ -42,37 +47,47 @@ private:
     std::vector<std::thread::id> threads;
 };
 
-TEST(EdgeDelivery, EdgesReachHandlerInOrderOnTheFrameworkThread) {
+TEST(EdgeDelivery, EdgesReachHandlerInOrderOnTheFrameworkThread)
+{
     tcEdgeBoard board;
     tcEdgeQueue edges;
     tcEdgeDelivery delivery(board, edges);
     const std::vector<std::pair<unsigned, unsigned>> sent{{5, 1}, {5, 0}, {7, 1}};
-    for (auto [pin, value] : sent) edges.push({pin, value});
+    for (auto [pin, value] : sent)
+        edges.push({pin, value});
     edges.waitUntilDelivered();
 
     EXPECT_EQ(sent, board.recorded());
-    for (std::thread::id id : board.handlerThreads()) EXPECT_NE(std::this_thread::get_id(), id);
+    for (std::thread::id id : board.handlerThreads())
+        EXPECT_NE(std::this_thread::get_id(), id);
 }
 
-TEST(EdgeDelivery, EdgesFromSeveralThreadsAreAllDelivered) {
+TEST(EdgeDelivery, EdgesFromSeveralThreadsAreAllDelivered)
+{
     tcEdgeBoard board;
     tcEdgeQueue edges;
     tcEdgeDelivery delivery(board, edges);
     std::vector<std::thread> feeders;
     for (unsigned pin = 0; pin < 4; ++pin)
-        feeders.emplace_back([&edges, pin] {
-            for (unsigned value = 0; value < 50; ++value) edges.push({pin, value});
-        });
-    for (std::thread& feeder : feeders) feeder.join();
+        feeders.emplace_back(
+            [&edges, pin]
+            {
+                for (unsigned value = 0; value < 50; ++value)
+                    edges.push({pin, value});
+            });
+    for (std::thread& feeder : feeders)
+        feeder.join();
     edges.waitUntilDelivered();
 
     auto calls = board.recorded();
     ASSERT_EQ(200u, calls.size());
     std::vector<unsigned> nextValue(4, 0);
-    for (auto [pin, value] : calls) EXPECT_EQ(nextValue[pin]++, value) << "edges of one feeder stay in order";
+    for (auto [pin, value] : calls)
+        EXPECT_EQ(nextValue[pin]++, value) << "edges of one feeder stay in order";
 }
 
-TEST(EdgeDelivery, StopEndsDeliveryAndLaterEdgesAreDropped) {
+TEST(EdgeDelivery, StopEndsDeliveryAndLaterEdgesAreDropped)
+{
     tcEdgeBoard board;
     tcEdgeQueue edges;
     tcEdgeDelivery delivery(board, edges);
@@ -85,15 +100,19 @@ TEST(EdgeDelivery, StopEndsDeliveryAndLaterEdgesAreDropped) {
     delivery.stop();  // a second stop is harmless
 }
 
-TEST(EdgeDelivery, DestroyingAnIdleDeliveryJoinsItsThread) {
+TEST(EdgeDelivery, DestroyingAnIdleDeliveryJoinsItsThread)
+{
     tcEdgeBoard board;
     tcEdgeQueue edges;
-    { tcEdgeDelivery delivery(board, edges); }
+    {
+        tcEdgeDelivery delivery(board, edges);
+    }
     EXPECT_TRUE(board.recorded().empty());
 }
 
 // The emulated board as the system backend, its edge waits in real time as in camsim; the board goes first.
-class GpioEdgeDelivery : public ::testing::Test {
+class GpioEdgeDelivery : public ::testing::Test
+{
 protected:
     GpioEdgeDelivery() { hardware.setRealTimeEventWaits(true); }
 
@@ -103,7 +122,8 @@ protected:
     tcEdgeBoard board;
 };
 
-TEST_F(GpioEdgeDelivery, EdgesOfTheArmedLineReachHandlerOnTheFrameworkThread) {
+TEST_F(GpioEdgeDelivery, EdgesOfTheArmedLineReachHandlerOnTheFrameworkThread)
+{
     RozEdarur::tcGpioEdgeSource source(board.triggerGpio(), pin, std::chrono::milliseconds(1));
     tcEdgeDelivery delivery(board, source);
     ASSERT_EQ(0, board.triggerGpio().SetEdge(pin, Corvid::tcGpio::eeRisingEdge, 1));
@@ -120,12 +140,15 @@ TEST_F(GpioEdgeDelivery, EdgesOfTheArmedLineReachHandlerOnTheFrameworkThread) {
     const std::vector<std::pair<unsigned, unsigned>> expected{{pin, 1}, {pin, 1}};
     EXPECT_EQ(expected, board.recorded());
     EXPECT_EQ(2u, source.deliveredCount());
-    for (std::thread::id id : board.handlerThreads()) EXPECT_NE(std::this_thread::get_id(), id);
+    for (std::thread::id id : board.handlerThreads())
+        EXPECT_NE(std::this_thread::get_id(), id);
     EXPECT_EQ(0, hardware.nowUs()) << "the framework's waits left virtual time alone";
 }
 
-TEST_F(GpioEdgeDelivery, StopEndsTheWaitArmedOrNot) {
-    for (unsigned mode : {0u, 1u}) {
+TEST_F(GpioEdgeDelivery, StopEndsTheWaitArmedOrNot)
+{
+    for (unsigned mode : {0u, 1u})
+    {
         SCOPED_TRACE(mode);
         ASSERT_EQ(0, board.triggerGpio().SetEdge(pin, Corvid::tcGpio::eeBothEdges, mode));
         RozEdarur::tcGpioEdgeSource source(board.triggerGpio(), pin, std::chrono::milliseconds(1));

@@ -8,11 +8,13 @@
 #include "framekit_test_board.h"
 #include "system.h"
 
-namespace {
+namespace
+{
 
 using framekit_test::tcMinimalBoard;
 
-TEST(FpgaVersion, IsTheFirstWordOfTheBoardsRangeMappedOnceAndReleased) {
+TEST(FpgaVersion, IsTheFirstWordOfTheBoardsRangeMappedOnceAndReleased)
+{
     emu::tcEmulatedBoard hardware;
     platform::tcInstalledSystem installed(hardware);
     tcMinimalBoard board;
@@ -23,8 +25,10 @@ TEST(FpgaVersion, IsTheFirstWordOfTheBoardsRangeMappedOnceAndReleased) {
     EXPECT_EQ(0, hardware.openDescriptors()) << "closed";
 }
 
-TEST(FpgaVersion, IsMinusOneWhenDevMemFails) {
-    for (emu::teCall call : {emu::teCall::eeOpen, emu::teCall::eeMmap}) {
+TEST(FpgaVersion, IsMinusOneWhenDevMemFails)
+{
+    for (emu::teCall call : {emu::teCall::eeOpen, emu::teCall::eeMmap})
+    {
         SCOPED_TRACE(static_cast<int>(call));
         emu::tcEmulatedBoard hardware;
         platform::tcInstalledSystem installed(hardware);
@@ -32,7 +36,8 @@ TEST(FpgaVersion, IsMinusOneWhenDevMemFails) {
         hardware.failNext(call, "/dev/mem", EACCES);
         EXPECT_EQ(-1, board.fpgaVersion());
         EXPECT_EQ(0, hardware.openDescriptors());
-        EXPECT_EQ(static_cast<int>(emu::tsCoreAddresses::kSystemIdWord0), board.fpgaVersion()) << "the fault was one call";
+        EXPECT_EQ(static_cast<int>(emu::tsCoreAddresses::kSystemIdWord0), board.fpgaVersion())
+            << "the fault was one call";
     }
 }
 

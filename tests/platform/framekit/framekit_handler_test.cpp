@@ -10,26 +10,32 @@
 #include "clock_handler.h"
 #include "framekit_test_board.h"
 
-namespace {
+namespace
+{
 
 using RozEdarur::tcAbstractHandler;
 
 // Answers "PING" and records the events that pass it.
-class tcPingHandler : public tcAbstractHandler {
+class tcPingHandler : public tcAbstractHandler
+{
 public:
     using tcAbstractHandler::tcAbstractHandler;
-    std::string execute(std::string& command, std::string& arguments) override {
-        if (command != "PING") return tcAbstractHandler::execute(command, arguments);
+    std::string execute(std::string& command, std::string& arguments) override
+    {
+        if (command != "PING")
+            return tcAbstractHandler::execute(command, arguments);
         return ack(carrotNumber(static_cast<int>(arguments.size())));
     }
-    void notifyEvent(int event) override {
+    void notifyEvent(int event) override
+    {
         events.push_back(event);
         tcAbstractHandler::notifyEvent(event);
     }
     std::vector<int> events;
 };
 
-class HandlerChain : public ::testing::Test {
+class HandlerChain : public ::testing::Test
+{
 protected:
     std::string run(std::string command, std::string arguments = "") { return head->execute(command, arguments); }
 
@@ -41,39 +47,43 @@ protected:
     tcAbstractHandler* head = &front;
 };
 
-TEST_F(HandlerChain, EachCommandIsAnsweredWhereverItSitsInTheChain) {
-    struct Case {
+TEST_F(HandlerChain, EachCommandIsAnsweredWhereverItSitsInTheChain)
+{
+    struct Case
+    {
         const char* command;
         const char* arguments;
         const char* reply;
     };
     const Case cases[] = {
-        {"PING", "abc", "ACK^3"},        // answered by the head
-        {"GCLK", "", "ACK^45"},          // by the clock handler in the middle
-        {"SCLK", "45", "ACK"},
-        {"SCLK", "0x2D", "ACK"},
-        {"SCLK", "44", "NACK^3"},        // the board's own refusal
-        {"SCLK", "", "NACK^2"},          // missing argument
-        {"SCLK", "fast", "NACK^3"},      // not a number
-        {"sclk", "45", "NACK^1"},        // names are exact, case included
-        {"NOPE", "1", "NACK^1"},         // falls off the end of the chain
+        {"PING", "abc", "ACK^3"},  // answered by the head
+        {"GCLK", "", "ACK^45"},    // by the clock handler in the middle
+        {"SCLK", "45", "ACK"},      {"SCLK", "0x2D", "ACK"}, {"SCLK", "44", "NACK^3"},  // the board's own refusal
+        {"SCLK", "", "NACK^2"},                                                         // missing argument
+        {"SCLK", "fast", "NACK^3"},                                                     // not a number
+        {"sclk", "45", "NACK^1"},  // names are exact, case included
+        {"NOPE", "1", "NACK^1"},   // falls off the end of the chain
     };
-    for (const Case& c : cases) EXPECT_EQ(c.reply, run(c.command, c.arguments)) << c.command << " " << c.arguments;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.reply, run(c.command, c.arguments)) << c.command << " " << c.arguments;
 }
 
-TEST_F(HandlerChain, ClockHandlerEntersItsCommandsInTheMap) {
+TEST_F(HandlerChain, ClockHandlerEntersItsCommandsInTheMap)
+{
     EXPECT_EQ(clock.get(), commands.at("SCLK"));
     EXPECT_EQ(clock.get(), commands.at("GCLK"));
     EXPECT_EQ(&parent, clock->next());
 }
 
-TEST_F(HandlerChain, EventsTravelTheWholeChain) {
+TEST_F(HandlerChain, EventsTravelTheWholeChain)
+{
     head->notifyEvent(3);
     EXPECT_EQ(std::vector<int>{3}, front.events);
     EXPECT_EQ(std::vector<int>{3}, parent.events);
 }
 
-TEST(ClockHandler, WithoutBoardRefusesAsNotSupportedAndReplacesMapEntries) {
+TEST(ClockHandler, WithoutBoardRefusesAsNotSupportedAndReplacesMapEntries)
+{
     std::map<std::string, tcAbstractHandler*> commands{{"GCLK", nullptr}};
     RozEdarur::tcClockHandler clock(nullptr, nullptr, &commands);
     std::string command = "GCLK", arguments;
@@ -82,7 +92,8 @@ TEST(ClockHandler, WithoutBoardRefusesAsNotSupportedAndReplacesMapEntries) {
     RozEdarur::tcClockHandler unmapped(nullptr, nullptr, nullptr);  // a null map is allowed
 }
 
-TEST(Replies, TextForms) {
+TEST(Replies, TextForms)
+{
     std::string payload = "^12";
     EXPECT_EQ("ACK", tcAbstractHandler::ack());
     EXPECT_EQ("ACK", tcAbstractHandler::ack(nullptr));

@@ -5,20 +5,27 @@
 
 #include "register_file.h"
 
-namespace {
+namespace
+{
 
 using RozEdarur::tcObserver;
 using RozEdarur::tcRegisterFile;
 using RozEdarur::tsUpdate;
 
 // Records every notification and the word the register file held while it ran.
-class tcRecordingObserver : public tcObserver {
+class tcRecordingObserver : public tcObserver
+{
 public:
-    explicit tcRecordingObserver(std::uint32_t handledAddress = 0) : m_handledAddress(handledAddress) {}
-    void update(tsUpdate notification) override {
+    explicit tcRecordingObserver(std::uint32_t handledAddress = 0)
+        : m_handledAddress(handledAddress)
+    {
+    }
+    void update(tsUpdate notification) override
+    {
         seen.push_back(notification);
         wordDuringUpdate.push_back(tcRegisterFile::getInstance(nullptr, true)->read_word(notification.address));
-        if (notification.address == m_handledAddress) notification.handled = true;
+        if (notification.address == m_handledAddress)
+            notification.handled = true;
     }
     std::vector<tsUpdate> seen;
     std::vector<std::uint32_t> wordDuringUpdate;
@@ -29,7 +36,8 @@ private:
 
 tcRegisterFile& registerFile() { return *tcRegisterFile::getInstance(nullptr, true); }
 
-TEST(RegisterFile, IsOneInstanceForTheProcess) {
+TEST(RegisterFile, IsOneInstanceForTheProcess)
+{
     tcRegisterFile::tcWordMap seed{{0x10, 5}};
     tcRegisterFile* first = tcRegisterFile::getInstance(nullptr, true);
     EXPECT_EQ(first, tcRegisterFile::getInstance(&seed, true));
@@ -37,14 +45,16 @@ TEST(RegisterFile, IsOneInstanceForTheProcess) {
     EXPECT_EQ(0u, first->read_word(0x10)) << "seed words apply only when the file is made";
 }
 
-TEST(RegisterFile, WriteNotifiesEachObserverWithKindAddressAndNewValue) {
+TEST(RegisterFile, WriteNotifiesEachObserverWithKindAddressAndNewValue)
+{
     tcRecordingObserver first, second;
     registerFile().registerObserver(&first);
     registerFile().registerObserver(&second);
 
     EXPECT_FALSE(registerFile().update_word(0x3A040, 2));
     EXPECT_EQ(2u, registerFile().read_word(0x3A040));
-    for (const tcRecordingObserver* observer : {&first, &second}) {
+    for (const tcRecordingObserver* observer : {&first, &second})
+    {
         ASSERT_EQ(1u, observer->seen.size());
         EXPECT_EQ(RozEdarur::eeRegisterWrite, observer->seen[0].kind);
         EXPECT_EQ(0x3A040u, observer->seen[0].address);
@@ -53,7 +63,8 @@ TEST(RegisterFile, WriteNotifiesEachObserverWithKindAddressAndNewValue) {
     }
 }
 
-TEST(RegisterFile, EveryWriteNotifiesEvenWithAnUnchangedValue) {
+TEST(RegisterFile, EveryWriteNotifiesEvenWithAnUnchangedValue)
+{
     tcRecordingObserver observer;
     registerFile().registerObserver(&observer);
     registerFile().update_word(0x3D000, 15);
@@ -61,7 +72,8 @@ TEST(RegisterFile, EveryWriteNotifiesEvenWithAnUnchangedValue) {
     EXPECT_EQ(2u, observer.seen.size());
 }
 
-TEST(RegisterFile, HandledFlagSetByAnyObserverReachesTheWriter) {
+TEST(RegisterFile, HandledFlagSetByAnyObserverReachesTheWriter)
+{
     tcRecordingObserver ignoring, acting(0x3D008);
     registerFile().registerObserver(&acting);
     registerFile().registerObserver(&ignoring);
@@ -70,7 +82,8 @@ TEST(RegisterFile, HandledFlagSetByAnyObserverReachesTheWriter) {
     EXPECT_EQ(2u, ignoring.seen.size()) << "a handled write still reaches the later observers";
 }
 
-TEST(RegisterFile, RegisteringTwiceNotifiesTwice) {
+TEST(RegisterFile, RegisteringTwiceNotifiesTwice)
+{
     tcRecordingObserver observer;
     registerFile().registerObserver(&observer);
     registerFile().registerObserver(&observer);
@@ -81,7 +94,8 @@ TEST(RegisterFile, RegisteringTwiceNotifiesTwice) {
     EXPECT_EQ(2u, observer.seen.size()) << "removal drops every registration";
 }
 
-TEST(RegisterFile, DestroyedObserverIsNoLongerNotified) {
+TEST(RegisterFile, DestroyedObserverIsNoLongerNotified)
+{
     tcRecordingObserver survivor;
     {
         tcRecordingObserver shortLived;
@@ -92,7 +106,8 @@ TEST(RegisterFile, DestroyedObserverIsNoLongerNotified) {
     EXPECT_EQ(1u, survivor.seen.size());
 }
 
-TEST(RegisterFile, OtherNotificationKindsReachObserversUnchanged) {
+TEST(RegisterFile, OtherNotificationKindsReachObserversUnchanged)
+{
     tcRecordingObserver observer;
     registerFile().registerObserver(&observer);
     tsUpdate read;

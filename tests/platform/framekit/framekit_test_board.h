@@ -8,11 +8,16 @@
 
 #include "sensor_board.h"
 
-namespace framekit_test {
+namespace framekit_test
+{
 
-class tcMinimalBoard : public RozEdarur::tcSensorBoard {
+class tcMinimalBoard : public RozEdarur::tcSensorBoard
+{
 public:
-    explicit tcMinimalBoard(int numIOPins = 4) : tcSensorBoard(numIOPins, 0xFF200000, 0x18000, 1, triggerPinList) {}
+    explicit tcMinimalBoard(int numIOPins = 4)
+        : tcSensorBoard(numIOPins, 0xFF200000, 0x18000, 1, triggerPinList)
+    {
+    }
 
     int GetCameraInfo(RozEdarur::tsCameraInfo*) override { return 0; }
     int initialize() override { return 0; }
@@ -25,18 +30,21 @@ public:
     RozEdarur::ROI getROI() override { return {}; }
     RozEdarur::ROI getImageROI() override { return {}; }
     bool isCapturing() override { return m_capturing; }
-    int start() override {
+    int start() override
+    {
         m_capturing = true;
         ++starts;
         return startResult;
     }
-    int stop() override {
+    int stop() override
+    {
         m_capturing = false;
         ++stops;
         return 0;
     }
     std::string getVersion() override { return "minimal"; }
-    int getClockSetting(int& setting) override {
+    int getClockSetting(int& setting) override
+    {
         setting = 45;
         return 0;
     }

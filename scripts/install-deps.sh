@@ -11,6 +11,7 @@ PACKAGES=(
   g++-arm-linux-gnueabihf qemu-user
   libinih-dev libgpiod-dev              # the platform libraries' INI reader and GPIO lines
   clang libclang-rt-14-dev              # the fuzz targets (scripts/fuzz.sh): clang 14 and its libFuzzer runtime
+  clang-format                          # the source format check (scripts/test.sh)
   dpkg-dev file                         # the packages (scripts/package.sh): cpack's dpkg-shlibdeps, the ARM check
 )
 

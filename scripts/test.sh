@@ -20,6 +20,9 @@ trap 'status=$?; [[ -z "$prefix" ]] || rm -rf "$prefix"; (( status == 0 )) || ec
 step "dependencies"
 bash scripts/install-deps.sh
 
+step "0/7 source format (.clang-format): every C++ file as clang-format writes it"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
 step "1/7 native build (RelWithDebInfo, warnings as errors) and tests"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHIRESCAM_WERROR=ON
 cmake --build build -j"$JOBS"

@@ -7,8 +7,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
 
-bash scripts/install-deps.sh
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash scripts/install-deps.sh main
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF   # the tests are scripts/test.sh's
 cmake --build build -j"$JOBS" --target seqforge hirescam camsim
 
 [[ -f examples/sequencer.tim ]] || { echo "demo: examples/sequencer.tim is missing" >&2; exit 1; }

@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
-# Installs, with Debian's apt, everything that building and testing this project needs on a fresh Debian 12.
+# Installs, with Debian's apt, what building and testing this project needs on a fresh Debian 12.
+#   install-deps.sh        everything scripts/test.sh uses (tests, sanitizers, armhf, benchmarks, packages, fuzzing)
+#   install-deps.sh main   only what scripts/demo.sh uses: the native build of seqforge, the plug-in and camsim
 # Idempotent: when every package is already installed it does nothing (no apt-get update).
 set -euo pipefail
 
-# Native tool chain, test and benchmark libraries; the armhf cross tool chain and qemu-arm to run its tests.
-PACKAGES=(
+# The main job: native tool chain and the platform libraries' INI reader and GPIO lines.
+MAIN_PACKAGES=(
   g++ make cmake ninja-build
+  libinih-dev libgpiod-dev
+)
+
+# The rest of the test command.
+TEST_PACKAGES=(
   libgtest-dev libgmock-dev googletest   # googletest: the sources, built for armhf by cmake/GTestFromSource.cmake
   libbenchmark-dev
-  g++-arm-linux-gnueabihf qemu-user
-  libinih-dev libgpiod-dev              # the platform libraries' INI reader and GPIO lines
+  g++-arm-linux-gnueabihf qemu-user      # the armhf cross build and qemu-arm to run its tests
   clang libclang-rt-14-dev              # the fuzz targets (scripts/fuzz.sh): clang 14 and its libFuzzer runtime
   clang-format                          # the source format check (scripts/test.sh)
   dpkg-dev file                         # the packages (scripts/package.sh): cpack's dpkg-shlibdeps, the ARM check
 )
 
-# Libraries for the board that also need their armhf build (the native ones are in PACKAGES).
+# Libraries for the board that also need their armhf build (the native ones are in MAIN_PACKAGES).
 # Listing any here enables Debian's multiarch for armhf (dpkg --add-architecture armhf) before installing.
-ARMHF_PACKAGES=(libinih-dev:armhf libgpiod-dev:armhf)
+TEST_ARMHF_PACKAGES=(libinih-dev:armhf libgpiod-dev:armhf)
+
+case "${1:-all}" in
+  main) PACKAGES=("${MAIN_PACKAGES[@]}") ARMHF_PACKAGES=() ;;
+  all) PACKAGES=("${MAIN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ARMHF_PACKAGES=("${TEST_ARMHF_PACKAGES[@]}") ;;
+  *) echo "usage: install-deps.sh [main|all]" >&2; exit 2 ;;
+esac
 
 # is_installed NAME[:ARCH]: installed for that architecture (the native one without :ARCH) or for all. A package
 # installed for both native and armhf answers one status line per architecture, so each line is checked.

@@ -24,7 +24,7 @@ step "0/7 source format (.clang-format): every C++ file as clang-format writes i
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 step "1/7 native build (RelWithDebInfo, warnings as errors) and tests"
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHIRESCAM_WERROR=ON
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHIRESCAM_WERROR=ON -DBUILD_TESTING=ON
 cmake --build build -j"$JOBS"
 ctest --test-dir build --output-on-failure --timeout 300 -j"$JOBS"
 

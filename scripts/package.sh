@@ -96,11 +96,11 @@ check_files() {
   done
 }
 
-board_files=(bin/seqforge bin/regbridge bin/tempprobe lib/libhirescam.so.0 lib/libframekit.so.0 lib/libboardio.so.0
+board_files=(bin/seqforge bin/regbridge bin/tempprobe bin/camrun lib/libhirescam.so.0 lib/libframekit.so.0 lib/libboardio.so.0
              lib/libgatecores.so.0 lib/libplatform_sys.so.0 share/hirescam/examples/sequencer.tim
-             share/hirescam/examples/sequencer.desc share/hirescam/examples/board/120mxs_config.ini
-             share/hirescam/examples/board/version/serial.txt share/doc/hirescam/README.md
-             share/doc/hirescam/timing-language.md)
+             share/hirescam/examples/sequencer.desc share/hirescam/examples/camrun_bringup.cams
+             share/hirescam/examples/board/120mxs_config.ini share/hirescam/examples/board/version/serial.txt
+             share/doc/hirescam/README.md share/doc/hirescam/timing-language.md share/doc/hirescam/bringup.md)
 emulator_files=(bin/camsim lib/libboardemu.so.0 share/hirescam/examples/bringup.cams share/doc/hirescam/camsim.md)
 
 host_build="${HOST_BUILD:-build-package}"
@@ -159,6 +159,16 @@ compile_example() {
   [[ -s "$work/sequencer.ctf" && -s "$work/sequencer.lst" ]] || fail "$prefix/bin/seqforge wrote no .ctf and .lst"
 }
 
+# check_camrun PREFIX [EMULATOR...]: the packaged camrun loads the packaged plug-in by default and, on this PC that is
+# no camera board, names the first missing GPIO line and fails before any script line.
+check_camrun() {
+  local prefix="$1" status=0 output; shift
+  output="$(echo initialize | "$@" "$prefix/bin/camrun" 2>&1)" || status=$?
+  (( status == 2 )) || fail "$prefix/bin/camrun exited $status off the board: $output"
+  grep -q 'camrun: no GPIO line "XRESET" in the device tree' <<<"$output" || fail "$prefix/bin/camrun: $output"
+  ! grep -q '^= ' <<<"$output" || fail "$prefix/bin/camrun ran a script line off the board"
+}
+
 root="$scratch/host"
 install_scratch "$root" "$host_deb"
 prefix="$root/opt/hirescam"
@@ -174,6 +184,7 @@ for pair in bin/camsim:libframekit.so.0 bin/camsim:libboardemu.so.0 bin/camsim:l
   fi
 done
 compile_example "$prefix" "$scratch/host-work"
+check_camrun "$prefix"
 examples="$prefix/share/hirescam/examples"
 status=0
 output="$("$prefix/bin/camsim" -C "$examples/board" "$prefix/lib/libhirescam.so.0" "$examples/bringup.cams" 2>&1)" || status=$?
@@ -202,6 +213,8 @@ compile_example "$prefix" "$scratch/armhf-work" qemu-arm -L /usr/arm-linux-gnuea
 for file in sequencer.ctf sequencer.lst; do
   cmp "$scratch/host-work/$file" "$scratch/armhf-work/$file" || fail "$file from the armhf package differs from the host's"
 done
+# The board's camrun, under qemu-arm: the Linux backend on the same device nodes and GPIO chips as the board's.
+check_camrun "$prefix" qemu-arm -L /usr/arm-linux-gnueabihf
 remove_scratch "$root"
 
 printf '================ packages\n%s\n%s\n' "$host_deb" "$armhf_deb"

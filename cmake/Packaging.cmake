@@ -24,9 +24,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "board software of the high-resolution cam
 # The extended description, wrapped as Debian's control files want it (lines under 80 columns).
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Board software of the high-resolution camera: seqforge (timing microcode
 tool), regbridge (SPI-to-bus bridge access), tempprobe (board temperature),
-the sensor-board plug-in libhirescam.so.0 and the platform libraries it is
-built against, with example board files. The host's package also holds
-camsim, which runs the plug-in on an emulated board.")
+camrun (board operations from a script, on the board), the sensor-board
+plug-in libhirescam.so.0 and the platform libraries it is built against, with
+example board files. The host's package also holds camsim, which runs the
+plug-in on an emulated board.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_PACKAGING_INSTALL_PREFIX /opt/hirescam)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -21,10 +21,13 @@ set(CPACK_PACKAGE_NAME hirescam)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "hirescam maintainers <maintainers@users.noreply.c-seed-4644ae93.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "board software of the high-resolution camera")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Board software of the high-resolution camera: seqforge (timing \
-microcode tool), regbridge (SPI-to-bus bridge access), tempprobe (board temperature), the sensor-board plug-in \
-libhirescam.so.0 and the platform libraries it is built against, with example board files. The host's package \
-also holds camsim, which runs the plug-in on an emulated board.")
+# The extended description, wrapped as Debian's control files want it (lines under 80 columns).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Board software of the high-resolution camera: seqforge (timing microcode
+tool), regbridge (SPI-to-bus bridge access), tempprobe (board temperature),
+camrun (board operations from a script, on the board), the sensor-board
+plug-in libhirescam.so.0 and the platform libraries it is built against, with
+example board files. The host's package also holds camsim, which runs the
+plug-in on an emulated board.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_PACKAGING_INSTALL_PREFIX /opt/hirescam)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -34,6 +37,34 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HIRESCAM_DEB_ARCH})
 # armhf multiarch packages. CPack runs it with --ignore-missing-info: a library whose package is not installed
 # would drop out silently, which scripts/package.sh checks for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# Stripped programs and libraries; their debug information goes to hirescam-dbgsym_<version>_<arch>.ddeb as
+# /usr/lib/debug/.build-id files. The cross build's binutils read the board's ELF files.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_OBJCOPY_EXECUTABLE ${CMAKE_OBJCOPY})
+set(CPACK_READELF_EXECUTABLE ${CMAKE_READELF})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/RemoveComments.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/FinishDebugPackage.cmake)
+
+# What Debian wants of every package beside the /opt tree: copyright, changelog, the lintian override that gives
+# the reason for /opt, and the login shells' PATH. Only packages carry them (component debian, left out of a plain
+# `cmake --install`, which must not write to /etc or /usr).
+set(HIRESCAM_BIN_DIR ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR})
+configure_file(${PROJECT_SOURCE_DIR}/packaging/hirescam.sh.in ${PROJECT_BINARY_DIR}/packaging/hirescam.sh @ONLY)
+find_program(HIRESCAM_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+                   COMMAND ${HIRESCAM_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog
+                           > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+                   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION /usr/share/doc/${CPACK_PACKAGE_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION /usr/share/lintian/overrides
+        RENAME ${CPACK_PACKAGE_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/hirescam.sh DESTINATION /etc/profile.d COMPONENT debian EXCLUDE_FROM_ALL)
+# dpkg keeps an administrator's edits of files under /etc.
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/conffiles "/etc/profile.d/hirescam.sh\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/conffiles)
 
 # One package of the chosen install components. The emulator component (camsim, libboardemu and their
 # example and document) is a PC tool: the board package (armhf) leaves it out.

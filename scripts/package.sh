@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (host architecture and armhf) with cpack and checks them; prints the two .deb paths.
+# Each package comes with its debug-symbol package hirescam-dbgsym_<version>_<arch>.ddeb beside it.
 # Build directories: build-package (native, Release) and build-package-armhf (cross, Release); HOST_BUILD and
 # ARMHF_BUILD name others, e.g. Release build directories that scripts/test.sh has already built.
 set -euo pipefail
@@ -14,7 +15,7 @@ build_package() {
   local dir="$1"; shift
   configure "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHIRESCAM_WERROR=ON "$@" >&2
   cmake --build "$dir" -j"$JOBS" >&2
-  rm -f "$dir"/hirescam_*.deb   # a package of an older version must not be the one checked
+  rm -f "$dir"/hirescam_*.deb "$dir"/hirescam-dbgsym_*.ddeb   # a package of an older version must not be the one checked
   (cd "$dir" && cpack) >&2
   local debs=("$dir"/hirescam_*.deb)
   if (( ${#debs[@]} != 1 )) || [[ ! -f "${debs[0]}" ]]; then fail "$dir: expected one hirescam_*.deb, found ${debs[*]}"; fi
@@ -28,6 +29,57 @@ check_depends() {
   for package in libc6 libstdc++6 libinih1 libgpiod2; do
     [[ ", $names," == *", $package,"* ]] || fail "$1: Depends does not name $package"
   done
+}
+
+# debug_package DEB: the path of DEB's debug-symbol package, which cpack writes beside it.
+debug_package() {
+  echo "${1%/*}/hirescam-dbgsym_$(dpkg-deb -f "$1" Version)_$(dpkg-deb -f "$1" Architecture).ddeb"
+}
+
+# check_lintian DEB: lintian reports no tag (error, warning or information) on DEB and its debug-symbol package but
+# those the package overrides, and every override comes after a comment that gives its reason (a comment serves the
+# overrides up to a blank line). The debug-symbol package links its documentation directory to the main package's,
+# which lintian, checking packages without their source, says it cannot follow: that information is left out.
+check_lintian() {
+  local deb="$1" unreasoned
+  lintian --fail-on error,warning,info --display-info \
+          --suppress-tags cannot-check-whether-usr-share-doc-symlink-points-to-foreign-package \
+          "$deb" "$(debug_package "$deb")" || fail "$deb: lintian reports the tags above"
+  unreasoned="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/lintian/overrides/hirescam |
+                awk '/^#/ { reason = 1; next } /^[[:space:]]*$/ { reason = 0; next } !reason')"
+  [[ -z "$unreasoned" ]] || fail "$deb: lintian overrides without a reason: $unreasoned"
+}
+
+# check_version DEB: the package's version is the one its changelog names first.
+check_version() {
+  local version
+  version="$(dpkg-parsechangelog -l packaging/changelog -S Version)"
+  [[ "$(dpkg-deb -f "$1" Version)" == "$version" ]] || fail "$1: version is not the changelog's $version"
+}
+
+# check_debug_symbols PREFIX DEB: every program and library under PREFIX, where DEB is installed, is stripped, and
+# DEB's debug-symbol package holds its debug information under the ELF file's build ID.
+check_debug_symbols() {
+  local prefix="$1" ddeb contents id
+  ddeb="$(debug_package "$2")"
+  [[ -f "$ddeb" ]] || fail "no debug-symbol package $ddeb"
+  contents="$(dpkg-deb -c "$ddeb" | awk '{ print $6 }')"
+  for binary in "$prefix"/bin/* "$prefix"/lib/*.so.*; do
+    [[ -L "$binary" ]] && continue
+    [[ "$(file -b "$binary")" == *", stripped"* ]] || fail "$binary is not stripped"
+    id="$(readelf -n "$binary" | sed -n 's/^ *Build ID: //p')"
+    [[ -n "$id" ]] || fail "$binary has no build ID"
+    grep -qx "./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$contents" ||
+      fail "$ddeb holds no debug information of $binary (build ID $id)"
+  done
+}
+
+# check_login_path ROOT: the package's login-shell snippet puts /opt/hirescam/bin on PATH, after the system's
+# directories and only once however often it is read.
+check_login_path() {
+  local snippet="$1/etc/profile.d/hirescam.sh" path
+  path="$(env -i PATH=/usr/bin:/bin sh -c ". '$snippet'; . '$snippet'; echo \"\$PATH\"")"
+  [[ "$path" == /usr/bin:/bin:/opt/hirescam/bin ]] || fail "$snippet makes PATH \"$path\""
 }
 
 # check_files DEB holds|lacks FILE...: the package holds, or lacks, each path (relative to /opt/hirescam).
@@ -44,11 +96,11 @@ check_files() {
   done
 }
 
-board_files=(bin/seqforge bin/regbridge bin/tempprobe lib/libhirescam.so.0 lib/libframekit.so.0 lib/libboardio.so.0
+board_files=(bin/seqforge bin/regbridge bin/tempprobe bin/camrun lib/libhirescam.so.0 lib/libframekit.so.0 lib/libboardio.so.0
              lib/libgatecores.so.0 lib/libplatform_sys.so.0 share/hirescam/examples/sequencer.tim
-             share/hirescam/examples/sequencer.desc share/hirescam/examples/board/120mxs_config.ini
-             share/hirescam/examples/board/version/serial.txt share/doc/hirescam/README.md
-             share/doc/hirescam/timing-language.md)
+             share/hirescam/examples/sequencer.desc share/hirescam/examples/camrun_bringup.cams
+             share/hirescam/examples/board/120mxs_config.ini share/hirescam/examples/board/version/serial.txt
+             share/doc/hirescam/README.md share/doc/hirescam/timing-language.md share/doc/hirescam/bringup.md)
 emulator_files=(bin/camsim lib/libboardemu.so.0 share/hirescam/examples/bringup.cams share/doc/hirescam/camsim.md)
 
 host_build="${HOST_BUILD:-build-package}"
@@ -62,6 +114,8 @@ echo "================ checks of $host_deb"
 dpkg-deb -I "$host_deb"
 [[ "$(dpkg-deb -f "$host_deb" Architecture)" == "$(dpkg --print-architecture)" ]] || fail "$host_deb: not this host's architecture"
 check_depends "$host_deb"
+check_version "$host_deb"
+check_lintian "$host_deb"
 check_files "$host_deb" holds "${board_files[@]}" "${emulator_files[@]}"
 # Every dependency is satisfiable from this machine's package sources.
 apt-get install --simulate --no-install-recommends "./$host_deb"
@@ -87,10 +141,11 @@ install_scratch() {
     fail "$deb: not installed in $root"
 }
 
-# remove_scratch ROOT: removing the package takes back every file it installed; only dpkg's own database stays.
+# remove_scratch ROOT: purging the package takes back every file it installed, its configuration file too; only
+# dpkg's own database stays.
 remove_scratch() {
   local root="$1" left
-  scratch_dpkg "$root" --remove hirescam
+  scratch_dpkg "$root" --purge hirescam
   left="$(cd "$root" && find . -path ./var/lib/dpkg -prune -o ! -name . ! -path ./var ! -path ./var/lib -print)"
   [[ -z "$left" ]] || fail "removing hirescam from $root left: $left"
 }
@@ -104,9 +159,21 @@ compile_example() {
   [[ -s "$work/sequencer.ctf" && -s "$work/sequencer.lst" ]] || fail "$prefix/bin/seqforge wrote no .ctf and .lst"
 }
 
+# check_camrun PREFIX [EMULATOR...]: the packaged camrun loads the packaged plug-in by default and, on this PC that is
+# no camera board, names the first missing GPIO line and fails before any script line.
+check_camrun() {
+  local prefix="$1" status=0 output; shift
+  output="$(echo initialize | "$@" "$prefix/bin/camrun" 2>&1)" || status=$?
+  (( status == 2 )) || fail "$prefix/bin/camrun exited $status off the board: $output"
+  grep -q 'camrun: no GPIO line "XRESET" in the device tree' <<<"$output" || fail "$prefix/bin/camrun: $output"
+  ! grep -q '^= ' <<<"$output" || fail "$prefix/bin/camrun ran a script line off the board"
+}
+
 root="$scratch/host"
 install_scratch "$root" "$host_deb"
 prefix="$root/opt/hirescam"
+check_debug_symbols "$prefix" "$host_deb"
+check_login_path "$root"
 # The packaged programs take the project's libraries from the package (RUNPATH $ORIGIN/../lib), not a build tree.
 for pair in bin/camsim:libframekit.so.0 bin/camsim:libboardemu.so.0 bin/camsim:libboardio.so.0 \
             bin/camsim:libplatform_sys.so.0 lib/libhirescam.so.0:libgatecores.so.0; do
@@ -117,6 +184,7 @@ for pair in bin/camsim:libframekit.so.0 bin/camsim:libboardemu.so.0 bin/camsim:l
   fi
 done
 compile_example "$prefix" "$scratch/host-work"
+check_camrun "$prefix"
 examples="$prefix/share/hirescam/examples"
 status=0
 output="$("$prefix/bin/camsim" -C "$examples/board" "$prefix/lib/libhirescam.so.0" "$examples/bringup.cams" 2>&1)" || status=$?
@@ -129,11 +197,14 @@ echo "================ checks of $armhf_deb"
 dpkg-deb -I "$armhf_deb"
 [[ "$(dpkg-deb -f "$armhf_deb" Architecture)" == armhf ]] || fail "$armhf_deb: Architecture is not armhf"
 check_depends "$armhf_deb"
+check_version "$armhf_deb"
+check_lintian "$armhf_deb"
 check_files "$armhf_deb" holds "${board_files[@]}"
 check_files "$armhf_deb" lacks "${emulator_files[@]}"   # PC tools: the board has its own hardware
 root="$scratch/armhf"
 install_scratch "$root" "$armhf_deb" --force-architecture
 prefix="$root/opt/hirescam"
+check_debug_symbols "$prefix" "$armhf_deb"
 kind="$(file -b "$prefix/bin/seqforge")"
 echo "bin/seqforge: $kind"
 [[ "$kind" == *"ELF 32-bit"*", ARM, "* ]] || fail "$armhf_deb: bin/seqforge is not a 32-bit ARM program"
@@ -142,6 +213,8 @@ compile_example "$prefix" "$scratch/armhf-work" qemu-arm -L /usr/arm-linux-gnuea
 for file in sequencer.ctf sequencer.lst; do
   cmp "$scratch/host-work/$file" "$scratch/armhf-work/$file" || fail "$file from the armhf package differs from the host's"
 done
+# The board's camrun, under qemu-arm: the Linux backend on the same device nodes and GPIO chips as the board's.
+check_camrun "$prefix" qemu-arm -L /usr/arm-linux-gnueabihf
 remove_scratch "$root"
 
 printf '================ packages\n%s\n%s\n' "$host_deb" "$armhf_deb"

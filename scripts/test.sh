@@ -60,7 +60,7 @@ done
 step "5/7 install (cmake --install build): the installed seqforge, plug-in and camsim"
 prefix="$(mktemp -d)"
 cmake --install build --prefix "$prefix"
-for file in bin/seqforge bin/regbridge bin/tempprobe bin/camsim lib/libhirescam.so.0; do
+for file in bin/seqforge bin/regbridge bin/tempprobe bin/camsim bin/camrun lib/libhirescam.so.0; do
   [[ -e "$prefix/$file" ]] || { echo "install: $prefix/$file is missing" >&2; exit 1; }
 done
 status=0

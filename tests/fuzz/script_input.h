@@ -9,6 +9,7 @@
 #include <string>
 
 #include "emulated_board.h"
+#include "emulated_hardware.h"
 #include "fuzz_support.h"
 #include "script_runner.h"
 #include "sensor_board.h"
@@ -34,7 +35,8 @@ inline void RunScriptInput(const tfMakeBoard& aMakeBoard, int aSensorType, const
     hardware.setRealTimeEventWaits(true);
     const platform::tcInstalledSystem installed(hardware);
     const std::unique_ptr<RozEdarur::tcSensorBoard> board = aMakeBoard();
-    camsim::tcScriptRunner runner(*board, hardware, aSensorType, results);
+    camsim::tcEmulatedHardware commands(hardware);
+    camsim::tcScriptRunner runner(*board, commands, aSensorType, results);
     runner.run(script);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "emulated_board.h"
+#include "emulated_hardware.h"
 #include "plugin_library.h"
 #include "script_runner.h"
 #include "system.h"
@@ -76,7 +77,8 @@ int main(int argc, char** argv)
             // Installed before makeSensor and removed after the board is deleted.
             platform::tcInstalledSystem installed(hardware);
             std::unique_ptr<RozEdarur::tcSensorBoard> board = library.makeSensor(device.c_str());
-            camsim::tcScriptRunner runner(*board, hardware, type, std::cout);
+            camsim::tcEmulatedHardware commands(hardware);
+            camsim::tcScriptRunner runner(*board, commands, type, std::cout);
             passed = runner.run(scriptPath == "-" ? std::cin : scriptFile);
         }
         return passed ? 0 : 1;

@@ -1,4 +1,4 @@
-// camsim's script commands: board operations, text commands, register file, trigger edges, hardware and expectations.
+// The script commands: board operations, text commands, register file, trigger edges, hardware and expectations.
 #include "script_runner.h"
 
 #include <cstdint>
@@ -6,7 +6,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "hardware_commands.h"
 #include "multiple_roi_sensor.h"
 #include "register_file.h"
 #include "script_arguments.h"
@@ -36,7 +35,7 @@ std::string text(const ROI& r)
 
 }  // namespace
 
-tcScriptRunner::tcScriptRunner(RozEdarur::tcSensorBoard& board, emu::tcEmulatedBoard& hardware, int sensorType,
+tcScriptRunner::tcScriptRunner(RozEdarur::tcSensorBoard& board, tcScriptHardware& hardware, int sensorType,
                                std::ostream& results)
     : m_board(board),
       m_hardware(hardware),
@@ -99,7 +98,7 @@ std::string tcScriptRunner::execute(const std::string& line)
     bool known = true;
     std::string result = frameworkOperation(name, arguments, known);
     if (!known)
-        result = hardwareOperation(m_hardware, name, arguments, known);
+        result = m_hardware.execute(name, arguments, known);
     if (!known)
         result = boardOperation(name, arguments);
     std::string extra;
@@ -162,7 +161,7 @@ std::string tcScriptRunner::frameworkOperation(const std::string& name, std::ist
             throw std::runtime_error("the board has no trigger input");
         int level = integer(arguments, "level") != 0 ? 1 : 0;
         unsigned long delivered = m_edges->deliveredCount();
-        if (!m_hardware.driveLine("TRIGGER_IN", level))
+        if (!m_hardware.driveTrigger(level))
             return std::to_string(level) + " no event";
         m_edges->waitUntilDelivered(delivered + 1);  // the Handler's output comes before the result line
         return std::to_string(level) + " delivered";

@@ -1,4 +1,4 @@
-// tcScriptRunner: runs camsim's script lines against a loaded board, one result line per command.
+// tcScriptRunner: runs script lines against a loaded board, one result line per command.
 #pragma once
 
 #include <istream>
@@ -9,8 +9,8 @@
 
 #include "abstract_handler.h"
 #include "edge_delivery.h"
-#include "emulated_board.h"
 #include "gpio_edge_source.h"
+#include "script_hardware.h"
 #include "sensor_board.h"
 
 namespace camsim
@@ -19,10 +19,9 @@ namespace camsim
 class tcScriptRunner
 {
 public:
-    // The board and the emulated board it runs on must outlive the runner; sensorType is what the plug-in's
-    // sensorType answered.
-    tcScriptRunner(RozEdarur::tcSensorBoard& board, emu::tcEmulatedBoard& hardware, int sensorType,
-                   std::ostream& results);
+    // The board and the hardware it runs on must outlive the runner; sensorType is what the plug-in's sensorType
+    // answered.
+    tcScriptRunner(RozEdarur::tcSensorBoard& board, tcScriptHardware& hardware, int sensorType, std::ostream& results);
     ~tcScriptRunner();
 
     // Runs every line; stops at the first line that fails and answers false (after its "! line N:" result).
@@ -35,7 +34,7 @@ private:
     std::string frameworkOperation(const std::string& name, std::istream& arguments, bool& known);
 
     RozEdarur::tcSensorBoard& m_board;
-    emu::tcEmulatedBoard& m_hardware;
+    tcScriptHardware& m_hardware;
     int m_sensorType;
     std::ostream& m_results;
     std::map<std::string, RozEdarur::tcAbstractHandler*> m_commands;

@@ -1,0 +1,25 @@
+# Run by cpack after it has written the packages: rebuilds the debug-symbol package (.ddeb) the way Debian's own
+# are: md5sums of its files by their paths in the package (cpack writes its staging paths there), and its
+# documentation directory a link to the main package's, whose exact version it depends on.
+find_program(DPKG_DEB dpkg-deb REQUIRED)
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT package MATCHES "\\.ddeb$")
+    continue()
+  endif()
+  set(tree "${package}.tree")
+  file(REMOVE_RECURSE "${tree}")
+  execute_process(COMMAND ${DPKG_DEB} --raw-extract "${package}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${tree}" "${tree}/usr/*")
+  list(SORT files)
+  set(md5sums "")
+  foreach(file IN LISTS files)
+    file(MD5 "${tree}/${file}" sum)
+    string(APPEND md5sums "${sum}  ${file}\n")
+  endforeach()
+  file(WRITE "${tree}/DEBIAN/md5sums" "${md5sums}")
+  file(MAKE_DIRECTORY "${tree}/usr/share/doc")
+  file(CREATE_LINK ${CPACK_PACKAGE_NAME} "${tree}/usr/share/doc/${CPACK_PACKAGE_NAME}-dbgsym" SYMBOLIC)
+  execute_process(COMMAND ${DPKG_DEB} --root-owner-group --build "${tree}" "${package}" OUTPUT_QUIET
+                  COMMAND_ERROR_IS_FATAL ANY)
+  file(REMOVE_RECURSE "${tree}")
+endforeach()

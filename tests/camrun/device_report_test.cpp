@@ -1,0 +1,107 @@
+// camrun's reporting seam: what it says for each failed open, mapping, line name or line request, once each,
+// with the backend's result and errno passed on unchanged; successful calls pass silently.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "device_report.h"
+#include "emulated_board.h"
+
+namespace
+{
+
+struct tsFailure
+{
+    const char* what;
+    // Makes the failing call through the report, set up on the emulated board; answers the call's result.
+    std::function<long(emu::tcEmulatedBoard&, camrun::tcDeviceReport&)> call;
+    int error;
+    const char* line;
+};
+
+// Names the case in test listings instead of its bytes.
+void PrintTo(const tsFailure& failure, std::ostream* out) { *out << failure.what; }
+
+class DeviceReport : public testing::TestWithParam<tsFailure>
+{
+};
+
+TEST_P(DeviceReport, SaysWhatFailedOnce)
+{
+    emu::tcEmulatedBoard board("/dev/spidev0.0");
+    std::ostringstream said;
+    camrun::tcDeviceReport report(board, said);
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        errno = 0;
+        EXPECT_EQ(GetParam().call(board, report), -1);
+        EXPECT_EQ(errno, GetParam().error);
+    }
+    EXPECT_EQ(said.str(), std::string(GetParam().line) + "\n");
+    EXPECT_EQ(report.failures(), 1);
+}
+
+long mapFailure(emu::tcEmulatedBoard& board, camrun::tcDeviceReport& report)
+{
+    const int memory = report.open("/dev/mem", O_RDWR | O_SYNC);
+    board.failNext(emu::teCall::eeMmap, "/dev/mem", ENOMEM);
+    void* window = report.mmap(4096, PROT_READ, MAP_SHARED, memory, 0xFF200000);
+    report.close(memory);
+    return window == MAP_FAILED ? -1 : 0;
+}
+
+long busyLine(emu::tcEmulatedBoard&, camrun::tcDeviceReport& report)
+{
+    const int line = report.gpioFind("XRESET");
+    report.gpioRequestOutput(line, 0);  // the first holder keeps the line
+    return report.gpioRequestOutput(line, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DeviceReport,
+    testing::Values(
+        tsFailure{"missing_node",
+                  [](emu::tcEmulatedBoard&, camrun::tcDeviceReport& r)
+                  { return long{r.open("/dev/spidev9.9", O_RDWR)}; },
+                  ENOENT, "camrun: cannot open /dev/spidev9.9: No such file or directory"},
+        tsFailure{"not_root",
+                  [](emu::tcEmulatedBoard& b, camrun::tcDeviceReport& r)
+                  {
+                      b.failNext(emu::teCall::eeOpen, "/dev/mem", EACCES);
+                      return long{r.open("/dev/mem", O_RDWR | O_SYNC)};
+                  },
+                  EACCES, "camrun: cannot open /dev/mem: Permission denied (camrun runs as root)"},
+        tsFailure{"unmapped", mapFailure, ENOMEM,
+                  "camrun: cannot map 4096 bytes at 0xff200000 of /dev/mem: Cannot allocate memory"},
+        tsFailure{"no_line_name",
+                  [](emu::tcEmulatedBoard&, camrun::tcDeviceReport& r) { return long{r.gpioFind("SHUTTER")}; }, ENOENT,
+                  "camrun: no GPIO line \"SHUTTER\" in the device tree"},
+        tsFailure{"busy_line", busyLine, EBUSY,
+                  "camrun: cannot request GPIO line 1 (gpiochip0 offset 1) as an output: Device or resource busy"}),
+    [](const testing::TestParamInfo<tsFailure>& failure) { return failure.param.what; });
+
+TEST(DeviceReportPasses, SuccessAndUnfoundLinesSayNothingMore)
+{
+    emu::tcEmulatedBoard board("/dev/spidev0.0");
+    std::ostringstream said;
+    camrun::tcDeviceReport report(board, said);
+    const int spi = report.open("/dev/spidev0.0", O_RDWR);
+    EXPECT_GE(spi, 0);
+    EXPECT_EQ(report.close(spi), 0);
+    const int line = report.gpioFind("MCLK_ENABLE");
+    EXPECT_GE(line, 0);
+    EXPECT_EQ(report.gpioRequestOutput(line, 1), 0);
+    EXPECT_EQ(report.gpioGetValue(line), 1);
+    // A request for the line a failed look-up gave (-1) fails, but the look-up has said it already.
+    EXPECT_EQ(report.gpioRequestOutput(-1, 0), -1);
+    EXPECT_EQ(said.str(), "");
+    EXPECT_EQ(report.failures(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// camrun::tcBoardHardware: scripts on the real board, where the emulated board's commands are refused.
+#pragma once
+
+#include "script_hardware.h"
+
+namespace camrun
+{
+
+class tcBoardHardware : public camsim::tcScriptHardware
+{
+public:
+    // Refuses the emulated board's commands with a message; known is false for every other name.
+    std::string execute(const std::string& name, std::istream& arguments, bool& known) override;
+    // Refused: the board's trigger input is driven from outside, not by a script.
+    bool driveTrigger(int level) override;
+};
+
+}  // namespace camrun

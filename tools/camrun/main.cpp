@@ -1,0 +1,106 @@
+// camrun: loads a sensor-board plug-in as the framework does and runs a script of board operations on the board.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "board_hardware.h"
+#include "device_report.h"
+#include "linux_system.h"
+#include "plugin_library.h"
+#include "script_runner.h"
+
+namespace
+{
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "Usage: camrun [-d <device>] [-p <plug-in.so>] [script]\n"
+                 "Runs the script (standard input without one, or with -) against the plug-in's board on this\n"
+                 "camera board, as root, with the board files in the working directory. The plug-in defaults to\n"
+                 "the one installed beside camrun (../lib/libhirescam.so.0), the device to /dev/spidev0.0.\n");
+    return 2;
+}
+
+// The plug-in of the same installation: <prefix>/lib beside <prefix>/bin/camrun.
+std::string installedPlugin()
+{
+    char program[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    std::string path(program, length > 0 ? static_cast<std::size_t>(length) : 0);
+    return path.substr(0, path.find_last_of('/') + 1) + "../lib/libhirescam.so.0";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string device = "/dev/spidev0.0";
+    std::string plugin;
+    for (int option; (option = getopt(argc, argv, "d:p:h")) != -1;)
+    {
+        if (option == 'd')
+            device = optarg;
+        else if (option == 'p')
+            plugin = optarg;
+        else
+            return usage();
+    }
+    if (argc - optind > 1)
+        return usage();
+    if (plugin.empty())
+        plugin = installedPlugin();
+    const std::string scriptPath = optind < argc ? argv[optind] : "-";
+    std::ifstream scriptFile;
+    if (scriptPath != "-")
+    {
+        scriptFile.open(scriptPath);
+        if (!scriptFile)
+        {
+            std::fprintf(stderr, "camrun: cannot open script %s\n", scriptPath.c_str());
+            return 2;
+        }
+    }
+    try
+    {
+        RozEdarur::tcPluginLibrary library(plugin);
+        const int type = library.sensorType();
+        platform::tcLinuxSystem linuxSystem;
+        camrun::tcDeviceReport devices(linuxSystem, std::cerr);
+        bool passed;
+        {
+            // Installed before makeSensor and removed after the board is deleted.
+            platform::tcInstalledSystem installed(devices);
+            std::unique_ptr<RozEdarur::tcSensorBoard> board;
+            try
+            {
+                board = library.makeSensor(device.c_str());
+            }
+            catch (const std::exception& error)
+            {
+                std::fprintf(stderr, "camrun: the board could not be constructed: %s\n", error.what());
+            }
+            // The board has its devices and lines after construction: without them no operation can be trusted.
+            if (devices.failures() > 0)
+                std::fprintf(stderr,
+                             "camrun: the board lacks the %d device(s) or GPIO line(s) above; run camrun as root on "
+                             "the camera board, with the board's device tree loaded\n",
+                             devices.failures());
+            if (board == nullptr || devices.failures() > 0)
+                return 2;
+            camrun::tcBoardHardware hardware;
+            camsim::tcScriptRunner runner(*board, hardware, type, std::cout);
+            passed = runner.run(scriptPath == "-" ? std::cin : scriptFile);
+        }
+        return passed ? 0 : 1;
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "camrun: %s\n", error.what());
+        return 2;
+    }
+}

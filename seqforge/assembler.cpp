@@ -1,6 +1,8 @@
 // tcTimingCompiler's two passes over a timing source, its program lines and the resolution of target labels.
 #include "timing_compiler.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -107,6 +109,7 @@ void tcTimingCompiler::Reset()
     std::memset(m.stringVariableNames, 0, strings * sizeof m.stringVariableNames[0]);
     m.lineNumber = 0;
     m.message = message;
+    mLabelIndexCurrent = false;
     m.messageVersion = messageVersion;
     applyResetValues();
 }
@@ -129,6 +132,13 @@ int tcTimingCompiler::CompileTimingFile(const char* path, const tsDataField* apD
 {
     Reset();
     FILE* file = std::fopen(path, "r");
+    // A directory opens but reads as nothing: it is no source, just like a path that does not open.
+    struct stat status = {};
+    if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)))
+    {
+        std::fclose(file);
+        file = nullptr;
+    }
     if (file == nullptr)
     {
         mModel->message("Unable to open file <%s>\n", path);
@@ -356,6 +366,7 @@ const char* tcTimingCompiler::takeLabel(tsProgramEntry& entry, const char* label
     std::size_t length = 0;
     text::nextToken(cursor, token, length);
     text::copyCut(entry.label, token, length);
+    mLabelIndexCurrent = false;
     return cursor == colon ? colon + 1 : cursor;
 }
 
@@ -485,12 +496,28 @@ void tcTimingCompiler::BuildMicroCode()
             microcode::composeWord(entry.opcode, entry.keep, entry.argument + entry.resolvedTarget, entry.vector);
 }
 
+void tcTimingCompiler::buildLabelIndex()
+{
+    mLabelIndex.clear();
+    for (int i = 0; i < kProgramCapacity; ++i)
+        if (mModel->program[i].label[0] != '\0')
+            mLabelIndex.push_back({mModel->program[i].label, i});
+    std::sort(mLabelIndex.begin(), mLabelIndex.end(),
+              [](const tsLabelRef& a, const tsLabelRef& b)
+              { return a.label != b.label ? a.label < b.label : a.index < b.index; });
+    mLabelIndexCurrent = true;
+}
+
 int tcTimingCompiler::FindLabel(const char* name)
 {
-    if (name[0] != '\0')
-        for (int i = 0; i < kProgramCapacity; ++i)
-            if (std::strcmp(mModel->program[i].label, name) == 0)
-                return i;
+    if (!mLabelIndexCurrent)
+        buildLabelIndex();
+    const std::string_view wanted(name);
+    const auto found = std::lower_bound(mLabelIndex.begin(), mLabelIndex.end(), wanted,
+                                        [](const tsLabelRef& ref, std::string_view text) { return ref.label < text; });
+    // An empty label is never indexed, so it never matches.
+    if (found != mLabelIndex.end() && found->label == wanted)
+        return found->index;
     error("\n***************** Label %s not found ***\n\n", name);
     return 0;
 }

@@ -229,6 +229,14 @@ std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path)
     }
     // Every walker stops at the end marker, so a file that lacks it ends where the file does.
     list->terminate();
+    const uint64_t recordSize = RecordSize(list->fields());
+    if (recordSize > kMaxRecordBytes)
+    {
+        std::cerr << "BuildDataFieldsFromDescFile"
+                  << ": record of " << recordSize << " bytes exceeds the " << kMaxRecordBytes
+                  << " bytes a compiled timing file may hold" << std::endl;
+        return nullptr;
+    }
     return list;
 }
 
@@ -260,20 +268,34 @@ uint32_t FieldSize(const tsDataField& field)
     return 0;
 }
 
+uint64_t RecordSize(const tsDataField* apDataFields)
+{
+    uint64_t size = 0;
+    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
+    {
+        size += FieldSize(*field);
+    }
+    return size;
+}
+
 int GetFieldValue(const char* fieldName, const char* key, const uint8_t* image, const tsDataField* apDataFields)
 {
     const tsQuery* query = FindQuery(fieldName);
-    uint32_t offset = 0;
+    uint64_t offset = 0;
     for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
     {
+        if (offset > kMaxRecordBytes)
+        {
+            return -1;
+        }
         if (query != nullptr && Matches(*query, key, *field))
         {
             switch (query->answer)
             {
             case teAnswer::Value32:
-                return static_cast<int>(ReadLittleEndian32(image + offset));
+                return static_cast<int>(ReadLittleEndian32(image + static_cast<size_t>(offset)));
             case teAnswer::Value16:
-                return ReadLittleEndian16(image + offset);
+                return ReadLittleEndian16(image + static_cast<size_t>(offset));
             case teAnswer::Offset:
                 break;
             }
@@ -281,5 +303,5 @@ int GetFieldValue(const char* fieldName, const char* key, const uint8_t* image, 
         }
         offset += FieldSize(*field);
     }
-    return static_cast<int>(offset);
+    return offset > kMaxRecordBytes ? -1 : static_cast<int>(offset);
 }

@@ -1,6 +1,9 @@
 // Program listing and test-vector files, written from the model of a compilation.
+#include <cstring>
 #include <string>
 
+#include "listing.h"
+#include "output_file.h"
 #include "timing_compiler.h"
 
 namespace
@@ -21,89 +24,95 @@ int CountOf(const tsProgramEntry& entry)
     return loopCounter && entry.argument == 0 ? 2048 : entry.argument;
 }
 
-void WriteHeader(FILE* file, const tcTimingCompiler& compiler)
+void WriteHeader(std::string& listing, const tcTimingCompiler& compiler)
 {
-    std::fprintf(file, "Program Listing File:\n");
-    std::fprintf(file, "   Name = %s, Base = %s/tc%s.h", compiler.name(), compiler.baseDirectory(), compiler.base());
+    AppendFormat(listing, "Program Listing File:\n");
+    AppendFormat(listing, "   Name = %s, Base = %s/tc%s.h", compiler.name(), compiler.baseDirectory(), compiler.base());
     if (compiler.nameSpace()[0] != '\0')
     {
-        std::fprintf(file, " (Namespace = %s)", compiler.nameSpace());
+        AppendFormat(listing, " (Namespace = %s)", compiler.nameSpace());
     }
-    std::fprintf(file, "\n");
+    AppendFormat(listing, "\n");
     const double period = compiler.clockPeriod();
-    std::fprintf(file, "   Clock Period = %.3f nsec (%.3f MHz)\n", period, 1.0 / (period * 0.001));
-    std::fprintf(file, "\n");
-    std::fprintf(file, "Addr   binary   vector         label              opcode           target      cnt  \n");
-    std::fprintf(file, "------------------------------------------------------------------------------------\n");
+    AppendFormat(listing, "   Clock Period = %.3f nsec (%.3f MHz)\n", period, 1.0 / (period * 0.001));
+    AppendFormat(listing, "\n");
+    AppendFormat(listing, "Addr   binary   vector         label              opcode           target      cnt  \n");
+    AppendFormat(listing, "------------------------------------------------------------------------------------\n");
 }
 
-void WriteProgram(FILE* file, const tcTimingCompiler& compiler)
+void WriteProgram(std::string& listing, const tcTimingCompiler& compiler)
 {
     for (int index = 0; index < compiler.programLength(); ++index)
     {
         const tsProgramEntry& entry = compiler.entry(index);
-        std::fprintf(file, "%03x : %08x ", static_cast<unsigned>(index), static_cast<unsigned>(entry.word));
+        AppendFormat(listing, "%03x : %08x ", static_cast<unsigned>(index), static_cast<unsigned>(entry.word));
         if (entry.keep != 0)
         {
-            std::fprintf(file, "xxxxxxxx ");
+            AppendFormat(listing, "xxxxxxxx ");
         }
         else
         {
-            std::fprintf(file, "%08x ", static_cast<unsigned>(entry.vector));
+            AppendFormat(listing, "%08x ", static_cast<unsigned>(entry.vector));
         }
-        std::fprintf(file, ": %16s : %-16s %-16s %1d\n", entry.label, MnemonicOf(entry.opcode), entry.target,
+        AppendFormat(listing, ": %16s : %-16s %-16s %1d\n", entry.label, MnemonicOf(entry.opcode), entry.target,
                      CountOf(entry));
-    }
-}
-
-void WriteSymbolTables(FILE* file, const tcTimingCompiler& compiler)
-{
-    std::fprintf(file, "\n\n======= Opcodes ======\n");
-    for (int slot = 0; slot < timing::kTableSlots && compiler.opcodeValue(slot) != 0; ++slot)
-    {
-        std::fprintf(file, "%s = %08x\n", compiler.opcodeName(slot),
-                     static_cast<unsigned>(compiler.entry(compiler.opcodeValue(slot)).word));
-    }
-    std::fprintf(file, "\n\n======= Addresses ======\n");
-    for (int slot = 0; slot < timing::kTableSlots && compiler.addressValue(slot) != 0; ++slot)
-    {
-        std::fprintf(file, "%s = %d\n", compiler.addressName(slot), static_cast<int>(compiler.addressValue(slot)));
-    }
-    if (compiler.variableName(0)[0] != '\0')
-    {
-        std::fprintf(file, "\n\n======= Variables ======\n");
-        for (int slot = 0; slot < timing::kTableSlots && compiler.variableName(slot)[0] != '\0'; ++slot)
-        {
-            std::fprintf(file, "%s = %d\n", compiler.variableName(slot),
-                         static_cast<int>(static_cast<int32_t>(compiler.variableValue(slot))));
-        }
-    }
-    if (compiler.stringVariableName(0)[0] != '\0')
-    {
-        std::fprintf(file, "\n\n======= String Variables ======\n");
-        for (int slot = 0; slot < timing::kTableSlots && compiler.stringVariableName(slot)[0] != '\0'; ++slot)
-        {
-            std::fprintf(file, "%s = %s\n", compiler.stringVariableName(slot), compiler.stringVariableValue(slot));
-        }
     }
 }
 
 }  // namespace
 
+void AppendSymbolTables(std::string& listing, const tcTimingCompiler& compiler, bool aFloatReadings)
+{
+    AppendFormat(listing, "\n\n======= Opcodes ======\n");
+    for (int slot = 0; slot < timing::kTableSlots && compiler.opcodeValue(slot) != 0; ++slot)
+    {
+        AppendFormat(listing, "%s = %08x\n", compiler.opcodeName(slot),
+                     static_cast<unsigned>(compiler.entry(compiler.opcodeValue(slot)).word));
+    }
+    AppendFormat(listing, "\n\n======= Addresses ======\n");
+    for (int slot = 0; slot < timing::kTableSlots && compiler.addressValue(slot) != 0; ++slot)
+    {
+        AppendFormat(listing, "%s = %d\n", compiler.addressName(slot), static_cast<int>(compiler.addressValue(slot)));
+    }
+    if (compiler.variableName(0)[0] != '\0')
+    {
+        AppendFormat(listing, "\n\n======= Variables ======\n");
+        for (int slot = 0; slot < timing::kTableSlots && compiler.variableName(slot)[0] != '\0'; ++slot)
+        {
+            const uint32_t bits = compiler.variableValue(slot);
+            AppendFormat(listing, "%s = %d", compiler.variableName(slot), static_cast<int>(static_cast<int32_t>(bits)));
+            if (aFloatReadings)
+            {
+                float reading;
+                std::memcpy(&reading, &bits, sizeof reading);
+                AppendFormat(listing, " (float %g)", static_cast<double>(reading));
+            }
+            AppendFormat(listing, "\n");
+        }
+    }
+    if (compiler.stringVariableName(0)[0] != '\0')
+    {
+        AppendFormat(listing, "\n\n======= String Variables ======\n");
+        for (int slot = 0; slot < timing::kTableSlots && compiler.stringVariableName(slot)[0] != '\0'; ++slot)
+        {
+            AppendFormat(listing, "%s = %s\n", compiler.stringVariableName(slot), compiler.stringVariableValue(slot));
+        }
+    }
+}
+
 int tcTimingCompiler::WriteListingFile(const char* path)
 {
     const std::string fileName = path != nullptr ? path : std::string("Timing") + mModel->name + ".lst";
-    FILE* file = std::fopen(fileName.c_str(), "w");
-    if (file == nullptr)
+    tcOutputFile file(fileName.c_str());
+    if (!openedOutput(file, fileName))
     {
-        error("Unable to open file <%s>\n", fileName.c_str());
         return -1;
     }
-    WriteHeader(file, *this);
-    WriteProgram(file, *this);
-    WriteSymbolTables(file, *this);
-    std::fclose(file);
-    return 0;
+    std::string listing;
+    WriteHeader(listing, *this);
+    WriteProgram(listing, *this);
+    AppendSymbolTables(listing, *this, false);
+    return committedOutput(file, fileName, listing.data(), listing.size()) ? 0 : -1;
 }
 
 void tcTimingCompiler::WriteTestVectorFile(const char* path)

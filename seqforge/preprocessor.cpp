@@ -2,6 +2,7 @@
 #include "timing_compiler.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "text_utils.h"
@@ -47,16 +48,49 @@ int tcTimingCompiler::PreprocessLine(char* line)
     return 1;
 }
 
+namespace
+{
+
+// The bytes that occur in a line. A define whose name holds a byte the line lacks cannot occur in it, so most
+// defines are passed over without a substring search; bytes that a replacement removes may stay marked.
+class tcBytesPresent
+{
+public:
+    explicit tcBytesPresent(const char* text) { add(text, std::strlen(text)); }
+    void add(const char* text, std::size_t length)
+    {
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            mBits[byte / 64] |= uint64_t{1} << (byte % 64);
+        }
+    }
+    bool has(char c) const
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        return (mBits[byte / 64] >> (byte % 64) & 1u) != 0;
+    }
+
+private:
+    uint64_t mBits[4] = {};
+};
+
+}  // namespace
+
 void tcTimingCompiler::substituteDefines(char* line)
 {
     std::size_t lineLength = std::strlen(line);
+    tcBytesPresent present(line);
     for (int i = 0; i < mModel->defineCount; ++i)
     {
         const tsDefine& define = mModel->defines[i];
+        const std::size_t nameLength = std::strlen(define.name);
+        // An empty name matches at the start of any line; a non-empty one needs its first and last bytes there.
+        if (nameLength > 0 && !(present.has(define.name[0]) && present.has(define.name[nameLength - 1])))
+            continue;
         char* found = std::strstr(line, define.name);
         if (found == nullptr)
             continue;
-        const std::size_t nameLength = std::strlen(define.name);
         const std::size_t valueLength = std::strlen(define.value);
         const std::size_t prefixLength = static_cast<std::size_t>(found - line);
         const std::size_t suffixLength = lineLength - prefixLength - nameLength;
@@ -67,6 +101,7 @@ void tcTimingCompiler::substituteDefines(char* line)
         std::size_t length = prefixLength;
         const std::size_t valueTaken = std::min(valueLength, kTextSize - 1 - length);
         std::memcpy(result + length, define.value, valueTaken);
+        present.add(define.value, valueTaken);
         length += valueTaken;
         const std::size_t suffixTaken = std::min(suffixLength, kTextSize - 1 - length);
         std::memcpy(result + length, found + nameLength, suffixTaken);

@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "data_fields.h"
 #include "microcode.h"
+
+class tcOutputFile;
 
 // printf-style sink for every message of the assembler; the command line passes printf itself.
 using tfMessageFunction = int (*)(const char* format, ...);
@@ -75,7 +80,8 @@ public:
     void WriteTestVectorFile(const char* path);
 
     // Compiled timing files.
-    void GenerateOutputFile(const char* path, const tsDataField* apDataFields);
+    // 0, or -1 when the file was not written (reported, counted, and any previous file left as it was).
+    int GenerateOutputFile(const char* path, const tsDataField* apDataFields);
     int EncodeOutputData(uint8_t* buffer, uint32_t capacity, const tsDataField* apDataFields);
     int ReadCompiledFile(const char* path, const tsDataField* apDataFields);
     int DecodeOutputData(const uint8_t* image, const tsDataField* apDataFields);
@@ -156,9 +162,23 @@ private:
     const char* takeLabel(tsProgramEntry& entry, const char* labelStart, char* colon);
     void reportMissingSymbols(const tsDataField* apDataFields, int& result);
     tsProgramEntry& currentEntry() { return mModel->program[mModel->programLength]; }
+    // The outputs of a compilation: false (reported and counted) when the file could not be created or written.
+    bool openedOutput(const tcOutputFile& file, const std::string& fileName);
+    bool committedOutput(tcOutputFile& file, const std::string& fileName, const void* data, std::size_t size);
 
     void applyResetValues();
+    void buildLabelIndex();
 
     std::unique_ptr<tsModel, tsFreeDeleter> mModel;
     std::unique_ptr<tsLine[], tsFreeDeleter> mLines;  // the stored source lines, reused by every compilation
+
+    // Labels of the program sorted by text, then by entry, so that the first entry with a label is found by a
+    // binary search; rebuilt on the first lookup after a label changed.
+    struct tsLabelRef
+    {
+        std::string_view label;
+        int index;
+    };
+    std::vector<tsLabelRef> mLabelIndex;
+    bool mLabelIndexCurrent = false;
 };

@@ -1,0 +1,38 @@
+// The dump command: a compiled timing file's header, symbol tables and microcode printed on standard output.
+#include "dump_command.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "listing.h"
+#include "output_file.h"
+
+int RunDumpCommand(tcTimingCompiler& arCompiler, const char* apPath, const tsDataField* apDataFields)
+{
+    if (arCompiler.ReadCompiledFile(apPath, apDataFields) != 0)
+    {
+        return -1;
+    }
+    std::string text;
+    AppendFormat(text, "Compiled Timing File: <%s>\n", apPath);
+    AppendFormat(text, "   Message Version = %u\n", static_cast<unsigned>(arCompiler.messageVersion()));
+    AppendFormat(text, "   Timing Version = 0x%04x\n", static_cast<unsigned>(arCompiler.timingVersion()));
+    AppendFormat(text, "   Name = %s\n", arCompiler.name());
+    AppendFormat(text, "   Base = %s\n", arCompiler.base());
+    AppendFormat(text, "   Clock Period = %.3f nsec\n", static_cast<double>(arCompiler.clockPeriod()));
+    AppendFormat(text, "   Program Length = %d\n", static_cast<int>(arCompiler.programLength()));
+    AppendSymbolTables(text, arCompiler, true);
+    AppendFormat(text, "\n\n======= MicroCode ======\n");
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+
+    std::vector<uint32_t> words(static_cast<size_t>(arCompiler.programLength()));
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        words[i] = arCompiler.entry(static_cast<int>(i)).word;
+    }
+    // An illegal word ends the listing with its message; the file itself was read, so the dump succeeded.
+    DecodeMicroCode(static_cast<uint32_t>(words.size()), words.data(), true, stdout);
+    return 0;
+}

@@ -110,6 +110,8 @@ void tcTimingCompiler::Reset()
     m.lineNumber = 0;
     m.message = message;
     mLabelIndexCurrent = false;
+    mDefineKeys.clear();
+    mDefineFirstBytes.clear();
     m.messageVersion = messageVersion;
     applyResetValues();
 }
@@ -499,12 +501,11 @@ void tcTimingCompiler::BuildMicroCode()
 void tcTimingCompiler::buildLabelIndex()
 {
     mLabelIndex.clear();
+    mLabelIndex.reserve(kProgramCapacity);
+    // Entries in order, and a label already present is kept: the first entry with a label wins.
     for (int i = 0; i < kProgramCapacity; ++i)
         if (mModel->program[i].label[0] != '\0')
-            mLabelIndex.push_back({mModel->program[i].label, i});
-    std::sort(mLabelIndex.begin(), mLabelIndex.end(),
-              [](const tsLabelRef& a, const tsLabelRef& b)
-              { return a.label != b.label ? a.label < b.label : a.index < b.index; });
+            mLabelIndex.emplace(mModel->program[i].label, i);
     mLabelIndexCurrent = true;
 }
 
@@ -512,12 +513,10 @@ int tcTimingCompiler::FindLabel(const char* name)
 {
     if (!mLabelIndexCurrent)
         buildLabelIndex();
-    const std::string_view wanted(name);
-    const auto found = std::lower_bound(mLabelIndex.begin(), mLabelIndex.end(), wanted,
-                                        [](const tsLabelRef& ref, std::string_view text) { return ref.label < text; });
     // An empty label is never indexed, so it never matches.
-    if (found != mLabelIndex.end() && found->label == wanted)
-        return found->index;
+    const auto found = mLabelIndex.find(name);
+    if (found != mLabelIndex.end())
+        return found->second;
     error("\n***************** Label %s not found ***\n\n", name);
     return 0;
 }

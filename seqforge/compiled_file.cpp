@@ -1,7 +1,7 @@
 // Compiled timing files: the model written as the record a description lays out, and read back from one.
 #include <algorithm>
 #include <cstring>
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -300,7 +300,7 @@ int FirstUnnamedSlot(const char (*names)[timing::kTextSize])
 
 bool tcTimingCompiler::openedOutput(const tcOutputFile& file, const std::string& fileName)
 {
-    if (!file.isOpen())
+    if (file.stream() == nullptr)
     {
         error("Unable to open file <%s>\n", fileName.c_str());
         return false;
@@ -308,10 +308,9 @@ bool tcTimingCompiler::openedOutput(const tcOutputFile& file, const std::string&
     return true;
 }
 
-bool tcTimingCompiler::committedOutput(tcOutputFile& file, const std::string& fileName, const void* data,
-                                       std::size_t size)
+bool tcTimingCompiler::committedOutput(tcOutputFile& file, const std::string& fileName)
 {
-    const int failure = file.commit(data, size);
+    const int failure = file.commit();
     if (failure != 0)
     {
         error("Unable to write file <%s>: %s\n", fileName.c_str(), std::strerror(failure));
@@ -324,8 +323,7 @@ int tcTimingCompiler::GenerateOutputFile(const char* path, const tsDataField* ap
 {
     if (apDataFields == nullptr)
     {
-        std::cerr << "GenerateOutputFile"
-                  << " apDataFields was null" << std::endl;
+        std::fputs("GenerateOutputFile apDataFields was null\n", stderr);
         return -1;
     }
     const std::string fileName = path != nullptr ? path : std::string("Timing") + mModel->name + "Pgm.bin";
@@ -341,15 +339,15 @@ int tcTimingCompiler::GenerateOutputFile(const char* path, const tsDataField* ap
         ++mModel->errorCount;
         return -1;  // the previous file stays
     }
-    return committedOutput(file, fileName, sink.bytes().data(), sink.bytes().size()) ? 0 : -1;
+    std::fwrite(sink.bytes().data(), 1, sink.bytes().size(), file.stream());
+    return committedOutput(file, fileName) ? 0 : -1;
 }
 
 int tcTimingCompiler::EncodeOutputData(uint8_t* buffer, uint32_t capacity, const tsDataField* apDataFields)
 {
     if (apDataFields == nullptr)
     {
-        std::cerr << "EncodeOutputData"
-                  << " apDataFields was null" << std::endl;
+        std::fputs("EncodeOutputData apDataFields was null\n", stderr);
         return -1;
     }
     tcMemorySink sink(buffer, capacity);
@@ -361,8 +359,7 @@ int tcTimingCompiler::ReadCompiledFile(const char* path, const tsDataField* apDa
     Reset();
     if (apDataFields == nullptr)
     {
-        std::cerr << "ReadCompiledFile"
-                  << " apDataFields was null" << std::endl;
+        std::fputs("ReadCompiledFile apDataFields was null\n", stderr);
         return -1;
     }
     FILE* file = std::fopen(path, "rb");
@@ -388,8 +385,7 @@ int tcTimingCompiler::DecodeOutputData(const uint8_t* image, const tsDataField* 
     Reset();
     if (apDataFields == nullptr)
     {
-        std::cerr << "DecodeOutputData"
-                  << " apDataFields was null" << std::endl;
+        std::fputs("DecodeOutputData apDataFields was null\n", stderr);
         return -1;
     }
     // A symbol that finds its table full is dropped: the tables hold what any source can define.

@@ -2,11 +2,9 @@
 #include "dump_command.h"
 
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "listing.h"
-#include "output_file.h"
 
 int RunDumpCommand(tcTimingCompiler& arCompiler, const char* apPath, const tsDataField* apDataFields)
 {
@@ -14,17 +12,15 @@ int RunDumpCommand(tcTimingCompiler& arCompiler, const char* apPath, const tsDat
     {
         return -1;
     }
-    std::string text;
-    AppendFormat(text, "Compiled Timing File: <%s>\n", apPath);
-    AppendFormat(text, "   Message Version = %u\n", static_cast<unsigned>(arCompiler.messageVersion()));
-    AppendFormat(text, "   Timing Version = 0x%04x\n", static_cast<unsigned>(arCompiler.timingVersion()));
-    AppendFormat(text, "   Name = %s\n", arCompiler.name());
-    AppendFormat(text, "   Base = %s\n", arCompiler.base());
-    AppendFormat(text, "   Clock Period = %.3f nsec\n", static_cast<double>(arCompiler.clockPeriod()));
-    AppendFormat(text, "   Program Length = %d\n", static_cast<int>(arCompiler.programLength()));
-    AppendSymbolTables(text, arCompiler, true);
-    AppendFormat(text, "\n\n======= MicroCode ======\n");
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::printf("Compiled Timing File: <%s>\n", apPath);
+    std::printf("   Message Version = %u\n", static_cast<unsigned>(arCompiler.messageVersion()));
+    std::printf("   Timing Version = 0x%04x\n", static_cast<unsigned>(arCompiler.timingVersion()));
+    std::printf("   Name = %s\n", arCompiler.name());
+    std::printf("   Base = %s\n", arCompiler.base());
+    std::printf("   Clock Period = %.3f nsec\n", static_cast<double>(arCompiler.clockPeriod()));
+    std::printf("   Program Length = %d\n", static_cast<int>(arCompiler.programLength()));
+    WriteSymbolTables(stdout, arCompiler, true);
+    std::printf("\n\n======= MicroCode ======\n");
     std::fflush(stdout);
 
     std::vector<uint32_t> words(static_cast<size_t>(arCompiler.programLength()));

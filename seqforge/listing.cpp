@@ -24,78 +24,88 @@ int CountOf(const tsProgramEntry& entry)
     return loopCounter && entry.argument == 0 ? 2048 : entry.argument;
 }
 
-void WriteHeader(std::string& listing, const tcTimingCompiler& compiler)
+// The vector column: eight lower-case hex digits, or x's for a step that keeps its outputs' state.
+struct tsVectorColumn
 {
-    AppendFormat(listing, "Program Listing File:\n");
-    AppendFormat(listing, "   Name = %s, Base = %s/tc%s.h", compiler.name(), compiler.baseDirectory(), compiler.base());
-    if (compiler.nameSpace()[0] != '\0')
+    char text[9];
+};
+
+tsVectorColumn VectorColumn(const tsProgramEntry& entry)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    tsVectorColumn column{};
+    for (int digit = 0; digit < 8; ++digit)
     {
-        AppendFormat(listing, " (Namespace = %s)", compiler.nameSpace());
+        column.text[digit] = entry.keep != 0 ? 'x' : kDigits[(entry.vector >> (28 - 4 * digit)) & 0xFu];
     }
-    AppendFormat(listing, "\n");
-    const double period = compiler.clockPeriod();
-    AppendFormat(listing, "   Clock Period = %.3f nsec (%.3f MHz)\n", period, 1.0 / (period * 0.001));
-    AppendFormat(listing, "\n");
-    AppendFormat(listing, "Addr   binary   vector         label              opcode           target      cnt  \n");
-    AppendFormat(listing, "------------------------------------------------------------------------------------\n");
+    return column;
 }
 
-void WriteProgram(std::string& listing, const tcTimingCompiler& compiler)
+void WriteHeader(FILE* file, const tcTimingCompiler& compiler)
+{
+    std::fprintf(file, "Program Listing File:\n");
+    std::fprintf(file, "   Name = %s, Base = %s/tc%s.h", compiler.name(), compiler.baseDirectory(), compiler.base());
+    if (compiler.nameSpace()[0] != '\0')
+    {
+        std::fprintf(file, " (Namespace = %s)", compiler.nameSpace());
+    }
+    std::fprintf(file, "\n");
+    const double period = compiler.clockPeriod();
+    std::fprintf(file, "   Clock Period = %.3f nsec (%.3f MHz)\n", period, 1.0 / (period * 0.001));
+    std::fprintf(file, "\n");
+    std::fprintf(file, "Addr   binary   vector         label              opcode           target      cnt  \n");
+    std::fprintf(file, "------------------------------------------------------------------------------------\n");
+}
+
+void WriteProgram(FILE* file, const tcTimingCompiler& compiler)
 {
     for (int index = 0; index < compiler.programLength(); ++index)
     {
         const tsProgramEntry& entry = compiler.entry(index);
-        AppendFormat(listing, "%03x : %08x ", static_cast<unsigned>(index), static_cast<unsigned>(entry.word));
-        if (entry.keep != 0)
-        {
-            AppendFormat(listing, "xxxxxxxx ");
-        }
-        else
-        {
-            AppendFormat(listing, "%08x ", static_cast<unsigned>(entry.vector));
-        }
-        AppendFormat(listing, ": %16s : %-16s %-16s %1d\n", entry.label, MnemonicOf(entry.opcode), entry.target,
-                     CountOf(entry));
+        // One formatted write per line: the listing of a large program is mostly these lines.
+        std::fprintf(file, "%03x : %08x %s : %16s : %-16s %-16s %1d\n", static_cast<unsigned>(index),
+                     static_cast<unsigned>(entry.word), VectorColumn(entry).text, entry.label, MnemonicOf(entry.opcode),
+                     entry.target, CountOf(entry));
     }
 }
 
 }  // namespace
 
-void AppendSymbolTables(std::string& listing, const tcTimingCompiler& compiler, bool aFloatReadings)
+void WriteSymbolTables(FILE* file, const tcTimingCompiler& compiler, bool aFloatReadings)
 {
-    AppendFormat(listing, "\n\n======= Opcodes ======\n");
+    std::fprintf(file, "\n\n======= Opcodes ======\n");
     for (int slot = 0; slot < timing::kTableSlots && compiler.opcodeValue(slot) != 0; ++slot)
     {
-        AppendFormat(listing, "%s = %08x\n", compiler.opcodeName(slot),
+        std::fprintf(file, "%s = %08x\n", compiler.opcodeName(slot),
                      static_cast<unsigned>(compiler.entry(compiler.opcodeValue(slot)).word));
     }
-    AppendFormat(listing, "\n\n======= Addresses ======\n");
+    std::fprintf(file, "\n\n======= Addresses ======\n");
     for (int slot = 0; slot < timing::kTableSlots && compiler.addressValue(slot) != 0; ++slot)
     {
-        AppendFormat(listing, "%s = %d\n", compiler.addressName(slot), static_cast<int>(compiler.addressValue(slot)));
+        std::fprintf(file, "%s = %d\n", compiler.addressName(slot), static_cast<int>(compiler.addressValue(slot)));
     }
     if (compiler.variableName(0)[0] != '\0')
     {
-        AppendFormat(listing, "\n\n======= Variables ======\n");
+        std::fprintf(file, "\n\n======= Variables ======\n");
         for (int slot = 0; slot < timing::kTableSlots && compiler.variableName(slot)[0] != '\0'; ++slot)
         {
             const uint32_t bits = compiler.variableValue(slot);
-            AppendFormat(listing, "%s = %d", compiler.variableName(slot), static_cast<int>(static_cast<int32_t>(bits)));
+            std::fprintf(file, "%s = %d", compiler.variableName(slot), static_cast<int>(static_cast<int32_t>(bits)));
             if (aFloatReadings)
             {
                 float reading;
                 std::memcpy(&reading, &bits, sizeof reading);
-                AppendFormat(listing, " (float %g)", static_cast<double>(reading));
+                std::fprintf(file, " (float %g)", static_cast<double>(reading));
             }
-            AppendFormat(listing, "\n");
+            std::fprintf(file, "\n");
         }
     }
     if (compiler.stringVariableName(0)[0] != '\0')
     {
-        AppendFormat(listing, "\n\n======= String Variables ======\n");
+        std::fprintf(file, "\n\n======= String Variables ======\n");
         for (int slot = 0; slot < timing::kTableSlots && compiler.stringVariableName(slot)[0] != '\0'; ++slot)
         {
-            AppendFormat(listing, "%s = %s\n", compiler.stringVariableName(slot), compiler.stringVariableValue(slot));
+            std::fprintf(file, "%s = %s\n", compiler.stringVariableName(slot), compiler.stringVariableValue(slot));
         }
     }
 }
@@ -108,11 +118,10 @@ int tcTimingCompiler::WriteListingFile(const char* path)
     {
         return -1;
     }
-    std::string listing;
-    WriteHeader(listing, *this);
-    WriteProgram(listing, *this);
-    AppendSymbolTables(listing, *this, false);
-    return committedOutput(file, fileName, listing.data(), listing.size()) ? 0 : -1;
+    WriteHeader(file.stream(), *this);
+    WriteProgram(file.stream(), *this);
+    WriteSymbolTables(file.stream(), *this, false);
+    return committedOutput(file, fileName) ? 0 : -1;
 }
 
 void tcTimingCompiler::WriteTestVectorFile(const char* path)

@@ -1,4 +1,4 @@
-// tcOutputFile: outputs written to a temporary file and renamed over the old one; formatting into memory.
+// tcOutputFile: outputs written to a temporary file and renamed over the old one.
 #include "output_file.h"
 
 #include <fcntl.h>
@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,44 +36,54 @@ tcOutputFile::tcOutputFile(const char* apPath)
         mTarget = ResolveLink(apPath);
         exists = stat(mTarget.c_str(), &old) == 0;
     }
+    int descriptor = -1;
     if (exists && !S_ISREG(old.st_mode))
     {
-        mDescriptor = open(mTarget.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        return;
+        descriptor = open(mTarget.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     }
-    // Named after the process; a leftover of a process that had the same number is skipped.
-    constexpr int kAttempts = 100;
-    for (int attempt = 0; attempt < kAttempts && mDescriptor < 0; ++attempt)
+    else
     {
-        mTemporary = mTarget + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
-        mDescriptor = open(mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (mDescriptor < 0 && errno != EEXIST)
+        // Named after the process; a leftover of a process that had the same number is skipped.
+        constexpr int kAttempts = 100;
+        for (int attempt = 0; attempt < kAttempts && descriptor < 0; ++attempt)
         {
-            break;
+            mTemporary = mTarget + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+            descriptor = open(mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (descriptor < 0 && errno != EEXIST)
+            {
+                break;
+            }
+        }
+        if (descriptor < 0)
+        {
+            mTemporary.clear();
         }
     }
-    if (mDescriptor < 0)
+    if (descriptor < 0)
     {
-        mTemporary.clear();
         return;
     }
     // The replacement keeps the permissions of the file it replaces.
-    if (exists && fchmod(mDescriptor, old.st_mode & 07777) != 0)
+    if ((!mTemporary.empty() && exists && fchmod(descriptor, old.st_mode & 07777) != 0) ||
+        (mStream = fdopen(descriptor, "wb")) == nullptr)
     {
-        const int error = errno;
+        close(descriptor);
         discard();
-        errno = error;
+        return;
     }
+    constexpr std::size_t kBufferBytes = 64 * 1024;
+    mBuffer = std::make_unique<char[]>(kBufferBytes);
+    std::setvbuf(mStream, mBuffer.get(), _IOFBF, kBufferBytes);
 }
 
 tcOutputFile::~tcOutputFile() { discard(); }
 
 void tcOutputFile::discard()
 {
-    if (mDescriptor >= 0)
+    if (mStream != nullptr)
     {
-        close(mDescriptor);
-        mDescriptor = -1;
+        std::fclose(mStream);
+        mStream = nullptr;
     }
     if (!mTemporary.empty())
     {
@@ -83,58 +92,28 @@ void tcOutputFile::discard()
     }
 }
 
-int tcOutputFile::commit(const void* apData, std::size_t aSize)
+int tcOutputFile::commit()
 {
-    const char* bytes = static_cast<const char*>(apData);
-    while (aSize > 0)
+    // A write that failed before leaves the error flag; flushing again reports why. A file system may report a
+    // failed write only when the file is closed.
+    errno = 0;
+    const bool written = std::fflush(mStream) == 0 && std::ferror(mStream) == 0;
+    int error = written ? 0 : (errno != 0 ? errno : EIO);
+    std::FILE* stream = mStream;
+    mStream = nullptr;
+    if (std::fclose(stream) != 0 && error == 0)
     {
-        const ssize_t written = write(mDescriptor, bytes, aSize);
-        if (written < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (written <= 0)
-        {
-            // A write that takes nothing and reports no error would loop for ever: call it a full device.
-            const int error = written < 0 ? errno : ENOSPC;
-            discard();
-            return error;
-        }
-        bytes += written;
-        aSize -= static_cast<std::size_t>(written);
+        error = errno;
     }
-    const int descriptor = mDescriptor;
-    mDescriptor = -1;
-    // A file system may report a failed write only when the file is closed.
-    if (close(descriptor) != 0 || (!mTemporary.empty() && rename(mTemporary.c_str(), mTarget.c_str()) != 0))
+    if (error == 0 && !mTemporary.empty() && rename(mTemporary.c_str(), mTarget.c_str()) != 0)
     {
-        const int error = errno;
+        error = errno;
+    }
+    if (error != 0)
+    {
         discard();
         return error;
     }
     mTemporary.clear();
     return 0;
-}
-
-void AppendFormat(std::string& arText, const char* apFormat, ...)
-{
-    va_list arguments;
-    va_start(arguments, apFormat);
-    va_list again;
-    va_copy(again, arguments);
-    char line[256];
-    const int length = std::vsnprintf(line, sizeof line, apFormat, arguments);
-    va_end(arguments);
-    if (length > 0 && static_cast<std::size_t>(length) < sizeof line)
-    {
-        arText.append(line, static_cast<std::size_t>(length));
-    }
-    else if (length > 0)
-    {
-        const std::size_t start = arText.size();
-        arText.resize(start + static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(&arText[start], static_cast<std::size_t>(length) + 1, apFormat, again);
-        arText.resize(start + static_cast<std::size_t>(length));
-    }
-    va_end(again);
 }

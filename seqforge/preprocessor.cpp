@@ -2,7 +2,6 @@
 #include "timing_compiler.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "text_utils.h"
@@ -48,45 +47,34 @@ int tcTimingCompiler::PreprocessLine(char* line)
     return 1;
 }
 
-namespace
+void tcTimingCompiler::syncDefineKeys()
 {
-
-// The bytes that occur in a line. A define whose name holds a byte the line lacks cannot occur in it, so most
-// defines are passed over without a substring search; bytes that a replacement removes may stay marked.
-class tcBytesPresent
-{
-public:
-    explicit tcBytesPresent(const char* text) { add(text, std::strlen(text)); }
-    void add(const char* text, std::size_t length)
+    // Defines are only ever added between resets, so the keys of the new ones are appended.
+    for (auto i = static_cast<int>(mDefineKeys.size()); i < mModel->defineCount; ++i)
     {
-        for (std::size_t i = 0; i < length; ++i)
-        {
-            const auto byte = static_cast<unsigned char>(text[i]);
-            mBits[byte / 64] |= uint64_t{1} << (byte % 64);
-        }
+        const char* name = mModel->defines[i].name;
+        const std::size_t length = std::strlen(name);
+        mDefineKeys.push_back({length > 0 ? name[0] : '\0', length > 0 ? name[length - 1] : '\0', length});
+        mDefineFirstBytes.add(name, length > 0 ? 1 : 0);
     }
-    bool has(char c) const
-    {
-        const auto byte = static_cast<unsigned char>(c);
-        return (mBits[byte / 64] >> (byte % 64) & 1u) != 0;
-    }
-
-private:
-    uint64_t mBits[4] = {};
-};
-
-}  // namespace
+}
 
 void tcTimingCompiler::substituteDefines(char* line)
 {
+    syncDefineKeys();
     std::size_t lineLength = std::strlen(line);
-    tcBytesPresent present(line);
+    // A define can occur in a line only where the line holds its name's first and last bytes; most lines hold
+    // the first byte of no define at all. Bytes that a replacement removes may stay marked.
+    text::tcByteSet present;
+    present.add(line, lineLength);
+    if (!present.sharesAny(mDefineFirstBytes))
+        return;
     for (int i = 0; i < mModel->defineCount; ++i)
     {
         const tsDefine& define = mModel->defines[i];
-        const std::size_t nameLength = std::strlen(define.name);
-        // An empty name matches at the start of any line; a non-empty one needs its first and last bytes there.
-        if (nameLength > 0 && !(present.has(define.name[0]) && present.has(define.name[nameLength - 1])))
+        const tsDefineKey& key = mDefineKeys[static_cast<std::size_t>(i)];
+        const std::size_t nameLength = key.length;
+        if (nameLength > 0 && !(present.has(key.first) && present.has(key.last)))
             continue;
         char* found = std::strstr(line, define.name);
         if (found == nullptr)

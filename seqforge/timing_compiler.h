@@ -8,10 +8,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data_fields.h"
 #include "microcode.h"
+#include "text_utils.h"
 
 class tcOutputFile;
 
@@ -164,7 +166,7 @@ private:
     tsProgramEntry& currentEntry() { return mModel->program[mModel->programLength]; }
     // The outputs of a compilation: false (reported and counted) when the file could not be created or written.
     bool openedOutput(const tcOutputFile& file, const std::string& fileName);
-    bool committedOutput(tcOutputFile& file, const std::string& fileName, const void* data, std::size_t size);
+    bool committedOutput(tcOutputFile& file, const std::string& fileName);
 
     void applyResetValues();
     void buildLabelIndex();
@@ -172,13 +174,19 @@ private:
     std::unique_ptr<tsModel, tsFreeDeleter> mModel;
     std::unique_ptr<tsLine[], tsFreeDeleter> mLines;  // the stored source lines, reused by every compilation
 
-    // Labels of the program sorted by text, then by entry, so that the first entry with a label is found by a
-    // binary search; rebuilt on the first lookup after a label changed.
-    struct tsLabelRef
-    {
-        std::string_view label;
-        int index;
-    };
-    std::vector<tsLabelRef> mLabelIndex;
+    // The first entry that carries each label; rebuilt on the first lookup after a label changed.
+    std::unordered_map<std::string_view, int> mLabelIndex;
     bool mLabelIndexCurrent = false;
+
+    // What the substitution needs to know of each define without reading its name: its first and last bytes and
+    // its length, kept in table order; and the first bytes of all names.
+    struct tsDefineKey
+    {
+        char first;
+        char last;
+        std::size_t length;
+    };
+    void syncDefineKeys();
+    std::vector<tsDefineKey> mDefineKeys;
+    text::tcByteSet mDefineFirstBytes;
 };

@@ -118,22 +118,33 @@ int RunCompile(const tsInvocation& run)
     return result;
 }
 
-int RunLoad(const tsInvocation& run)
+// What a command that reads a compiled file needs, checked in this order: the core address (for a command that
+// drives the core), the input and a description in force, which sizes and picks apart the file. False, with
+// the message, when one is missing.
+bool HasCompiledFileArguments(const tsInvocation& run, const char* verb, bool needsAddress)
 {
-    if (run.options.address == 0)
+    if (needsAddress && run.options.address == 0)
     {
-        ReportError("Cannot load without specifying FPGA address");
-        return -1;
+        std::fprintf(stderr, "Cannot %s without specifying FPGA address\n", verb);
+        return false;
     }
     if (run.options.inputPath == nullptr)
     {
         ReportError("infile not specified");
-        return -1;
+        return false;
     }
-    // The loader sizes and picks apart the file by the description; without one it would guess.
     if (run.dataFields == nullptr)
     {
-        ReportError("Cannot load without an output description");
+        std::fprintf(stderr, "Cannot %s without an output description\n", verb);
+        return false;
+    }
+    return true;
+}
+
+int RunLoad(const tsInvocation& run)
+{
+    if (!HasCompiledFileArguments(run, "load", true))
+    {
         return -1;
     }
     return RunLoadCommand(run.options.address, run.options.inputPath, run.dataFields);
@@ -141,19 +152,8 @@ int RunLoad(const tsInvocation& run)
 
 int RunVerify(const tsInvocation& run)
 {
-    if (run.options.address == 0)
+    if (!HasCompiledFileArguments(run, "verify", true))
     {
-        ReportError("Cannot verify without specifying FPGA address");
-        return -1;
-    }
-    if (run.options.inputPath == nullptr)
-    {
-        ReportError("infile not specified");
-        return -1;
-    }
-    if (run.dataFields == nullptr)
-    {
-        ReportError("Cannot verify without an output description");
         return -1;
     }
     return RunVerifyCommand(run.options.address, run.options.inputPath, run.dataFields);
@@ -161,14 +161,8 @@ int RunVerify(const tsInvocation& run)
 
 int RunDump(const tsInvocation& run)
 {
-    if (run.options.inputPath == nullptr)
+    if (!HasCompiledFileArguments(run, "dump", false))
     {
-        ReportError("infile not specified");
-        return -1;
-    }
-    if (run.dataFields == nullptr)
-    {
-        ReportError("Cannot dump without an output description");
         return -1;
     }
     return RunDumpCommand(run.compiler, run.options.inputPath, run.dataFields);

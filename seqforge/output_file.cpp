@@ -36,6 +36,11 @@ tcOutputFile::tcOutputFile(const char* apPath)
         mTarget = ResolveLink(apPath);
         exists = stat(mTarget.c_str(), &old) == 0;
     }
+    // A file this process may not write is not replaced behind its back either.
+    if (exists && access(mTarget.c_str(), W_OK) != 0)
+    {
+        return;
+    }
     int descriptor = -1;
     if (exists && !S_ISREG(old.st_mode))
     {

@@ -453,6 +453,22 @@ TEST_F(CommandLineTest, DumpEndsWithTheReadersFailure)
     }
 }
 
+TEST_F(CommandLineTest, AnOutputThisProcessMayNotWriteIsNotReplaced)
+{
+    if (geteuid() == 0)
+    {
+        GTEST_SKIP() << "root may write any file";
+    }
+    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
+    WriteText("a.ctf", "kept");
+    fs::permissions("a.ctf", fs::perms::owner_read);
+    const tsRunOutput run = RunCli({"compile", "-i", "a.tim"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Unable to open file <a.ctf>\n"), std::string::npos) << run.out;
+    const std::vector<uint8_t> kept = ReadBytes("a.ctf");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "kept");
+}
+
 TEST_F(CommandLineTest, OutputNamesReplaceTheLastThreeCharactersOrAppendToShortPaths)
 {
     struct tsNaming

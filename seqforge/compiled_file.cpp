@@ -339,7 +339,10 @@ int tcTimingCompiler::GenerateOutputFile(const char* path, const tsDataField* ap
         ++mModel->errorCount;
         return -1;  // the previous file stays
     }
-    std::fwrite(sink.bytes().data(), 1, sink.bytes().size(), file.stream());
+    if (!sink.bytes().empty())  // a record of no fields has no bytes at all
+    {
+        std::fwrite(sink.bytes().data(), 1, sink.bytes().size(), file.stream());
+    }
     return committedOutput(file, fileName) ? 0 : -1;
 }
 

@@ -498,14 +498,35 @@ void tcTimingCompiler::BuildMicroCode()
             microcode::composeWord(entry.opcode, entry.keep, entry.argument + entry.resolvedTarget, entry.vector);
 }
 
+namespace
+{
+
+// FNV-1a over the label's bytes.
+std::size_t labelHash(const char* label)
+{
+    uint32_t hash = 2166136261u;
+    for (; *label != '\0'; ++label)
+        hash = (hash ^ static_cast<unsigned char>(*label)) * 16777619u;
+    return hash;
+}
+
+}  // namespace
+
 void tcTimingCompiler::buildLabelIndex()
 {
-    mLabelIndex.clear();
-    mLabelIndex.reserve(kProgramCapacity);
-    // Entries in order, and a label already present is kept: the first entry with a label wins.
+    mLabelSlots.fill(0);
+    // Entries in order, and a label already present keeps its slot: the first entry with a label wins.
     for (int i = 0; i < kProgramCapacity; ++i)
-        if (mModel->program[i].label[0] != '\0')
-            mLabelIndex.emplace(mModel->program[i].label, i);
+    {
+        const char* label = mModel->program[i].label;
+        if (label[0] == '\0')
+            continue;
+        std::size_t slot = labelHash(label) % kLabelSlots;
+        while (mLabelSlots[slot] != 0 && std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, label) != 0)
+            slot = (slot + 1) % kLabelSlots;
+        if (mLabelSlots[slot] == 0)
+            mLabelSlots[slot] = static_cast<int16_t>(i + 1);
+    }
     mLabelIndexCurrent = true;
 }
 
@@ -513,10 +534,11 @@ int tcTimingCompiler::FindLabel(const char* name)
 {
     if (!mLabelIndexCurrent)
         buildLabelIndex();
-    // An empty label is never indexed, so it never matches.
-    const auto found = mLabelIndex.find(name);
-    if (found != mLabelIndex.end())
-        return found->second;
+    // An empty label is never indexed; the table is never full, so every search ends at a free slot.
+    if (name[0] != '\0')
+        for (std::size_t slot = labelHash(name) % kLabelSlots; mLabelSlots[slot] != 0; slot = (slot + 1) % kLabelSlots)
+            if (std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, name) == 0)
+                return mLabelSlots[slot] - 1;
     error("\n***************** Label %s not found ***\n\n", name);
     return 0;
 }

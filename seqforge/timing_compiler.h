@@ -1,14 +1,13 @@
 // tcTimingCompiler: the timing source assembler and its fixed-capacity model of one compilation.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "data_fields.h"
@@ -174,8 +173,10 @@ private:
     std::unique_ptr<tsModel, tsFreeDeleter> mModel;
     std::unique_ptr<tsLine[], tsFreeDeleter> mLines;  // the stored source lines, reused by every compilation
 
-    // The first entry that carries each label; rebuilt on the first lookup after a label changed.
-    std::unordered_map<std::string_view, int> mLabelIndex;
+    // The first entry that carries each label, in an open-addressing table of twice as many slots as entries
+    // (each slot: entry index + 1, or 0 when free); rebuilt on the first lookup after a label changed.
+    static constexpr std::size_t kLabelSlots = 2 * timing::kProgramCapacity;
+    std::array<int16_t, kLabelSlots> mLabelSlots{};
     bool mLabelIndexCurrent = false;
 
     // What the substitution needs to know of each define without reading its name: its first and last bytes and

@@ -1,4 +1,4 @@
-// Benchmarks of the timing assembler on the largest source its model accepts.
+// Benchmarks of the timing assembler and its outputs on the largest source its model accepts.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -50,6 +50,28 @@ void BM_CompileLargestSource(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_CompileLargestSource)->Unit(benchmark::kMillisecond);
+
+// What compile does after assembling: the compiled file and the listing, each written and put in place.
+void BM_WriteOutputsOfLargestSource(benchmark::State& state)
+{
+    const std::string path = "assembler_bench_outputs.tim";
+    std::ofstream(path) << largestSource();
+    tcTimingCompiler compiler(&discardMessage);
+    // The source exports no addresses, so the description's four are reported missing; that is no error.
+    compiler.CompileTimingFile(path.c_str(), DefaultDataFields());
+    if (compiler.errorCount() != 0)
+        state.SkipWithError("the benchmark source did not assemble cleanly");
+    for (auto _ : state)
+    {
+        if (compiler.GenerateOutputFile("assembler_bench_outputs.ctf", DefaultDataFields()) != 0 ||
+            compiler.WriteListingFile("assembler_bench_outputs.lst") != 0)
+            state.SkipWithError("an output was not written");
+    }
+    for (const char* written :
+         {"assembler_bench_outputs.tim", "assembler_bench_outputs.ctf", "assembler_bench_outputs.lst"})
+        std::remove(written);
+}
+BENCHMARK(BM_WriteOutputsOfLargestSource)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Counts the system calls regbridge and tempprobe make on their device nodes, with strace on the built programs.
-# No hardware is needed: a plain file stands in for each node and strace answers every ioctl on it with success
-# (so the bridge returns no data and regbridge ends with its unconfirmed status, which does not matter here).
-# Fails when a count differs from the least the tools need.
+# Counts the system calls regbridge and tempprobe make on their device nodes, with strace on the built programs,
+# and the calls of the whole process beside them. No hardware is needed: a plain file stands in for each node
+# and strace answers every ioctl on it with success (so the bridge returns no data and regbridge ends with its
+# unconfirmed status, which does not matter here). Fails when a device count differs from the least the tools
+# need, or when a whole process makes more calls than i2cget makes for one read (56: its start-up, one open, the
+# adapter's capabilities, the address, one SMBus read, the output and the close).
 # Usage: bench/tool_syscalls.sh [BUILD_DIR]   (default: build; needs strace: apt-get install strace)
 set -euo pipefail
 build="${1:-build}"
@@ -32,15 +34,41 @@ report() {
   printf '%-34s %s device calls in all\n' "" "$total"
 }
 
+# whole NAME BUDGET STRACE_ARGS... -- COMMAND...: counts every call of the process, under the same emulation.
+whole() {
+  local name="$1" budget="$2"; shift 2
+  local options=()
+  while [[ "$1" != "--" ]]; do options+=("$1"); shift; done
+  shift
+  strace -f -qq -o "$work/whole.log" "${options[@]}" "$@" >/dev/null 2>&1 || true
+  local total failing
+  total="$(grep -cv -e '^[0-9]* *+++ exited' -e '^+++ exited' "$work/whole.log")"
+  failing="$(grep -c ' = -1 ' "$work/whole.log" || true)"
+  printf '%-34s %s calls of the whole process (%s failing)\n' "" "$total" "$failing"
+  if [[ -n "$budget" && "$total" -gt "$budget" ]]; then
+    echo "  $name makes $total calls, more than the $budget of a lean start" >&2
+    failed=1
+  fi
+}
+# The number of the process's openat call that opens NODE (1 for the first), so that only that one is answered.
+open_number() {
+  local node="$1"; shift
+  strace -f -qq -e trace=openat -o "$work/opens.log" "$@" >/dev/null 2>&1 || true
+  grep -n -- "\"$node\"" "$work/opens.log" | head -n 1 | cut -d: -f1
+}
+budget=56
+
 # regbridge: every call that touches the node (-P follows the descriptor).
 touch "$work/spidev"
 strace -qq -o "$work/read.log" -P "$work/spidev" -e inject=ioctl:retval=0 \
   "$regbridge" -d "$work/spidev" 0x10 >/dev/null || true
 report "regbridge read (one 32-bit word)" "$work/read.log" '^openat(=1' 'SPI_IOC_WR_MODE=1' 'SPI_IOC_RD_MODE=1' \
   'SPI_IOC_MESSAGE=2' '^ioctl(=4' '^close(=1'
+whole regbridge "$budget" -e inject=ioctl:retval=0 -- "$regbridge" -d "$work/spidev" 0x10
 strace -qq -o "$work/write.log" -P "$work/spidev" -e inject=ioctl:retval=0 \
   "$regbridge" -d "$work/spidev" 0x4 0x12345678 >/dev/null || true
 report "regbridge write (one 32-bit word)" "$work/write.log" '^openat(=1' 'SPI_IOC_MESSAGE=2' '^ioctl(=4' '^close(=1'
+whole regbridge "$budget" -e inject=ioctl:retval=0 -- "$regbridge" -d "$work/spidev" 0x4 0x12345678
 
 # tempprobe opens a fixed node name: its open is answered with descriptor 3, which the shell holds on a file.
 touch "$work/i2c"
@@ -49,5 +77,17 @@ strace -qq -o "$work/temp.log" -P /dev/i2c-4093 -P "$work/i2c" -e inject=openat:
 # I2C_SLAVE is request 0x0703, I2C_SMBUS 0x0720 (strace prints them as _IOC(_IOC_NONE, 0x7, 0x3 / 0x20, 0)).
 report "tempprobe (one temperature)" "$work/temp.log" '^openat(=1' '0x7, 0x3, 0), 0x4a)=1' '0x7, 0x20, 0)=2' \
   '^ioctl(=3' '^close(=1'
+number="$(open_number /dev/i2c-4093 "$tempprobe" -b 4093)"
+whole tempprobe "$budget" -e "inject=openat:retval=3:when=$number" -e inject=ioctl:retval=0 -- \
+  "$tempprobe" -b 4093 3<>"$work/i2c"
+
+# For comparison, i2cget (i2c-tools) on the same emulated node, when it is installed. The emulation answers its
+# capability query with no capabilities, so it stops there: its count is a lower bound of a whole read.
+if command -v i2cget >/dev/null; then
+  number="$(open_number /dev/i2c-4093 i2cget -y 4093 0x4a 0 w)"
+  printf '%-34s\n' "i2cget -y 4093 0x4a 0 w"
+  whole i2cget "" -e "inject=openat:retval=3:when=$number" -e inject=ioctl:retval=0 -- \
+    i2cget -y 4093 0x4a 0 w 3<>"$work/i2c"
+fi
 
 exit "$failed"

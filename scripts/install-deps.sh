@@ -19,6 +19,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev              # the fuzz targets (scripts/fuzz.sh): clang 14 and its libFuzzer runtime
   clang-format                          # the source format check (scripts/test.sh)
   dpkg-dev file                         # the packages (scripts/package.sh): cpack's dpkg-shlibdeps, the ARM check
+  strace valgrind i2c-tools             # the start-up benches (bench/tool_syscalls.sh, bench/compile_startup.sh)
 )
 
 # Libraries for the board that also need their armhf build (the native ones are in MAIN_PACKAGES).

@@ -1,6 +1,8 @@
 // tcTimingCompiler's two passes over a timing source, its program lines and the resolution of target labels.
 #include "timing_compiler.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -107,6 +109,9 @@ void tcTimingCompiler::Reset()
     std::memset(m.stringVariableNames, 0, strings * sizeof m.stringVariableNames[0]);
     m.lineNumber = 0;
     m.message = message;
+    mLabelIndexCurrent = false;
+    mDefineKeys.clear();
+    mDefineFirstBytes.clear();
     m.messageVersion = messageVersion;
     applyResetValues();
 }
@@ -129,6 +134,13 @@ int tcTimingCompiler::CompileTimingFile(const char* path, const tsDataField* apD
 {
     Reset();
     FILE* file = std::fopen(path, "r");
+    // A directory opens but reads as nothing: it is no source, just like a path that does not open.
+    struct stat status = {};
+    if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)))
+    {
+        std::fclose(file);
+        file = nullptr;
+    }
     if (file == nullptr)
     {
         mModel->message("Unable to open file <%s>\n", path);
@@ -356,6 +368,7 @@ const char* tcTimingCompiler::takeLabel(tsProgramEntry& entry, const char* label
     std::size_t length = 0;
     text::nextToken(cursor, token, length);
     text::copyCut(entry.label, token, length);
+    mLabelIndexCurrent = false;
     return cursor == colon ? colon + 1 : cursor;
 }
 
@@ -485,12 +498,47 @@ void tcTimingCompiler::BuildMicroCode()
             microcode::composeWord(entry.opcode, entry.keep, entry.argument + entry.resolvedTarget, entry.vector);
 }
 
+namespace
+{
+
+// FNV-1a over the label's bytes.
+std::size_t labelHash(const char* label)
+{
+    uint32_t hash = 2166136261u;
+    for (; *label != '\0'; ++label)
+        hash = (hash ^ static_cast<unsigned char>(*label)) * 16777619u;
+    return hash;
+}
+
+}  // namespace
+
+void tcTimingCompiler::buildLabelIndex()
+{
+    mLabelSlots.fill(0);
+    // Entries in order, and a label already present keeps its slot: the first entry with a label wins.
+    for (int i = 0; i < kProgramCapacity; ++i)
+    {
+        const char* label = mModel->program[i].label;
+        if (label[0] == '\0')
+            continue;
+        std::size_t slot = labelHash(label) % kLabelSlots;
+        while (mLabelSlots[slot] != 0 && std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, label) != 0)
+            slot = (slot + 1) % kLabelSlots;
+        if (mLabelSlots[slot] == 0)
+            mLabelSlots[slot] = static_cast<int16_t>(i + 1);
+    }
+    mLabelIndexCurrent = true;
+}
+
 int tcTimingCompiler::FindLabel(const char* name)
 {
+    if (!mLabelIndexCurrent)
+        buildLabelIndex();
+    // An empty label is never indexed; the table is never full, so every search ends at a free slot.
     if (name[0] != '\0')
-        for (int i = 0; i < kProgramCapacity; ++i)
-            if (std::strcmp(mModel->program[i].label, name) == 0)
-                return i;
+        for (std::size_t slot = labelHash(name) % kLabelSlots; mLabelSlots[slot] != 0; slot = (slot + 1) % kLabelSlots)
+            if (std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, name) == 0)
+                return mLabelSlots[slot] - 1;
     error("\n***************** Label %s not found ***\n\n", name);
     return 0;
 }

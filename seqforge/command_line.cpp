@@ -14,6 +14,7 @@
 
 #include "core_commands.h"
 #include "data_fields.h"
+#include "dump_command.h"
 #include "timing_compiler.h"
 
 namespace
@@ -103,32 +104,68 @@ int RunCompile(const tsInvocation& run)
         ReportError("infile not specified");
         return -1;
     }
-    const int result = run.compiler.CompileTimingFile(inputPath, run.dataFields);
+    int result = run.compiler.CompileTimingFile(inputPath, run.dataFields);
     // Both files are written whatever the result, so that a faulty source can still be studied.
-    run.compiler.GenerateOutputFile(OutputFileName(inputPath, "ctf").c_str(), run.dataFields);
-    run.compiler.WriteListingFile(OutputFileName(inputPath, "lst").c_str());
+    const int compiledFile = run.compiler.GenerateOutputFile(OutputFileName(inputPath, "ctf").c_str(), run.dataFields);
+    // Without a description no compiled file is due (the source's exports went unchecked as well).
+    const bool compiledFileFailed = compiledFile != 0 && run.dataFields != nullptr;
+    const bool listingFailed = run.compiler.WriteListingFile(OutputFileName(inputPath, "lst").c_str()) != 0;
+    // An output that was not written is an error of its own; an input that was not read stays -1.
+    if (result >= 0)
+    {
+        result += static_cast<int>(compiledFileFailed) + static_cast<int>(listingFailed);
+    }
     return result;
 }
 
-int RunLoad(const tsInvocation& run)
+// What a command that reads a compiled file needs, checked in this order: the core address (for a command that
+// drives the core), the input and a description in force, which sizes and picks apart the file. False, with
+// the message, when one is missing.
+bool HasCompiledFileArguments(const tsInvocation& run, const char* verb, bool needsAddress)
 {
-    if (run.options.address == 0)
+    if (needsAddress && run.options.address == 0)
     {
-        ReportError("Cannot load without specifying FPGA address");
-        return -1;
+        std::fprintf(stderr, "Cannot %s without specifying FPGA address\n", verb);
+        return false;
     }
     if (run.options.inputPath == nullptr)
     {
         ReportError("infile not specified");
-        return -1;
+        return false;
     }
-    // The loader sizes and picks apart the file by the description; without one it would guess.
     if (run.dataFields == nullptr)
     {
-        ReportError("Cannot load without an output description");
+        std::fprintf(stderr, "Cannot %s without an output description\n", verb);
+        return false;
+    }
+    return true;
+}
+
+int RunLoad(const tsInvocation& run)
+{
+    if (!HasCompiledFileArguments(run, "load", true))
+    {
         return -1;
     }
     return RunLoadCommand(run.options.address, run.options.inputPath, run.dataFields);
+}
+
+int RunVerify(const tsInvocation& run)
+{
+    if (!HasCompiledFileArguments(run, "verify", true))
+    {
+        return -1;
+    }
+    return RunVerifyCommand(run.options.address, run.options.inputPath, run.dataFields);
+}
+
+int RunDump(const tsInvocation& run)
+{
+    if (!HasCompiledFileArguments(run, "dump", false))
+    {
+        return -1;
+    }
+    return RunDumpCommand(run.compiler, run.options.inputPath, run.dataFields);
 }
 
 int RunDecode(const tsInvocation& run)
@@ -173,8 +210,8 @@ struct tsCommand
 
 // Tried in this order; the first match wins.
 constexpr tsCommand kCommands[] = {
-    {"compile", 7, RunCompile}, {"load", 4, RunLoad},       {"decode", 5, RunDecode},
-    {"cat", 3, RunCat},         {"setjump", 7, RunSetJump},
+    {"compile", 7, RunCompile}, {"load", 4, RunLoad}, {"decode", 5, RunDecode}, {"cat", 3, RunCat},
+    {"setjump", 7, RunSetJump}, {"dump", 4, RunDump}, {"verify", 6, RunVerify},
 };
 
 int RunCommand(int argc, char** argv, const tsOptions& options, tcTimingCompiler& compiler)

@@ -1,11 +1,12 @@
 // Compiled timing files: the model written as the record a description lays out, and read back from one.
 #include <algorithm>
 #include <cstring>
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "little_endian.h"
+#include "output_file.h"
 #include "timing_compiler.h"
 
 namespace
@@ -66,20 +67,18 @@ private:
     uint32_t mSum = 0;
 };
 
-class tcFileSink final : public tcRecordSink
+// The record as a file holds it, gathered in memory so that it is written whole.
+class tcFileImageSink final : public tcRecordSink
 {
 public:
-    explicit tcFileSink(FILE* aFile)
-        : mFile(aFile)
-    {
-    }
     bool fits(uint32_t) const override { return true; }
     uint32_t stringVariableChars(uint32_t aLength) const override { return aLength; }
+    const std::vector<uint8_t>& bytes() const { return mBytes; }
 
 private:
-    void emit(const uint8_t* bytes, uint32_t count) override { std::fwrite(bytes, 1, count, mFile); }
+    void emit(const uint8_t* bytes, uint32_t count) override { mBytes.insert(mBytes.end(), bytes, bytes + count); }
 
-    FILE* mFile;
+    std::vector<uint8_t> mBytes;
 };
 
 class tcMemorySink final : public tcRecordSink
@@ -161,6 +160,13 @@ const char* MissingSymbolFormat(teFieldType type)
 int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcRecordSink& sink,
                 const tsDataField* apDataFields)
 {
+    const uint64_t recordSize = RecordSize(apDataFields);
+    if (recordSize > kMaxRecordBytes)
+    {
+        message("Output description lays out %llu bytes, more than the %lu a compiled timing file may hold\n",
+                static_cast<unsigned long long>(recordSize), static_cast<unsigned long>(kMaxRecordBytes));
+        return -1;
+    }
     for (const tsDataField* field = apDataFields;; ++field)
     {
         if (!sink.fits(FieldSize(*field)))
@@ -234,17 +240,6 @@ int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcR
     }
 }
 
-// Bytes of the whole record, wide enough that no description can make it wrap.
-uint64_t RecordSize(const tsDataField* apDataFields)
-{
-    uint64_t size = 0;
-    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
-    {
-        size += FieldSize(*field);
-    }
-    return size;
-}
-
 // Reads at most aSize bytes; the buffer grows with what the file holds, not with what the description claims.
 std::vector<uint8_t> ReadUpTo(FILE* file, uint64_t aSize)
 {
@@ -303,33 +298,59 @@ int FirstUnnamedSlot(const char (*names)[timing::kTextSize])
 
 }  // namespace
 
-void tcTimingCompiler::GenerateOutputFile(const char* path, const tsDataField* apDataFields)
+bool tcTimingCompiler::openedOutput(const tcOutputFile& file, const std::string& fileName)
+{
+    if (file.stream() == nullptr)
+    {
+        error("Unable to open file <%s>\n", fileName.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool tcTimingCompiler::committedOutput(tcOutputFile& file, const std::string& fileName)
+{
+    const int failure = file.commit();
+    if (failure != 0)
+    {
+        error("Unable to write file <%s>: %s\n", fileName.c_str(), std::strerror(failure));
+        return false;
+    }
+    return true;
+}
+
+int tcTimingCompiler::GenerateOutputFile(const char* path, const tsDataField* apDataFields)
 {
     if (apDataFields == nullptr)
     {
-        std::cerr << "GenerateOutputFile"
-                  << " apDataFields was null" << std::endl;
-        return;
+        std::fputs("GenerateOutputFile apDataFields was null\n", stderr);
+        return -1;
     }
     const std::string fileName = path != nullptr ? path : std::string("Timing") + mModel->name + "Pgm.bin";
-    FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (file == nullptr)
+    tcOutputFile file(fileName.c_str());
+    if (!openedOutput(file, fileName))
     {
-        error("Unable to open file <%s>\n", fileName.c_str());
-        return;
+        return -1;
     }
     mModel->message("\nGenerating output file: <%s>\n", fileName.c_str());
-    tcFileSink sink(file);
-    WriteRecord(*this, mModel->message, sink, apDataFields);
-    std::fclose(file);
+    tcFileImageSink sink;
+    if (WriteRecord(*this, mModel->message, sink, apDataFields) != 0)
+    {
+        ++mModel->errorCount;
+        return -1;  // the previous file stays
+    }
+    if (!sink.bytes().empty())  // a record of no fields has no bytes at all
+    {
+        std::fwrite(sink.bytes().data(), 1, sink.bytes().size(), file.stream());
+    }
+    return committedOutput(file, fileName) ? 0 : -1;
 }
 
 int tcTimingCompiler::EncodeOutputData(uint8_t* buffer, uint32_t capacity, const tsDataField* apDataFields)
 {
     if (apDataFields == nullptr)
     {
-        std::cerr << "EncodeOutputData"
-                  << " apDataFields was null" << std::endl;
+        std::fputs("EncodeOutputData apDataFields was null\n", stderr);
         return -1;
     }
     tcMemorySink sink(buffer, capacity);
@@ -341,8 +362,7 @@ int tcTimingCompiler::ReadCompiledFile(const char* path, const tsDataField* apDa
     Reset();
     if (apDataFields == nullptr)
     {
-        std::cerr << "ReadCompiledFile"
-                  << " apDataFields was null" << std::endl;
+        std::fputs("ReadCompiledFile apDataFields was null\n", stderr);
         return -1;
     }
     FILE* file = std::fopen(path, "rb");
@@ -368,8 +388,7 @@ int tcTimingCompiler::DecodeOutputData(const uint8_t* image, const tsDataField* 
     Reset();
     if (apDataFields == nullptr)
     {
-        std::cerr << "DecodeOutputData"
-                  << " apDataFields was null" << std::endl;
+        std::fputs("DecodeOutputData apDataFields was null\n", stderr);
         return -1;
     }
     // A symbol that finds its table full is dropped: the tables hold what any source can define.

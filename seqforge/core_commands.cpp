@@ -1,4 +1,4 @@
-// The load and decode commands: one timing-generator driver per command, on the core at the given address.
+// The load, verify and decode commands: one timing-generator driver per command, on the core at the given address.
 #include "core_commands.h"
 
 #include "timing_generator.h"
@@ -7,6 +7,12 @@ int RunLoadCommand(uint32_t aAddress, const char* aPath, const tsDataField* apDa
 {
     tcTimingGenerator generator(aAddress);
     return generator.LoadCompiledTimingFile(aPath, true, apDataFields);
+}
+
+int RunVerifyCommand(uint32_t aAddress, const char* aPath, const tsDataField* apDataFields)
+{
+    tcTimingGenerator generator(aAddress);
+    return generator.VerifyCompiledTimingFile(aPath, apDataFields);
 }
 
 int RunDecodeCommand(uint32_t aAddress)

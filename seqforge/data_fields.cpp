@@ -1,12 +1,14 @@
 // Output descriptions: description files, the built-in default, field sizes and the walk over a compiled image.
 #include "data_fields.h"
 
+#include <sys/types.h>
+
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "little_endian.h"
 #include "timing_compiler.h"
@@ -84,43 +86,58 @@ uint32_t ParseLength(const std::string& word)
     return static_cast<uint32_t>(value);
 }
 
-void ParseDescriptionLine(const std::string& line, tcDataFieldList& list)
+// The next whitespace-separated word of the rest of a line, which moves past it; empty at the end.
+std::string NextWord(std::string_view& rest)
 {
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    word = LowerCase(word);
+    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    std::size_t start = 0;
+    while (start < rest.size() && isSpace(rest[start]))
+    {
+        ++start;
+    }
+    std::size_t end = start;
+    while (end < rest.size() && !isSpace(rest[end]))
+    {
+        ++end;
+    }
+    const std::string word(rest.substr(start, end - start));
+    rest.remove_prefix(end);
+    return word;
+}
+
+void ParseDescriptionLine(std::string_view line, tcDataFieldList& list)
+{
+    const std::string word = LowerCase(NextWord(line));
     if (word == "datablock")
     {
-        std::cerr << "datablock code is not supported" << std::endl;
+        std::fputs("datablock code is not supported\n", stderr);
         return;
     }
     const tsKeyword* keyword = FindKeyword(word);
     if (keyword == nullptr)
     {
-        std::cerr << "BuildDataFieldsFromDescFile"
-                  << ": Unknown Field Type encountered : " << word << std::endl;
+        std::fputs("BuildDataFieldsFromDescFile: Unknown Field Type encountered : ", stderr);
+        std::fwrite(word.data(), 1, word.size(), stderr);
+        std::fputs("\n", stderr);
         return;
     }
-    std::string name;
-    std::string length;
     switch (keyword->arguments)
     {
     case teArguments::None:
         list.append(keyword->type, nullptr, 0);
         break;
     case teArguments::Name:
-        words >> name;
-        list.append(keyword->type, name.c_str(), 0);
+        list.append(keyword->type, NextWord(line).c_str(), 0);
         break;
     case teArguments::Length:
-        words >> length;
-        list.append(keyword->type, nullptr, ParseLength(length));
+        list.append(keyword->type, nullptr, ParseLength(NextWord(line)));
         break;
     case teArguments::NameAndLength:
-        words >> name >> length;
-        list.append(keyword->type, name.c_str(), ParseLength(length));
+    {
+        const std::string name = NextWord(line);
+        list.append(keyword->type, name.c_str(), ParseLength(NextWord(line)));
         break;
+    }
     }
 }
 
@@ -214,21 +231,38 @@ void tcDataFieldList::terminate()
 
 std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path)
 {
-    std::ifstream file(path);
-    if (!file)
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
     {
-        std::cerr << "BuildDataFieldsFromDescFile"
-                  << " unable to open file " << path << std::endl;
+        std::fprintf(stderr, "BuildDataFieldsFromDescFile unable to open file %s\n", path);
         return nullptr;
     }
     auto list = std::make_unique<tcDataFieldList>();
-    std::string line;
-    while (std::getline(file, line))
+    // Lines of any length are read whole.
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    for (ssize_t length; (length = getline(&line, &capacity, file)) >= 0;)
     {
-        ParseDescriptionLine(line, *list);
+        std::string_view text(line, static_cast<std::size_t>(length));
+        if (!text.empty() && text.back() == '\n')
+        {
+            text.remove_suffix(1);
+        }
+        ParseDescriptionLine(text, *list);
     }
+    std::free(line);
+    std::fclose(file);
     // Every walker stops at the end marker, so a file that lacks it ends where the file does.
     list->terminate();
+    const uint64_t recordSize = RecordSize(list->fields());
+    if (recordSize > kMaxRecordBytes)
+    {
+        std::fprintf(stderr,
+                     "BuildDataFieldsFromDescFile: record of %llu bytes exceeds the %lu bytes a compiled timing file "
+                     "may hold\n",
+                     static_cast<unsigned long long>(recordSize), static_cast<unsigned long>(kMaxRecordBytes));
+        return nullptr;
+    }
     return list;
 }
 
@@ -260,20 +294,34 @@ uint32_t FieldSize(const tsDataField& field)
     return 0;
 }
 
+uint64_t RecordSize(const tsDataField* apDataFields)
+{
+    uint64_t size = 0;
+    for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
+    {
+        size += FieldSize(*field);
+    }
+    return size;
+}
+
 int GetFieldValue(const char* fieldName, const char* key, const uint8_t* image, const tsDataField* apDataFields)
 {
     const tsQuery* query = FindQuery(fieldName);
-    uint32_t offset = 0;
+    uint64_t offset = 0;
     for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
     {
+        if (offset > kMaxRecordBytes)
+        {
+            return -1;
+        }
         if (query != nullptr && Matches(*query, key, *field))
         {
             switch (query->answer)
             {
             case teAnswer::Value32:
-                return static_cast<int>(ReadLittleEndian32(image + offset));
+                return static_cast<int>(ReadLittleEndian32(image + static_cast<size_t>(offset)));
             case teAnswer::Value16:
-                return ReadLittleEndian16(image + offset);
+                return ReadLittleEndian16(image + static_cast<size_t>(offset));
             case teAnswer::Offset:
                 break;
             }
@@ -281,5 +329,5 @@ int GetFieldValue(const char* fieldName, const char* key, const uint8_t* image, 
         }
         offset += FieldSize(*field);
     }
-    return static_cast<int>(offset);
+    return offset > kMaxRecordBytes ? -1 : static_cast<int>(offset);
 }

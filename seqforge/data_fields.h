@@ -43,7 +43,12 @@ private:
     std::vector<std::unique_ptr<char[]>> mNames;
 };
 
-// Reads a description file; nullptr (with a message on standard error) when it cannot be opened.
+// The most bytes a description may lay out. A compiled file of the largest source, with every symbol of every
+// table exported, stays far below it; a length beyond it is a typing error, not a layout.
+constexpr uint32_t kMaxRecordBytes = 1024 * 1024;
+
+// Reads a description file; nullptr (with a message on standard error) when it cannot be opened or lays out
+// more than kMaxRecordBytes.
 std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path);
 
 // The built-in description in force without -d.
@@ -52,5 +57,9 @@ const tsDataField* DefaultDataFields();
 // Bytes that a field takes in a compiled file.
 uint32_t FieldSize(const tsDataField& field);
 
-// Walks a description over a compiled image; see the compiled-file reference for the answers.
+// Bytes of the whole record up to the terminate field, summed without wrapping.
+uint64_t RecordSize(const tsDataField* apDataFields);
+
+// Walks a description over a compiled image; see the compiled-file reference for the answers. -1 when the walk
+// passes kMaxRecordBytes, before anything is read.
 int GetFieldValue(const char* fieldName, const char* key, const uint8_t* image, const tsDataField* apDataFields);

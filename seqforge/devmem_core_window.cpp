@@ -15,6 +15,7 @@ namespace
 
 constexpr uint32_t kRegisterBytes = 4;
 constexpr uint32_t kWindowBytes = 128 * kRegisterBytes;  // the core decodes 128 registers
+constexpr uint64_t kAddressSpace = uint64_t{1} << 32;    // the board's physical addresses are 32 bits
 
 }  // namespace
 
@@ -28,15 +29,23 @@ tcDevMemCoreWindow::tcDevMemCoreWindow(uint32_t aAddress, const char* apDevice)
                      static_cast<unsigned>(aAddress));
         return;
     }
+    const uint32_t pageOffset = aAddress % pageSize;
+    const uint32_t physicalBase = aAddress - pageOffset;
+    const uint32_t windowLength = (pageOffset + kWindowBytes + pageSize - 1) / pageSize * pageSize;
+    if (uint64_t{physicalBase} + windowLength > kAddressSpace)
+    {
+        // The registers would run past the top of the bus; mmap would reach memory beyond what -a names.
+        std::fprintf(stderr, "FPGA address 0x%08X leaves no room for the core's registers below 4 GiB\n",
+                     static_cast<unsigned>(aAddress));
+        return;
+    }
     const int fd = open(apDevice, O_RDWR | O_SYNC);
     if (fd < 0)
     {
         std::perror(apDevice);
         return;
     }
-    const uint32_t pageOffset = aAddress % pageSize;
-    const uint32_t physicalBase = aAddress - pageOffset;
-    mWindowLength = (pageOffset + kWindowBytes + pageSize - 1) / pageSize * pageSize;
+    mWindowLength = windowLength;
     void* mapping =
         mmap(nullptr, mWindowLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(physicalBase));
     close(fd);

@@ -1,6 +1,9 @@
 // Program listing and test-vector files, written from the model of a compilation.
+#include <cstring>
 #include <string>
 
+#include "listing.h"
+#include "output_file.h"
 #include "timing_compiler.h"
 
 namespace
@@ -19,6 +22,23 @@ int CountOf(const tsProgramEntry& entry)
 {
     const bool loopCounter = entry.opcode == SETA || entry.opcode == SETB;
     return loopCounter && entry.argument == 0 ? 2048 : entry.argument;
+}
+
+// The vector column: eight lower-case hex digits, or x's for a step that keeps its outputs' state.
+struct tsVectorColumn
+{
+    char text[9];
+};
+
+tsVectorColumn VectorColumn(const tsProgramEntry& entry)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    tsVectorColumn column{};
+    for (int digit = 0; digit < 8; ++digit)
+    {
+        column.text[digit] = entry.keep != 0 ? 'x' : kDigits[(entry.vector >> (28 - 4 * digit)) & 0xFu];
+    }
+    return column;
 }
 
 void WriteHeader(FILE* file, const tcTimingCompiler& compiler)
@@ -42,21 +62,16 @@ void WriteProgram(FILE* file, const tcTimingCompiler& compiler)
     for (int index = 0; index < compiler.programLength(); ++index)
     {
         const tsProgramEntry& entry = compiler.entry(index);
-        std::fprintf(file, "%03x : %08x ", static_cast<unsigned>(index), static_cast<unsigned>(entry.word));
-        if (entry.keep != 0)
-        {
-            std::fprintf(file, "xxxxxxxx ");
-        }
-        else
-        {
-            std::fprintf(file, "%08x ", static_cast<unsigned>(entry.vector));
-        }
-        std::fprintf(file, ": %16s : %-16s %-16s %1d\n", entry.label, MnemonicOf(entry.opcode), entry.target,
-                     CountOf(entry));
+        // One formatted write per line: the listing of a large program is mostly these lines.
+        std::fprintf(file, "%03x : %08x %s : %16s : %-16s %-16s %1d\n", static_cast<unsigned>(index),
+                     static_cast<unsigned>(entry.word), VectorColumn(entry).text, entry.label, MnemonicOf(entry.opcode),
+                     entry.target, CountOf(entry));
     }
 }
 
-void WriteSymbolTables(FILE* file, const tcTimingCompiler& compiler)
+}  // namespace
+
+void WriteSymbolTables(FILE* file, const tcTimingCompiler& compiler, bool aFloatReadings)
 {
     std::fprintf(file, "\n\n======= Opcodes ======\n");
     for (int slot = 0; slot < timing::kTableSlots && compiler.opcodeValue(slot) != 0; ++slot)
@@ -74,8 +89,15 @@ void WriteSymbolTables(FILE* file, const tcTimingCompiler& compiler)
         std::fprintf(file, "\n\n======= Variables ======\n");
         for (int slot = 0; slot < timing::kTableSlots && compiler.variableName(slot)[0] != '\0'; ++slot)
         {
-            std::fprintf(file, "%s = %d\n", compiler.variableName(slot),
-                         static_cast<int>(static_cast<int32_t>(compiler.variableValue(slot))));
+            const uint32_t bits = compiler.variableValue(slot);
+            std::fprintf(file, "%s = %d", compiler.variableName(slot), static_cast<int>(static_cast<int32_t>(bits)));
+            if (aFloatReadings)
+            {
+                float reading;
+                std::memcpy(&reading, &bits, sizeof reading);
+                std::fprintf(file, " (float %g)", static_cast<double>(reading));
+            }
+            std::fprintf(file, "\n");
         }
     }
     if (compiler.stringVariableName(0)[0] != '\0')
@@ -88,22 +110,18 @@ void WriteSymbolTables(FILE* file, const tcTimingCompiler& compiler)
     }
 }
 
-}  // namespace
-
 int tcTimingCompiler::WriteListingFile(const char* path)
 {
     const std::string fileName = path != nullptr ? path : std::string("Timing") + mModel->name + ".lst";
-    FILE* file = std::fopen(fileName.c_str(), "w");
-    if (file == nullptr)
+    tcOutputFile file(fileName.c_str());
+    if (!openedOutput(file, fileName))
     {
-        error("Unable to open file <%s>\n", fileName.c_str());
         return -1;
     }
-    WriteHeader(file, *this);
-    WriteProgram(file, *this);
-    WriteSymbolTables(file, *this);
-    std::fclose(file);
-    return 0;
+    WriteHeader(file.stream(), *this);
+    WriteProgram(file.stream(), *this);
+    WriteSymbolTables(file.stream(), *this, false);
+    return committedOutput(file, fileName) ? 0 : -1;
 }
 
 void tcTimingCompiler::WriteTestVectorFile(const char* path)

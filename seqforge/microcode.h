@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 enum teOpcode : int32_t
 {
@@ -45,6 +46,7 @@ constexpr uint32_t payloadOf(uint32_t word) { return word & kPayloadMask; }
 
 }  // namespace microcode
 
-// Checks count words and, when aPrint is set, writes one decoded line per word to standard error.
+// Checks count words and, when aPrint is set, writes one decoded line per word to apLog (the log stream, standard
+// error, unless a command prints the microcode as its output). An illegal opcode is reported on standard error.
 // Returns 1 when every word holds a valid opcode, 0 at the first that does not.
-int DecodeMicroCode(uint32_t count, const uint32_t* words, bool aPrint);
+int DecodeMicroCode(uint32_t count, const uint32_t* words, bool aPrint, std::FILE* apLog = stderr);

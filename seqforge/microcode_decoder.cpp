@@ -58,7 +58,7 @@ void formatWord(char (&line)[kLineSize], uint32_t address, uint32_t word)
 
 }  // namespace
 
-int DecodeMicroCode(uint32_t count, const uint32_t* words, bool aPrint)
+int DecodeMicroCode(uint32_t count, const uint32_t* words, bool aPrint, std::FILE* apLog)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -74,8 +74,8 @@ int DecodeMicroCode(uint32_t count, const uint32_t* words, bool aPrint)
         {
             char line[kLineSize];
             formatWord(line, i, word);
-            std::fprintf(stderr, "%s\n", line);
-            std::fflush(stderr);
+            std::fprintf(apLog, "%s\n", line);
+            std::fflush(apLog);
         }
     }
     return 1;

@@ -47,16 +47,38 @@ int tcTimingCompiler::PreprocessLine(char* line)
     return 1;
 }
 
+void tcTimingCompiler::syncDefineKeys()
+{
+    // Defines are only ever added between resets, so the keys of the new ones are appended.
+    for (auto i = static_cast<int>(mDefineKeys.size()); i < mModel->defineCount; ++i)
+    {
+        const char* name = mModel->defines[i].name;
+        const std::size_t length = std::strlen(name);
+        mDefineKeys.push_back({length > 0 ? name[0] : '\0', length > 0 ? name[length - 1] : '\0', length});
+        mDefineFirstBytes.add(name, length > 0 ? 1 : 0);
+    }
+}
+
 void tcTimingCompiler::substituteDefines(char* line)
 {
+    syncDefineKeys();
     std::size_t lineLength = std::strlen(line);
+    // A define can occur in a line only where the line holds its name's first and last bytes; most lines hold
+    // the first byte of no define at all. Bytes that a replacement removes may stay marked.
+    text::tcByteSet present;
+    present.add(line, lineLength);
+    if (!present.sharesAny(mDefineFirstBytes))
+        return;
     for (int i = 0; i < mModel->defineCount; ++i)
     {
         const tsDefine& define = mModel->defines[i];
+        const tsDefineKey& key = mDefineKeys[static_cast<std::size_t>(i)];
+        const std::size_t nameLength = key.length;
+        if (nameLength > 0 && !(present.has(key.first) && present.has(key.last)))
+            continue;
         char* found = std::strstr(line, define.name);
         if (found == nullptr)
             continue;
-        const std::size_t nameLength = std::strlen(define.name);
         const std::size_t valueLength = std::strlen(define.value);
         const std::size_t prefixLength = static_cast<std::size_t>(found - line);
         const std::size_t suffixLength = lineLength - prefixLength - nameLength;
@@ -67,6 +89,7 @@ void tcTimingCompiler::substituteDefines(char* line)
         std::size_t length = prefixLength;
         const std::size_t valueTaken = std::min(valueLength, kTextSize - 1 - length);
         std::memcpy(result + length, define.value, valueTaken);
+        present.add(define.value, valueTaken);
         length += valueTaken;
         const std::size_t suffixTaken = std::min(suffixLength, kTextSize - 1 - length);
         std::memcpy(result + length, found + nameLength, suffixTaken);

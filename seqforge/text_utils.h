@@ -72,4 +72,32 @@ inline uint32_t parseULong32(const char* s, int base)
     return static_cast<uint32_t>(value);
 }
 
+// A set of byte values, as a 256-bit mask.
+class tcByteSet
+{
+public:
+    void add(const char* bytes, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            mBits[byte / 64] |= uint64_t{1} << (byte % 64);
+        }
+    }
+    bool has(char c) const
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        return (mBits[byte / 64] >> (byte % 64) & 1u) != 0;
+    }
+    bool sharesAny(const tcByteSet& other) const
+    {
+        return ((mBits[0] & other.mBits[0]) | (mBits[1] & other.mBits[1]) | (mBits[2] & other.mBits[2]) |
+                (mBits[3] & other.mBits[3])) != 0;
+    }
+    void clear() { mBits[0] = mBits[1] = mBits[2] = mBits[3] = 0; }
+
+private:
+    uint64_t mBits[4] = {};
+};
+
 }  // namespace text

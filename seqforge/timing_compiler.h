@@ -1,14 +1,20 @@
 // tcTimingCompiler: the timing source assembler and its fixed-capacity model of one compilation.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "data_fields.h"
 #include "microcode.h"
+#include "text_utils.h"
+
+class tcOutputFile;
 
 // printf-style sink for every message of the assembler; the command line passes printf itself.
 using tfMessageFunction = int (*)(const char* format, ...);
@@ -75,7 +81,8 @@ public:
     void WriteTestVectorFile(const char* path);
 
     // Compiled timing files.
-    void GenerateOutputFile(const char* path, const tsDataField* apDataFields);
+    // 0, or -1 when the file was not written (reported, counted, and any previous file left as it was).
+    int GenerateOutputFile(const char* path, const tsDataField* apDataFields);
     int EncodeOutputData(uint8_t* buffer, uint32_t capacity, const tsDataField* apDataFields);
     int ReadCompiledFile(const char* path, const tsDataField* apDataFields);
     int DecodeOutputData(const uint8_t* image, const tsDataField* apDataFields);
@@ -156,9 +163,31 @@ private:
     const char* takeLabel(tsProgramEntry& entry, const char* labelStart, char* colon);
     void reportMissingSymbols(const tsDataField* apDataFields, int& result);
     tsProgramEntry& currentEntry() { return mModel->program[mModel->programLength]; }
+    // The outputs of a compilation: false (reported and counted) when the file could not be created or written.
+    bool openedOutput(const tcOutputFile& file, const std::string& fileName);
+    bool committedOutput(tcOutputFile& file, const std::string& fileName);
 
     void applyResetValues();
+    void buildLabelIndex();
 
     std::unique_ptr<tsModel, tsFreeDeleter> mModel;
     std::unique_ptr<tsLine[], tsFreeDeleter> mLines;  // the stored source lines, reused by every compilation
+
+    // The first entry that carries each label, in an open-addressing table of twice as many slots as entries
+    // (each slot: entry index + 1, or 0 when free); rebuilt on the first lookup after a label changed.
+    static constexpr std::size_t kLabelSlots = 2 * timing::kProgramCapacity;
+    std::array<int16_t, kLabelSlots> mLabelSlots{};
+    bool mLabelIndexCurrent = false;
+
+    // What the substitution needs to know of each define without reading its name: its first and last bytes and
+    // its length, kept in table order; and the first bytes of all names.
+    struct tsDefineKey
+    {
+        char first;
+        char last;
+        std::size_t length;
+    };
+    void syncDefineKeys();
+    std::vector<tsDefineKey> mDefineKeys;
+    text::tcByteSet mDefineFirstBytes;
 };

@@ -187,42 +187,48 @@ int tcTimingGenerator::DumpMicroCode(bool aPrint)
     return DecodeMicroCode(mRamSize, words.data(), aPrint);
 }
 
-int tcTimingGenerator::LoadCompiledTimingFile(const char* apPath, bool aPrint, const tsDataField* apDataFields)
+bool tcTimingGenerator::ReadImage(const char* apCaller, const char* apPath, const tsDataField* apDataFields,
+                                  std::vector<uint8_t>& arImage)
 {
-    ClearMaps();
-    if (!IsUsable())
-    {
-        return -1;
-    }
     if (apDataFields == nullptr)
     {
-        std::fprintf(stderr, "LoadCompiledTimingFile has no output description to lay out %s\n", apPath);
-        return -1;
+        std::fprintf(stderr, "%s has no output description to lay out %s\n", apCaller, apPath);
+        return false;
     }
     const std::unique_ptr<std::FILE, tsFileCloser> file(std::fopen(apPath, "rb"));
     if (!file)
     {
-        std::fprintf(stderr, "LoadCompiledTimingFile not able to open %s\n", apPath);
-        return -1;
+        std::fprintf(stderr, "%s not able to open %s\n", apCaller, apPath);
+        return false;
     }
-    const int recordSize = GetFieldValue("compilesize", "", nullptr, apDataFields);
-    if (recordSize < 0)
+    // Sized before anything is read: a hostile description must not make offsets wrap or the buffer huge.
+    const uint64_t recordSize = RecordSize(apDataFields);
+    if (recordSize > kMaxRecordBytes)
     {
-        std::fprintf(stderr, "LoadCompiledTimingFile output description gives no valid record size (%d)\n", recordSize);
-        return -1;
+        std::fprintf(stderr,
+                     "%s output description lays out %" PRIu64 " bytes, more than the %" PRIu32
+                     " a compiled timing file may hold\n",
+                     apCaller, recordSize, kMaxRecordBytes);
+        return false;
     }
-    std::vector<uint8_t> image(static_cast<size_t>(recordSize));
-    const size_t bytesRead = std::fread(image.data(), 1, image.size(), file.get());
-    if (bytesRead < image.size())
+    arImage.assign(static_cast<size_t>(recordSize), 0);
+    const size_t bytesRead = std::fread(arImage.data(), 1, arImage.size(), file.get());
+    if (bytesRead < arImage.size())
     {
-        std::fprintf(stderr, "LoadCompiledTimingFileFiles size %zu did not match expected size %d\n", bytesRead,
+        std::fprintf(stderr, "%sFiles size %zu did not match expected size %" PRIu64 "\n", apCaller, bytesRead,
                      recordSize);
-        return -1;
+        return false;
     }
-    const uint32_t programLength =
-        static_cast<uint32_t>(GetFieldValue("programlength", "", image.data(), apDataFields));
-    const int programOffset = GetFieldValue("programoffset", "", image.data(), apDataFields);
-    RegisterNames(image.data(), apDataFields);
+    return true;
+}
+
+bool tcTimingGenerator::ReadProgramWords(const char* apCaller, const std::vector<uint8_t>& aImage,
+                                         const tsDataField* apDataFields, std::vector<uint32_t>& arWords) const
+{
+    const uint8_t* image = aImage.data();
+    const uint64_t recordSize = aImage.size();
+    const uint32_t programLength = static_cast<uint32_t>(GetFieldValue("programlength", "", image, apDataFields));
+    const uint32_t programOffset = static_cast<uint32_t>(GetFieldValue("programoffset", "", image, apDataFields));
 
     // The length comes from the file; words beyond the program field are not in the buffer.
     const uint32_t bytesAfterProgram =
@@ -230,26 +236,81 @@ int tcTimingGenerator::LoadCompiledTimingFile(const char* apPath, bool aPrint, c
     const uint32_t programCapacity = std::min(static_cast<uint32_t>(timing::kProgramCapacity), bytesAfterProgram / 4);
     if (programLength > programCapacity)
     {
-        std::fprintf(stderr,
-                     "LoadCompiledTimingFile program length %" PRIu32 " exceeds the %" PRIu32
-                     " words of the program field\n",
-                     programLength, programCapacity);
-        return -1;
+        std::fprintf(stderr, "%s program length %" PRIu32 " exceeds the %" PRIu32 " words of the program field\n",
+                     apCaller, programLength, programCapacity);
+        return false;
     }
     if (programLength > mRamSize)
     {
-        std::fprintf(stderr, "LoadCompiledTimingFile program length %" PRIu32 " exceeds RAM size %" PRIu32 "\n",
-                     programLength, mRamSize);
-        return -1;
+        std::fprintf(stderr, "%s program length %" PRIu32 " exceeds RAM size %" PRIu32 "\n", apCaller, programLength,
+                     mRamSize);
+        return false;
     }
-    std::vector<uint32_t> program(programLength);
+    arWords.resize(programLength);
     for (uint32_t i = 0; i < programLength; ++i)
     {
-        program[i] = ReadLittleEndian32(&image[static_cast<size_t>(programOffset) + 4 * i]);
+        arWords[i] = ReadLittleEndian32(image + static_cast<size_t>(programOffset) + 4 * i);
     }
-    WriteMicroCode(0, programLength, program.data(), false, false);
-    DecodeMicroCode(programLength, program.data(), aPrint);
+    return true;
+}
+
+int tcTimingGenerator::LoadCompiledTimingFile(const char* apPath, bool aPrint, const tsDataField* apDataFields)
+{
+    ClearMaps();
+    constexpr const char* kCaller = "LoadCompiledTimingFile";
+    std::vector<uint8_t> image;
+    if (!IsUsable() || !ReadImage(kCaller, apPath, apDataFields, image))
+    {
+        return -1;
+    }
+    RegisterNames(image.data(), apDataFields);
+    std::vector<uint32_t> words;
+    if (!ReadProgramWords(kCaller, image, apDataFields, words))
+    {
+        return -1;
+    }
+    const uint32_t length = static_cast<uint32_t>(words.size());
+    WriteMicroCode(0, length, words.data(), false, false);
+    DecodeMicroCode(length, words.data(), aPrint);
     return 0;
+}
+
+int tcTimingGenerator::VerifyCompiledTimingFile(const char* apPath, const tsDataField* apDataFields)
+{
+    constexpr const char* kCaller = "VerifyCompiledTimingFile";
+    std::vector<uint8_t> image;
+    std::vector<uint32_t> words;
+    if (!IsUsable() || !ReadImage(kCaller, apPath, apDataFields, image) ||
+        !ReadProgramWords(kCaller, image, apDataFields, words))
+    {
+        return -1;
+    }
+    const uint32_t length = static_cast<uint32_t>(words.size());
+    std::vector<uint32_t> ram(length);
+    if (ReadMicroCode(0, length, ram.data()) != 0)
+    {
+        return -1;
+    }
+    uint32_t differing = 0;
+    for (uint32_t address = 0; address < length; ++address)
+    {
+        if (ram[address] == words[address])
+        {
+            continue;
+        }
+        if (++differing <= kMaxReportedDifferences)
+        {
+            std::printf("Addr 0x%04" PRIX32 " : expected 0x%08" PRIX32 " : found 0x%08" PRIX32 "\n", address,
+                        words[address], ram[address]);
+        }
+    }
+    if (differing == 0)
+    {
+        std::printf("%" PRIu32 " words verified\n", length);
+        return 0;
+    }
+    std::printf("%" PRIu32 " of %" PRIu32 " words differ\n", differing, length);
+    return 1;
 }
 
 void tcTimingGenerator::RegisterNames(const uint8_t* apImage, const tsDataField* apDataFields)

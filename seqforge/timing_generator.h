@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core_window.h"
 #include "data_fields.h"
@@ -18,6 +19,8 @@ public:
 
     // The largest RAM that DumpMicroCode reads; register 7 of something that is not this core may read anything.
     static constexpr uint32_t kMaxDumpWords = 65536;
+    // Differing words that a verification prints one by one before it only counts them.
+    static constexpr uint32_t kMaxReportedDifferences = 16;
 
     explicit tcTimingGenerator(uint32_t aAddress);
     explicit tcTimingGenerator(std::unique_ptr<tcCoreWindow> apWindow);
@@ -38,6 +41,9 @@ public:
     // The result of DecodeMicroCode over the whole RAM (1 all valid, 0 not), or -1 when the RAM was not read.
     int DumpMicroCode(bool aPrint);
     int LoadCompiledTimingFile(const char* apPath, bool aPrint, const tsDataField* apDataFields);
+    // Reads the program words back from the RAM and compares them with the file's: 0 when all match; 1 when some
+    // differ, each printed (up to kMaxReportedDifferences) with a count at the end; -1 when either was not read.
+    int VerifyCompiledTimingFile(const char* apPath, const tsDataField* apDataFields);
 
     int WriteControl(uint32_t aValue);
     void PulseStrobe();
@@ -50,6 +56,13 @@ public:
     std::string GetStringValue(const std::string& aName) const;
 
 private:
+    // The record of a compiled file, read whole; false, with a message that begins with apCaller, when the file
+    // cannot be read or is shorter than the description lays out.
+    static bool ReadImage(const char* apCaller, const char* apPath, const tsDataField* apDataFields,
+                          std::vector<uint8_t>& arImage);
+    // The program words of a record; false, with a message, when it holds more than its field or the RAM.
+    bool ReadProgramWords(const char* apCaller, const std::vector<uint8_t>& aImage, const tsDataField* apDataFields,
+                          std::vector<uint32_t>& arWords) const;
     void RegisterNames(const uint8_t* apImage, const tsDataField* apDataFields);
     void ClearMaps();
 

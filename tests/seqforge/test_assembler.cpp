@@ -159,6 +159,17 @@ TEST_F(AssemblerTest, FirstOfTwoEqualLabelsWinsAndFailedLinesKeepTheirLabel)
     EXPECT_EQ(word(1), 0x00010000u);
 }
 
+TEST_F(AssemblerTest, LabelLookupSeesLabelsDefinedAfterAnEarlierLookup)
+{
+    compile("0000000000000000 a: return\n");
+    EXPECT_EQ(compiler.FindLabel("b"), 0);
+    char line[] = "0000000000000000 b: return";
+    compiler.ParseProgramLine(line);
+    EXPECT_EQ(compiler.FindLabel("b"), 1);
+    EXPECT_EQ(compiler.FindLabel("a"), 0);
+    EXPECT_EQ(compiler.errorCount(), 1) << "only the first lookup of b failed";
+}
+
 TEST_F(AssemblerTest, FaultyLastLineLeavesItsFieldsInTheNextEntry)
 {
     compile("0000000000000001 first: return\n"

@@ -1,7 +1,11 @@
 // Tests of the seqforge command line, run in-process through RunSeqforge inside a scratch directory.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -174,6 +178,22 @@ TEST_F(CommandLineTest, ArgumentChecksAndDispatchMessages)
          "Cannot decode without specifying FPGA address\n"},
         {"deco is too short for decode", {"-a", "10", "deco"}, 255, "", "Unknown command deco\n"},
         {"setjum is unknown", {"-a", "10", "setjum"}, 255, "", "Unknown command setjum\n"},
+        {"verify without -a", {"verify", "-i", "a.ctf"}, 255, "", "Cannot verify without specifying FPGA address\n"},
+        {"verify without -i", {"-a", "10", "VERIFYING"}, 255, "", "infile not specified\n"},
+        {"verify without a description in force",
+         {"-d", "missing.desc", "-a", "10", "-i", "a.ctf", "verify"},
+         255,
+         "",
+         "BuildDataFieldsFromDescFile unable to open file missing.desc\n"
+         "Cannot verify without an output description\n"},
+        {"verif is unknown", {"-a", "10", "verif"}, 255, "", "Unknown command verif\n"},
+        {"dump without -i", {"-a", "10", "Dumpster"}, 255, "", "infile not specified\n"},
+        {"dump without a description in force",
+         {"-d", "missing.desc", "-i", "a.ctf", "dump"},
+         255,
+         "",
+         "BuildDataFieldsFromDescFile unable to open file missing.desc\n"
+         "Cannot dump without an output description\n"},
     };
     for (const tsArgumentCase& c : cases)
     {
@@ -249,6 +269,204 @@ TEST_F(CommandLineTest, CompileOfAMissingInputStillWritesBothFiles)
     EXPECT_EQ(run.out.rfind("Unable to open file <nothere.tim>\n", 0), 0u) << run.out;
     EXPECT_EQ(fs::file_size("nothere.ctf"), kDefaultCompiledSize);
     EXPECT_TRUE(fs::exists("nothere.lst"));
+}
+
+TEST_F(CommandLineTest, CompileOfADirectoryIsRefusedLikeAnInputThatDoesNotOpen)
+{
+    fs::create_directory("dir.tim");
+    const tsRunOutput run = RunCli({"compile", "-i", "dir.tim"});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out.rfind("Unable to open file <dir.tim>\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.find("Reading input file"), std::string::npos) << run.out;
+}
+
+TEST_F(CommandLineTest, CompileWithADescriptionOfAnAbsurdRecordWritesNoCompiledFile)
+{
+    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
+    WriteText("huge.desc", "program\npad 99999999999999999999\nchecksum\nterminate\n");
+    const tsRunOutput run = RunCli({"-d", "huge.desc", "compile", "-i", "a.tim"});
+    EXPECT_EQ(run.err, "BuildDataFieldsFromDescFile: record of 4294971395 bytes exceeds the 1048576 bytes a compiled "
+                       "timing file may hold\nGenerateOutputFile apDataFields was null\n");
+    EXPECT_FALSE(fs::exists("a.ctf"));
+    EXPECT_TRUE(fs::exists("a.lst"));
+}
+
+// Runs seqforge in a child process whose files may grow to aFileLimit bytes at most, as on a full file system:
+// a write beyond the limit fails with EFBIG. The child's standard output and error come back in out.
+tsRunOutput RunCliWithFileLimit(std::vector<std::string> args, rlim_t aFileLimit)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+    {
+        return {-1, "", "pipe failed"};
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {aFileLimit, aFileLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        args.insert(args.begin(), "seqforge");
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+        {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        const int status = RunSeqforge(static_cast<int>(args.size()), argv.data());
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    close(pipeEnds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    {
+        out.append(buffer, static_cast<size_t>(got));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ""};
+}
+
+TEST_F(CommandLineTest, FailedWritesAreErrorsAndLeaveThePreviousFilesAsTheyWere)
+{
+    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
+    ASSERT_EQ(RunCli({"compile", "-i", "a.tim"}).status, 0);
+    const std::vector<uint8_t> goodCompiled = ReadBytes("a.ctf");
+    const std::vector<uint8_t> goodListing = ReadBytes("a.lst");
+    const std::vector<uint8_t> source = ReadBytes("a.tim");
+    WriteText("a.tim", "#name changed\n" + std::string(source.begin(), source.end()));
+
+    const tsRunOutput run = RunCliWithFileLimit({"compile", "-i", "a.tim"}, 100);
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_NE(run.out.find("Unable to write file <a.ctf>: File too large\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Unable to write file <a.lst>: File too large\n"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadBytes("a.ctf"), goodCompiled);
+    EXPECT_EQ(ReadBytes("a.lst"), goodListing);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator("."))
+    {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.ctf", "a.lst", "a.tim"})) << "no temporary file stays behind";
+
+    // A source that could not be read stays -1 whatever the outputs did.
+    EXPECT_EQ(RunCliWithFileLimit({"compile", "-i", "missing.tim"}, 100).status, 255);
+}
+
+TEST_F(CommandLineTest, ADeviceIsWrittenInPlaceAndAFullOneIsAnError)
+{
+    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
+    fs::create_symlink("/dev/full", "a.ctf");
+    fs::create_symlink("/dev/null", "a.lst");
+    const tsRunOutput run = RunCli({"compile", "-i", "a.tim"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Unable to write file <a.ctf>: No space left on device\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::is_symlink("a.ctf"));
+    EXPECT_TRUE(fs::is_symlink("a.lst"));
+}
+
+TEST_F(CommandLineTest, ReplacingFollowsALinkAndKeepsThePermissions)
+{
+    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
+    fs::create_directory("kept");
+    WriteText("kept/a.ctf", "old");
+    fs::permissions("kept/a.ctf", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("kept/a.ctf", "a.ctf");
+    const tsRunOutput run = RunCli({"compile", "-i", "a.tim"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(fs::is_symlink("a.ctf"));
+    EXPECT_EQ(fs::file_size("kept/a.ctf"), kDefaultCompiledSize);
+    EXPECT_EQ(fs::status("kept/a.ctf").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(CommandLineTest, DumpPrintsHeaderSymbolsAndMicrocodeOfACompiledFile)
+{
+    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
+    ASSERT_EQ(RunCli({"compile", "-i", "a.tim"}).status, 0);
+    const tsRunOutput run = RunCli({"-i", "a.ctf", "dump"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    // The file holds no base and no clock period: those show what the reader starts from.
+    EXPECT_EQ(run.out, "Compiled Timing File: <a.ctf>\n"
+                       "   Message Version = 0\n"
+                       "   Timing Version = 0x0000\n"
+                       "   Name = noname\n"
+                       "   Base = nobase\n"
+                       "   Clock Period = 1.000 nsec\n"
+                       "   Program Length = 5\n"
+                       "\n\n======= Opcodes ======\n"
+                       "\n\n======= Addresses ======\n"
+                       "Addr1 = 1\nAddr2 = 2\nAddr3 = 3\nAddr4 = 4\n"
+                       "\n\n======= MicroCode ======\n"
+                       "MicroCode : Addr 0x0000 : Pyld 0x0001 : REPEAT 9\n"
+                       "MicroCode : Addr 0x0001 : Pyld 0x0000 : SETA 0x0004\n"
+                       "MicroCode : Addr 0x0002 : Pyld 0x0002 : LOOPA 0x0002\n"
+                       "MicroCode : Addr 0x0003 : Pyld 0x0000 : WAITT : RISING_EDGE 1 : INPUT_SEL 0x0002, "
+                       "KEEP_STATE 0x0001\n"
+                       "MicroCode : Addr 0x0004 : Pyld 0x0000 : JUMP 0x0000, ALT ADDR 1\n");
+    EXPECT_EQ(ReadBytes("a.ctf").size(), kDefaultCompiledSize) << "dump only reads";
+}
+
+TEST_F(CommandLineTest, DumpShowsEveryTableOfADescribedFileAndVariablesAsFloats)
+{
+    const std::string description = kExamples + "/sequencer.desc";
+    fs::copy_file(kExamples + "/sequencer.tim", "sequencer.tim");
+    ASSERT_EQ(RunCli({"-d", description, "compile", "-i", "sequencer.tim"}).status, 0);
+    const tsRunOutput run = RunCli({"dump", "-d", description, "-i", "sequencer.ctf"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* expected :
+         {"   Timing Version = 0x0102\n", "   Name = Seq120MXS\n", "   Program Length = 19\n",
+          "\n======= Opcodes ======\nreadrow = 1027c400\nAddr2 = 600d8400\n",
+          "\n======= Addresses ======\nAddr1 = 1\nAddr3 = 10\n", "PIXEL_MHZ = 1117028352 (float 74.25)\n",
+          "\n======= String Variables ======\nSENSOR = 120MXS\n", "MicroCode : Addr 0x0012 : Pyld"})
+    {
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << " in\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("MicroCode : Addr 0x0013"), std::string::npos) << "only the program length is decoded";
+}
+
+TEST_F(CommandLineTest, DumpEndsWithTheReadersFailure)
+{
+    WriteText("short.ctf", std::string(100, '\0'));
+    const struct
+    {
+        const char* path;
+        const char* out;
+    } cases[] = {{"nothere.ctf", "Unable to open file <nothere.ctf>\n"},
+                 {"short.ctf", "Unable to read file <short.ctf>\n"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const tsRunOutput run = RunCli({"-i", c.path, "dump"});
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+TEST_F(CommandLineTest, AnOutputThisProcessMayNotWriteIsNotReplaced)
+{
+    if (geteuid() == 0)
+    {
+        GTEST_SKIP() << "root may write any file";
+    }
+    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
+    WriteText("a.ctf", "kept");
+    fs::permissions("a.ctf", fs::perms::owner_read);
+    const tsRunOutput run = RunCli({"compile", "-i", "a.tim"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Unable to open file <a.ctf>\n"), std::string::npos) << run.out;
+    const std::vector<uint8_t> kept = ReadBytes("a.ctf");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "kept");
 }
 
 TEST_F(CommandLineTest, OutputNamesReplaceTheLastThreeCharactersOrAppendToShortPaths)

@@ -101,6 +101,52 @@ TEST(DescriptionFile, UnopenableFileGivesNoDescription)
     EXPECT_EQ(errors, "BuildDataFieldsFromDescFile unable to open file " + path + "\n");
 }
 
+TEST(DescriptionFile, RecordBeyondTheLimitGivesNoDescription)
+{
+    output_test::tcScratchDir scratch;
+    struct tsCase
+    {
+        const char* text;
+        const char* bytes;  // "" when the description is accepted
+    };
+    const tsCase cases[] = {
+        {"pad 99999999999999999999\nterminate\n", "4294967295"},
+        {"program\nname 1000000\nstringvar s 44481\nterminate\n", "1048577"},
+        {"program\nname 1000000\nstringvar s 44480\nterminate\n", ""},  // exactly the limit
+        {"program\nterminate\npad 99999999999999999999\n", ""},         // after the end marker: no record
+    };
+    for (const tsCase& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        output_test::WriteFile(scratch.path("big.desc"), c.text);
+        std::string errors;
+        const auto list = BuildQuietly(scratch.path("big.desc"), &errors);
+        if (c.bytes[0] == '\0')
+        {
+            EXPECT_NE(list, nullptr);
+            EXPECT_EQ(errors, "");
+        }
+        else
+        {
+            EXPECT_EQ(list, nullptr);
+            EXPECT_EQ(errors, std::string("BuildDataFieldsFromDescFile: record of ") + c.bytes +
+                                  " bytes exceeds the 1048576 bytes a compiled timing file may hold\n");
+        }
+    }
+}
+
+TEST(GetFieldValue, WalkPastTheLimitAnswersMinusOneWithoutReading)
+{
+    // The lengths sum to 2^32 + 4, which a 32-bit offset would wrap to 4.
+    const tsDataField fields[] = {{eeFieldPad, nullptr, nullptr, 0xFFFFFFFFu},
+                                  {eeFieldPad, nullptr, nullptr, 5},
+                                  {eeFieldChecksum, nullptr, nullptr, 0},
+                                  {eeFieldTerminate, nullptr, nullptr, 0}};
+    EXPECT_EQ(RecordSize(fields), 0x100000008u);
+    EXPECT_EQ(GetFieldValue("checksum", "", nullptr, fields), -1);
+    EXPECT_EQ(GetFieldValue("compilesize", "", nullptr, fields), -1);
+}
+
 TEST(DescriptionFile, EmptyFileIsJustTheEndMarker)
 {
     output_test::tcScratchDir scratch;

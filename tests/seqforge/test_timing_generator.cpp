@@ -480,16 +480,48 @@ TEST_F(TimingGeneratorTest, LoadWithoutADescriptionFails)
     EXPECT_TRUE(core.accesses().empty());
 }
 
-TEST_F(TimingGeneratorTest, LoadRefusesADescriptionWhoseRecordSizeOverflows)
+TEST_F(TimingGeneratorTest, LoadRefusesADescriptionWhoseRecordIsAbsurdBeforeReadingAnything)
 {
-    tsDataField fields[] = {{eeFieldPad, nullptr, nullptr, 3000000000u}, {eeFieldTerminate, nullptr, nullptr, 0}};
-    writeRecord(twentyWordRecord());
-    int result = 0;
-    const tsOutput output =
-        Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, fields); });
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(output.err, "LoadCompiledTimingFile output description gives no valid record size (-1294967296)\n");
-    EXPECT_TRUE(core.accesses().empty());
+    // Pads whose lengths wrap a 32-bit sum to a small record would address bytes far outside the image.
+    struct tsCase
+    {
+        const char* what;
+        std::vector<tsDataField> fields;
+        const char* bytes;
+    };
+    const tsCase cases[] = {
+        {"one pad beyond the limit",
+         {{eeFieldPad, nullptr, nullptr, 3000000000u}, {eeFieldTerminate, nullptr, nullptr, 0}},
+         "3000000000"},
+        {"pad and program wrapping to 4102 bytes",
+         {{eeFieldPad, nullptr, nullptr, 4294967290u},
+          {eeFieldProgram, nullptr, nullptr, 0},
+          {eeFieldProgramLength, nullptr, nullptr, 0},
+          {eeFieldTerminate, nullptr, nullptr, 0}},
+         "4294971390"},
+        {"one byte beyond the limit",
+         {{eeFieldPad, nullptr, nullptr, kMaxRecordBytes - 4},
+          {eeFieldProgramLength, nullptr, nullptr, 0},
+          {eeFieldPad, nullptr, nullptr, 1},
+          {eeFieldTerminate, nullptr, nullptr, 0}},
+         "1048577"},
+    };
+    // A 4094-byte file whose last word is a program length of 4.
+    std::vector<uint8_t> bytes(4094, 0);
+    WriteLittleEndian32(&bytes[4090], 4);
+    WriteBytes(recordPath.c_str(), bytes);
+    for (const tsCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int result = 0;
+        const tsOutput output =
+            Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, c.fields.data()); });
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(output.out, "");
+        EXPECT_EQ(output.err, std::string("LoadCompiledTimingFile output description lays out ") + c.bytes +
+                                  " bytes, more than the 1048576 a compiled timing file may hold\n");
+        EXPECT_TRUE(core.accesses().empty()) << Describe(core.accesses());
+    }
 }
 
 TEST_F(TimingGeneratorTest, LoadWithADescriptionWithoutProgramFieldAcceptsNoProgramWords)
@@ -811,6 +843,10 @@ TEST_F(DevMemWindowTest, FailuresToOpenOrMapLeaveAnUnusableDriver)
         {missing, 0x1000, missing + ": No such file or directory\n"},
         {"/dev/null", 0x1000, "mmap: No such device\n"},
         {"/dev/null", 0x1002, "FPGA address 0x00001002 is not on a 32-bit register boundary\n"},
+        // The registers of a core this close to the top would lie past the 32-bit address space.
+        {"/dev/null", 0xFFFFFFF0, "FPGA address 0xFFFFFFF0 leaves no room for the core's registers below 4 GiB\n"},
+        {"/dev/null", 0xFFFFFE04, "FPGA address 0xFFFFFE04 leaves no room for the core's registers below 4 GiB\n"},
+        {"/dev/null", 0xFFFFFE00, "mmap: No such device\n"},  // its 128 registers end at 4 GiB exactly
     };
     for (const tsCase& c : cases)
     {
@@ -825,6 +861,107 @@ TEST_F(DevMemWindowTest, FailuresToOpenOrMapLeaveAnUnusableDriver)
         EXPECT_EQ(output.err, c.err);
         EXPECT_FALSE(generator->IsUsable());
         EXPECT_EQ(generator->GetRamSize(), 0u);
+    }
+}
+
+}  // namespace
+
+namespace
+{
+
+struct tsVerifyCase
+{
+    const char* what;
+    std::vector<uint32_t> corrupted;  // RAM addresses whose word is changed after the load
+    int status;
+    std::string out;
+};
+
+std::string DifferenceLine(uint32_t aAddress, uint32_t aExpected, uint32_t aFound)
+{
+    char line[80];
+    std::snprintf(line, sizeof line, "Addr 0x%04X : expected 0x%08X : found 0x%08X\n", static_cast<unsigned>(aAddress),
+                  static_cast<unsigned>(aExpected), static_cast<unsigned>(aFound));
+    return line;
+}
+
+std::string DifferenceLines(uint32_t aFirst, uint32_t aCount)
+{
+    const std::vector<uint32_t> program = RepeatProgram(20);
+    std::string lines;
+    for (uint32_t address = aFirst; address < aFirst + aCount; ++address)
+    {
+        lines += DifferenceLine(address, program[address], program[address] ^ 0x8000u);
+    }
+    return lines;
+}
+
+TEST_F(CoreCommandTest, VerifyComparesTheProgramWithTheRamAndReportsEachDifference)
+{
+    std::vector<uint32_t> all(20);
+    for (uint32_t i = 0; i < 20; ++i)
+    {
+        all[i] = i;
+    }
+    const tsVerifyCase cases[] = {
+        {"all match", {}, 0, "20 words verified\n"},
+        {"one word", {7}, 1, DifferenceLines(7, 1) + "1 of 20 words differ\n"},
+        {"first and last", {0, 19}, 1, DifferenceLines(0, 1) + DifferenceLines(19, 1) + "2 of 20 words differ\n"},
+        {"more than are listed", all, 1, DifferenceLines(0, 16) + "20 of 20 words differ\n"},
+    };
+    writeRecord(twentyWordRecord());
+    for (const tsVerifyCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Capture([&] { ASSERT_EQ(RunLoadCommand(kCoreAddress, recordPath.c_str(), DefaultDataFields()), 0); });
+        for (const uint32_t address : c.corrupted)
+        {
+            core.ram()[address] ^= 0x8000u;
+        }
+        core.ram()[20] = 0x12345678;  // beyond the program: not compared
+        core.clearAccesses();
+        int status = -2;
+        const tsOutput output =
+            Capture([&] { status = RunVerifyCommand(kCoreAddress, recordPath.c_str(), DefaultDataFields()); });
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(output.out, c.out);
+        EXPECT_EQ(output.err, "");
+        EXPECT_EQ(core.count(W, 5), 1u);
+        EXPECT_EQ(core.count(R, 6), 20u);
+        EXPECT_EQ(core.count(W, 6), 0u) << "verify never writes the RAM";
+    }
+}
+
+TEST_F(CoreCommandTest, VerifyFailsWhenTheFileOrTheCoreCannotBeRead)
+{
+    struct tsCase
+    {
+        const char* what;
+        bool usable;
+        uint32_t programLength;
+        std::string err;
+    };
+    const tsCase cases[] = {
+        {"unusable core", false, 20, ""},
+        {"missing file", true, 20, "VerifyCompiledTimingFile not able to open " + recordPath + ".missing\n"},
+        {"longer than the RAM", true, 513, "VerifyCompiledTimingFile program length 513 exceeds RAM size 512\n"},
+    };
+    for (const tsCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        usable = c.usable;
+        tsDefaultRecord record = twentyWordRecord();
+        record.programLength = c.programLength;
+        writeRecord(record);
+        const std::string path = c.err.find("missing") != std::string::npos ? recordPath + ".missing" : recordPath;
+        core.clearAccesses();
+        int status = 0;
+        const tsOutput output =
+            Capture([&] { status = RunVerifyCommand(kCoreAddress, path.c_str(), DefaultDataFields()); });
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(output.out, "");
+        EXPECT_EQ(output.err, c.err);
+        EXPECT_EQ(core.count(R, 6), 0u);
     }
 }
 

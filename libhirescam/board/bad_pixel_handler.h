@@ -97,7 +97,8 @@ public:
         return isSet ? ack() : ack(carrotNumber(value));
     }
 
-    // Gets store the core's state in aValue; sets take it. 0 for every operation; an unknown one does nothing.
+    // Gets store the core's state in aValue; sets take it. 0, or 4 when switching on found no map that loads;
+    // an unknown operation does nothing.
     virtual int execute(teBadPixelOp aOp, int& aValue)
     {
         switch (aOp)
@@ -112,9 +113,16 @@ public:
             aValue = mpCore->onState();
             break;
         case eeSetOnState:
-            // Replacement on loads the last map the core was given; off loads an empty one.
-            mpCore->setData(aValue != 0 ? mpCore->defaultData() : std::string());
+        {
+            // Replacement on loads the last map the core was given; off loads an empty one. On with no map, or with
+            // one that does not load, leaves replacement off, which the caller must hear.
+            const std::string map = aValue != 0 ? mpCore->defaultData() : std::string();
+            if (!mpCore->setData(map) || (aValue != 0 && map.empty()))
+            {
+                return eeModeNotAccepted;
+            }
             break;
+        }
         }
         return eeSuccess;
     }

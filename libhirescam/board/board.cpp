@@ -41,6 +41,16 @@ tc120MXSSensorBoard::tc120MXSSensorBoard(const std::string& aDevice)
 // the sensor is not powered down: the framework stops the board before it deletes it.
 tc120MXSSensorBoard::~tc120MXSSensorBoard() = default;
 
+int tc120MXSSensorBoard::sensorCode(int aCode)
+{
+    if (aCode == tc120MXS::kNotSent)
+    {
+        updateStatusFMT(tcStatusReporter::eeError, "Sensor register 0x%03X not written",
+                        static_cast<unsigned>(mSensor.lastUnsentRegister()));
+    }
+    return aCode;
+}
+
 int tc120MXSSensorBoard::setClockSetting(int /*aSetting*/) { return eeNotSupported; }
 
 int tc120MXSSensorBoard::setVerticalBin(int /*aFactor*/) { return eeNotSupported; }
@@ -68,6 +78,10 @@ int tc120MXSSensorBoard::setMirroring(bool /*aHorizontal*/, bool /*aVertical*/) 
 
 int tc120MXSSensorBoard::getMirroring(bool /*aVertical*/, bool* apMirrored)
 {
+    if (apMirrored == nullptr)
+    {
+        return eeArgumentOutOfRange;
+    }
     *apMirrored = false;
     return eeNotSupported;
 }

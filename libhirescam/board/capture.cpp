@@ -1,4 +1,5 @@
 // tc120MXSSensorBoard capture control: start, stop, the trigger mode and the trigger input's Handler.
+#include "board_lock_guard.h"
 #include "sensor_board_120mxs.h"
 
 #include "system.h"
@@ -36,6 +37,8 @@ void tc120MXSSensorBoard::startPwmPeriod(std::chrono::microseconds aTimeout)
 
 int tc120MXSSensorBoard::start()
 {
+    // setROI holds the lock while it checks that no capture runs and programs the region.
+    const tcBoardLockGuard lock(m_boardMutex);
     if (validate() != eeSuccess)
     {
         return eeModeNotAccepted;
@@ -51,8 +54,10 @@ int tc120MXSSensorBoard::start()
     if (mTriggerMode.load() != eeFreeRunning)
     {
         m_streamer.setMode(kStreamTriggeredMode);
-        const unsigned count = static_cast<unsigned>(m_streamer.getBufferCount());
-        m_streamer.setBufferCount(static_cast<int>((2 * count) & kStreamCountMask));
+        // Doubled from the count before this capture, which stop() gives back: repeated cycles do not compound.
+        const int count = m_streamer.getBufferCount();
+        mBufferCountBeforeCapture = count;
+        m_streamer.setBufferCount(static_cast<int>((2 * static_cast<unsigned>(count)) & kStreamCountMask));
         mSensor.setFrameState(mSensor.captureFrameState());
         settle();
         startPwmPeriod(halfInterval);
@@ -79,6 +84,11 @@ int tc120MXSSensorBoard::stop()
     platform::sys().usleep(static_cast<std::uint32_t>(mFrameInterval.load()));
     mFpga.pwm().enableCore(false);
     mFpga.resetPipeline(true);
+    if (mBufferCountBeforeCapture)
+    {
+        m_streamer.setBufferCount(*mBufferCountBeforeCapture);
+        mBufferCountBeforeCapture.reset();
+    }
     updateStatus(tcStatusReporter::eeCaptureEnded, "Ending capture...");
     return eeSuccess;
 }

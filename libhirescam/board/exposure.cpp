@@ -41,7 +41,7 @@ int tc120MXSSensorBoard::setExposure(int aExposureMicroS)
         const auto frames = static_cast<std::uint32_t>(aExposureMicroS / readout + 1);
         setFrameInterval(static_cast<int>(frames * static_cast<std::uint32_t>(readout)));
     }
-    const int code = mSensor.setExposure(std::chrono::microseconds{aExposureMicroS});
+    const int code = sensorCode(mSensor.setExposure(std::chrono::microseconds{aExposureMicroS}));
     mExposure = mSensor.getExposure().count();
     publish(words::kExposure, mExposure);
     return code;
@@ -85,7 +85,7 @@ int tc120MXSSensorBoard::setFrameInterval(int aIntervalMicroS)
     mFrameInterval = interval;
     publish(words::kFrameInterval, interval);
     // The exposure never outlasts the new interval.
-    const int code = mSensor.setExposure(std::chrono::microseconds{std::min(interval, low32(mExposure))});
+    const int code = sensorCode(mSensor.setExposure(std::chrono::microseconds{std::min(interval, low32(mExposure))}));
     mExposure = mSensor.getExposure().count();
     publish(words::kExposure, mExposure);
     return code;

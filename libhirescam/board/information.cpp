@@ -1,9 +1,9 @@
 // tc120MXSSensorBoard information and diagnostics: camera info, version, pixel depth, test patterns, peek and poke.
+#include "board_file.h"
 #include "board_lock_guard.h"
 #include "sensor_board_120mxs.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace RozEdarur
 {
@@ -23,6 +23,8 @@ constexpr const char* kVersionFiles[] = {
     "version/io_board_rev.txt",  "version/kernel_version.txt",
 };
 constexpr const char* kUnknownVersion = "???";
+// A version file holds one short line.
+constexpr std::size_t kVersionFileSizeLimit = 4096;
 
 // The board has no temperature reading of its own.
 constexpr const char* kNoTemperature = "-275";
@@ -46,21 +48,23 @@ constexpr tsPixelDepth kPixelDepths[] = {
 // The first line of a version file, or "???" when the file cannot be opened or read.
 std::string versionLine(const char* apPath)
 {
-    std::ifstream file(apPath);
-    std::string line;
-    if (!file.is_open())
+    const platform::tsBoardFile file = platform::readBoardFile(apPath, kVersionFileSizeLimit);
+    if (file.status != platform::tsBoardFile::eeRead)
     {
         return kUnknownVersion;
     }
-    // A read that stops at the end of the file still gives its line; an empty file gives an empty one.
-    std::getline(file, line);
-    return file.bad() || (file.fail() && !file.eof()) ? kUnknownVersion : line;
+    // A file without a line end gives its whole text; an empty file gives an empty line.
+    return file.text.substr(0, file.text.find('\n'));
 }
 
 }  // namespace
 
 int tc120MXSSensorBoard::GetCameraInfo(tsCameraInfo* apInfo)
 {
+    if (apInfo == nullptr)
+    {
+        return eeArgumentOutOfRange;
+    }
     std::memset(apInfo, 0, sizeof *apInfo);
     std::strncpy(apInfo->modelName, kModelName, sizeof apInfo->modelName - 1);
     std::strncpy(apInfo->makerName, kMakerName, sizeof apInfo->makerName - 1);
@@ -117,8 +121,23 @@ int tc120MXSSensorBoard::setColor(bool aColor)
     return eeSuccess;
 }
 
+void tc120MXSSensorBoard::changeBiasSubtract(std::uint32_t aField, std::uint32_t aValue)
+{
+    // Locked like setTestPattern, so a pattern cannot start or end between the read and the write.
+    const tcBoardLockGuard lock(m_boardMutex);
+    // While a pattern shows, the word the pattern's end restores takes the change.
+    if (mTestPattern.load() != eeTestPatternOff)
+    {
+        mSavedBiasSubtract = (mSavedBiasSubtract & ~aField) | aValue;
+        return;
+    }
+    frameCtrl().setBiasSubtract((frameCtrl().readBiasSubtract() & ~aField) | aValue);
+}
+
 int tc120MXSSensorBoard::setTestPattern(teTestPattern aPattern)
 {
+    // Register-file bias changes may come from another thread meanwhile.
+    const tcBoardLockGuard lock(m_boardMutex);
     // Bias subtraction is off while a pattern shows; the word to restore is the last one that was on.
     const std::uint32_t bias = frameCtrl().readBiasSubtract();
     if (bias != 0)
@@ -129,13 +148,15 @@ int tc120MXSSensorBoard::setTestPattern(teTestPattern aPattern)
     switch (aPattern)
     {
     case eeTestPatternOff:
+    {
         if (mTestPattern.load() != eeTestPatternOff && mSavedBiasSubtract != 0)
         {
             frameCtrl().setBiasSubtract(mSavedBiasSubtract);
         }
-        mSensor.setTestPattern(tc120MXS::eeTestPatternOff);
+        const int code = sensorCode(mSensor.setTestPattern(tc120MXS::eeTestPatternOff));
         mTestPattern = eeTestPatternOff;
-        return eeSuccess;
+        return code;
+    }
     case eeTestPatternRamp:
     case eeTestPatternHorizontalRamp:
         sensorPattern = tc120MXS::eeTestPattern3;
@@ -146,16 +167,20 @@ int tc120MXSSensorBoard::setTestPattern(teTestPattern aPattern)
     default:
         return eeArgumentOutOfRange;
     }
-    mSensor.setTestPattern(sensorPattern);
+    const int code = sensorCode(mSensor.setTestPattern(sensorPattern));
     mTestPattern = aPattern;
     frameCtrl().setBiasSubtract(0);
-    return eeSuccess;
+    return code;
 }
 
 teTestPattern tc120MXSSensorBoard::getTestPattern() { return mTestPattern; }
 
 int tc120MXSSensorBoard::peek(int aRegister, int* apValue)
 {
+    if (apValue == nullptr)
+    {
+        return eeArgumentOutOfRange;
+    }
     if (aRegister >= kRegisterLimit)
     {
         updateStatusFMT(tcStatusReporter::eeProgress, "Peek: Register 0x%03X too large",
@@ -187,8 +212,8 @@ int tc120MXSSensorBoard::poke(int aRegister, int aValue)
                         static_cast<unsigned>(aRegister));
         return eeArgumentOutOfRange;
     }
-    mSensor.writeRegister(static_cast<std::uint16_t>(aRegister), static_cast<std::uint32_t>(aValue));
-    return eeSuccess;
+    const bool sent = mSensor.writeRegister(static_cast<std::uint16_t>(aRegister), static_cast<std::uint32_t>(aValue));
+    return sent ? eeSuccess : sensorCode(tc120MXS::kNotSent);
 }
 
 }  // namespace RozEdarur

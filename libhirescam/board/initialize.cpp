@@ -1,4 +1,5 @@
 // tc120MXSSensorBoard::initialize: brings the constructed board to ready for capture.
+#include "board_lock_guard.h"
 #include "register_file.h"
 #include "register_file_words.h"
 #include "sensor_board_120mxs.h"
@@ -6,6 +7,8 @@
 #include "ini_reader.h"
 
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace RozEdarur
@@ -18,10 +21,10 @@ constexpr const char* kConfigFile = "120mxs_config.ini";
 constexpr const char* kSettings = "Settings";
 
 // Start values when the configuration file does not give them.
-constexpr unsigned long kDefaultLaneInvertMask = 0x0200443A;
-constexpr long kDefaultFrameIntervalMicroS = 106713;
-constexpr long kDefaultExposureMicroS = 80000;
-constexpr long kDefaultVerticalBin = 1;
+constexpr std::uint32_t kDefaultLaneInvertMask = 0x0200443A;
+constexpr int kDefaultFrameIntervalMicroS = 106713;
+constexpr int kDefaultExposureMicroS = 80000;
+constexpr int kDefaultVerticalBin = 1;
 
 // The frame pulse before the sensor's own timing is known: the default frame interval, a 1 µs pulse.
 constexpr std::chrono::microseconds kStartPwmPeriod{106713};
@@ -32,9 +35,20 @@ constexpr tc120MXS::teGain kStartGain = tc120MXS::eeGain15;
 // Bias subtraction enabled (bit 31) at 400.
 constexpr std::uint32_t kStartBiasSubtract = 0x80000190;
 
-int setting(const INIReader& aReader, const char* apKey, long aDefault)
+// A value the setting's type cannot hold is invalid, like one that is no number: the default holds, whatever the
+// width of long on the machine.
+int setting(const INIReader& aReader, const char* apKey, int aDefault)
 {
-    return static_cast<int>(aReader.GetInteger(kSettings, apKey, aDefault));
+    // 64-bit, so that the comparisons mean something where long is as narrow as int.
+    const std::int64_t value = aReader.GetInteger(kSettings, apKey, aDefault);
+    return value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max() ? aDefault
+                                                                                              : static_cast<int>(value);
+}
+
+std::uint32_t unsignedSetting(const INIReader& aReader, const char* apKey, std::uint32_t aDefault)
+{
+    const std::uint64_t value = aReader.GetUnsignedInteger(kSettings, apKey, aDefault);
+    return value > std::numeric_limits<std::uint32_t>::max() ? aDefault : static_cast<std::uint32_t>(value);
 }
 
 }  // namespace
@@ -52,8 +66,7 @@ int tc120MXSSensorBoard::initialize()
         updateStatus(tcStatusReporter::eeError, "FPGA Initialization error!");
         return missingCores;
     }
-    frameCtrl().setLaneInversion(
-        static_cast<unsigned>(config.GetUnsignedInteger(kSettings, "LaneInvertMask", kDefaultLaneInvertMask)));
+    frameCtrl().setLaneInversion(unsignedSetting(config, "LaneInvertMask", kDefaultLaneInvertMask));
 
     tcPwm& pwm = mFpga.pwm();
     try
@@ -109,8 +122,12 @@ int tc120MXSSensorBoard::initialize()
     registerFile.update_word(words::kFormat, words::kFormatValue);
     mSensor.setGain(kStartGain);
     registerFile.update_word(words::kGain, kStartGain);
-    mSavedBiasSubtract = kStartBiasSubtract;
-    frameCtrl().setBiasSubtract(mSavedBiasSubtract);
+    {
+        // Register-file writes reach the board from here on, also on other threads.
+        const tcBoardLockGuard lock(m_boardMutex);
+        mSavedBiasSubtract = kStartBiasSubtract;
+        frameCtrl().setBiasSubtract(mSavedBiasSubtract);
+    }
     registerFile.update_word(words::kBiasValue, mSavedBiasSubtract & ~kBiasSubtractEnable);
     registerFile.update_word(words::kBiasEnable, mSavedBiasSubtract >> 31);
     frameCtrl().dumpRegisters();

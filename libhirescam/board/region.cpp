@@ -1,4 +1,5 @@
 // tc120MXSSensorBoard region of interest: validation, the sensor's readout rows and the frame controller's image.
+#include "board_lock_guard.h"
 #include "register_file.h"
 #include "register_file_words.h"
 #include "sensor_board_120mxs.h"
@@ -52,6 +53,8 @@ int tc120MXSSensorBoard::setROI(ROI aRegion)
 {
     say("SetROI enter");
     say("SetROI region" + aRegion.toString());
+    // Held from the capturing check through the programming, so that start() cannot come in between.
+    const tcBoardLockGuard lock(m_boardMutex);
     int result;
     if (isCapturing())
     {
@@ -82,7 +85,7 @@ int tc120MXSSensorBoard::programMultipleROI()
     const std::uint32_t factor = mVerticalBinning;
     const auto startRow = static_cast<std::uint16_t>(static_cast<std::uint32_t>(region.y) * factor);
     const auto endRow = static_cast<std::uint16_t>(static_cast<std::uint32_t>(region.y + region.height - 1) * factor);
-    const int code = mSensor.setROIArea(startRow, endRow);
+    const int code = sensorCode(mSensor.setROIArea(startRow, endRow));
     if (code != 0)
     {
         say("programMultipleROIsetROIArea Error" + std::to_string(code));
@@ -103,24 +106,26 @@ int tc120MXSSensorBoard::programMultipleROI()
 ROI tc120MXSSensorBoard::getImageROI()
 {
     ROI image = getROI();
-    if (m_roiCount == 1)
+    // One copy: the framework may resize the list on another thread meanwhile.
+    const tsRegionList list = regionList();
+    if (list.count == 1)
     {
         return image;
     }
     // Several regions are stacked: the columns of the first, from the topmost row, all their rows. With no region
     // listed the image has no rows; its place comes from the list's first entry, or the board's region without one.
-    if (!m_roiList.empty())
+    if (!list.regions.empty())
     {
-        image.x = m_roiList.front().x;
-        image.width = m_roiList.front().width;
-        image.y = m_roiList.front().y;
+        image.x = list.regions.front().x;
+        image.width = list.regions.front().width;
+        image.y = list.regions.front().y;
     }
-    const std::size_t listed = std::min(static_cast<std::size_t>(std::max(m_roiCount, 0)), m_roiList.size());
+    const std::size_t listed = std::min(static_cast<std::size_t>(std::max(list.count, 0)), list.regions.size());
     std::uint16_t rows = 0;
     for (std::size_t index = 0; index < listed; ++index)
     {
-        image.y = std::min(image.y, m_roiList[index].y);
-        rows = static_cast<std::uint16_t>(rows + static_cast<std::uint32_t>(m_roiList[index].height));
+        image.y = std::min(image.y, list.regions[index].y);
+        rows = static_cast<std::uint16_t>(rows + static_cast<std::uint32_t>(list.regions[index].height));
     }
     image.height = rows;
     return image;

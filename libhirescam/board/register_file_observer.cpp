@@ -44,25 +44,23 @@ void tc120MXSSensorBoard::tcRegFileObs::update(tsUpdate aNotification)
     {
         return;
     }
-    tcCanon120FrameCtrl& frameCtrl = mpBoard->frameCtrl();
     const std::uint32_t value = aNotification.value;
     switch (aNotification.address)
     {
     case words::kGain:
         if (isSensorGain(value))
         {
-            mpBoard->mSensor.setGain(static_cast<tc120MXS::teGain>(value));
+            mpBoard->sensorCode(mpBoard->mSensor.setGain(static_cast<tc120MXS::teGain>(value)));
         }
         break;
     case words::kBiasValue:
         if (value <= kBiasSubtractValueMask)
         {
-            frameCtrl.setBiasSubtract((frameCtrl.readBiasSubtract() & ~kBiasSubtractValueMask) | value);
+            mpBoard->changeBiasSubtract(kBiasSubtractValueMask, value);
         }
         break;
     case words::kBiasEnable:
-        frameCtrl.setBiasSubtract(value != 0 ? frameCtrl.readBiasSubtract() | kBiasSubtractEnable
-                                             : frameCtrl.readBiasSubtract() & ~kBiasSubtractEnable);
+        mpBoard->changeBiasSubtract(kBiasSubtractEnable, value != 0 ? kBiasSubtractEnable : 0);
         break;
     case words::kVerticalBinning:
         changeVerticalBinning(value);
@@ -77,7 +75,7 @@ void tc120MXSSensorBoard::tcRegFileObs::changeVerticalBinning(std::uint32_t aFac
 {
     tc120MXSSensorBoard& board = *mpBoard;
     const std::uint16_t previous = board.mVerticalBinning;
-    if (board.mSensor.setVerticalMode(aFactor) != 0)
+    if (board.sensorCode(board.mSensor.setVerticalMode(aFactor)) != eeSuccess)
     {
         return;
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace RozEdarur
@@ -100,6 +101,11 @@ private:
     // One PWM period ended by its interrupt: the frame pulse of a triggered frame or the start of free-running.
     void startPwmPeriod(std::chrono::microseconds aTimeout);
     void setRegion(const ROI& aRegion);
+    // Replaces the bits aField of the bias-subtract word with aValue: in the frame controller, or while a test
+    // pattern shows in the saved word.
+    void changeBiasSubtract(std::uint32_t aField, std::uint32_t aValue);
+    // Passes a sensor code on; a write the sensor did not get (tc120MXS::kNotSent) is reported with its register.
+    int sensorCode(int aCode);
     tcCanon120FrameCtrl& frameCtrl() { return mFpga.frameCtrl(); }
 
     tc120MXSFpga mFpga;
@@ -115,7 +121,10 @@ private:
     // The region is four words that setROI (framework or register-file thread) replaces as a whole.
     mutable std::mutex mRegionLock;
     ROI mRegion;
+    // Guarded by the board lock: register-file bias writes and test patterns change it from different threads.
     std::uint32_t mSavedBiasSubtract = 0;
+    // The stream's buffer count before a triggered start doubled it; stop() restores it.
+    std::optional<int> mBufferCountBeforeCapture;
     tcRegFileObs mRegFileObs;
 };
 

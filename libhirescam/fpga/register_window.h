@@ -1,35 +1,19 @@
-// tcRegisterWindow: one physical window of 32-bit FPGA registers mapped from /dev/mem through the system seam.
+// tcRegisterWindow: one physical window of 32-bit FPGA registers mapped from /dev/mem, sized in registers.
 #pragma once
+
+#include "core_window.h"
 
 #include <cstdint>
 
-class tcRegisterWindow
+// The core library's window, so the plug-in's cores and the library's share one mapping and one unmapped-window
+// behaviour: a window that did not map reads 0 and drops writes instead of touching memory.
+class tcRegisterWindow : public tcCoreWindow
 {
 public:
     // Maps aCount registers from physical address aBase (any 4-byte alignment). Failures are reported with
     // perror ("/dev/mem" or "mmap") and leave ok() false; nothing throws.
-    tcRegisterWindow(std::uint32_t aBase, std::uint32_t aCount);
-    ~tcRegisterWindow();
-    tcRegisterWindow(const tcRegisterWindow&) = delete;
-    tcRegisterWindow& operator=(const tcRegisterWindow&) = delete;
-
-    bool ok() const { return mOk; }
-    // One volatile 32-bit access at a byte offset from the requested base; only while ok(). Indivisible, as the bus
-    // makes it: the frame controller is used from the framework's thread and from register-file notifications.
-    std::uint32_t read(std::uint32_t aOffset) const
+    tcRegisterWindow(std::uint32_t aBase, std::uint32_t aCount)
+        : tcCoreWindow(aBase, std::size_t{aCount} * sizeof(std::uint32_t))
     {
-        return __atomic_load_n(&mRegisters[aOffset / sizeof(std::uint32_t)], __ATOMIC_RELAXED);
     }
-    void write(std::uint32_t aOffset, std::uint32_t aValue)
-    {
-        __atomic_store_n(&mRegisters[aOffset / sizeof(std::uint32_t)], aValue, __ATOMIC_RELAXED);
-    }
-
-private:
-    volatile std::uint32_t* mRegisters;
-    // After mapping: the page-aligned physical address and the length in bytes that were mapped.
-    std::uint32_t mPhysicalBase;
-    std::uint32_t mLength;
-    bool mOk;
-    std::int32_t mPageOffset;
 };

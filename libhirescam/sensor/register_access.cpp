@@ -23,24 +23,27 @@ std::uint32_t& shadowEntry(std::map<std::uint16_t, std::uint32_t>& aShadow, std:
 
 }  // namespace
 
-void tc120MXS::writeRegister(std::uint16_t aAddress, std::uint32_t aValue)
+bool tc120MXS::writeRegister(std::uint16_t aAddress, std::uint32_t aValue)
 {
     tcRegisterLockGuard guard(mRegisterLock);
-    writeRegisterUnlocked(aAddress, aValue);
+    return writeRegisterUnlocked(aAddress, aValue);
 }
 
-void tc120MXS::writeRegisterUnlocked(std::uint16_t aAddress, std::uint32_t aValue)
+bool tc120MXS::writeRegisterUnlocked(std::uint16_t aAddress, std::uint32_t aValue)
 {
     auto frame = sensor120mxs::registerWriteFrame(aAddress, aValue);
-    const long sent = mSpi.write(reinterpret_cast<char*>(frame.data()), static_cast<long>(frame.size()));
-    if (sent != static_cast<long>(frame.size()))
+    const bool sent = mSpi.write(reinterpret_cast<char*>(frame.data()), static_cast<long>(frame.size())) ==
+                      static_cast<long>(frame.size());
+    if (!sent)
     {
         // The device has said why; this names the register whose shadow value the sensor did not get.
         std::cerr << "void tc120MXS::writeRegisterUnlocked(uint16_t, uint32_t): register " << aAddress
                   << " not sent to the sensor" << std::endl;
+        mLastUnsentRegister = aAddress;
     }
     // Kept even so: later field writes build on the value meant for the sensor and send it again.
     mShadow[aAddress] = aValue;
+    return sent;
 }
 
 int tc120MXS::readShadowRegister(std::uint16_t aAddress, std::uint32_t& aValue)
@@ -55,12 +58,12 @@ int tc120MXS::readShadowRegister(std::uint16_t aAddress, std::uint32_t& aValue)
     return 0;
 }
 
-void tc120MXS::setRegisterField(std::uint16_t aAddress, std::uint32_t aValue, std::uint32_t aMask, std::uint8_t aShift)
+bool tc120MXS::setRegisterField(std::uint16_t aAddress, std::uint32_t aValue, std::uint32_t aMask, std::uint8_t aShift)
 {
     // One locked step, so no other write can fall between the read and the write of the register.
     tcRegisterLockGuard guard(mRegisterLock);
     const std::uint32_t old = shadowEntry(mShadow, aAddress, "setRegisterField");
-    writeRegisterUnlocked(aAddress, (old & ~(aMask << aShift)) | ((aValue & aMask) << aShift));
+    return writeRegisterUnlocked(aAddress, (old & ~(aMask << aShift)) | ((aValue & aMask) << aShift));
 }
 
 std::uint32_t tc120MXS::getRegisterField(std::uint16_t aAddress, std::uint32_t aMask, std::uint8_t aShift)

@@ -1,10 +1,10 @@
 // tc120MXS register scripts: hexadecimal register writes and delays played to the sensor under the register lock.
+#include "board_file.h"
 #include "register_lock.h"
 #include "system.h"
 #include "tc120mxs.h"
 
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -17,6 +17,7 @@ const char* const kInitScript = "120MXS_registers.txt";
 
 constexpr std::uint16_t kDelayAddress = 0x400;  // a script line with this address waits instead of writing
 constexpr useconds_t kClockStartUs = 10;        // master clock running before the first register write
+constexpr std::size_t kScriptSizeLimit = 1024 * 1024;
 
 // One script line's reading: what it names and how the stream ended up.
 struct tsScriptLine
@@ -31,17 +32,31 @@ struct tsScriptLine
     bool bad = false;
 };
 
+// Reads one hexadecimal number unless only blanks are left; true when the line ended before it. A number that was
+// there but could not be read (not a digit, or too large) fails the stream, also at the end of the line.
+template <typename tNumber>
+bool endedBefore(std::istringstream& aNumbers, tNumber& aNumber)
+{
+    if (aNumbers.eof() || (aNumbers >> std::ws).eof())
+    {
+        return true;
+    }
+    aNumbers >> aNumber;
+    return false;
+}
+
 tsScriptLine parseScriptLine(const std::string& aText)
 {
     tsScriptLine line;
     std::istringstream numbers(aText);
-    numbers >> std::hex >> line.address >> line.value;
+    numbers >> std::hex;
+    const bool ended = endedBefore(numbers, line.address) || (!numbers.fail() && endedBefore(numbers, line.value));
     line.eof = numbers.eof();
     line.good = numbers.good();
     line.fail = numbers.fail();
     line.bad = numbers.bad();
-    line.complete = !line.fail;
-    line.rejected = line.fail && !line.eof;
+    line.complete = !ended && !line.fail;
+    line.rejected = line.fail;
     return line;
 }
 
@@ -68,9 +83,15 @@ void tc120MXS::writeRegistersFromFile(const std::string& aPath)
 {
     // Held for the whole script, delays included, so no other write falls between two of its lines.
     tcRegisterLockGuard guard(mRegisterLock);
-    std::ifstream script(aPath);
+    const platform::tsBoardFile file = platform::readBoardFile(aPath, kScriptSizeLimit);
     std::cout << std::endl;
     std::cout << kFromFile << "File: " << aPath << std::endl;
+    // A missing script is no error (the sensor stays unconfigured); one that is not a script file is said so.
+    if (file.status == platform::tsBoardFile::eeRefused)
+    {
+        std::cerr << kFromFile << ": " << aPath << ": " << file.error << std::endl;
+    }
+    std::istringstream script(file.text);
 
     std::string text;
     for (int number = 1; std::getline(script, text); ++number)

@@ -51,14 +51,20 @@ public:
     tc120MXS(const tc120MXS&) = delete;
     tc120MXS& operator=(const tc120MXS&) = delete;
 
+    // A setter's result when a register write did not reach the sensor; the shadow copy holds the value all the same.
+    static constexpr int kNotSent = RozEdarur::eeModeNotAccepted;
+
     // Register access. Every operation takes the (recursive) register lock, so shadow reads never race writes.
-    void writeRegister(std::uint16_t aAddress, std::uint32_t aValue);
+    // The writes answer whether the frame went out on the SPI device.
+    bool writeRegister(std::uint16_t aAddress, std::uint32_t aValue);
     // For callers that already hold the register lock.
-    void writeRegisterUnlocked(std::uint16_t aAddress, std::uint32_t aValue);
+    bool writeRegisterUnlocked(std::uint16_t aAddress, std::uint32_t aValue);
     // 0 with the shadow value in aValue, or -1 (aValue untouched) for a register never written.
     int readShadowRegister(std::uint16_t aAddress, std::uint32_t& aValue);
-    void setRegisterField(std::uint16_t aAddress, std::uint32_t aValue, std::uint32_t aMask, std::uint8_t aShift);
+    bool setRegisterField(std::uint16_t aAddress, std::uint32_t aValue, std::uint32_t aMask, std::uint8_t aShift);
     std::uint32_t getRegisterField(std::uint16_t aAddress, std::uint32_t aMask, std::uint8_t aShift);
+    // The register of the last write that did not reach the sensor, for the caller's report of a kNotSent.
+    std::uint16_t lastUnsentRegister() const { return mLastUnsentRegister; }
 
     // Power: 0 when every supply is within limits, 1 when the SPI device refused its settings, -4 when a supply
     // is out of limits; throws std::runtime_error("Failed to open spidev") when the SPI device is not open.
@@ -70,7 +76,7 @@ public:
     // Throws std::exception at a line that cannot be read.
     void writeRegistersFromFile(const std::string& aPath);
 
-    // Timing, readout window and modes: setters give 0, or 3 for a value they refuse.
+    // Timing, readout window and modes: setters give 0, 3 for a value they refuse, or kNotSent.
     void setMClockMhz(float aMHz);
     int setHorizontalPeriod(std::uint16_t aPeriod);
     std::uint16_t getHorizontalPeriod();
@@ -106,6 +112,7 @@ private:
     tcSPIDevice mSpi;
     tcMutex mRegisterLock;
     std::map<std::uint16_t, std::uint32_t> mShadow;
+    std::atomic<std::uint16_t> mLastUnsentRegister{0};
     std::chrono::microseconds mExposure{0};
     Corvid::tcGpioSingle mReset;
     Corvid::tcGpioSingle mClockEnable;

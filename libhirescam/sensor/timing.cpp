@@ -14,6 +14,8 @@ const char* const kSetExposure = "RozEdarur::teNackCode tc120MXS::setExposure(st
 constexpr int kAccepted = RozEdarur::eeSuccess;
 constexpr int kRefused = RozEdarur::eeArgumentOutOfRange;
 
+int sentOrNot(bool aSent) { return aSent ? kAccepted : tc120MXS::kNotSent; }
+
 }  // namespace
 
 void tc120MXS::setMClockMhz(float aMHz) { mMasterClockMHz = aMHz; }
@@ -34,9 +36,8 @@ int tc120MXS::setHorizontalPeriod(std::uint16_t aPeriod)
     {
         return kRefused;
     }
-    setRegisterField(kHorizontalPeriodField.address, aPeriod - 1U, kHorizontalPeriodField.mask,
-                     kHorizontalPeriodField.shift);
-    return kAccepted;
+    return sentOrNot(setRegisterField(kHorizontalPeriodField.address, aPeriod - 1U, kHorizontalPeriodField.mask,
+                                      kHorizontalPeriodField.shift));
 }
 
 std::uint16_t tc120MXS::getHorizontalPeriod()
@@ -51,8 +52,8 @@ int tc120MXS::setExposureStartLine(std::uint16_t aLine)
     {
         return kRefused;
     }
-    setRegisterField(kExposureStartField.address, aLine, kExposureStartField.mask, kExposureStartField.shift);
-    return kAccepted;
+    return sentOrNot(
+        setRegisterField(kExposureStartField.address, aLine, kExposureStartField.mask, kExposureStartField.shift));
 }
 
 std::uint16_t tc120MXS::getExposureStartLine()
@@ -68,8 +69,8 @@ int tc120MXS::setVerticalMode(std::uint32_t aMode)
     {
         return kRefused;
     }
-    setRegisterField(kVerticalModeField.address, *code, kVerticalModeField.mask, kVerticalModeField.shift);
-    return kAccepted;
+    return sentOrNot(
+        setRegisterField(kVerticalModeField.address, *code, kVerticalModeField.mask, kVerticalModeField.shift));
 }
 
 std::uint32_t tc120MXS::getVerticalMode()
@@ -83,8 +84,7 @@ int tc120MXS::setGain(teGain aGain)
     {
         return kRefused;
     }
-    setRegisterField(kGainField.address, aGain, kGainField.mask, kGainField.shift);
-    return kAccepted;
+    return sentOrNot(setRegisterField(kGainField.address, aGain, kGainField.mask, kGainField.shift));
 }
 
 std::uint32_t tc120MXS::getGain() { return getRegisterField(kGainField.address, kGainField.mask, kGainField.shift); }
@@ -95,9 +95,8 @@ int tc120MXS::setFrameState(teFrameState aState)
     {
         return kRefused;
     }
-    setRegisterField(kFrameStateField.address, static_cast<std::uint32_t>(aState), kFrameStateField.mask,
-                     kFrameStateField.shift);
-    return kAccepted;
+    return sentOrNot(setRegisterField(kFrameStateField.address, static_cast<std::uint32_t>(aState),
+                                      kFrameStateField.mask, kFrameStateField.shift));
 }
 
 std::uint32_t tc120MXS::getFrameState()
@@ -116,12 +115,13 @@ int tc120MXS::setTestPattern(teTestPattern aPattern)
     {
         return kRefused;
     }
+    bool sent = true;
     for (const tsTestPatternRegister& entry : kTestPatternRegisters)
     {
-        writeRegister(entry.address, aPattern == eeTestPatternOff ? entry.off : entry.on);
+        sent = writeRegister(entry.address, aPattern == eeTestPatternOff ? entry.off : entry.on) && sent;
         platform::sys().usleep(kTestPatternWriteGapUs);
     }
-    return kAccepted;
+    return sentOrNot(sent);
 }
 
 int tc120MXS::setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow)
@@ -140,9 +140,8 @@ int tc120MXS::setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow)
     const std::uint32_t rowE = endGroup * kRowsPerGroup - 1U;
     std::cout << "setROIArea"
               << " RowS: " << rowS << " RowE: " << rowE << std::endl;
-    setRegisterField(kReadoutWindowField.address, rowS + rowE * kReadoutEndMultiplier, kReadoutWindowField.mask,
-                     kReadoutWindowField.shift);
-    return kAccepted;
+    return sentOrNot(setRegisterField(kReadoutWindowField.address, rowS + rowE * kReadoutEndMultiplier,
+                                      kReadoutWindowField.mask, kReadoutWindowField.shift));
 }
 
 std::chrono::microseconds tc120MXS::getFrameReadoutTime()
@@ -173,13 +172,14 @@ RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds aRequested
 {
     std::cout << kSetExposure << ": " << aRequested.count() << std::endl;
     const float line = lineTime();
+    bool sent = true;
     std::int32_t startLine =
         line > 0.0F ? roundToLine(static_cast<float>(mFrameInterval.count() - aRequested.count()) / line) : 0;
     if (startLine <= 0)
     {
         std::cout << kSetExposure << ": Limiting exposure: exposure duration: " << std::endl;
         mCaptureFrameState = eeFrameStateFullInterval;
-        setExposureStartLine(kNoExposureStartLine);
+        sent = setExposureStartLine(kNoExposureStartLine) != kNotSent;
         mExposure = mFrameInterval;
     }
     else
@@ -192,13 +192,14 @@ RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds aRequested
         {
             startLine = rowE - kStartLinesBeforeEnd;
         }
-        setExposureStartLine(static_cast<std::uint16_t>(startLine));
+        // A start line the field cannot hold is refused and the old one stays; only a lost write is reported.
+        sent = setExposureStartLine(static_cast<std::uint16_t>(startLine)) != kNotSent;
         mExposure = std::chrono::microseconds(exposureMicroseconds(mFrameInterval.count(), startLine, line));
         std::cout << kSetExposure << " after: " << mExposure.count() << std::endl;
     }
     if (getFrameState() != eeFrameStateIdle)
     {
-        setFrameState(mCaptureFrameState);
+        sent = setFrameState(mCaptureFrameState) != kNotSent && sent;
     }
-    return RozEdarur::eeSuccess;
+    return sent ? RozEdarur::eeSuccess : static_cast<RozEdarur::teNackCode>(kNotSent);
 }

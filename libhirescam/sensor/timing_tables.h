@@ -43,8 +43,13 @@ constexpr std::uint32_t kRowGroups = 2304;        // sensor rows up to 9215
 constexpr std::int32_t kStartLinesBeforeEnd = 4;  // the exposure starts at least 4 lines before RowE
 
 // Frame readout: RowE - RowS + 1 rows plus the overhead lines, rounded up to a whole microsecond.
+// A window whose start row lies past its end row and the overhead (written by a script or a poke) reads no rows.
 constexpr std::uint32_t frameReadoutMicroseconds(std::uint32_t aPeriod, std::uint32_t aRowS, std::uint32_t aRowE)
 {
+    if (aRowS > aRowE + kOverheadLines + 1)
+    {
+        return 0;
+    }
     return (aPeriod * (aRowE - aRowS + kOverheadLines + 1) + kCyclesPerMicrosecond - 1) / kCyclesPerMicrosecond;
 }
 

@@ -1,6 +1,8 @@
 // INIReader: inih's C parser fills a map; the getters convert on demand.
 #include "ini_reader.h"
 
+#include "board_file.h"
+
 #include <ini.h>
 
 #include <algorithm>
@@ -41,7 +43,9 @@ bool convert(const std::string& aText, tConvert aConvert, tValue& aValue)
 INIReader::INIReader(const std::string& aPath)
     : mError(0)
 {
-    mError = ini_parse(aPath.c_str(), &INIReader::store, this);
+    const platform::tsBoardFile file = platform::readBoardFile(aPath, kSizeLimit);
+    mError = file.status == platform::tsBoardFile::eeRead ? ini_parse_string(file.text.c_str(), &INIReader::store, this)
+                                                          : -1;
 }
 
 int INIReader::store(void* apReader, const char* apSection, const char* apKey, const char* apValue)

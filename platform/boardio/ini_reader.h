@@ -1,6 +1,7 @@
 // INIReader: sections, keys and numbers of an INI file, read with inih's parser, each getter with a default.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -9,9 +10,12 @@
 class INIReader
 {
 public:
+    // A board's INI files are small: a larger file, or one that is no regular file, is not read (see readBoardFile).
+    static constexpr std::size_t kSizeLimit = 64 * 1024;
+
     explicit INIReader(const std::string& aPath);
 
-    // inih's result: 0 when the whole file parsed, -1 when it could not be opened, else the first bad line's number.
+    // inih's result: 0 when the whole file parsed, -1 when it could not be read, else the first bad line's number.
     int ParseError() const { return mError; }
 
     // Each returns the default when the section or key is missing or its value is not a whole number of that

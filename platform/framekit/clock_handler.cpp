@@ -5,6 +5,8 @@
 #include "sensor_board.h"
 #include "text_arguments.h"
 
+#include <utility>
+
 namespace RozEdarur
 {
 
@@ -14,8 +16,21 @@ tcClockHandler::tcClockHandler(tcSensorBoard* board, tcAbstractHandler* next,
 {
     if (commands == nullptr)
         return;
-    (*commands)["SCLK"] = this;
-    (*commands)["GCLK"] = this;
+    // Both names or neither: a constructor that throws frees this handler, so the map must not name it then.
+    const auto setter = commands->emplace("SCLK", this);
+    tcAbstractHandler* const replaced = setter.second ? nullptr : std::exchange(setter.first->second, this);
+    try
+    {
+        (*commands)["GCLK"] = this;
+    }
+    catch (...)
+    {
+        if (setter.second)
+            commands->erase(setter.first);
+        else
+            setter.first->second = replaced;
+        throw;
+    }
 }
 
 std::string tcClockHandler::execute(std::string& command, std::string& arguments)

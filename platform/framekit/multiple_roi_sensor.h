@@ -1,6 +1,7 @@
 // tcMultipleROISensor: the framework's list of regions of interest of a board that can read several.
 #pragma once
 
+#include <mutex>
 #include <vector>
 
 #include "roi.h"
@@ -21,15 +22,26 @@ public:
     // More regions than this cannot be told apart on any sensor the framework drives (rows come in groups of four).
     static constexpr int kMaxRegions = 4096;
 
+    // The count and the list as one copy. Entry 0 exists even when the count is 0.
+    struct tsRegionList
+    {
+        int count;
+        std::vector<ROI> regions;
+    };
+
+    // Every operation takes the list's lock: the framework changes the list on its thread while the board reads it
+    // on others (a register-file write, for one).
     // Sets the count; new entries are default regions. A negative count is taken as 0, one above kMaxRegions as
     // kMaxRegions, so an outside request cannot make the list take gigabytes.
     void setNumberOfROI(int count);
-    int getNumberOfROI() const { return m_roiCount; }
-    // Entry index of the list. Entry 0 exists even when the count is 0.
-    const ROI& getMultipleROI(int index) const { return m_roiList.at(static_cast<std::size_t>(index)); }
-    void setMultipleROI(int index, const ROI& region) { m_roiList.at(static_cast<std::size_t>(index)) = region; }
+    int getNumberOfROI() const;
+    // Entry index of the list; std::out_of_range beyond it.
+    ROI getMultipleROI(int index) const;
+    void setMultipleROI(int index, const ROI& region);
+    tsRegionList regionList() const;
 
-protected:
+private:
+    mutable std::mutex m_roiLock;
     int m_roiCount = 0;
     std::vector<ROI> m_roiList;
 };

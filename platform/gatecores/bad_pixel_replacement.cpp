@@ -2,14 +2,20 @@
 #include "bad_pixel_replacement.h"
 
 #include "bad_pixel_map.h"
+#include "board_file.h"
 #include "core_registers.h"
 
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace bad = gatecores::bad_pixel;
+
+namespace
+{
+
+// A map file holds at most the core's capacity of pixels, a line each with room for a comment.
+constexpr std::size_t kMapFileSizeLimit = 1024 * 1024;
+
+}  // namespace
 
 tcBadPixelReplacement::tcBadPixelReplacement(unsigned aCore, unsigned aReader, unsigned aRegion, unsigned aMap,
                                              RozEdarur::ROI aSensor)
@@ -43,15 +49,13 @@ bool tcBadPixelReplacement::setData(const std::string& aData)
     std::string text = aData;
     if (!aData.empty() && aData.find('\n') == std::string::npos)
     {
-        std::ifstream file(aData);
-        if (!file)
+        const platform::tsBoardFile file = platform::readBoardFile(aData, kMapFileSizeLimit);
+        if (file.status != platform::tsBoardFile::eeRead)
         {
-            std::perror(aData.c_str());
+            std::cerr << aData << ": " << file.error << std::endl;
             return false;
         }
-        std::ostringstream content;
-        content << file.rdbuf();
-        text = content.str();
+        text = file.text;
     }
     const tsBadPixelMap map = tsBadPixelMap::parse(text, static_cast<std::uint32_t>(mSensor.width),
                                                    static_cast<std::uint32_t>(mSensor.height), bad::kMapCapacity);
@@ -70,7 +74,8 @@ bool tcBadPixelReplacement::setData(const std::string& aData)
     mCore.setBits(bad::kControl, bad::kOn, !map.entries.empty());
     if (!map.entries.empty())
     {
-        mDefaultData = text;
+        // Kept as map text, never as a name: a map whose last line has no newline would read as a file name.
+        mDefaultData = text.back() == '\n' ? text : text + '\n';
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,26 @@ TEST_F(tcCaptureTest, TriggeredStartDoublesTheBufferCountWithinSixteenBits)
     }
 }
 
+// Each triggered start doubles the count the stream had before it and stop() gives that count back, so cycle after
+// cycle the stream gets the same counts (compounding, the count would reach 0 after 14 cycles).
+TEST_F(tcCaptureTest, RepeatedTriggeredCyclesDoubleTheSameCountEachTime)
+{
+    board().getStreamer()->setBufferCount(4);
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        startIn(eeExternalTrigger);
+        EXPECT_EQ(board().getStreamer()->getBufferCount(), 8);
+        EXPECT_EQ(timed([this] { return board().stop(); }), eeSuccess);
+        EXPECT_EQ(board().getStreamer()->getBufferCount(), 4);
+    }
+    // Free-running capture leaves the count alone, and its stop() has nothing to give back.
+    startIn(eeFreeRunning);
+    board().getStreamer()->setBufferCount(6);
+    timed([this] { return board().stop(); });
+    EXPECT_EQ(board().getStreamer()->getBufferCount(), 6);
+}
+
 TEST_F(tcCaptureTest, StartingTwiceReportsTheSyncErrorAndChangesNothing)
 {
     for (const teTriggerMode mode : {eeFreeRunning, eeExternalTrigger})
@@ -345,6 +366,35 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
             EXPECT_EQ(periodsAfter(3 * kInterval), 0U);
         }
     }
+}
+
+// A board whose validate() refuses: start() answers 4 before it looks at anything else.
+class tcRefusingBoard : public tc120MXSSensorBoard
+{
+public:
+    using tc120MXSSensorBoard::tc120MXSSensorBoard;
+    int validate() override { return eeModeNotAccepted; }
+};
+
+using tcValidationTest = tcSensorBoardTest;
+
+TEST_F(tcValidationTest, StartThatValidateRefusesAnswersFourAndChangesNothing)
+{
+    stdoutOf([this] { mSensorBoard = std::make_unique<tcRefusingBoard>("/dev/spidev0.0"); });
+    mSensorBoard->setStatusReporter(&mStatus);
+    ASSERT_EQ(initialize(), 0);
+    mStatus.clear();
+    const std::size_t frames = mBoard.sensor().transfers().size();
+    const std::uint32_t pwmControl = mBoard.fpga().read32(kPwmControl);
+    const std::uint32_t pixelShiftControl = mBoard.fpga().read32(kPixelShiftControl);
+    int result = 0;
+    EXPECT_EQ(stdoutOf([&] { result = board().start(); }), "");
+    EXPECT_EQ(result, eeModeNotAccepted);
+    EXPECT_FALSE(board().isCapturing());
+    EXPECT_EQ(mBoard.sensor().transfers().size(), frames);
+    EXPECT_EQ(mBoard.fpga().read32(kPwmControl), pwmControl);
+    EXPECT_EQ(mBoard.fpga().read32(kPixelShiftControl), pixelShiftControl) << "the pipeline stays in reset";
+    EXPECT_TRUE(mStatus.reports().empty());
 }
 
 }  // namespace

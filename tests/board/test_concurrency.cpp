@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -151,6 +152,104 @@ TEST_F(tcConcurrencyTest, GainAndBiasWritesBesideExposureChanges)
     EXPECT_EQ(frameCtrlRegister(kBiasSubtract) & kBiasValueMask, static_cast<std::uint32_t>(kRounds - 1));
     expectConsistentTiming();
     stdoutOf([&] { EXPECT_EQ(b.getExposure(), 30000 + 500 * (kRounds - 1)); });
+}
+
+// The framework resizes its region list on its thread while binning changes on the register-file thread read the
+// list through getImageROI: the list takes its lock, so neither a race nor a read of a freed list can occur.
+TEST_F(tcConcurrencyTest, RegionListResizedWhileBinningChangesReadIt)
+{
+    tc120MXSSensorBoard& b = board();
+    std::atomic<bool> binningDone{false};
+    stdoutOf(
+        [&]
+        {
+            std::thread framework(
+                [&]
+                {
+                    for (int round = 0; !binningDone; ++round)
+                    {
+                        b.setNumberOfROI(round % 2 == 0 ? tcMultipleROISensor::kMaxRegions : 2);
+                    }
+                });
+            for (int round = 0; round < kRounds; ++round)
+            {
+                EXPECT_TRUE(writeWord(kVerticalBinningWord, round % 2 == 0 ? 2 : 1));
+            }
+            binningDone = true;
+            framework.join();
+        });
+    EXPECT_EQ(b.getROI(), kFullArrayRoi) << "binning 2 and back to 1";
+}
+
+// Bias words written on the register-file thread while test patterns come and go on another: each change lands
+// in the frame controller or in the word a pattern's end restores, so the last value written is in force.
+TEST_F(tcConcurrencyTest, BiasWritesBesideTestPatterns)
+{
+    tc120MXSSensorBoard& b = board();
+    stdoutOf(
+        [&]
+        {
+            std::thread patterns(
+                [&b]
+                {
+                    for (int round = 0; round < kRounds; ++round)
+                    {
+                        b.setTestPattern(eeTestPatternRamp);
+                        b.setTestPattern(eeTestPatternOff);
+                    }
+                });
+            for (int round = 0; round < kRounds; ++round)
+            {
+                writeWord(kBiasValueWord, 0x100U + static_cast<std::uint32_t>(round));
+            }
+            patterns.join();
+        });
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0x80000100U + static_cast<std::uint32_t>(kRounds - 1));
+}
+
+// A reporter that, at setROI's first frame-interval report (the region is being programmed), lets another thread
+// start capture and notes whether capture began before setROI was done.
+class tcStartDuringSetROI : public tcStatusReporter
+{
+public:
+    explicit tcStartDuringSetROI(tc120MXSSensorBoard& aBoard)
+        : mBoard(aBoard)
+    {
+    }
+    void report(teStatus /*aLevel*/, const std::string& aText) override
+    {
+        if (aText.rfind("setFrameInterval: ", 0) != 0 || mStarted.exchange(true))
+        {
+            return;
+        }
+        mStarter = std::thread([this] { mStartResult = mBoard.start(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        mCapturingWhileProgramming = mBoard.isCapturing();
+    }
+    void join() { mStarter.join(); }
+
+    tc120MXSSensorBoard& mBoard;
+    std::atomic<bool> mStarted{false};
+    std::thread mStarter;
+    int mStartResult = -1;
+    bool mCapturingWhileProgramming = false;
+};
+
+TEST_F(tcConcurrencyTest, StartWaitsForASetROIThatIsProgramming)
+{
+    tc120MXSSensorBoard& b = board();
+    tcStartDuringSetROI reporter(b);
+    b.setStatusReporter(&reporter);
+    int result = -1;
+    stdoutOf([&] { result = b.setROI(ROI(0, 0, 1024, 400)); });
+    ASSERT_TRUE(reporter.mStarted);
+    reporter.join();
+    b.setStatusReporter(&mStatus);
+    EXPECT_EQ(result, eeSuccess);
+    EXPECT_FALSE(reporter.mCapturingWhileProgramming) << "start() came in between setROI's check and its programming";
+    EXPECT_EQ(reporter.mStartResult, eeSuccess);
+    EXPECT_TRUE(b.isCapturing());
+    stdoutOf([&] { b.stop(); });
 }
 
 // The board lock serializes exposure changes and version reads: the published words always match one request.

@@ -4,14 +4,18 @@
 #include "board_map.h"
 #include "sensor_wire.h"
 
+#include "allocation_watch.h"
 #include "bad_pixel_handler.h"
 #include "clock_handler.h"
 #include "exposure_mode_handler.h"
 #include "external_exposure.h"
 #include "frame_ctrl_registers.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <new>
+#include <set>
 #include <vector>
 
 namespace
@@ -136,6 +140,53 @@ TEST_F(tcHandlerTest, WithoutACommandMapTheChainIsTheSame)
     EXPECT_EQ(reply(head, "XYZ", "1 2"), "parent XYZ|1 2");
 }
 
+// A handler's constructor that throws (here: its command map cannot grow) frees that handler and lets the exception
+// out; the handlers made before it stay alive, because the map names them already.
+TEST_F(tcHandlerTest, HandlerConstructorThatThrowsLeavesNoCommandDangling)
+{
+    board();
+    bool built = false;
+    for (std::size_t failing = 1; !built; ++failing)
+    {
+        SCOPED_TRACE(testing::Message() << "allocation " << failing << " fails");
+        // The bad-pixel names are there already, so only the constructors' own entries need memory.
+        tcCommandMap commands{{"SBPR", &mParent}, {"GBPR", &mParent}, {"SBPRM", &mParent}, {"GBPRM", &mParent}};
+        {
+            tcAllocationWatch watch;
+            watch.failAllocation(failing);
+            try
+            {
+                board().getCustomHandlers(&mParent, &commands);
+                built = true;
+            }
+            catch (const std::bad_alloc&)
+            {
+            }
+        }
+        // Every handler the map names is alive and answers its command (a freed one shows under ASan).
+        std::set<tcAbstractHandler*> made;
+        for (const auto& entry : commands)
+        {
+            if (entry.second == &mParent)
+            {
+                continue;
+            }
+            std::string command = entry.first;
+            std::string arguments;
+            EXPECT_NE(entry.second->execute(command, arguments), "parent " + command + "|") << command;
+            made.insert(entry.second);
+        }
+        if (built)
+        {
+            EXPECT_EQ(made.size(), 3U);
+        }
+        for (tcAbstractHandler* handler : made)
+        {
+            delete handler;
+        }
+    }
+}
+
 TEST_F(tcHandlerTest, BadPixelCommandsDriveTheCoreAndRefuseBadArguments)
 {
     ASSERT_EQ(initialize(), 0);
@@ -169,6 +220,34 @@ TEST_F(tcHandlerTest, BadPixelCommandsDriveTheCoreAndRefuseBadArguments)
     EXPECT_EQ(reply(head, "GBPRX", "1"), "parent GBPRX|1");
     tcClockHandler clockAlone(&board(), nullptr, nullptr);
     EXPECT_EQ(reply(head, "GCLK"), reply(&clockAlone, "GCLK"));
+}
+
+// Switching replacement on reloads the map that was loaded, whatever its last line; with no map to load, or one
+// that fails, the command and the word do not pretend it is on.
+TEST_F(tcHandlerTest, ReplacementOnReloadsTheLoadedMapOrFailsWithoutOne)
+{
+    writeFile("bad_pixel_map.txt", "10 20");
+    ASSERT_EQ(initialize(), 0);
+    ASSERT_EQ(mBoard.fpga().read32(kBadPixelEntries), 1U) << "one pixel, no final newline";
+    tcAbstractHandler* head = chain(nullptr);
+    EXPECT_EQ(reply(head, "SBPR", "0"), "ACK");
+    EXPECT_EQ(reply(head, "SBPR", "1"), "ACK");
+    EXPECT_EQ(badPixelControl() & kReplacementOn, kReplacementOn);
+    EXPECT_EQ(mBoard.fpga().read32(kBadPixelEntries), 1U);
+    head->update(notification(eeRegisterWrite, kReplacementWord, 0));
+    EXPECT_EQ(badPixelControl() & kReplacementOn, 0U);
+    head->update(notification(eeRegisterWrite, kReplacementWord, 1));
+    EXPECT_EQ(badPixelControl() & kReplacementOn, kReplacementOn) << "the word reloads it too";
+}
+
+TEST_F(tcHandlerTest, ReplacementOnWithoutALoadedMapIsRefused)
+{
+    std::remove("bad_pixel_map.txt");
+    stderrOf([this] { ASSERT_EQ(initialize(), 0); });
+    tcAbstractHandler* head = chain(nullptr);
+    EXPECT_EQ(reply(head, "SBPR", "1"), "NACK^4");
+    EXPECT_EQ(badPixelControl() & kReplacementOn, 0U);
+    EXPECT_EQ(reply(head, "SBPR", "0"), "ACK") << "off needs no map";
 }
 
 TEST_F(tcHandlerTest, BadPixelWordsSwitchReplacementAndMapDisplay)

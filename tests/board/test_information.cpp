@@ -4,8 +4,10 @@
 #include "board_map.h"
 #include "sensor_wire.h"
 
+#include <cerrno>
 #include <cstring>
 #include <cctype>
+#include <functional>
 #include <sstream>
 
 namespace
@@ -23,6 +25,15 @@ constexpr std::uint64_t kSysId = 0xFF200000;
 constexpr std::uint32_t kStartBias = 0x80000190;
 
 using tcInformationTest = tcSensorBoardTest;
+
+// A null result pointer is an argument error, never a write through it.
+TEST_F(tcInformationTest, NullResultPointersAreArgumentErrors)
+{
+    EXPECT_EQ(board().GetCameraInfo(nullptr), eeArgumentOutOfRange);
+    EXPECT_EQ(board().getMirroring(true, nullptr), eeArgumentOutOfRange);
+    EXPECT_EQ(board().peek(0x3A, nullptr), eeArgumentOutOfRange);
+    EXPECT_TRUE(mStatus.reports().empty());
+}
 
 TEST_F(tcInformationTest, CameraInfoFillsEveryFieldAndClearsTheRest)
 {
@@ -247,6 +258,33 @@ TEST_F(tcTestPatternTest, PatternOffRestoresTheLastBiasWordThatWasOn)
     EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0x80000055U);
 }
 
+// Bias-subtract words written while a pattern shows change the word that the pattern's end restores; the pattern
+// keeps bias subtraction off meanwhile.
+TEST_F(tcTestPatternTest, BiasWordsWrittenDuringAPatternApplyWhenItEnds)
+{
+    struct tsBiasCase
+    {
+        std::uint32_t word;
+        std::uint32_t value;
+        std::uint32_t restored;
+    };
+    const tsBiasCase cases[] = {
+        {0x3D008, 0x123, 0x80000123},
+        {0x3D00C, 0, 0x00000190},
+        {0x3D00C, 1, 0x80000190},
+    };
+    for (const tsBiasCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.word << " " << c.value);
+        setFrameCtrlRegister(kBiasSubtract, kStartBias);
+        ASSERT_EQ(setTestPattern(1), eeSuccess);
+        stdoutOf([&] { EXPECT_TRUE(writeWord(c.word, c.value)); });
+        EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0U) << "still off while the pattern shows";
+        ASSERT_EQ(setTestPattern(0), eeSuccess);
+        EXPECT_EQ(frameCtrlRegister(kBiasSubtract), c.restored);
+    }
+}
+
 class tcPeekPokeTest : public tcSensorBoardTest
 {
 protected:
@@ -308,6 +346,41 @@ TEST_F(tcPeekPokeTest, UnknownAndTooLargeRegistersAreRefusedWithTheirReports)
     EXPECT_EQ(reportsOf([this] { EXPECT_EQ(board().poke(0x10000, 1), eeArgumentOutOfRange); }),
               (std::vector<std::string>{"Poke: Register 0x10000: Value: 0x0001", "Poke: Register 0x10000 too large"}));
     EXPECT_EQ(mBoard.sensor().transfers().size(), frames);
+}
+
+// A register write that does not reach the sensor is no success: the setters answer 4 and report the register at
+// error level. The shadow copy keeps the value meant for the sensor.
+TEST_F(tcPeekPokeTest, WritesTheSensorDidNotGetAreFailuresNamingTheRegister)
+{
+    struct tsFailureCase
+    {
+        const char* operation;
+        std::function<int(tc120MXSSensorBoard&)> call;
+        const char* report;
+    };
+    const tsFailureCase cases[] = {
+        {"poke", [](tc120MXSSensorBoard& aBoard) { return aBoard.poke(0x123, 0x45); },
+         "Sensor register 0x123 not written"},
+        {"setExposure", [](tc120MXSSensorBoard& aBoard) { return aBoard.setExposure(50000); },
+         "Sensor register 0x003 not written"},
+        {"setROI", [](tc120MXSSensorBoard& aBoard) { return aBoard.setROI(ROI(0, 0, 1024, 400)); },
+         "Sensor register 0x004 not written"},
+        {"setTestPattern", [](tc120MXSSensorBoard& aBoard) { return aBoard.setTestPattern(eeTestPatternRamp); },
+         "Sensor register 0x03A not written"},
+    };
+    for (const tsFailureCase& c : cases)
+    {
+        SCOPED_TRACE(c.operation);
+        mStatus.clear();
+        mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
+        int result = 0;
+        stderrOf([&] { stdoutOf([&] { result = c.call(board()); }); });
+        EXPECT_EQ(result, eeModeNotAccepted);
+        EXPECT_EQ(reportsAt(tcStatusReporter::eeError), std::vector<std::string>{c.report});
+    }
+    int value = 0;
+    EXPECT_EQ(board().peek(0x123, &value), eeSuccess);
+    EXPECT_EQ(value, 0x45) << "the shadow copy holds what was meant";
 }
 
 }  // namespace

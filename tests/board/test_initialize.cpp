@@ -2,11 +2,16 @@
 #include "sensor_board_fixture.h"
 
 #include "board_map.h"
+#include "core_registers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -182,6 +187,97 @@ TEST_F(tcInitializeTest, DevMemUnavailableReportsTheCoresAndUnmapsNothing)
     }
     EXPECT_EQ(noDevMem.mUnmaps, 0);
     EXPECT_TRUE(noDevMem.fpga().mapCalls().empty());
+}
+
+// Without any core mapped, the operations that reach the FPGA (version, region, test pattern, register-file words,
+// on any thread) answer as the board's unmapped windows let them: reads give 0, writes go nowhere, nothing crashes.
+TEST_F(tcInitializeTest, OperationsOnABoardWithoutMappedCoresTouchNoWindow)
+{
+    tcNoDevMemBoard noDevMem;
+    {
+        const platform::tcInstalledSystem installed(noDevMem);
+        stderrOf([this] { board(); });
+        tc120MXSSensorBoard& b = board();
+        EXPECT_EQ(b.getVersion().substr(b.getVersion().rfind(' ') + 1), "SYSID:0.0") << "before initialize";
+        EXPECT_EQ(initialize(), 0x1F);
+        stdoutOf(
+            [&]
+            {
+                EXPECT_EQ(b.getVersion().substr(b.getVersion().rfind(' ') + 1), "SYSID:0.0");
+                b.setROI(ROI(0, 0, 1024, 400));
+                EXPECT_EQ(b.setTestPattern(eeTestPatternRamp), eeSuccess);
+                EXPECT_EQ(b.setTestPattern(eeTestPatternOff), eeSuccess);
+                std::thread registerFile(
+                    []
+                    {
+                        for (const std::uint32_t word : {0x3A040U, 0x3D008U, 0x3D00CU})
+                        {
+                            EXPECT_TRUE(writeWord(word, 1)) << std::hex << word;
+                        }
+                    });
+                registerFile.join();
+            });
+        mSensorBoard.reset();
+    }
+    EXPECT_TRUE(noDevMem.fpga().mapCalls().empty());
+}
+
+// A PWM core that refuses the start period: its text is reported as an error and initialization goes on without
+// the duty time, which would have followed it.
+TEST_F(tcInitializeTest, PwmCoreRefusingTheStartPeriodIsReportedAndInitializationGoesOn)
+{
+    constexpr std::uint64_t kPwmDuty = 0xFF211000 + gatecores::pwm::kDuty;
+    mBoard.fpga().write32(kPwmDuty, 0xFFFFFFFF);
+    std::string output;
+    EXPECT_EQ(initialize(&output), 0);
+    const std::vector<std::string> errors = reportsAt(tcStatusReporter::eeError);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front(), "tcPwm: period of 106713 us is not longer than the pulse (4294967295 cycles)");
+    EXPECT_EQ(fpga(kPwmDuty), 0xFFFFFFFFU) << "the duty time was skipped";
+    const std::vector<std::string> progress = reportsAt(tcStatusReporter::eeProgress);
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "FPGA Initialization done"), progress.end());
+    EXPECT_NE(output.find("Bias Subtract:\t0x80000190"), std::string::npos) << "through to the register dump";
+}
+
+// Values a setting's type cannot hold count as invalid on every machine (on amd64 long would hold them and the
+// cast cut them down): the defaults stay.
+TEST_F(tcInitializeTest, OutOfRangeSettingsAreInvalidAndKeepTheDefaults)
+{
+    configure("LaneInvertMask = 0x1000000FF\nFrameInterval = 4294967304\nExposureTime = -4294967296\n"
+              "RoiWidth = 4294968320\n");
+    ASSERT_EQ(initialize(), 0);
+    EXPECT_EQ(frameCtrlRegister(kLaneInversion), 0x0200443AU);
+    EXPECT_EQ(static_cast<std::uint32_t>(board().getFrameInterval()), kDefaultInterval);
+    EXPECT_EQ(board().getROI(), kFullArrayRoi);
+    EXPECT_EQ(fpga(kBadPixelRegionSize), (9184U << 16) | 13280U) << "the map's region is the default too";
+}
+
+// Board files that are no regular files are not read: a FIFO that nobody writes would hang the start-up, a
+// character device would never end. The defaults hold as for a missing file.
+TEST_F(tcInitializeTest, ConfigurationThatIsNoRegularFileIsNotReadAndTheDefaultsHold)
+{
+    std::remove("120mxs_config.ini");
+    ASSERT_EQ(mkfifo("120mxs_config.ini", 0600), 0);
+    ASSERT_EQ(initialize(), 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(board().getFrameInterval()), kDefaultInterval);
+
+    std::remove("120mxs_config.ini");
+    ASSERT_EQ(symlink("/dev/zero", "120mxs_config.ini"), 0);
+    ASSERT_EQ(initialize(), 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(board().getFrameInterval()), kDefaultInterval);
+}
+
+// A configuration beyond 64 KiB is no configuration file either: it is not read at all.
+TEST_F(tcInitializeTest, ConfigurationLargerThanItsLimitIsNotRead)
+{
+    const std::string settings = "FrameInterval = 200000\nExposureTime = 150000\n";
+    const std::string atLimit = settings + std::string(64 * 1024 - 11 - settings.size() - 1, ';') + "\n";
+    configure(atLimit);
+    ASSERT_EQ(initialize(), 0);
+    EXPECT_EQ(board().getFrameInterval(), 200000) << "a file of exactly 64 KiB is read";
+    configure(atLimit + "\n");
+    ASSERT_EQ(initialize(), 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(board().getFrameInterval()), kDefaultInterval);
 }
 
 TEST_F(tcInitializeTest, SensorThatDoesNotPowerUpStopsThere)

@@ -61,6 +61,20 @@ TEST_F(tcRegisterWindowFailureTest, DevMemThatCannotBeOpenedIsReportedAndNothing
     EXPECT_TRUE(mBoard.fpga().mapCalls().empty());
 }
 
+// A window that did not map is never accessed: reads give 0 and writes go nowhere, so an operation on a board whose
+// cores are not mapped cannot crash it.
+TEST_F(tcRegisterWindowFailureTest, UnmappedWindowReadsZeroAndDropsWrites)
+{
+    mBoard.fpga().write32(0xFF200000, 0xA5A5A5A5);
+    mBoard.failNext(emu::teCall::eeMmap, "/dev/mem", ENODEV);
+    std::unique_ptr<tcRegisterWindow> window;
+    stderrOf([&] { window = std::make_unique<tcRegisterWindow>(0xFF200000, 32); });
+    ASSERT_FALSE(window->ok());
+    EXPECT_EQ(window->read(0), 0U);
+    window->write(0, 0x12345678);
+    EXPECT_EQ(mBoard.fpga().read32(0xFF200000), 0xA5A5A5A5U);
+}
+
 TEST_F(tcRegisterWindowFailureTest, FailedMappingIsReportedAndNotUnmapped)
 {
     mBoard.failNext(emu::teCall::eeMmap, "/dev/mem", ENOMEM);

@@ -82,6 +82,20 @@ TEST_F(tcBadPixelTest, MapFileIsReadByName)
     EXPECT_EQ(mapMemory(), (std::vector<std::uint32_t>{2U << 16 | 1U, 4U << 16 | 3U}));
 }
 
+// The map loaded is kept as text that reloads whatever its last line: one without a final newline must not come
+// back as a file name.
+TEST_F(tcBadPixelTest, MapWithoutAFinalNewlineReloadsFromItsKeptText)
+{
+    const std::string path = ::testing::TempDir() + "bad_pixel_map_" + std::to_string(::getpid()) + ".txt";
+    std::ofstream(path) << "10 20";
+    ASSERT_TRUE(mDriver->setData(path));
+    std::remove(path.c_str());
+    ASSERT_TRUE(mDriver->setData(""));
+    EXPECT_TRUE(mDriver->setData(mDriver->defaultData()));
+    EXPECT_EQ(mapMemory(), (std::vector<std::uint32_t>{20U << 16 | 10U}));
+    EXPECT_EQ(mDriver->onState(), 1);
+}
+
 TEST_F(tcBadPixelTest, UnreadableOrMalformedMapIsRefusedAndChangesNothing)
 {
     ASSERT_TRUE(mDriver->setData("1 1\n"));
@@ -92,6 +106,7 @@ TEST_F(tcBadPixelTest, UnreadableOrMalformedMapIsRefusedAndChangesNothing)
     };
     const tsCase cases[] = {
         {"/nonexistent/bad_pixel_map.txt", "/nonexistent/bad_pixel_map.txt: No such file or directory\n"},
+        {"/dev/zero", "/dev/zero: not a regular file\n"},
         {"1 2 3\n", "tcBadPixelReplacement: bad pixel map refused: line 1: not a column and row\n"},
         {"1\n", "tcBadPixelReplacement: bad pixel map refused: line 1: not a column and row\n"},
         {"1 1\nx y\n", "tcBadPixelReplacement: bad pixel map refused: line 2: not a column and row\n"},

@@ -2,6 +2,8 @@
 #include "robust_lists.h"
 #include "sensor_fixture.h"
 
+#include <functional>
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -101,11 +103,47 @@ TEST_F(tcRegisterAccessTest, FailedTransferIsReportedAndTheShadowStillHoldsTheIn
 {
     sensor();
     mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
-    const std::string errors = stderrOf([this] { sensor().writeRegister(0x20, 7); });
+    const std::string errors = stderrOf([this] { EXPECT_FALSE(sensor().writeRegister(0x20, 7)); });
     EXPECT_NE(errors.find("register 32 not sent to the sensor"), std::string::npos) << errors;
+    EXPECT_EQ(sensor().lastUnsentRegister(), 0x20);
     std::uint32_t value = 0;
     EXPECT_EQ(sensor().readShadowRegister(0x20, value), 0);
     EXPECT_EQ(value, 7U);
+    EXPECT_TRUE(sensor().writeRegister(0x20, 8));
+}
+
+// A setter whose write did not reach the sensor answers kNotSent instead of success; its refusals stay 3.
+TEST_F(tcRegisterAccessTest, SettersAnswerNotSentWhenTheirWriteFailed)
+{
+    struct tsSetterCase
+    {
+        const char* name;
+        std::function<int(tc120MXS&)> call;
+        std::uint16_t address;
+    };
+    const tsSetterCase cases[] = {
+        {"setGain", [](tc120MXS& aSensor) { return aSensor.setGain(tc120MXS::eeGain7); }, 122},
+        {"setVerticalMode", [](tc120MXS& aSensor) { return aSensor.setVerticalMode(2); }, 3},
+        {"setFrameState", [](tc120MXS& aSensor) { return aSensor.setFrameState(tc120MXS::eeFrameStateIdle); }, 3},
+        {"setROIArea", [](tc120MXS& aSensor) { return aSensor.setROIArea(0, 9183); }, 4},
+        {"setTestPattern", [](tc120MXS& aSensor) { return aSensor.setTestPattern(tc120MXS::eeTestPattern3); }, 0x3A},
+        {"setExposure",
+         [](tc120MXS& aSensor) { return static_cast<int>(aSensor.setExposure(std::chrono::microseconds{0})); }, 3},
+    };
+    sensor();
+    for (const tsSetterCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
+        int result = 0;
+        stderrOf([&] { stdoutOf([&] { result = c.call(sensor()); }); });
+        EXPECT_EQ(result, tc120MXS::kNotSent);
+        EXPECT_EQ(sensor().lastUnsentRegister(), c.address);
+        stderrOf([&] { stdoutOf([&] { result = c.call(sensor()); }); });
+        EXPECT_EQ(result, 0) << "the same call with the device working";
+    }
+    mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
+    EXPECT_EQ(sensor().setGain(static_cast<tc120MXS::teGain>(4)), 3) << "refused before any write";
 }
 
 // A board on which the thread that sleeps first ends at once, without unwinding, as a killed thread does.

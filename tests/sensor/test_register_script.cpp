@@ -1,6 +1,8 @@
 // tc120MXS register scripts: accepted and rejected lines, delays on virtual time, the lock held across a script.
 #include "sensor_fixture.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <thread>
 
@@ -42,6 +44,10 @@ TEST_F(tcRegisterScriptTest, SingleLinesAreAcceptedOrRejectedByHowTheirNumbersRe
         {"  # note", false, {}, "eof: 0 good: 0 fail: 1 bad: 0"},
         {"3A zz", false, {}, "eof: 0 good: 0 fail: 1 bad: 0"},
         {"10000 5", false, {}, "eof: 0 good: 0 fail: 1 bad: 0"},
+        // A number too large for its width is rejected also where it ends the line.
+        {"10000", false, {}, "eof: 1 good: 0 fail: 1 bad: 0"},
+        {"3A 1FFFFFFFF", false, {}, "eof: 1 good: 0 fail: 1 bad: 0"},
+        {"3A 1FFFFFFFF # tail", false, {}, "eof: 0 good: 0 fail: 1 bad: 0"},
         {"12 FFFFFFFF", true, {{0x81, 0x2F, 0xFF, 0xFF, 0xFF}}, ""},
         {"400 0", true, {}, ""},
         // Without a complete address and value there is nothing to write.
@@ -129,6 +135,19 @@ TEST_F(tcRegisterScriptTest, MissingScriptShowsOnlyTheHeaderAndWritesNothing)
     EXPECT_EQ(out, "void tc120MXS::SensorInitRegisters(): Configuring initial settings \n"
                    "void tc120MXS::writeRegistersFromFile(const string&)File: 120MXS_registers.txt\n"
                    "void tc120MXS::SensorInitRegisters(): Done!\n");
+    EXPECT_EQ(frameCount(), 0U);
+}
+
+// A script that is no regular file is not read (a FIFO would hang the start-up): said so, nothing written.
+TEST_F(tcRegisterScriptTest, ScriptThatIsNoRegularFileIsRefusedUnread)
+{
+    sensor();
+    ASSERT_EQ(mkfifo("script.txt", 0600), 0);
+    std::string errors;
+    const std::string out =
+        stdoutOf([&] { errors = stderrOf([this] { sensor().writeRegistersFromFile("script.txt"); }); });
+    EXPECT_EQ(out, kHeader);
+    EXPECT_EQ(errors, "void tc120MXS::writeRegistersFromFile(const string&): script.txt: not a regular file\n");
     EXPECT_EQ(frameCount(), 0U);
 }
 

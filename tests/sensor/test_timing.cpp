@@ -46,6 +46,30 @@ TEST_F(tcTimingTest, ReadoutOverheadAndFrameIntervalLimit)
     EXPECT_EQ(frameCount(), before);
 }
 
+// Register 4 as a script or a poke may leave it: a start row past the end row and the overhead lines reads no rows,
+// never a wrapped-around count.
+TEST_F(tcTimingTest, WindowStartingPastItsEndAndTheOverheadHasNoReadoutTime)
+{
+    struct tsWindowCase
+    {
+        std::uint32_t rowS;
+        std::uint32_t rowE;
+        std::chrono::microseconds readout;
+    };
+    const tsWindowCase cases[] = {
+        {99, 65, 12us},  // one row: (500 * 1 + 44) / 45
+        {100, 65, 0us},  // no row
+        {101, 65, 0us},
+        {16383, 0, 0us},
+    };
+    for (const tsWindowCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "RowS " << c.rowS << " RowE " << c.rowE);
+        sensor().writeRegister(4, c.rowS + c.rowE * 16384U);
+        EXPECT_EQ(sensor().getFrameReadoutTime(), c.readout);
+    }
+}
+
 struct tsExposureCase
 {
     std::chrono::microseconds interval;

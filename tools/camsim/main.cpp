@@ -1,14 +1,19 @@
 // camsim: loads a sensor-board plug-in as the framework does and runs a script of board operations on it.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "emulated_board.h"
 #include "emulated_hardware.h"
+#include "hardware_commands.h"
 #include "plugin_library.h"
 #include "script_runner.h"
 #include "system.h"
@@ -18,7 +23,8 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr, "Usage: camsim [-d <device>] [-C <board directory>] <plug-in.so> [script]\n"
+    std::fprintf(stderr, "Usage: camsim [-d <device>] [-C <board directory>] [--fail 'CALL PATH ERRNO']... "
+                         "<plug-in.so> [script]\n"
                          "Runs the script (standard input without one, or with -) against the plug-in's board.\n");
     return 2;
 }
@@ -29,12 +35,17 @@ int main(int argc, char** argv)
 {
     std::string device = "/dev/spidev0.0";
     const char* directory = nullptr;
-    for (int option; (option = getopt(argc, argv, "d:C:h")) != -1;)
+    // Faults queued before makeSensor, so that the board's construction meets them.
+    std::vector<std::string> faults;
+    const option longOptions[] = {{"fail", required_argument, nullptr, 'f'}, {nullptr, 0, nullptr, 0}};
+    for (int option; (option = getopt_long(argc, argv, "d:C:h", longOptions, nullptr)) != -1;)
     {
         if (option == 'd')
             device = optarg;
         else if (option == 'C')
             directory = optarg;
+        else if (option == 'f')
+            faults.emplace_back(optarg);
         else
             return usage();
     }
@@ -70,6 +81,16 @@ int main(int argc, char** argv)
         emu::tcEmulatedBoard hardware(device);
         // The framework's thread waits for edges while the script runs: its waits must not move virtual time.
         hardware.setRealTimeEventWaits(true);
+        for (const std::string& fault : faults)
+        {
+            // The script's fail command, with the same words and the same refusals.
+            std::istringstream words(fault);
+            bool known = false;
+            camsim::hardwareOperation(hardware, "fail", words, known);
+            std::string extra;
+            if (words >> extra)
+                throw std::runtime_error("--fail " + fault + ": more than CALL PATH ERRNO");
+        }
         RozEdarur::tcPluginLibrary library(plugin);
         int type = library.sensorType();
         bool passed;

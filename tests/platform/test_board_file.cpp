@@ -1,0 +1,79 @@
+// readBoardFile: whole regular files within the limit; FIFOs, devices, directories and larger files refused unread.
+#include "board_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+using platform::readBoardFile;
+using platform::tsBoardFile;
+
+class tcBoardFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/board_file_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDirectory = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(mDirectory); }
+    std::string path(const std::string& aName) const { return mDirectory + "/" + aName; }
+    std::string write(const std::string& aName, const std::string& aText) const
+    {
+        std::ofstream(path(aName), std::ios::binary) << aText;
+        return path(aName);
+    }
+
+    std::string mDirectory;
+};
+
+TEST_F(tcBoardFileTest, RegularFileUpToTheLimitIsReadWhole)
+{
+    const std::string text = std::string("a\0b\n", 4) + std::string(60, 'x');
+    const tsBoardFile file = readBoardFile(write("file", text), text.size());
+    EXPECT_EQ(file.status, tsBoardFile::eeRead);
+    EXPECT_EQ(file.text, text);
+    EXPECT_EQ(file.error, "");
+
+    const tsBoardFile empty = readBoardFile(write("empty", ""), 0);
+    EXPECT_EQ(empty.status, tsBoardFile::eeRead);
+    EXPECT_EQ(empty.text, "");
+}
+
+TEST_F(tcBoardFileTest, WhatIsNoBoardFileIsRefusedOrUnreadableAndNotRead)
+{
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", path("zero").c_str()), 0);
+    struct tsCase
+    {
+        std::string path;
+        tsBoardFile::teStatus status;
+        std::string error;
+    };
+    const tsCase cases[] = {
+        {write("large", std::string(101, 'x')), tsBoardFile::eeRefused, "larger than 100 bytes"},
+        {path("fifo"), tsBoardFile::eeRefused, "not a regular file"},
+        {path("zero"), tsBoardFile::eeRefused, "not a regular file"},
+        {mDirectory, tsBoardFile::eeRefused, "not a regular file"},
+        {path("missing"), tsBoardFile::eeUnreadable, "No such file or directory"},
+    };
+    for (const tsCase& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const tsBoardFile file = readBoardFile(c.path, 100);
+        EXPECT_EQ(file.status, c.status);
+        EXPECT_EQ(file.error, c.error);
+        EXPECT_EQ(file.text, "");
+    }
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "system.h"
+
 class tcRegisterWindow
 {
 public:
@@ -16,13 +18,14 @@ public:
     bool ok() const { return mOk; }
     // One volatile 32-bit access at a byte offset from the requested base; only while ok(). Indivisible, as the bus
     // makes it: the frame controller is used from the framework's thread and from register-file notifications.
+    // Through the seam, so that an emulated core sees the access.
     std::uint32_t read(std::uint32_t aOffset) const
     {
-        return __atomic_load_n(&mRegisters[aOffset / sizeof(std::uint32_t)], __ATOMIC_RELAXED);
+        return platform::sys().readRegister(&mRegisters[aOffset / sizeof(std::uint32_t)]);
     }
     void write(std::uint32_t aOffset, std::uint32_t aValue)
     {
-        __atomic_store_n(&mRegisters[aOffset / sizeof(std::uint32_t)], aValue, __ATOMIC_RELAXED);
+        platform::sys().writeRegister(&mRegisters[aOffset / sizeof(std::uint32_t)], aValue);
     }
 
 private:

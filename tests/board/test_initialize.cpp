@@ -90,6 +90,8 @@ TEST_F(tcInitializeTest, ReportsTheStepsInOrder)
 
 TEST_F(tcInitializeTest, ConfiguredValuesAreApplied)
 {
+    // A board whose lanes are wired so that this mask undoes their inversions.
+    mBoard.frameController().setWiring(0x0FFF0000);
     configure("LaneInvertMask = 0x0FFF0000\nRoiX = 64\nRoiY = 100\nRoiWidth = 1024\nRoiHeight = 400\n"
               "FrameInterval = 300000\nExposureTime = 20000\nVerticalBin = 3\n");
     ASSERT_EQ(initialize(), 0);

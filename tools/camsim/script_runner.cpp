@@ -81,6 +81,13 @@ bool tcScriptRunner::run(std::istream& script)
             return false;
         }
     }
+    // What the hardware would not have done fails the run, unless the script declared it.
+    const std::string undeclared = undeclaredViolations(m_hardware, m_run, m_results);
+    if (!undeclared.empty())
+    {
+        m_results << "! " << undeclared << std::endl;
+        return false;
+    }
     return true;
 }
 
@@ -99,7 +106,7 @@ std::string tcScriptRunner::execute(const std::string& line)
     bool known = true;
     std::string result = frameworkOperation(name, arguments, known);
     if (!known)
-        result = hardwareOperation(m_hardware, name, arguments, known);
+        result = hardwareOperation(m_hardware, m_run, name, arguments, m_results, known);
     if (!known)
         result = boardOperation(name, arguments);
     std::string extra;

@@ -11,6 +11,7 @@
 #include "edge_delivery.h"
 #include "emulated_board.h"
 #include "gpio_edge_source.h"
+#include "hardware_commands.h"
 #include "sensor_board.h"
 
 namespace camsim
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<RozEdarur::tcGpioEdgeSource> m_edges;
     std::unique_ptr<RozEdarur::tcEdgeDelivery> m_delivery;
     std::string m_lastResult;
+    tsHardwareRun m_run;
 };
 
 }  // namespace camsim

@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev              # the fuzz targets (scripts/fuzz.sh): clang 14 and its libFuzzer runtime
   clang-format                          # the source format check (scripts/test.sh)
   dpkg-dev file                         # the packages (scripts/package.sh): cpack's dpkg-shlibdeps, the ARM check
+  python3-matplotlib                    # the bring-up timing diagram from camsim's trace (scripts/bringup-diagram.py)
 )
 
 # Libraries for the board that also need their armhf build (the native ones are in PACKAGES).

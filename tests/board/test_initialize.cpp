@@ -2,6 +2,8 @@
 #include "sensor_board_fixture.h"
 
 #include "board_map.h"
+#include "vcd_reader.h"
+#include "vcd_writer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -86,6 +88,28 @@ TEST_F(tcInitializeTest, ReportsTheStepsInOrder)
     EXPECT_EQ(progress[3], "setFrameInterval: 106500 uS") << "the configured interval follows the power-up";
     EXPECT_EQ(progress.back(), "setBPP: 0");
     EXPECT_TRUE(reportsAt(tcStatusReporter::eeError).empty());
+}
+
+// The bring-up as a waveform viewer sees it: the trace read back has every stage in the order the parts need.
+TEST_F(tcInitializeTest, BringUpTraceReadsBackWithEveryStageInOrder)
+{
+    const std::string path = mDirectory + "/bringup.vcd";
+    mBoard.locked([&] { mBoard.timeline().setSink(std::make_unique<emu::tcVcdWriter>(path, mBoard.timeline())); });
+    ASSERT_EQ(initialize(), 0);
+    mBoard.locked([&] { mBoard.timeline().flush(); });
+    const tsVcd vcd = readVcd(path);
+    const long long ms = 1000000;  // ns
+    EXPECT_EQ(vcd.first("XRESET", 1), 300 * ms) << "held in reset 300 ms";
+    // Changes within one microsecond are 1 ns apart: the clock comes in the microsecond of the last conversion.
+    EXPECT_EQ(vcd.first("MCLK_ENABLE", 1) / 1000, 315000) << "clock after the release and the supply check";
+    const long long firstFrame = vcd.first("SPI_REGISTER", 0x3A);
+    EXPECT_GE(firstFrame, 315 * ms + 10000) << "register script once the clock ran 10 us";
+    const long long locked = vcd.first("PLL_LOCKED", 1);
+    const long long lanes = vcd.first("DPA_LOCK", 0x0FFFFFFF);
+    const long long aligned = vcd.first("ALIGNED", 1);
+    EXPECT_GT(locked, firstFrame);
+    EXPECT_GT(lanes, locked);
+    EXPECT_GT(aligned, lanes);
 }
 
 TEST_F(tcInitializeTest, ConfiguredValuesAreApplied)

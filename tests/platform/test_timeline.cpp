@@ -1,6 +1,7 @@
 // The emulated board's timeline: the ring and its sink, the VCD it writes read back, and the timing queries.
 #include "timeline.h"
 #include "timeline_queries.h"
+#include "vcd_reader.h"
 #include "vcd_writer.h"
 
 #include <gtest/gtest.h>
@@ -61,63 +62,6 @@ TEST(tcTimelineTest, RingKeepsTheNewestChangesAndFeedsItsSinkEachChangeOnceInOrd
     }
     timeline.flush();
     EXPECT_EQ(seen.size(), 10U) << "nothing twice";
-}
-
-// A small VCD reader: the variables of the header, then every value change with its time.
-struct tsVcd
-{
-    std::string timescale;
-    std::map<std::string, std::pair<std::string, unsigned>> variables;            // code to name and width
-    std::vector<std::tuple<long long, std::string, unsigned long long>> changes;  // time, name, value
-};
-
-tsVcd readVcd(const std::string& aPath)
-{
-    std::ifstream in(aPath);
-    tsVcd vcd;
-    std::string word;
-    long long time = -1;
-    bool definitions = true;
-    while (in >> word)
-    {
-        if (definitions && word == "$timescale")
-        {
-            in >> vcd.timescale >> word;
-        }
-        else if (definitions && word == "$var")
-        {
-            std::string type, code, name, end;
-            unsigned width = 0;
-            in >> type >> width >> code >> name >> end;
-            EXPECT_EQ(end, "$end");
-            EXPECT_EQ(vcd.variables.count(code), 0U) << "identifier codes are unique";
-            vcd.variables[code] = {name, width};
-        }
-        else if (word == "$enddefinitions")
-        {
-            in >> word;
-            definitions = false;
-        }
-        else if (!definitions && word[0] == '#')
-        {
-            const long long next = std::stoll(word.substr(1));
-            EXPECT_GE(next, time) << "times never go back";
-            time = next;
-        }
-        else if (!definitions && (word[0] == '0' || word[0] == '1'))
-        {
-            vcd.changes.emplace_back(time, vcd.variables.at(word.substr(1)).first, word[0] == '1' ? 1 : 0);
-        }
-        else if (!definitions && word[0] == 'b')
-        {
-            std::string code;
-            in >> code;
-            const auto& variable = vcd.variables.at(code);
-            EXPECT_LE(word.size() - 1, variable.second) << "no more bits than the variable's width";
-            vcd.changes.emplace_back(time, variable.first, std::stoull(word.substr(1), nullptr, 2));
-        }
-    }
-    return vcd;
 }
 
 TEST(tcVcdWriterTest, WhatItWritesReadsBackAsTheTimelineWithPulsesInsideAMicrosecondKept)

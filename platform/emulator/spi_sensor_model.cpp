@@ -40,6 +40,8 @@ bool tcSpiSensorModel::running() const
     return mPowered && !mResetHeld && mClockSince != kNever && mContext.nowUs() - mClockSince >= kClockSettleUs;
 }
 
+// Its state follows its pins and supply as they change; the one change of its own is the clock's settle time,
+// which nextChangeUs() reports so that the link sees it when it happens.
 void tcSpiSensorModel::settle(std::int64_t /*aNowUs*/) {}
 
 std::int64_t tcSpiSensorModel::nextChangeUs() const

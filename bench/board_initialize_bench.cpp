@@ -1,4 +1,5 @@
-// Board bring-up on the emulated board: real time per initialize(), and the virtual time it takes against its sleeps.
+// Board bring-up on the strict emulated board with its timeline recording: real time per initialize(), the virtual
+// time it takes against its sleeps, and the cost of recording one signal change.
 #include "emulated_board.h"
 #include "quiet_stdout.h"
 #include "sensor_board_120mxs.h"
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <malloc.h>
 
 namespace
 {
@@ -50,7 +52,9 @@ void BM_Initialize(benchmark::State& aState)
     double virtualMs = 0;
     double sleptMs = 0;
     double linkTrainingMs = 0;
+    double changes = 0;
     int failures = 0;
+    std::size_t violations = 0;
     {
         const tcQuietStdout quiet;
         for (auto _ : aState)
@@ -68,6 +72,8 @@ void BM_Initialize(benchmark::State& aState)
             virtualMs += static_cast<double>(hardware.nowUs() - startUs) / 1000.0;
             sleptMs += static_cast<double>(hardware.mSleptNs) / 1e6;
             linkTrainingMs += static_cast<double>(hardware.mLinkTrainingNs) / 1e6;
+            changes += static_cast<double>(hardware.timeline().size() + hardware.timeline().dropped());
+            violations += hardware.violations().size();
             board.reset();
             aState.ResumeTiming();
         }
@@ -83,8 +89,31 @@ void BM_Initialize(benchmark::State& aState)
     // Board time beyond the prescribed waits: at most 5 ms.
     aState.counters["beyond_prescribed_ms"] = virtualMs / runs - prescribedMs;
     aState.counters["failures"] = failures;
+    aState.counters["violations"] = static_cast<double>(violations);
+    aState.counters["timeline_changes"] = changes / runs;
 }
 BENCHMARK(BM_Initialize)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One recorded signal change in the steady state: the ring is full and wraps; no allocation.
+void BM_RecordChange(benchmark::State& aState)
+{
+    emu::tcTimeline timeline;
+    const std::uint32_t signal = timeline.addSignal("LINE", 1, 0);
+    std::int64_t time = 0;
+    for (std::size_t index = 0; index < emu::tcTimeline::kDefaultCapacity; ++index, ++time)
+    {
+        timeline.record(time, signal, static_cast<std::uint64_t>(time & 1));
+    }
+    const std::size_t before = mallinfo2().uordblks;
+    for (auto _ : aState)
+    {
+        timeline.record(time, signal, static_cast<std::uint64_t>(time & 1));
+        ++time;
+    }
+    // Heap bytes in use after the loop less before it: 0 when recording allocates nothing.
+    aState.counters["heap_growth_bytes"] = static_cast<double>(mallinfo2().uordblks - before);
+}
+BENCHMARK(BM_RecordChange);
 
 }  // namespace
 

@@ -25,5 +25,9 @@ for listing in "${listings[@]}"; do
   cat "$listing"
 done
 
-echo "== camsim -C examples/board libhirescam.so.0 examples/bringup.cams"
-build/tools/camsim/camsim -C examples/board build/libhirescam/libhirescam.so.0 examples/bringup.cams
+echo "== camsim -C examples/board libhirescam.so.0 examples/bringup.cams (traced into build/bringup.vcd)"
+{ echo "trace $ROOT/build/bringup.vcd"; cat examples/bringup.cams; } |
+  build/tools/camsim/camsim -C examples/board build/libhirescam/libhirescam.so.0 -
+scripts/bringup-diagram.py build build/bringup.png
+echo "== the bring-up's signals: build/bringup.vcd (open it with GTKWave or PulseView); its timing diagram:" \
+  "build/bringup.png (as in docs/images/bringup.png)"

@@ -5,10 +5,11 @@
 # Idempotent: when every package is already installed it does nothing (no apt-get update).
 set -euo pipefail
 
-# The main job: native tool chain and the platform libraries' INI reader and GPIO lines.
+# The main job: native tool chain, the platform libraries' INI reader and GPIO lines, and the diagram's plotting.
 MAIN_PACKAGES=(
   g++ make cmake ninja-build
   libinih-dev libgpiod-dev
+  python3-matplotlib                    # the bring-up timing diagram from camsim's trace (scripts/bringup-diagram.py)
 )
 
 # The rest of the test command.

@@ -101,7 +101,8 @@ board_files=(bin/seqforge bin/regbridge bin/tempprobe bin/camrun lib/libhirescam
              share/hirescam/examples/sequencer.desc share/hirescam/examples/camrun_bringup.cams
              share/hirescam/examples/board/120mxs_config.ini share/hirescam/examples/board/version/serial.txt
              share/doc/hirescam/README.md share/doc/hirescam/timing-language.md share/doc/hirescam/bringup.md)
-emulator_files=(bin/camsim lib/libboardemu.so.0 share/hirescam/examples/bringup.cams share/doc/hirescam/camsim.md)
+emulator_files=(bin/camsim lib/libboardemu.so.0 share/hirescam/examples/bringup.cams share/doc/hirescam/camsim.md
+                share/doc/hirescam/images/bringup.png)
 
 host_build="${HOST_BUILD:-build-package}"
 armhf_build="${ARMHF_BUILD:-build-package-armhf}"

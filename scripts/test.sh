@@ -28,6 +28,9 @@ configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHIRESCAM_WERROR=ON -DBUILD_T
 cmake --build build -j"$JOBS"
 ctest --test-dir build --output-on-failure --timeout 300 -j"$JOBS"
 
+step "1b/7 bring-up timing diagram (docs/images/bringup.png) drawn again from camsim's trace"
+scripts/bringup-diagram.py build docs/images/bringup.png
+
 step "2/7 AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DHIRESCAM_WERROR=ON -DHIRESCAM_SANITIZE=address,undefined
 cmake --build build-asan -j"$JOBS"

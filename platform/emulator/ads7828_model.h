@@ -1,6 +1,8 @@
 // emu::tcAds7828Model: the 8-channel converter on I2C, with settable input voltages.
 #pragma once
 
+#include "board_context.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -8,14 +10,25 @@
 namespace emu
 {
 
+// A command byte starts a conversion: bit 7 single-ended, bits 6..4 the channel select, bit 3 (PD1) internal
+// reference on, bit 2 (PD0) converter on; the power bits hold after the conversion. What a conversion reads
+// when the part is not set up for it:
+// - converter powered down (PD0 = 0): the part does not convert; the result bytes read 0;
+// - internal reference off (PD1 = 0): the conversion runs against the REF pin, which this board leaves undriven
+//   (0 V unless a test sets an external reference), so every input above it reads full scale, 4095;
+// - internal reference switched on less than kReferenceSettleUs ago: not settled yet, it reads as off.
 class tcAds7828Model
 {
 public:
     static constexpr int kAddress = 0x49;
     static constexpr int kBus = 1;
+    static constexpr std::int64_t kReferenceSettleUs = 1000;
+
+    explicit tcAds7828Model(tcBoardContext& aContext);
 
     // The voltage at an input pin, in volts.
     void setInput(int aChannel, float aVolts) { mInputs.at(static_cast<std::size_t>(aChannel)) = aVolts; }
+    float input(int aChannel) const { return mInputs.at(static_cast<std::size_t>(aChannel)); }
     // The voltage at the reference pin, used while the internal reference is off.
     void setExternalReference(float aVolts) { mExternalReference = aVolts; }
 
@@ -26,8 +39,14 @@ public:
     const std::vector<std::uint8_t>& commands() const { return mCommands; }
 
 private:
+    float reference(bool aInternalOn);
+
+    tcBoardContext& mContext;
+    std::uint32_t mChannelSignal;
+    std::uint32_t mCodeSignal;
     std::array<float, 8> mInputs{};
-    float mExternalReference = 2.5F;
+    float mExternalReference = 0.0F;
+    std::int64_t mReferenceOnSince = tcTimedModel::kNever;
     std::uint16_t mResult = 0;
     std::vector<std::uint8_t> mCommands;
 };

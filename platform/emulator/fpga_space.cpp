@@ -4,13 +4,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 
 namespace emu
 {
 
-tcFpgaSpace::tcFpgaSpace(std::size_t aPageSize)
-    : mPageSize(aPageSize)
+tcFpgaSpace::tcFpgaSpace(std::size_t aPageSize, tcBoardContext& aContext)
+    : mPageSize(aPageSize),
+      mContext(aContext),
+      mAddressSignal(aContext.timeline().addSignal("FPGA_ADDRESS", 32, 0)),
+      mValueSignal(aContext.timeline().addSignal("FPGA_VALUE", 32, 0))
 {
 }
 
@@ -32,14 +36,6 @@ void tcFpgaSpace::addRegion(std::uint64_t aBase, std::size_t aBytes)
     }
     std::memset(memory, 0, bytes);
     mRegions.push_back({aBase, bytes, static_cast<std::uint8_t*>(memory)});
-}
-
-void tcFpgaSpace::settle(std::int64_t aNowUs)
-{
-    for (const std::unique_ptr<tcFpgaModel>& model : mModels)
-    {
-        model->settle(aNowUs);
-    }
 }
 
 tcFpgaSpace::tsRegion* tcFpgaSpace::region(std::uint64_t aAddress, std::size_t aLength)
@@ -64,6 +60,76 @@ volatile std::uint32_t& tcFpgaSpace::at(std::uint64_t aAddress)
     }
     return *reinterpret_cast<volatile std::uint32_t*>(reinterpret_cast<std::uintptr_t>(found->memory) +
                                                       (aAddress - found->base));
+}
+
+bool tcFpgaSpace::checked(const volatile std::uint32_t* apRegister, bool aWrite, std::uint64_t& aAddress,
+                          tcFpgaModel*& apModel)
+{
+    const auto pointer = reinterpret_cast<std::uintptr_t>(apRegister);
+    const tsMapping* mapping = nullptr;
+    for (const tsMapping& candidate : mMappings)
+    {
+        const auto start = reinterpret_cast<std::uintptr_t>(candidate.address);
+        if (pointer >= start && pointer - start <= candidate.length - sizeof(std::uint32_t))
+        {
+            mapping = &candidate;
+        }
+    }
+    if (mapping == nullptr || pointer % sizeof(std::uint32_t) != 0)
+    {
+        mContext.violation(std::string(aWrite ? "write" : "read") + " outside every mapping of /dev/mem");
+        return false;
+    }
+    aAddress = mapping->offset + (pointer - reinterpret_cast<std::uintptr_t>(mapping->address));
+    apModel = nullptr;
+    for (tcFpgaModel* model : mModels)
+    {
+        if (aAddress >= model->base() && aAddress - model->base() < mPageSize)
+        {
+            apModel = model;
+        }
+    }
+    if (apModel == nullptr)
+    {
+        return true;
+    }
+    const auto offset = static_cast<std::uint32_t>(aAddress - apModel->base());
+    const tcFpgaModel::teAccess access = apModel->access(offset);
+    const bool refused =
+        access == tcFpgaModel::teAccess::eeNone || (aWrite && access == tcFpgaModel::teAccess::eeReadOnly);
+    if (refused)
+    {
+        std::ostringstream text;
+        text << (aWrite ? "write to " : "read of ") << apModel->name() << " offset 0x" << std::hex << offset
+             << (access == tcFpgaModel::teAccess::eeNone ? ", outside its register map" : ", a read-only register");
+        mContext.violation(text.str());
+    }
+    return !refused;
+}
+
+std::uint32_t tcFpgaSpace::hostRead(const volatile std::uint32_t* apRegister)
+{
+    std::uint64_t address = 0;
+    tcFpgaModel* model = nullptr;
+    return checked(apRegister, false, address, model) ? __atomic_load_n(apRegister, __ATOMIC_RELAXED) : 0;
+}
+
+void tcFpgaSpace::hostWrite(volatile std::uint32_t* apRegister, std::uint32_t aValue)
+{
+    std::uint64_t address = 0;
+    tcFpgaModel* model = nullptr;
+    if (!checked(apRegister, true, address, model))
+    {
+        return;
+    }
+    __atomic_store_n(apRegister, aValue, __ATOMIC_RELAXED);
+    mContext.timeline().record(mContext.nowUs(), mAddressSignal, address);
+    mContext.timeline().record(mContext.nowUs(), mValueSignal, aValue);
+    if (model != nullptr)
+    {
+        model->written(static_cast<std::uint32_t>(address - model->base()), aValue);
+    }
+    mContext.settle();
 }
 
 void* tcFpgaSpace::map(std::uint64_t aOffset, std::size_t aLength, int& aError)

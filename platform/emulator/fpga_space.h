@@ -1,6 +1,8 @@
 // emu::tcFpgaSpace: the FPGA's physical address space as /dev/mem serves it, regions of modelled registers.
 #pragma once
 
+#include "board_context.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,13 +11,22 @@
 namespace emu
 {
 
-// A core model whose registers are plain memory that the host reads and writes through its mapping; the model
-// reacts in settle(), which the board runs whenever virtual time moves (sleeps, UIO polls and reads).
-class tcFpgaModel
+// A core with a register map. Its registers are memory in the core's region; the host's accesses come through
+// the seam's register calls, are checked against access(), and a write is stored before written() reacts to it.
+class tcFpgaModel : public tcTimedModel
 {
 public:
-    virtual ~tcFpgaModel() = default;
-    virtual void settle(std::int64_t aNowUs) = 0;
+    enum class teAccess
+    {
+        eeNone,  // no register there: outside the core's window
+        eeReadOnly,
+        eeReadWrite,
+    };
+
+    virtual const char* name() const = 0;
+    virtual std::uint64_t base() const = 0;
+    virtual teAccess access(std::uint32_t aOffset) const = 0;
+    virtual void written(std::uint32_t /*aOffset*/, std::uint32_t /*aValue*/) {}
 };
 
 class tcFpgaSpace
@@ -28,24 +39,30 @@ public:
         void* address;
     };
 
-    explicit tcFpgaSpace(std::size_t aPageSize);
+    tcFpgaSpace(std::size_t aPageSize, tcBoardContext& aContext);
     ~tcFpgaSpace();
     tcFpgaSpace(const tcFpgaSpace&) = delete;
     tcFpgaSpace& operator=(const tcFpgaSpace&) = delete;
 
     // A zero-filled region of whole pages at a page-aligned physical base.
     void addRegion(std::uint64_t aBase, std::size_t aBytes);
-    void addModel(std::unique_ptr<tcFpgaModel> aModel) { mModels.push_back(std::move(aModel)); }
-    void settle(std::int64_t aNowUs);
+    // A core model over a region it added; its accesses are checked from then on.
+    void addModel(tcFpgaModel& aModel) { mModels.push_back(&aModel); }
 
-    // A register by physical address, as the host sees it; throws std::out_of_range outside every region.
+    // A register by physical address, as the test sees it; throws std::out_of_range outside every region.
     volatile std::uint32_t& at(std::uint64_t aAddress);
-    // Whole-word accesses, indivisible like the host's through its mapping, which may come from another thread.
+    // The test face's whole-word accesses: no checks, no reaction, nothing recorded.
     std::uint32_t read32(std::uint64_t aAddress) { return __atomic_load_n(&at(aAddress), __ATOMIC_RELAXED); }
     void write32(std::uint64_t aAddress, std::uint32_t aValue)
     {
         __atomic_store_n(&at(aAddress), aValue, __ATOMIC_RELAXED);
     }
+
+    // The host's accesses through a mapping: an access outside every mapping or outside a core's register map,
+    // and a write to a read-only register, are violations and do not reach the register (a read answers 0).
+    // Every write is recorded on the timeline (FPGA_ADDRESS, FPGA_VALUE) and its core reacts at once.
+    std::uint32_t hostRead(const volatile std::uint32_t* apRegister);
+    void hostWrite(volatile std::uint32_t* apRegister, std::uint32_t aValue);
 
     // mmap of /dev/mem: the offset must be page-aligned and the range inside one region; else nullptr and aError.
     void* map(std::uint64_t aOffset, std::size_t aLength, int& aError);
@@ -63,10 +80,16 @@ private:
         std::uint8_t* memory;
     };
     tsRegion* region(std::uint64_t aAddress, std::size_t aLength);
+    // The physical address behind a host pointer and the model of its core (nullptr for plain memory); false
+    // with a violation recorded when the access may not happen.
+    bool checked(const volatile std::uint32_t* apRegister, bool aWrite, std::uint64_t& aAddress, tcFpgaModel*& apModel);
 
     std::size_t mPageSize;
+    tcBoardContext& mContext;
+    std::uint32_t mAddressSignal;
+    std::uint32_t mValueSignal;
     std::vector<tsRegion> mRegions;
-    std::vector<std::unique_ptr<tcFpgaModel>> mModels;
+    std::vector<tcFpgaModel*> mModels;
     std::vector<tsMapping> mMappings;
     std::vector<tsMapping> mMapCalls;
 };

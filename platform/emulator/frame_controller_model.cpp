@@ -1,4 +1,4 @@
-// emu::tcFrameControllerModel: PLL lock, DPA lane lock and word alignment derived from the control registers.
+// emu::tcFrameControllerModel: the reset sequence is followed on each write; lock times run on the virtual clock.
 #include "frame_controller_model.h"
 
 namespace emu
@@ -10,92 +10,179 @@ constexpr std::uint32_t kCoreEnable = 1U << 31;
 constexpr std::uint32_t kStatus = 0x004;
 constexpr std::uint32_t kLocked = 1U << 0;
 constexpr std::uint32_t kAligned = 1U << 1;
+constexpr std::uint32_t kLaneInversion = 0x008;
 constexpr std::uint32_t kDpaReset = 0x028;
 constexpr std::uint32_t kDpaFifoReset = 0x02C;
 constexpr std::uint32_t kDpaHold = 0x030;
 constexpr std::uint32_t kDpaLock = 0x034;
+constexpr std::uint32_t kLastRegister = 0x040;
 constexpr std::uint32_t kCoreIdOffset = 0x200;
 constexpr std::uint32_t kCoreRevOffset = 0x204;
 constexpr std::uint32_t kCoreCapsOffset = 0x208;
 }  // namespace
 
-tcFrameControllerModel::tcFrameControllerModel(tcFpgaSpace& aSpace)
-    : mSpace(aSpace)
+tcFrameControllerModel::tcFrameControllerModel(tcFpgaSpace& aSpace, tcBoardContext& aContext,
+                                               const tcSpiSensorModel& aSensor, const tcPwmModel& aPwm)
+    : mSpace(aSpace),
+      mContext(aContext),
+      mSensor(aSensor),
+      mPwm(aPwm),
+      mLockedSignal(aContext.timeline().addSignal("PLL_LOCKED", 1, 0)),
+      mDpaSignal(aContext.timeline().addSignal("DPA_LOCK", 28, 0)),
+      mAlignedSignal(aContext.timeline().addSignal("ALIGNED", 1, 0))
 {
     mSpace.addRegion(kBase, 4096);
-    setReg(kStatus, kLocked | kAligned);
-    setReg(kDpaLock, kAllLanes);
     setReg(kCoreIdOffset, kCoreId);
     setReg(kCoreRevOffset, kCoreRevision);
     setReg(kCoreCapsOffset, kCoreCapabilities);
 }
 
-void tcFrameControllerModel::setStatusBit(std::uint32_t aBit, bool aSet)
+tcFpgaModel::teAccess tcFrameControllerModel::access(std::uint32_t aOffset) const
 {
-    const std::uint32_t status = reg(kStatus);
-    setReg(kStatus, aSet ? status | aBit : status & ~aBit);
+    if (aOffset == kStatus || aOffset == kDpaLock || (aOffset >= kCoreIdOffset && aOffset <= kCoreCapsOffset))
+    {
+        return teAccess::eeReadOnly;
+    }
+    // 0x00C is no register.
+    return aOffset <= kLastRegister && aOffset != 0x00C ? teAccess::eeReadWrite : teAccess::eeNone;
 }
 
 void tcFrameControllerModel::setPllLockTime(std::int64_t aMicroseconds)
 {
     mPllLockUs = aMicroseconds;
-    setStatusBit(kLocked, false);
+    mPllSince = kNever;
 }
 
 void tcFrameControllerModel::setDpaLockTime(std::int64_t aMicroseconds)
 {
     mDpaLockUs = aMicroseconds;
-    setReg(kDpaLock, 0);
+    if (mTrainingSince != kNever)
+    {
+        mTrainingSince = mContext.nowUs();
+        mLockedLanes = 0;
+    }
 }
 
 void tcFrameControllerModel::setStuckLanes(std::uint32_t aLanes)
 {
     mStuckLanes = aLanes & kAllLanes;
-    setReg(kDpaLock, reg(kDpaLock) & ~mStuckLanes);
+    mLockedLanes &= ~mStuckLanes;
 }
 
 void tcFrameControllerModel::setAlignTime(std::int64_t aMicroseconds)
 {
     mAlignUs = aMicroseconds;
-    setStatusBit(kAligned, false);
+    mReadySince = kNever;
 }
 
-bool tcFrameControllerModel::heldFor(bool aCondition, std::int64_t aNowUs, std::int64_t aDelay, std::int64_t& aSince)
+bool tcFrameControllerModel::reached(std::int64_t aSince, std::int64_t aDelay, std::int64_t aNowUs)
 {
-    if (!aCondition)
+    return aSince != kNever && aDelay != kNever && aNowUs - aSince >= aDelay;
+}
+
+void tcFrameControllerModel::written(std::uint32_t aOffset, std::uint32_t aValue)
+{
+    if (aOffset != kDpaReset)
     {
-        aSince = kNever;
-        return false;
+        return;
     }
-    if (aSince == kNever)
+    const std::uint32_t lanes = aValue & kAllLanes;
+    if (lanes != 0)
     {
-        aSince = aNowUs;
+        // Lanes in reset lose their lock; a reset of every lane while none is held arms training.
+        mLockedLanes &= ~lanes;
+        mTrainingSince = kNever;
+        mAllLanesInReset = lanes == kAllLanes && (reg(kDpaHold) & kAllLanes) == 0;
+        return;
     }
-    return aDelay != kNever && aNowUs - aSince >= aDelay;
+    const bool sequenceDone =
+        mAllLanesInReset && (reg(kDpaFifoReset) & kAllLanes) == kAllLanes && (reg(kDpaHold) & kAllLanes) == 0;
+    mAllLanesInReset = false;
+    if (sequenceDone && (reg(kStatus) & kLocked) != 0 && mPwm.running())
+    {
+        mTrainingSince = mContext.nowUs();
+    }
 }
 
 void tcFrameControllerModel::settle(std::int64_t aNowUs)
 {
-    const bool enabled = (reg(kControl) & kCoreEnable) != 0;
-    const bool locked = heldFor(enabled, aNowUs, mPllLockUs, mEnabledSince);
-    setStatusBit(kLocked, locked);
-
-    const std::uint32_t hold = reg(kDpaHold) & kAllLanes;
-    if ((reg(kDpaReset) & kAllLanes) != 0 || !locked)
+    if ((reg(kControl) & kCoreEnable) == 0)
     {
-        setReg(kDpaLock, 0);
+        mPllSince = kNever;
+        mAllLanesInReset = false;
         mTrainingSince = kNever;
+        mLockedLanes = 0;
+        mReadySince = kNever;
+        publish(false, false);
+        return;
     }
-    else if (hold == 0)
+    if (!mSensor.running())
     {
-        // Lanes train while neither in reset nor held; a held lane keeps the lock it had.
-        const bool trained = heldFor(true, aNowUs, mDpaLockUs, mTrainingSince);
-        setReg(kDpaLock, trained ? kAllLanes & ~mStuckLanes : 0);
+        mPllSince = kNever;
     }
+    else if (mPllSince == kNever)
+    {
+        mPllSince = aNowUs;
+    }
+    const bool locked = reached(mPllSince, mPllLockUs, aNowUs);
+    const bool held = (reg(kDpaHold) & kAllLanes) == kAllLanes;
+    if (!locked || (!held && !mPwm.running()))
+    {
+        // Without the PLL, or with the sensor silent, unheld lanes have nothing to lock to.
+        mTrainingSince = kNever;
+        mLockedLanes = locked ? mLockedLanes & (reg(kDpaHold) & kAllLanes) : 0;
+    }
+    else if (reached(mTrainingSince, mDpaLockUs, aNowUs))
+    {
+        mLockedLanes = kAllLanes & ~mStuckLanes;
+    }
+    const bool ready = locked && mLockedLanes == kAllLanes && held && (reg(kDpaFifoReset) & kAllLanes) == 0 &&
+                       (reg(kLaneInversion) & kAllLanes) == mWiring;
+    if (!ready)
+    {
+        mReadySince = kNever;
+    }
+    else if (mReadySince == kNever)
+    {
+        mReadySince = aNowUs;
+    }
+    publish(locked, reached(mReadySince, mAlignUs, aNowUs));
+}
 
-    const bool ready =
-        locked && reg(kDpaLock) == kAllLanes && hold == kAllLanes && (reg(kDpaFifoReset) & kAllLanes) == 0;
-    setStatusBit(kAligned, heldFor(ready, aNowUs, mAlignUs, mReadySince));
+std::int64_t tcFrameControllerModel::nextChangeUs() const
+{
+    std::int64_t next = kNever;
+    for (const auto& stage : {std::make_pair(mPllSince, mPllLockUs), std::make_pair(mTrainingSince, mDpaLockUs),
+                              std::make_pair(mReadySince, mAlignUs)})
+    {
+        const std::int64_t at = stage.first + stage.second;
+        if (stage.first != kNever && stage.second != kNever && at > mContext.nowUs() && (next == kNever || at < next))
+        {
+            next = at;
+        }
+    }
+    return next;
+}
+
+void tcFrameControllerModel::publish(bool aLocked, bool aAligned)
+{
+    const std::uint32_t status = (aLocked ? kLocked : 0) | (aAligned ? kAligned : 0);
+    const std::uint32_t before = reg(kStatus);
+    const std::int64_t now = mContext.nowUs();
+    if (((before ^ status) & kLocked) != 0)
+    {
+        mContext.timeline().record(now, mLockedSignal, aLocked ? 1 : 0);
+    }
+    if (reg(kDpaLock) != mLockedLanes)
+    {
+        mContext.timeline().record(now, mDpaSignal, mLockedLanes);
+    }
+    if (((before ^ status) & kAligned) != 0)
+    {
+        mContext.timeline().record(now, mAlignedSignal, aAligned ? 1 : 0);
+    }
+    setReg(kStatus, status);
+    setReg(kDpaLock, mLockedLanes);
 }
 
 }  // namespace emu

@@ -1,51 +1,77 @@
-// emu::tcFrameControllerModel: the sensor link's frame controller answering the bring-up sequence, with faults.
+// emu::tcFrameControllerModel: the sensor link's frame controller, trained only by the real bring-up sequence.
 #pragma once
 
 #include "fpga_space.h"
+#include "pwm_model.h"
+#include "spi_sensor_model.h"
 
 #include <cstdint>
 
 namespace emu
 {
 
-// The link starts up and trained: status locked and aligned, every DPA lane locked. The setters make a stage
-// slow or broken: the stage's status is cleared at once and comes back the given virtual time after the model
-// first sees its condition at a settle (PLL: core enabled; DPA: lanes out of reset and not held; alignment:
-// all lanes locked and held, DPA FIFO out of reset). kNever keeps it down.
+// After power-on and while the core is disabled the link is unlocked, DPA-unlocked and unaligned.
+// - PLL lock: while the core is enabled and the sensor is powered, out of reset and clocked, after the PLL time.
+// - DPA lock: training starts when DPA reset of all lanes is released while DPA hold is 0 and the DPA FIFO
+//   reset of all lanes is set (the sequence hold 0, DPA reset, FIFO reset, DPA reset released), the PLL is
+//   locked and the sensor streams (PWM core running); the lanes lock after the DPA time. Training stops, and
+//   unheld lanes lose their lock, when the PLL unlocks, a lane goes into reset or the sensor stops streaming;
+//   lanes held (DPA hold) keep the lock they have.
+// - Alignment: after the alignment time with every lane locked and held, the FIFO reset released and the lane
+//   inversion matching the board's wiring.
+// The times start at 0; the fault setters change them (kNever keeps a stage down) and restart that stage.
 class tcFrameControllerModel : public tcFpgaModel
 {
 public:
     static constexpr std::uint64_t kBase = 0xFF212000;
-    static constexpr std::int64_t kNever = -1;
     static constexpr std::uint32_t kAllLanes = 0x0FFFFFFF;
     static constexpr std::uint32_t kCoreId = 0x46430078;
     static constexpr std::uint32_t kCoreRevision = 0x00010002;
     static constexpr std::uint32_t kCoreCapabilities = 28;
+    // The lanes whose polarity this board's routing inverts: the inversion mask that undoes them aligns.
+    static constexpr std::uint32_t kDefaultWiring = 0x0200443A;
 
-    explicit tcFrameControllerModel(tcFpgaSpace& aSpace);
+    tcFrameControllerModel(tcFpgaSpace& aSpace, tcBoardContext& aContext, const tcSpiSensorModel& aSensor,
+                           const tcPwmModel& aPwm);
 
     void setPllLockTime(std::int64_t aMicroseconds);
     void setDpaLockTime(std::int64_t aMicroseconds);
     // Lanes that never lock.
     void setStuckLanes(std::uint32_t aLanes);
     void setAlignTime(std::int64_t aMicroseconds);
+    void setWiring(std::uint32_t aLanes) { mWiring = aLanes & kAllLanes; }
+    std::uint32_t wiring() const { return mWiring; }
 
+    const char* name() const override { return "frame controller"; }
+    std::uint64_t base() const override { return kBase; }
+    teAccess access(std::uint32_t aOffset) const override;
+    void written(std::uint32_t aOffset, std::uint32_t aValue) override;
     void settle(std::int64_t aNowUs) override;
+    std::int64_t nextChangeUs() const override;
 
 private:
     std::uint32_t reg(std::uint32_t aOffset) { return mSpace.read32(kBase + aOffset); }
     void setReg(std::uint32_t aOffset, std::uint32_t aValue) { mSpace.write32(kBase + aOffset, aValue); }
-    void setStatusBit(std::uint32_t aBit, bool aSet);
-    // Whether aCondition has held for aDelay since it was first seen (aSince tracks that).
-    static bool heldFor(bool aCondition, std::int64_t aNowUs, std::int64_t aDelay, std::int64_t& aSince);
+    // Whether a stage that started at aSince has taken aDelay by aNowUs.
+    static bool reached(std::int64_t aSince, std::int64_t aDelay, std::int64_t aNowUs);
+    void publish(bool aLocked, bool aAligned);
 
     tcFpgaSpace& mSpace;
+    tcBoardContext& mContext;
+    const tcSpiSensorModel& mSensor;
+    const tcPwmModel& mPwm;
+    std::uint32_t mLockedSignal;
+    std::uint32_t mDpaSignal;
+    std::uint32_t mAlignedSignal;
+    std::uint32_t mWiring = kDefaultWiring;
     std::int64_t mPllLockUs = 0;
     std::int64_t mDpaLockUs = 0;
     std::int64_t mAlignUs = 0;
     std::uint32_t mStuckLanes = 0;
-    std::int64_t mEnabledSince = kNever;
+    std::int64_t mPllSince = kNever;
+    bool mAllLanesInReset = false;
     std::int64_t mTrainingSince = kNever;
+    std::uint32_t mLockedLanes = 0;
     std::int64_t mReadySince = kNever;
 };
 

@@ -7,7 +7,8 @@
 namespace emu
 {
 
-tcGpioModel::tcGpioModel()
+tcGpioModel::tcGpioModel(tcBoardContext& aContext)
+    : mContext(aContext)
 {
     // The trigger input is GPIO 0: the line that a board handing the framework a zero-filled pin block arms.
     addLine("TRIGGER_IN", 0);
@@ -17,7 +18,8 @@ tcGpioModel::tcGpioModel()
 
 void tcGpioModel::addLine(const std::string& aName, int aIdleLevel)
 {
-    mLines.push_back({aName, aIdleLevel, teUse::eeFree, platform::teGpioEdge::eeBoth, {}, {}});
+    const std::uint32_t signal = mContext.timeline().addSignal(aName, 1, static_cast<std::uint64_t>(aIdleLevel));
+    mLines.push_back({aName, aIdleLevel, teUse::eeFree, platform::teGpioEdge::eeBoth, {}, signal});
 }
 
 int tcGpioModel::find(const std::string& aName) const
@@ -50,9 +52,12 @@ const tcGpioModel::tsLine& tcGpioModel::named(const std::string& aName) const
     return *found;
 }
 
-bool tcGpioModel::changeLevel(tsLine& aLine, int aLevel, std::int64_t aNowUs)
+bool tcGpioModel::changeLevel(tsLine& aLine, int aLevel)
 {
-    aLine.history.emplace_back(aNowUs, aLevel);
+    if (aLevel != aLine.level)
+    {
+        mContext.timeline().record(mContext.nowUs(), aLine.signal, static_cast<std::uint64_t>(aLevel));
+    }
     const bool rising = aLine.level == 0 && aLevel != 0;
     const bool falling = aLine.level != 0 && aLevel == 0;
     aLine.level = aLevel;
@@ -65,7 +70,7 @@ bool tcGpioModel::changeLevel(tsLine& aLine, int aLevel, std::int64_t aNowUs)
     return false;
 }
 
-int tcGpioModel::requestOutput(int aLine, int aValue, std::int64_t aNowUs)
+int tcGpioModel::requestOutput(int aLine, int aValue)
 {
     tsLine* found = line(aLine);
     if (found == nullptr)
@@ -77,7 +82,7 @@ int tcGpioModel::requestOutput(int aLine, int aValue, std::int64_t aNowUs)
         return EBUSY;
     }
     found->use = teUse::eeOutput;
-    changeLevel(*found, aValue != 0 ? 1 : 0, aNowUs);
+    changeLevel(*found, aValue != 0 ? 1 : 0);
     return 0;
 }
 
@@ -109,14 +114,16 @@ int tcGpioModel::requestEvents(int aLine, platform::teGpioEdge aEdge)
     return requested;
 }
 
-int tcGpioModel::setValue(int aLine, int aValue, std::int64_t aNowUs)
+int tcGpioModel::setValue(int aLine, int aValue)
 {
     tsLine* found = line(aLine);
     if (found == nullptr || found->use != teUse::eeOutput)
     {
+        mContext.violation("GPIO line " + (found == nullptr ? std::to_string(aLine) : found->name) +
+                           " driven without being requested as an output");
         return EPERM;
     }
-    changeLevel(*found, aValue != 0 ? 1 : 0, aNowUs);
+    changeLevel(*found, aValue != 0 ? 1 : 0);
     return 0;
 }
 
@@ -164,19 +171,14 @@ int tcGpioModel::level(const std::string& aName) const { return named(aName).lev
 
 bool tcGpioModel::isOutput(const std::string& aName) const { return named(aName).use == teUse::eeOutput; }
 
-const std::vector<std::pair<std::int64_t, int>>& tcGpioModel::history(const std::string& aName) const
-{
-    return named(aName).history;
-}
-
-bool tcGpioModel::drive(const std::string& aName, int aLevel, std::int64_t aNowUs)
+bool tcGpioModel::drive(const std::string& aName, int aLevel)
 {
     tsLine& found = const_cast<tsLine&>(named(aName));
     if (found.use == teUse::eeOutput)
     {
         throw std::logic_error("GPIO line " + aName + " is an output of the host");
     }
-    return changeLevel(found, aLevel != 0 ? 1 : 0, aNowUs);
+    return changeLevel(found, aLevel != 0 ? 1 : 0);
 }
 
 }  // namespace emu

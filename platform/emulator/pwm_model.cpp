@@ -10,52 +10,89 @@ namespace emu
 
 namespace pwm = gatecores::pwm;
 
-tcPwmModel::tcPwmModel(tcFpgaSpace& aSpace, double aClockMHz)
+tcPwmModel::tcPwmModel(tcFpgaSpace& aSpace, tcBoardContext& aContext, double aClockMHz)
     : mSpace(aSpace),
+      mContext(aContext),
+      mPulseSignal(aContext.timeline().addSignal("FRAME_PULSE", 1, 0)),
       mClockMHz(aClockMHz)
 {
     mSpace.addRegion(kBase, 4096);
     mSpace.write32(kBase + pwm::kId, pwm::kIdValue);
 }
 
+tcFpgaModel::teAccess tcPwmModel::access(std::uint32_t aOffset) const
+{
+    if (aOffset == pwm::kId)
+    {
+        return teAccess::eeReadOnly;
+    }
+    return aOffset < pwm::kId && aOffset % 4 == 0 ? teAccess::eeReadWrite : teAccess::eeNone;
+}
+
 double tcPwmModel::periodUs() const { return static_cast<double>(mPeriodCycles) / mClockMHz; }
+
+std::int64_t tcPwmModel::periodStartUs(std::uint64_t aIndex) const
+{
+    return mStartUs + static_cast<std::int64_t>(std::ceil(static_cast<double>(aIndex) * periodUs()));
+}
 
 void tcPwmModel::settle(std::int64_t aNowUs)
 {
     const std::uint32_t control = mSpace.read32(kBase + pwm::kControl);
     const std::uint32_t period = mSpace.read32(kBase + pwm::kPeriod);
     const bool enabled = (control & pwm::kEnable) != 0 && period != 0;
+    mDutyCycles = mSpace.read32(kBase + pwm::kDuty);
+    bool high = false;
     if (!enabled)
     {
         mRunning = false;
-        return;
     }
-    if (!mRunning || period != mPeriodCycles)
+    else if (!mRunning || period != mPeriodCycles)
     {
         mRunning = true;
         mStartUs = aNowUs;
         mPeriodCycles = period;
         mPeriodsSinceStart = 0;
-        return;
+        high = mDutyCycles != 0;
     }
-    const auto ends = static_cast<std::uint64_t>(std::floor(static_cast<double>(aNowUs - mStartUs) / periodUs()));
-    if (ends <= mPeriodsSinceStart)
+    else
     {
-        return;
+        const auto ends = static_cast<std::uint64_t>(std::floor(static_cast<double>(aNowUs - mStartUs) / periodUs()));
+        if (ends > mPeriodsSinceStart)
+        {
+            mPeriods += ends - mPeriodsSinceStart;
+            mPeriodsSinceStart = ends;
+            if ((control & pwm::kIrqEnable) != 0)
+            {
+                mSpace.write32(kBase + pwm::kStatus, mSpace.read32(kBase + pwm::kStatus) | pwm::kPeriodEnd);
+                if (mLineEnabled)
+                {
+                    ++mCount;
+                    mPending = true;
+                    mLineEnabled = false;
+                }
+            }
+        }
+        const double phase = static_cast<double>(aNowUs - mStartUs) - static_cast<double>(ends) * periodUs();
+        high = phase < static_cast<double>(mDutyCycles) / mClockMHz;
     }
-    mPeriods += ends - mPeriodsSinceStart;
-    mPeriodsSinceStart = ends;
-    if ((control & pwm::kIrqEnable) == 0)
+    const int level = (high ? 1 : 0) ^ ((control & pwm::kInvertPulse) != 0 ? 1 : 0);
+    if (level != mPulseLevel)
     {
-        return;
+        mPulseLevel = level;
+        mContext.timeline().record(aNowUs, mPulseSignal, static_cast<std::uint64_t>(level));
     }
-    mSpace.write32(kBase + pwm::kStatus, mSpace.read32(kBase + pwm::kStatus) | pwm::kPeriodEnd);
-    if (mLineEnabled)
+}
+
+std::int64_t tcPwmModel::nextChangeUs() const
+{
+    if (!mRunning)
     {
-        ++mCount;
-        mPending = true;
-        mLineEnabled = false;
+        return kNever;
     }
+    const std::int64_t pulseEnd =
+        periodStartUs(mPeriodsSinceStart) + static_cast<std::int64_t>(std::ceil(mDutyCycles / mClockMHz));
+    return pulseEnd > mContext.nowUs() ? pulseEnd : periodStartUs(mPeriodsSinceStart + 1);
 }
 
 std::int64_t tcPwmModel::nextInterruptUs() const
@@ -65,7 +102,7 @@ std::int64_t tcPwmModel::nextInterruptUs() const
     {
         return -1;
     }
-    return mStartUs + static_cast<std::int64_t>(std::ceil(static_cast<double>(mPeriodsSinceStart + 1) * periodUs()));
+    return periodStartUs(mPeriodsSinceStart + 1);
 }
 
 std::uint32_t tcPwmModel::takeCount()

@@ -8,15 +8,21 @@
 namespace emu
 {
 
+// Period, duty, invert-pulse and enable take effect on the write. Each period starts with the frame pulse of the
+// duty length (active low with invert-pulse), recorded on the timeline as FRAME_PULSE.
 class tcPwmModel : public tcFpgaModel
 {
 public:
     static constexpr std::uint64_t kBase = 0xFF211000;
 
-    tcPwmModel(tcFpgaSpace& aSpace, double aClockMHz);
+    tcPwmModel(tcFpgaSpace& aSpace, tcBoardContext& aContext, double aClockMHz);
 
+    const char* name() const override { return "PWM core"; }
+    std::uint64_t base() const override { return kBase; }
+    teAccess access(std::uint32_t aOffset) const override;
     // Counts the period ends since the core was seen enabled; each raises the interrupt when it is enabled.
     void settle(std::int64_t aNowUs) override;
+    std::int64_t nextChangeUs() const override;
     // When the next interrupt will reach the UIO device, or -1 when none will.
     std::int64_t nextInterruptUs() const;
 
@@ -32,14 +38,20 @@ public:
 
 private:
     double periodUs() const;
+    // The start of period aIndex since the core started, in whole microseconds (rounded up).
+    std::int64_t periodStartUs(std::uint64_t aIndex) const;
 
     tcFpgaSpace& mSpace;
+    tcBoardContext& mContext;
+    std::uint32_t mPulseSignal;
     double mClockMHz;
     bool mRunning = false;
     std::int64_t mStartUs = 0;
     std::uint32_t mPeriodCycles = 0;
+    std::uint32_t mDutyCycles = 0;
     std::uint64_t mPeriodsSinceStart = 0;
     std::uint64_t mPeriods = 0;
+    int mPulseLevel = 0;
     bool mLineEnabled = false;
     bool mPending = false;
     std::uint32_t mCount = 0;

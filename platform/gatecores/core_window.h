@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "system.h"
+
 class tcCoreWindow
 {
 public:
@@ -17,17 +19,16 @@ public:
     bool ok() const { return mRegisters != nullptr; }
     // One volatile 32-bit access at a byte offset from the base. A window that is not ok reads 0 and ignores
     // writes, so a driver used despite a failed mapping does not crash.
-    // The access is one indivisible word, as the bus makes it: a core's registers are read and written from several
-    // threads (the board's calls, the trigger's Handler, and on the emulated board the core models).
+    // The access goes through the seam, so that an emulated core sees it.
     std::uint32_t read(std::uint32_t aOffset) const
     {
-        return ok() ? __atomic_load_n(&mRegisters[aOffset / 4], __ATOMIC_RELAXED) : 0;
+        return ok() ? platform::sys().readRegister(&mRegisters[aOffset / 4]) : 0;
     }
     void write(std::uint32_t aOffset, std::uint32_t aValue)
     {
         if (ok())
         {
-            __atomic_store_n(&mRegisters[aOffset / 4], aValue, __ATOMIC_RELAXED);
+            platform::sys().writeRegister(&mRegisters[aOffset / 4], aValue);
         }
     }
     void setBits(std::uint32_t aOffset, std::uint32_t aBits, bool aSet)

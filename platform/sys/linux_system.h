@@ -30,6 +30,14 @@ public:
     ssize_t write(int aDescriptor, const void* apBuffer, std::size_t aLength) override;
     void* mmap(std::size_t aLength, int aProtection, int aFlags, int aDescriptor, std::uint64_t aOffset) override;
     int munmap(void* apAddress, std::size_t aLength) override;
+    std::uint32_t readRegister(const volatile std::uint32_t* apRegister) override
+    {
+        return __atomic_load_n(apRegister, __ATOMIC_RELAXED);
+    }
+    void writeRegister(volatile std::uint32_t* apRegister, std::uint32_t aValue) override
+    {
+        __atomic_store_n(apRegister, aValue, __ATOMIC_RELAXED);
+    }
     int poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs) override;
     long pageSize() override;
     int usleep(useconds_t aMicroseconds) override;

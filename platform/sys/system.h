@@ -35,6 +35,10 @@ public:
     // aOffset is 64-bit so physical addresses above 2 GiB stay exact on 32-bit targets.
     virtual void* mmap(std::size_t aLength, int aProtection, int aFlags, int aDescriptor, std::uint64_t aOffset) = 0;
     virtual int munmap(void* apAddress, std::size_t aLength) = 0;
+    // One indivisible 32-bit access to a device register inside a range that mmap gave (the bus makes each access
+    // whole; registers are used from several threads).
+    virtual std::uint32_t readRegister(const volatile std::uint32_t* apRegister) = 0;
+    virtual void writeRegister(volatile std::uint32_t* apRegister, std::uint32_t aValue) = 0;
     virtual int poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs) = 0;
     virtual long pageSize() = 0;
 

@@ -254,6 +254,8 @@ TEST_F(tcExposureTest, PeriodThePwmCoreRejectsIsReportedAndTheIntervalStillStore
 // Before initialize() the sensor has no master clock and a readout window of nothing: the operations still work.
 TEST_F(tcExposureBoardTest, OperationsOnABoardNeverInitializedDoNotFail)
 {
+    // The sensor is still in reset: the exposure's register frames reach a sensor that cannot take them.
+    provokesViolations();
     tc120MXSSensorBoard& b = board();
     int result = -1;
     const std::string output = stdoutOf([&] { result = b.setFrameInterval(5000); });
@@ -268,6 +270,8 @@ TEST_F(tcExposureBoardTest, OperationsOnABoardNeverInitializedDoNotFail)
     stdoutOf([&] { result = b.setFrameInterval(-7); });
     EXPECT_EQ(result, eeSuccess);
     EXPECT_EQ(b.getFrameInterval(), 1);
+    EXPECT_EQ(mBoard.sensor().rejectedFrames(), static_cast<int>(mBoard.violations().size()));
+    EXPECT_TRUE(mBoard.sensor().registers().empty());
 }
 
 // A register script whose readout window gives no readout time: initialize's exposure has nothing to shorten the

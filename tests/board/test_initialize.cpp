@@ -3,6 +3,8 @@
 
 #include "board_map.h"
 #include "core_registers.h"
+#include "vcd_reader.h"
+#include "vcd_writer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,8 +95,32 @@ TEST_F(tcInitializeTest, ReportsTheStepsInOrder)
     EXPECT_TRUE(reportsAt(tcStatusReporter::eeError).empty());
 }
 
+// The bring-up as a waveform viewer sees it: the trace read back has every stage in the order the parts need.
+TEST_F(tcInitializeTest, BringUpTraceReadsBackWithEveryStageInOrder)
+{
+    const std::string path = mDirectory + "/bringup.vcd";
+    mBoard.locked([&] { mBoard.timeline().setSink(std::make_unique<emu::tcVcdWriter>(path, mBoard.timeline())); });
+    ASSERT_EQ(initialize(), 0);
+    mBoard.locked([&] { mBoard.timeline().flush(); });
+    const tsVcd vcd = readVcd(path);
+    const long long ms = 1000000;  // ns
+    EXPECT_EQ(vcd.first("XRESET", 1), 300 * ms) << "held in reset 300 ms";
+    // Changes within one microsecond are 1 ns apart: the clock comes in the microsecond of the last conversion.
+    EXPECT_EQ(vcd.first("MCLK_ENABLE", 1) / 1000, 315000) << "clock after the release and the supply check";
+    const long long firstFrame = vcd.first("SPI_REGISTER", 0x3A);
+    EXPECT_GE(firstFrame, 315 * ms + 10000) << "register script once the clock ran 10 us";
+    const long long locked = vcd.first("PLL_LOCKED", 1);
+    const long long lanes = vcd.first("DPA_LOCK", 0x0FFFFFFF);
+    const long long aligned = vcd.first("ALIGNED", 1);
+    EXPECT_GT(locked, firstFrame);
+    EXPECT_GT(lanes, locked);
+    EXPECT_GT(aligned, lanes);
+}
+
 TEST_F(tcInitializeTest, ConfiguredValuesAreApplied)
 {
+    // A board whose lanes are wired so that this mask undoes their inversions.
+    mBoard.frameController().setWiring(0x0FFF0000);
     configure("LaneInvertMask = 0x0FFF0000\nRoiX = 64\nRoiY = 100\nRoiWidth = 1024\nRoiHeight = 400\n"
               "FrameInterval = 300000\nExposureTime = 20000\nVerticalBin = 3\n");
     ASSERT_EQ(initialize(), 0);

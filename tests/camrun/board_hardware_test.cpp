@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(CamsimOnly, EmulatorCommand,
                          testing::Values("spi 0x10", "spiframes", "fpga 0xFF200004", "fpga 0xFF211008 45000",
                                          "gpio XRESET", "pwm", "rail 1 2.2", "fault align never",
                                          "fail open /dev/mem 5", "time", "advance 10000", "trace", "history XRESET",
-                                         "wiring", "violations", "edge 1"));
+                                         "held XRESET=0 300000", "before XRESET=1 MCLK_ENABLE=1", "wiring",
+                                         "violations", "edge 1"));
 
 }  // namespace

@@ -137,13 +137,15 @@ TEST_F(tcFrameCtrlTest, UnopenableDevMemLeavesTheCoreUninitialized)
 
 TEST_F(tcFrameCtrlTest, DumpShowsEighteenLinesThroughTheAccessors)
 {
+    core().setRoiResCntConfig({9184, 13280});
+    core().setBlankOffsetConfig({33, 48});
+    core().setRoiConfig({8, 16});
+    // Set behind the model's back, after the writes it reacts to, so that the dump shows exactly these.
+    setReg(0x004, 0x00000003);
     setReg(0x000, 0x80000000);
     setReg(0x008, 0x0000000F);
     setReg(0x010, 0x00000003);
     setReg(0x014, 0x000000F0);
-    core().setRoiResCntConfig({9184, 13280});
-    core().setBlankOffsetConfig({33, 48});
-    core().setRoiConfig({8, 16});
     setReg(0x028, 0xF0000001);
     setReg(0x02C, 0xF0000002);
     setReg(0x030, 0xFFFFFFFF);

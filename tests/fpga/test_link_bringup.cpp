@@ -2,6 +2,7 @@
 #include "frame_ctrl_fixture.h"
 
 #include "frame_controller_model.h"
+#include "streaming_sensor.h"
 
 #include <sstream>
 
@@ -63,6 +64,10 @@ class tcLinkBringUpTest : public tcFrameCtrlTest, public ::testing::WithParamInt
 TEST_P(tcLinkBringUpTest, PrintsItsProgressAndLeavesTheCoreEnabled)
 {
     const tsBringUpCase& c = GetParam();
+    const tcStreamingSensor sensor;
+    // The inversions that the board's lane wiring needs, as the board programs them before the bring-up.
+    core().setLaneInversion(emu::tcFrameControllerModel::kDefaultWiring);
+    const std::int64_t start = mBoard.nowUs();
     c.fault(mBoard.frameController());
     setReg(kControl, 0x00000005);
     setReg(kDpaReset, 0x00000001);
@@ -72,7 +77,7 @@ TEST_P(tcLinkBringUpTest, PrintsItsProgressAndLeavesTheCoreEnabled)
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(out, c.out);
     EXPECT_EQ(err, c.err);
-    EXPECT_EQ(mBoard.nowUs(), c.elapsedUs);
+    EXPECT_EQ(mBoard.nowUs() - start, c.elapsedUs);
     EXPECT_EQ(reg(kControl), kEnable | 0x00000005);
     EXPECT_EQ(reg(kDpaReset), c.dpaReset);
     EXPECT_EQ(reg(kDpaFifoReset), c.dpaFifoReset);
@@ -86,13 +91,20 @@ INSTANTIATE_TEST_SUITE_P(
                       "", 0, 0, 0, kAllLanes},
         tsBringUpCase{"PllNeverLocks", [](emu::tcFrameControllerModel& m) { m.setPllLockTime(m.kNever); }, -1,
                       pllTries() + " Locked 0\n", "PLL failed to lock\n", kTries * 100000LL, 1, 0, 0},
-        // The model first sees the core enabled at the first settle (100 ms) and locks 150 ms later; DPA lost
-        // its lock while the PLL was down, and alignment waits for the hold that follows the DPA lock.
-        tsBringUpCase{"SlowPll", [](emu::tcFrameControllerModel& m) { m.setPllLockTime(150000); }, 0,
-                      "Locked 0\n tries: 0\nLocked 0\n tries: 1\nLocked 0\n tries: 2\n Locked 1\n"
-                      "DPA Lock: 0 tries: 0\nDPA Lock: fffffff\n"
+        // The PLL locks 150 ms after the enable write: seen at the second 100 ms retry. The lanes train from
+        // the DPA reset release and lock 15 ms later; alignment comes 50 ms after the hold.
+        tsBringUpCase{"SlowStages",
+                      [](emu::tcFrameControllerModel& m)
+                      {
+                          m.setPllLockTime(150000);
+                          m.setDpaLockTime(15000);
+                          m.setAlignTime(50000);
+                      },
+                      0,
+                      "Locked 0\n tries: 0\nLocked 0\n tries: 1\n Locked 1\n"
+                      "DPA Lock: 0 tries: 0\nDPA Lock: 0 tries: 1\nDPA Lock: fffffff\n"
                       "Deserializer Status:   Not Aligned tries: 0\n Aligned 1\n",
-                      "", 410000, 0, 0, kAllLanes},
+                      "", 200000 + 20000 + 100000, 0, 0, kAllLanes},
         tsBringUpCase{"DpaStuck", [](emu::tcFrameControllerModel& m) { m.setStuckLanes(0x1); }, -2,
                       " Locked 1\n" + dpaTries("ffffffe") + "DPA Lock: ffffffe\n", "DPA failed to lock\n",
                       kTries * 10000LL, 0, kAllLanes, 0},

@@ -32,8 +32,8 @@ TEST_P(tcRegisterWindowTest, MapsFromThePageBoundaryReachesTheBaseAndUnmapsExact
         EXPECT_EQ(mBoard.fpga().mapCalls()[0].offset, c.mappedBase);
         EXPECT_EQ(mBoard.fpga().mapCalls()[0].length, c.mappedLength);
         EXPECT_EQ(window.read(0), 0xA5A5A5A5U);
-        window.write(4, 0x12345678);
-        EXPECT_EQ(mBoard.fpga().read32(c.base + 4), 0x12345678U);
+        window.write(8, 0x12345678);
+        EXPECT_EQ(mBoard.fpga().read32(c.base + 8), 0x12345678U);
         EXPECT_EQ(mBoard.fpga().mappings().size(), 1U);
     }
     // The emulated munmap refuses any range but the one mapped, so an empty list shows the exact range went.

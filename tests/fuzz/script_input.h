@@ -20,11 +20,28 @@ namespace fuzz
 
 using tfMakeBoard = std::function<std::unique_ptr<RozEdarur::tcSensorBoard>()>;
 
+// The script without its trace lines: a trace writes a file at a path the input would choose.
+inline std::string WithoutTraces(const std::string& aScript)
+{
+    std::istringstream lines(aScript);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first) || first != "trace")
+        {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
 // The board reads its files from the scratch directory, which holds a copy of the example board's.
 inline void RunScriptInput(const tfMakeBoard& aMakeBoard, int aSensorType, const uint8_t* apData, std::size_t aSize)
 {
     const tcInScratchDirectory inScratch;
-    std::istringstream script(std::string(reinterpret_cast<const char*>(apData), aSize));
+    std::istringstream script(WithoutTraces(std::string(reinterpret_cast<const char*>(apData), aSize)));
     std::ostringstream results;
 
     // Board, hardware and handlers are new for each input; the register file is the process's one, as in the

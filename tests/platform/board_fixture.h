@@ -13,7 +13,21 @@ class tcBoardTest : public ::testing::Test
 {
 protected:
     void SetUp() override { platform::setSystem(mBoard); }
-    void TearDown() override { platform::resetSystem(); }
+    // A test fails when it left violations on the board, unless it said it provokes them.
+    void TearDown() override
+    {
+        platform::resetSystem();
+        if (!mProvokesViolations)
+        {
+            std::string lines;
+            for (const emu::tsViolation& violation : mBoard.violations())
+            {
+                lines += violation.line() + "\n";
+            }
+            EXPECT_EQ(lines, "") << "violations on the emulated board";
+        }
+    }
+    void provokesViolations() { mProvokesViolations = true; }
 
     // What aAction wrote to standard error.
     static std::string stderrOf(const std::function<void()>& aAction)
@@ -24,4 +38,7 @@ protected:
     }
 
     emu::tcEmulatedBoard mBoard;
+
+private:
+    bool mProvokesViolations = false;
 };

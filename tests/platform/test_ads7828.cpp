@@ -13,6 +13,14 @@ constexpr float kLsb = 2.5F / 4096.0F;
 class tcAds7828Test : public tcBoardTest
 {
 protected:
+    // The internal reference settles after its first conversion, as the supply check's discarded reading and
+    // wait give it.
+    static void settleReference(Corvid::tcADS7828& aAdc)
+    {
+        float discarded = 0.0F;
+        ASSERT_EQ(aAdc.Volts(0, discarded, true), 0);
+        platform::sys().usleep(emu::tcAds7828Model::kReferenceSettleUs);
+    }
     void SetUp() override
     {
         tcBoardTest::SetUp();
@@ -35,6 +43,7 @@ TEST_F(tcAds7828Test, SingleEndedCommandBytePerChannelAndItsVoltage)
     Corvid::tcADS7828 adc(1, 0x49, 2.5F);
     adc.SetPowerDown(false);
     adc.SetInternalReference(true);
+    settleReference(adc);
     for (const tsCase& c : cases)
     {
         float volts = -1.0F;
@@ -44,7 +53,7 @@ TEST_F(tcAds7828Test, SingleEndedCommandBytePerChannelAndItsVoltage)
     }
 }
 
-TEST_F(tcAds7828Test, PowerDownAndReferenceBitsAndDifferentialInputs)
+TEST_F(tcAds7828Test, PowerDownAndReferenceBitsReadWhatThePartWould)
 {
     Corvid::tcADS7828 adc(1, 0x49, 2.5F);
     float volts = 0.0F;
@@ -53,15 +62,23 @@ TEST_F(tcAds7828Test, PowerDownAndReferenceBitsAndDifferentialInputs)
         bool powerDown;
         bool internal;
         std::uint8_t command;
+        float reading;
     };
-    for (const tsCase& c :
-         {tsCase{true, false, 0x80}, tsCase{false, false, 0x84}, tsCase{true, true, 0x88}, tsCase{false, true, 0x8C}})
+    // Powered down: no conversion, zeros. Reference off, or on but not yet settled: the undriven REF pin makes
+    // any input full scale. Both on and settled: the input (channel 0 has 0.25 V).
+    const float fullScale = 4095.0F * kLsb;
+    for (const tsCase& c : {tsCase{true, false, 0x80, 0.0F}, tsCase{false, false, 0x84, fullScale},
+                            tsCase{true, true, 0x88, 0.0F}, tsCase{false, true, 0x8C, fullScale}})
     {
         adc.SetPowerDown(c.powerDown);
         adc.SetInternalReference(c.internal);
         ASSERT_EQ(adc.Volts(0, volts, true), 0);
         EXPECT_EQ(mBoard.adc().commands().back(), c.command);
+        EXPECT_FLOAT_EQ(volts, c.reading) << static_cast<int>(c.command);
     }
+    platform::sys().usleep(emu::tcAds7828Model::kReferenceSettleUs);
+    ASSERT_EQ(adc.Volts(0, volts, true), 0);
+    EXPECT_NEAR(volts, 0.25F, kLsb);
     ASSERT_EQ(adc.Volts(3, volts, false), 0);  // channel 3 against channel 2
     EXPECT_EQ(mBoard.adc().commands().back(), 0x5C);
     EXPECT_NEAR(volts, 1.0F - 0.75F, kLsb);
@@ -70,7 +87,9 @@ TEST_F(tcAds7828Test, PowerDownAndReferenceBitsAndDifferentialInputs)
 TEST_F(tcAds7828Test, ReadingIsTwelveBitsOfTheReference)
 {
     Corvid::tcADS7828 adc(1, 0x49, 2.5F);
+    adc.SetPowerDown(false);
     adc.SetInternalReference(true);
+    settleReference(adc);
     float volts = 0.0F;
     mBoard.adc().setInput(2, 3.3F);  // above the reference: full scale
     ASSERT_EQ(adc.Volts(2, volts, true), 0);

@@ -2,6 +2,7 @@
 #include "board_fixture.h"
 #include "core_identities.h"
 #include "core_window.h"
+#include "streaming_sensor.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,8 +11,8 @@ namespace
 {
 
 constexpr std::uint64_t kFrameController = 0xFF212000;
-constexpr std::uint32_t kControl = 0x000, kStatus = 0x004, kDpaReset = 0x028, kDpaFifoReset = 0x02C, kDpaHold = 0x030,
-                        kDpaLock = 0x034;
+constexpr std::uint32_t kControl = 0x000, kStatus = 0x004, kLaneInversion = 0x008, kDpaReset = 0x028,
+                        kDpaFifoReset = 0x02C, kDpaHold = 0x030, kDpaLock = 0x034;
 constexpr std::uint32_t kEnable = 1U << 31, kLocked = 1, kAligned = 2, kAllLanes = 0x0FFFFFFF;
 
 using tcEmulatedFpgaTest = tcBoardTest;
@@ -76,47 +77,61 @@ protected:
         write(kDpaFifoReset, 0);
         write(kDpaHold, kAllLanes);
     }
+    // The sensor streams and the lane inversion matches the board's wiring, as the board's bring-up leaves them.
     void SetUp() override
     {
         tcBoardTest::SetUp();
+        mSensor = std::make_unique<tcStreamingSensor>();
         mWindow = std::make_unique<tcCoreWindow>(kFrameController, 64 * 4);
+        write(kLaneInversion, emu::tcFrameControllerModel::kDefaultWiring);
     }
     void TearDown() override
     {
         mWindow.reset();
+        mSensor.reset();
         tcBoardTest::TearDown();
     }
+    std::unique_ptr<tcStreamingSensor> mSensor;
     std::unique_ptr<tcCoreWindow> mWindow;
 };
 
-TEST_F(tcFrameControllerModelTest, TrainedLinkAnswersEveryStageAtOnce)
+TEST_F(tcFrameControllerModelTest, LinkIsDownUntilEnabledAndTrainedAndDownAgainWhenDisabled)
 {
     EXPECT_EQ(read(0x200), emu::tcFrameControllerModel::kCoreId);
+    EXPECT_EQ(read(kStatus), 0U);
+    EXPECT_EQ(read(kDpaLock), 0U);
     write(kControl, kEnable);
-    EXPECT_EQ(read(kStatus) & kLocked, kLocked);
+    EXPECT_EQ(read(kStatus), kLocked);
+    EXPECT_EQ(read(kDpaLock), 0U) << "no lane locks before the reset sequence";
     startTraining();
     EXPECT_EQ(read(kDpaLock), kAllLanes);
     holdLanes();
-    EXPECT_EQ(read(kStatus) & kAligned, kAligned);
+    EXPECT_EQ(read(kStatus), kLocked | kAligned);
     platform::sys().usleep(100000);
     EXPECT_EQ(read(kStatus), kLocked | kAligned);
+    write(kControl, 0);
+    EXPECT_EQ(read(kStatus), 0U);
+    EXPECT_EQ(read(kDpaLock), 0U);
 }
 
-TEST_F(tcFrameControllerModelTest, SlowStagesComeUpAfterTheirVirtualTimes)
+TEST_F(tcFrameControllerModelTest, SlowStagesComeUpTheirTimesAfterTheWritesThatStartThem)
 {
     mBoard.frameController().setPllLockTime(250000);
     mBoard.frameController().setDpaLockTime(30000);
     mBoard.frameController().setAlignTime(200000);
+    const std::int64_t start = mBoard.nowUs();
     write(kControl, kEnable);
-    // The model first sees the enable at the first sleep's end: locked 250 ms after that.
-    EXPECT_EQ(waitFor([&] { return (read(kStatus) & kLocked) != 0; }, 100000, 200), 4);
-    // The lanes, neither in reset nor held, started training at that same settle (a reset pulse between two
-    // settles is not seen), so they lock 30 ms after the PLL.
+    EXPECT_EQ(waitFor([&] { return (read(kStatus) & kLocked) != 0; }, 100000, 200), 3);
     startTraining();
     EXPECT_EQ(waitFor([&] { return read(kDpaLock) == kAllLanes; }, 10000, 200), 3);
     holdLanes();
-    EXPECT_EQ(waitFor([&] { return (read(kStatus) & kAligned) != 0; }, 100000, 200), 3);
-    EXPECT_EQ(mBoard.nowUs(), 400000 + 30000 + 300000);
+    EXPECT_EQ(waitFor([&] { return (read(kStatus) & kAligned) != 0; }, 100000, 200), 2);
+    EXPECT_EQ(mBoard.nowUs() - start, 300000 + 30000 + 200000);
+    // Each change is on the timeline at the moment it happened, not at the end of the sleep that saw it.
+    EXPECT_EQ(mBoard.timeline().history("PLL_LOCKED"),
+              (std::vector<std::pair<std::int64_t, std::uint64_t>>{{start + 250000, 1}}));
+    EXPECT_EQ(mBoard.timeline().history("ALIGNED"),
+              (std::vector<std::pair<std::int64_t, std::uint64_t>>{{start + 330000 + 200000, 1}}));
 }
 
 TEST_F(tcFrameControllerModelTest, FaultsKeepTheirStageDownForTheWholeRetryBudget)
@@ -124,19 +139,18 @@ TEST_F(tcFrameControllerModelTest, FaultsKeepTheirStageDownForTheWholeRetryBudge
     mBoard.frameController().setPllLockTime(emu::tcFrameControllerModel::kNever);
     write(kControl, kEnable);
     EXPECT_EQ(waitFor([&] { return (read(kStatus) & kLocked) != 0; }, 100000, 200), 200);
-    EXPECT_EQ(mBoard.nowUs(), 20000000);  // 20 s of virtual time
-    EXPECT_EQ(read(kDpaLock), 0U);        // no lanes lock without the PLL
-    mBoard.frameController().setPllLockTime(0);
+    startTraining();
+    EXPECT_EQ(read(kDpaLock), 0U) << "no lanes lock without the PLL";
+    mBoard.locked([&] { mBoard.frameController().setPllLockTime(0); });
 
     mBoard.frameController().setStuckLanes(1U << 0);
     startTraining();
     EXPECT_EQ(waitFor([&] { return read(kDpaLock) == kAllLanes; }, 10000, 200), 200);
     EXPECT_EQ(read(kDpaLock), 0x0FFFFFFEU);
-    mBoard.frameController().setStuckLanes(0);
+    mBoard.locked([&] { mBoard.frameController().setStuckLanes(0); });
+    ASSERT_EQ(read(kDpaLock), kAllLanes);
 
     mBoard.frameController().setAlignTime(emu::tcFrameControllerModel::kNever);
-    platform::sys().usleep(10000);
-    ASSERT_EQ(read(kDpaLock), kAllLanes);
     holdLanes();
     EXPECT_EQ(waitFor([&] { return (read(kStatus) & kAligned) != 0; }, 100000, 200), 200);
 }
@@ -144,8 +158,11 @@ TEST_F(tcFrameControllerModelTest, FaultsKeepTheirStageDownForTheWholeRetryBudge
 TEST_F(tcFrameControllerModelTest, LanesInResetLoseTheirLock)
 {
     write(kControl, kEnable);
+    startTraining();
+    ASSERT_EQ(read(kDpaLock), kAllLanes);
+    write(kDpaReset, 0x3);
+    EXPECT_EQ(read(kDpaLock), kAllLanes & ~0x3U);
     write(kDpaReset, kAllLanes);
-    platform::sys().usleep(1000);
     EXPECT_EQ(read(kDpaLock), 0U);
     EXPECT_EQ(read(kStatus), kLocked);
 }

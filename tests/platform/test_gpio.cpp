@@ -12,7 +12,7 @@ namespace
 {
 
 using namespace std::chrono_literals;
-using tsLevels = std::vector<std::pair<std::int64_t, int>>;
+using tsLevels = std::vector<std::pair<std::int64_t, std::uint64_t>>;
 
 unsigned pinOf(const char* apName) { return static_cast<unsigned>(Corvid::tcGpio::GetPinFromDTName(apName)); }
 
@@ -37,7 +37,7 @@ TEST_F(tcGpioTest, OutputLineIsDrivenAtTheVirtualTimesOfItsChanges)
     mBoard.usleep(300000);
     ASSERT_EQ(reset.SetValue(1), 0);
     EXPECT_EQ(reset.GetValue(), 1);
-    EXPECT_EQ(mBoard.gpio().history("XRESET"), (tsLevels{{0, 0}, {300000, 1}}));
+    EXPECT_EQ(mBoard.timeline().history("XRESET"), (tsLevels{{300000, 1}}));
 }
 
 TEST_F(tcGpioTest, MissingLineIsRefusedAndDrivesNothing)
@@ -52,7 +52,7 @@ TEST_F(tcGpioTest, MissingLineIsRefusedAndDrivesNothing)
               "GPIO line not found: SetDirection refused\nGPIO line not found: SetValue refused\n");
     for (const char* name : {"XRESET", "MCLK_ENABLE", "TRIGGER_IN"})
     {
-        EXPECT_TRUE(mBoard.gpio().history(name).empty()) << name;
+        EXPECT_TRUE(mBoard.timeline().history(name).empty()) << name;
     }
 }
 

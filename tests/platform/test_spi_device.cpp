@@ -11,13 +11,17 @@ namespace
 class tcSpiDeviceTest : public tcBoardTest
 {
 protected:
-    // The sensor takes register writes only once XRESET releases it.
+    // The sensor takes register writes only once XRESET releases it and its master clock has run 10 µs.
     void releaseSensor()
     {
         mReset = Corvid::tcGpioSingle(static_cast<unsigned>(Corvid::tcGpio::GetPinFromDTName("XRESET")));
         ASSERT_EQ(mReset.SetDirection(1, 1), 0);
+        mClock = Corvid::tcGpioSingle(static_cast<unsigned>(Corvid::tcGpio::GetPinFromDTName("MCLK_ENABLE")));
+        ASSERT_EQ(mClock.SetDirection(1, 1), 0);
+        platform::sys().usleep(emu::tcSpiSensorModel::kClockSettleUs);
     }
     Corvid::tcGpioSingle mReset;
+    Corvid::tcGpioSingle mClock;
 };
 
 TEST_F(tcSpiDeviceTest, ReportsTheDeviceSettingsAndSendsEachWriteAsOneTransferWithTheAcceptedSettings)
@@ -29,7 +33,7 @@ TEST_F(tcSpiDeviceTest, ReportsTheDeviceSettingsAndSendsEachWriteAsOneTransferWi
     EXPECT_EQ(configuration.mode, 0U);
     EXPECT_EQ(configuration.lsbFirst, 0);
     EXPECT_EQ(configuration.bitsPerWord, 8);
-    EXPECT_EQ(configuration.speedHz, emu::tcSpiSensorModel::kDefaultSpeedHz);
+    EXPECT_EQ(configuration.speedHz, emu::tcSpidevNode::kDefaultSpeedHz);
 
     configuration.speedHz = 4000000;
     ASSERT_TRUE(device.setConfiguration(configuration));
@@ -47,6 +51,7 @@ TEST_F(tcSpiDeviceTest, ReportsTheDeviceSettingsAndSendsEachWriteAsOneTransferWi
 
 TEST_F(tcSpiDeviceTest, SensorTakesOnlyMode0FramesWhileOutOfReset)
 {
+    provokesViolations();
     tcSPIDevice device("/dev/spidev0.0");
     char frame[] = {'\x87', '\xAF', '\xFF', '\xFF', '\xFF'};
     device.write(frame, 5);  // still held in reset
@@ -59,6 +64,7 @@ TEST_F(tcSpiDeviceTest, SensorTakesOnlyMode0FramesWhileOutOfReset)
     ASSERT_TRUE(device.setConfiguration(configuration));
     device.write(frame, 4);  // not a whole frame
     EXPECT_EQ(mBoard.sensor().rejectedFrames(), 3);
+    EXPECT_EQ(mBoard.violations().size(), 3U);
     EXPECT_TRUE(mBoard.sensor().registers().empty());
     device.write(frame, 5);
     EXPECT_EQ(mBoard.sensor().registers().at(0x7A), 0x0FFFFFFFU);

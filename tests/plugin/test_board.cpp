@@ -10,6 +10,7 @@
 #include "board_lock_guard.h"
 #include "register_file.h"
 #include "spi_device.h"
+#include "system.h"
 
 namespace RozEdarur
 {
@@ -178,8 +179,13 @@ std::string tcTestBoard::getVersion()
 std::string tcTestBoard::getTemperature(int sensorIndex)
 {
     Corvid::tcADS7828 converter(1, 0x49, 2.5F);
+    converter.SetPowerDown(false);
     converter.SetInternalReference(true);
     float volts = 0;
+    // The first conversion switches the internal reference on; it reads true after its 5 ms to settle.
+    if (converter.Volts(sensorIndex, volts, true) != 0)
+        return tcSensorBoard::getTemperature(sensorIndex);
+    platform::sys().usleep(5000);
     if (converter.Volts(sensorIndex, volts, true) != 0)
         return tcSensorBoard::getTemperature(sensorIndex);
     char text[32];

@@ -31,6 +31,15 @@ protected:
         tcBoardTest::TearDown();
     }
 
+    // How far the sensor's control lines are brought once it is constructed. The sensor takes register frames only
+    // out of reset and clocked, so tests of register traffic start it running, as power-up and the clock do.
+    enum class teStart
+    {
+        eeConstructed,
+        eeReleased,
+        eeRunning,
+    };
+
     tc120MXS& sensor()
     {
         if (!mSensor)
@@ -38,6 +47,16 @@ protected:
             testing::internal::CaptureStdout();
             mSensor = std::make_unique<tc120MXS>("/dev/spidev0.0");
             testing::internal::GetCapturedStdout();
+            platform::tcSystem& system = platform::sys();
+            if (mStart != teStart::eeConstructed)
+            {
+                system.gpioSetValue(system.gpioFind("XRESET"), 1);
+            }
+            if (mStart == teStart::eeRunning)
+            {
+                system.gpioSetValue(system.gpioFind("MCLK_ENABLE"), 1);
+                system.usleep(emu::tcSpiSensorModel::kClockSettleUs);
+            }
         }
         return *mSensor;
     }
@@ -64,5 +83,6 @@ protected:
     std::size_t frameCount() { return mBoard.sensor().transfers().size(); }
 
     std::string mDirectory;
+    teStart mStart = teStart::eeRunning;
     std::unique_ptr<tc120MXS> mSensor;
 };

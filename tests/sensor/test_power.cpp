@@ -8,7 +8,7 @@
 namespace
 {
 
-using tvHistory = std::vector<std::pair<std::int64_t, int>>;
+using tvHistory = std::vector<std::pair<std::int64_t, std::uint64_t>>;
 
 // One converter step of the board's ADS7828 (2.5 V over 4096 codes): readings are whole multiples of it.
 constexpr double kStep = 2.5 / 4096;
@@ -19,6 +19,8 @@ constexpr std::array<float, 8> kNominal = emu::tcEmulatedBoard::kNominalRails;
 class tcPowerTest : public tcSensorTest
 {
 protected:
+    tcPowerTest() { mStart = teStart::eeConstructed; }
+
     void setRails(const std::array<float, 8>& aVolts)
     {
         for (std::size_t channel = 0; channel < aVolts.size(); ++channel)
@@ -84,13 +86,15 @@ TEST_F(tcPowerTest, SuccessfulPowerUpPrintsEverySupplyAndLeavesTheSensorReleased
                        "A_VDD_1V7: 1.69983\n3V3_VIN_DIV2: 1.64978\nA_VDDH_3V5_DIV2: 1.74988\nD_VDD_1V7: 1.69983\n"
                        "2V5_VIN: 2.44995\n");
     // Reset held 300 ms with the clock off, released 10 ms before the converter settles 5 ms.
-    EXPECT_EQ(mBoard.gpio().history("XRESET"), (tvHistory{{0, 0}, {0, 0}, {300000, 1}}));
-    EXPECT_EQ(mBoard.gpio().history("MCLK_ENABLE"), (tvHistory{{0, 0}, {0, 0}}));
+    EXPECT_EQ(mBoard.timeline().history("XRESET"), (tvHistory{{300000, 1}}));
+    EXPECT_TRUE(mBoard.timeline().history("MCLK_ENABLE").empty());
     EXPECT_EQ(mBoard.nowUs(), 315000);
     // Nine conversions: channel 0 twice, then 1 to 7, single-ended on the internal reference.
     const std::vector<std::uint8_t> expected{0x8C, 0x8C, 0xCC, 0x9C, 0xDC, 0xAC, 0xEC, 0xBC, 0xFC};
     EXPECT_EQ(mBoard.adc().commands(), expected);
-    // The SPI port was set to mode 0, 8 bits, MSB first, 4 MHz.
+    // The SPI port was set to mode 0, 8 bits, MSB first, 4 MHz: seen on a frame once the clock runs.
+    platform::sys().gpioSetValue(platform::sys().gpioFind("MCLK_ENABLE"), 1);
+    platform::sys().usleep(emu::tcSpiSensorModel::kClockSettleUs);
     sensor().writeRegister(1, 1);
     const emu::tsSpiTransfer& frame = mBoard.sensor().transfers().back();
     EXPECT_EQ(frame.speedHz, 4000000U);
@@ -160,7 +164,7 @@ TEST_F(tcPowerTest, SpiDeviceThatDidNotOpenThrowsBeforeAnyLineChanges)
 {
     mBoard.failNext(emu::teCall::eeOpen, "/dev/spidev0.0", ENOENT);
     stderrOf([this] { sensor(); });
-    const tvHistory before = mBoard.gpio().history("XRESET");
+    const tvHistory before = mBoard.timeline().history("XRESET");
     std::string message;
     const std::string out = stdoutOf(
         [&]
@@ -177,8 +181,8 @@ TEST_F(tcPowerTest, SpiDeviceThatDidNotOpenThrowsBeforeAnyLineChanges)
     EXPECT_EQ(message, "Failed to open spidev");
     EXPECT_EQ(out, "int tc120MXS::powerUp(): Opening spidev...int tc120MXS::powerUp(): Done!\n"
                    "int tc120MXS::powerUp(): Configuring spidev...");
-    EXPECT_EQ(mBoard.gpio().history("XRESET"), before);
-    EXPECT_EQ(mBoard.gpio().history("MCLK_ENABLE").size(), before.size());
+    EXPECT_EQ(mBoard.timeline().history("XRESET"), before);
+    EXPECT_TRUE(mBoard.timeline().history("MCLK_ENABLE").empty());
     EXPECT_TRUE(mBoard.adc().commands().empty());
 }
 
@@ -191,7 +195,7 @@ TEST_F(tcPowerTest, RefusedSpiSettingsReturnOneAndTouchNoLine)
     std::string out;
     stderrOf([&] { EXPECT_EQ(powerUp(&out), 1); });
     EXPECT_EQ(out.substr(out.size() - 18), "Setting bits to 8\n");
-    EXPECT_EQ(mBoard.gpio().history("XRESET").size(), 1U);
+    EXPECT_TRUE(mBoard.timeline().history("XRESET").empty());
     EXPECT_TRUE(mBoard.adc().commands().empty());
 }
 

@@ -60,7 +60,7 @@ TEST_F(tcRegisterScriptTest, SingleLinesAreAcceptedOrRejectedByHowTheirNumbersRe
         SCOPED_TRACE(c.text);
         mSensor.reset();
         sensor();
-        mBoard.sensor() = emu::tcSpiSensorModel();
+        mBoard.sensor().forgetTransfers();
         writeFile("script.txt", c.text + "\n");
         std::string errors;
         bool thrown = false;
@@ -114,6 +114,7 @@ TEST_F(tcRegisterScriptTest, RejectedLineKeepsEarlierWritesAndNamesItsLineNumber
 
 TEST_F(tcRegisterScriptTest, InitRegistersStartsTheClockAndPlaysTheBoardScript)
 {
+    mStart = teStart::eeReleased;
     sensor();
     writeFile("120MXS_registers.txt", "3A A40A0\n");
     const std::string out = stdoutOf([this] { sensor().SensorInitRegisters(); });
@@ -122,8 +123,7 @@ TEST_F(tcRegisterScriptTest, InitRegistersStartsTheClockAndPlaysTheBoardScript)
                    "void tc120MXS::SensorInitRegisters(): Done!\n");
     EXPECT_EQ(mBoard.gpio().level("MCLK_ENABLE"), 1);
     // The clock ran 10 µs before the frame went out.
-    ASSERT_EQ(mBoard.gpio().history("MCLK_ENABLE").size(), 2U);
-    EXPECT_EQ(mBoard.gpio().history("MCLK_ENABLE").back(), (std::pair<std::int64_t, int>{0, 1}));
+    EXPECT_EQ(mBoard.timeline().history("MCLK_ENABLE"), (std::vector<std::pair<std::int64_t, std::uint64_t>>{{0, 1}}));
     EXPECT_EQ(mBoard.nowUs(), 10);
     EXPECT_EQ(frameCount(), 1U);
 }

@@ -253,7 +253,7 @@ TEST_F(tcTimingTest, TestPatternWritesItsSixRegistersTenMicrosecondsApart)
 {
     auto sent = [this](tc120MXS::teTestPattern aPattern)
     {
-        mBoard.sensor() = emu::tcSpiSensorModel();
+        mBoard.sensor().forgetTransfers();
         const std::int64_t start = mBoard.nowUs();
         EXPECT_EQ(sensor().setTestPattern(aPattern), 0);
         EXPECT_EQ(mBoard.nowUs() - start, 60);
@@ -271,7 +271,7 @@ TEST_F(tcTimingTest, TestPatternWritesItsSixRegistersTenMicrosecondsApart)
         EXPECT_EQ(sent(pattern), on) << pattern;
     }
     EXPECT_EQ(sent(tc120MXS::eeTestPatternOff), off);
-    mBoard.sensor() = emu::tcSpiSensorModel();
+    mBoard.sensor().forgetTransfers();
     EXPECT_EQ(sensor().setTestPattern(static_cast<tc120MXS::teTestPattern>(5)), 3);
     EXPECT_EQ(frameCount(), 0U);
 }

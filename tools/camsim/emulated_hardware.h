@@ -2,6 +2,7 @@
 #pragma once
 
 #include "emulated_board.h"
+#include "hardware_commands.h"
 #include "script_hardware.h"
 
 namespace camsim
@@ -16,11 +17,13 @@ public:
     {
     }
 
-    std::string execute(const std::string& name, std::istream& arguments, bool& known) override;
+    std::string execute(const std::string& name, std::istream& arguments, std::ostream& out, bool& known) override;
+    std::string undeclaredViolations(std::ostream& out) override;
     bool driveTrigger(int level) override;
 
 private:
     emu::tcEmulatedBoard& m_board;
+    tsHardwareRun m_run;
 };
 
 }  // namespace camsim

@@ -7,7 +7,10 @@
 #include <stdexcept>
 
 #include "core_registers.h"
+#include "emulator_commands.h"
 #include "script_arguments.h"
+#include "timeline_queries.h"
+#include "vcd_writer.h"
 
 namespace camsim
 {
@@ -107,13 +110,131 @@ std::string pwmState(emu::tcEmulatedBoard& hardware)
     return result;
 }
 
+// Lists the violations recorded from aFirst on; their count.
+std::size_t listViolations(emu::tcEmulatedBoard& hardware, std::size_t first, std::ostream& out)
+{
+    std::size_t count = 0;
+    hardware.locked(
+        [&]
+        {
+            const std::vector<emu::tsViolation>& all = hardware.violations();
+            for (std::size_t index = first; index < all.size(); ++index)
+                out << "violation " << all[index].line() << "\n";
+            count = all.size();
+        });
+    out.flush();
+    return count;
+}
+
+std::string violations(emu::tcEmulatedBoard& hardware, tsHardwareRun& run, std::istream& arguments, std::ostream& out)
+{
+    const std::size_t count = listViolations(hardware, 0, out);
+    std::string declared;
+    if (!(arguments >> declared))
+        return std::to_string(count);
+    std::istringstream number(declared);
+    const auto expected = static_cast<std::size_t>(word(number, "count"));
+    if (expected != count)
+        throw std::runtime_error(std::to_string(count) + " violations, not " + declared);
+    run.declaredViolations = count;
+    return std::to_string(count);
+}
+
+std::string history(emu::tcEmulatedBoard& hardware, std::istream& arguments)
+{
+    std::string signal = name(arguments, "signal");
+    std::ostringstream result;
+    result << signal;
+    hardware.locked(
+        [&]
+        {
+            const emu::tcTimeline& timeline = hardware.timeline();
+            const int number = timeline.find(signal);
+            if (number < 0)
+                throw std::runtime_error("no signal " + signal);
+            const bool bit = timeline.signals()[static_cast<std::size_t>(number)].width == 1;
+            for (const auto& change : timeline.history(signal))
+            {
+                result << ' ' << change.first << ':';
+                if (bit)
+                    result << change.second;
+                else
+                    result << "0x" << std::hex << change.second << std::dec;
+            }
+        });
+    return result.str();
+}
+
+std::string held(emu::tcEmulatedBoard& hardware, std::istream& arguments)
+{
+    const emu::tsEdge edge = emu::tsEdge::parse(name(arguments, "SIGNAL=VALUE"));
+    const long long least = number(arguments, "microseconds");
+    if (edge.anyValue)
+        throw std::runtime_error("held needs SIGNAL=VALUE");
+    emu::tsHold hold{};
+    hardware.locked([&] { hold = emu::shortestHold(hardware.timeline(), edge.signal, edge.value); });
+    if (!hold.ended)
+        throw std::runtime_error(edge.text() + " never ended");
+    if (hold.shortest < least)
+        throw std::runtime_error(edge.text() + " held only " + std::to_string(hold.shortest) + " us from " +
+                                 std::to_string(hold.at) + " us");
+    return edge.text() + " " + std::to_string(hold.shortest);
+}
+
+std::string before(emu::tcEmulatedBoard& hardware, std::istream& arguments)
+{
+    const emu::tsEdge first = emu::tsEdge::parse(name(arguments, "first change"));
+    const emu::tsEdge second = emu::tsEdge::parse(name(arguments, "second change"));
+    std::int64_t firstUs = 0;
+    std::int64_t secondUs = 0;
+    long firstAt = -1;
+    long secondAt = -1;
+    hardware.locked(
+        [&]
+        {
+            firstAt = emu::firstChange(hardware.timeline(), first, firstUs);
+            secondAt = emu::firstChange(hardware.timeline(), second, secondUs);
+        });
+    if (firstAt < 0)
+        throw std::runtime_error(first.text() + " never came");
+    if (secondAt >= 0 && secondAt < firstAt)
+        throw std::runtime_error(second.text() + " came at " + std::to_string(secondUs) + " us, before " +
+                                 first.text() + " at " + std::to_string(firstUs) + " us");
+    return first.text() + " " + std::to_string(firstUs) + " " + second.text() + " " +
+           (secondAt < 0 ? std::string("never") : std::to_string(secondUs));
+}
+
+std::string trace(emu::tcEmulatedBoard& hardware, std::istream& arguments)
+{
+    std::string path = name(arguments, "file");
+    hardware.locked(
+        [&]
+        {
+            hardware.timeline().setSink(std::make_unique<emu::tcVcdWriter>(path, hardware.timeline()));
+            hardware.timeline().flush();
+        });
+    return path;
+}
+
 }  // namespace
 
-std::string hardwareOperation(emu::tcEmulatedBoard& hardware, const std::string& command, std::istream& arguments,
-                              bool& known)
+std::string undeclaredViolations(emu::tcEmulatedBoard& hardware, const tsHardwareRun& run, std::ostream& out)
 {
-    known = true;
+    std::size_t count = 0;
+    hardware.locked([&] { count = hardware.violations().size(); });
+    if (count <= run.declaredViolations)
+        return "";
+    listViolations(hardware, run.declaredViolations, out);
+    return std::to_string(count - run.declaredViolations) + " undeclared violations";
+}
+
+std::string hardwareOperation(emu::tcEmulatedBoard& hardware, tsHardwareRun& run, const std::string& command,
+                              std::istream& arguments, std::ostream& out, bool& known)
+{
+    known = emulatorCommandNames().count(command) != 0;
     std::string result;
+    if (!known)
+        return result;
     if (command == "spi")
     {
         std::uint32_t reg = word(arguments, "register");
@@ -166,15 +287,31 @@ std::string hardwareOperation(emu::tcEmulatedBoard& hardware, const std::string&
         if (channel < 0 || channel > 7)
             throw std::runtime_error("no channel " + std::to_string(channel));
         float input = volts(arguments);
-        hardware.locked([&] { hardware.adc().setInput(channel, input); });
-        std::ostringstream out;
-        out << channel << " " << input;
-        return out.str();
+        hardware.setRail(channel, input);
+        std::ostringstream text;
+        text << channel << " " << input;
+        return text.str();
     }
     if (command == "fault")
         return fault(hardware, arguments);
+    if (command == "wiring")
+    {
+        std::uint32_t lanes = word(arguments, "mask");
+        hardware.locked([&] { hardware.frameController().setWiring(lanes); });
+        return hex(hardware.frameController().wiring());
+    }
     if (command == "fail")
         return failNext(hardware, arguments);
+    if (command == "violations")
+        return violations(hardware, run, arguments, out);
+    if (command == "history")
+        return history(hardware, arguments);
+    if (command == "held")
+        return held(hardware, arguments);
+    if (command == "before")
+        return before(hardware, arguments);
+    if (command == "trace")
+        return trace(hardware, arguments);
     if (command == "time")
     {
         hardware.locked([&] { result = std::to_string(hardware.nowUs()); });
@@ -192,8 +329,7 @@ std::string hardwareOperation(emu::tcEmulatedBoard& hardware, const std::string&
         hardware.advance(microseconds);
         return std::to_string(hardware.nowUs());
     }
-    known = false;
-    return result;
+    throw std::logic_error("emulator command " + command + " has no implementation");
 }
 
 }  // namespace camsim

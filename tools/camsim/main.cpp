@@ -13,7 +13,6 @@
 
 #include "emulated_board.h"
 #include "emulated_hardware.h"
-#include "hardware_commands.h"
 #include "plugin_library.h"
 #include "script_runner.h"
 #include "system.h"
@@ -81,12 +80,13 @@ int main(int argc, char** argv)
         emu::tcEmulatedBoard hardware(device);
         // The framework's thread waits for edges while the script runs: its waits must not move virtual time.
         hardware.setRealTimeEventWaits(true);
+        camsim::tcEmulatedHardware commands(hardware);
         for (const std::string& fault : faults)
         {
             // The script's fail command, with the same words and the same refusals.
             std::istringstream words(fault);
             bool known = false;
-            camsim::hardwareOperation(hardware, "fail", words, known);
+            commands.execute("fail", words, std::cout, known);
             std::string extra;
             if (words >> extra)
                 throw std::runtime_error("--fail " + fault + ": more than CALL PATH ERRNO");
@@ -98,7 +98,6 @@ int main(int argc, char** argv)
             // Installed before makeSensor and removed after the board is deleted.
             platform::tcInstalledSystem installed(hardware);
             std::unique_ptr<RozEdarur::tcSensorBoard> board = library.makeSensor(device.c_str());
-            camsim::tcEmulatedHardware commands(hardware);
             camsim::tcScriptRunner runner(*board, commands, type, std::cout);
             passed = runner.run(scriptPath == "-" ? std::cin : scriptFile);
         }

@@ -80,6 +80,13 @@ bool tcScriptRunner::run(std::istream& script)
             return false;
         }
     }
+    // What the hardware would not have done fails the run, unless the script declared it.
+    const std::string undeclared = m_hardware.undeclaredViolations(m_results);
+    if (!undeclared.empty())
+    {
+        m_results << "! " << undeclared << std::endl;
+        return false;
+    }
     return true;
 }
 
@@ -98,7 +105,7 @@ std::string tcScriptRunner::execute(const std::string& line)
     bool known = true;
     std::string result = frameworkOperation(name, arguments, known);
     if (!known)
-        result = m_hardware.execute(name, arguments, known);
+        result = m_hardware.execute(name, arguments, m_results, known);
     if (!known)
         result = boardOperation(name, arguments);
     std::string extra;

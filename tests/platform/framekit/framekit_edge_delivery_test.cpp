@@ -115,6 +115,7 @@ class GpioEdgeDelivery : public ::testing::Test
 {
 protected:
     GpioEdgeDelivery() { hardware.setRealTimeEventWaits(true); }
+    void TearDown() override { EXPECT_TRUE(hardware.violations().empty()) << "the hardware would refuse it"; }
 
     emu::tcEmulatedBoard hardware;
     platform::tcInstalledSystem installed{hardware};

@@ -23,6 +23,7 @@ TEST(FpgaVersion, IsTheFirstWordOfTheBoardsRangeMappedOnceAndReleased)
     EXPECT_EQ(board.fpgaBase(), hardware.fpga().mapCalls().front().offset);
     EXPECT_TRUE(hardware.fpga().mappings().empty()) << "unmapped";
     EXPECT_EQ(0, hardware.openDescriptors()) << "closed";
+    EXPECT_TRUE(hardware.violations().empty()) << "the hardware would refuse it";
 }
 
 TEST(FpgaVersion, IsMinusOneWhenDevMemFails)

@@ -1,0 +1,42 @@
+// emu::tcUioNode and emu::tcMemNode: the FPGA's device nodes: the PWM core's interrupt (UIO) and /dev/mem.
+#pragma once
+
+#include "board_context.h"
+#include "device_node.h"
+#include "pwm_model.h"
+
+namespace emu
+{
+
+// Waits run on virtual time: a wait for an interrupt moves the clock to it at once; one that will never come
+// fails with EDEADLK instead of hanging the host.
+class tcUioNode : public tcDeviceNode
+{
+public:
+    tcUioNode(tcPwmModel& aPwm, tcBoardContext& aContext)
+        : mPwm(aPwm),
+          mContext(aContext)
+    {
+    }
+    std::unique_ptr<tcOpenFile> open(int aFlags) override;
+
+private:
+    tcPwmModel& mPwm;
+    tcBoardContext& mContext;
+};
+
+// /dev/mem, whose mappings are the FPGA space's regions.
+class tcMemNode : public tcDeviceNode
+{
+public:
+    explicit tcMemNode(tcFpgaSpace& aSpace)
+        : mSpace(aSpace)
+    {
+    }
+    std::unique_ptr<tcOpenFile> open(int aFlags) override;
+
+private:
+    tcFpgaSpace& mSpace;
+};
+
+}  // namespace emu

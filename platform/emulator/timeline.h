@@ -1,0 +1,80 @@
+// emu::tcTimeline: every change of every modelled signal with its virtual time, kept in a preallocated ring.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace emu
+{
+
+struct tsSignal
+{
+    std::string name;
+    unsigned width;  // bits
+    std::uint64_t initial;
+};
+
+struct tsChange
+{
+    std::int64_t timeUs;
+    std::uint32_t signal;
+    std::uint64_t value;
+};
+
+class tcTimeline;
+
+// Receives every change once, in order, before the ring overwrites it (a trace file).
+class tcTimelineSink
+{
+public:
+    virtual ~tcTimelineSink() = default;
+    virtual void take(const tcTimeline& aTimeline, const tsChange& aChange) = 0;
+    virtual void flush() = 0;
+};
+
+class tcTimeline
+{
+public:
+    static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 16;
+
+    explicit tcTimeline(std::size_t aCapacity = kDefaultCapacity);
+    ~tcTimeline();
+    tcTimeline(const tcTimeline&) = delete;
+    tcTimeline& operator=(const tcTimeline&) = delete;
+
+    // Declares a signal before anything is recorded on it; answers its number.
+    std::uint32_t addSignal(const std::string& aName, unsigned aWidth, std::uint64_t aInitial);
+    const std::vector<tsSignal>& signals() const { return mSignals; }
+    // The number of a signal by name, or -1.
+    int find(const std::string& aName) const;
+
+    // O(1) and allocation-free: the ring is allocated up front. Times never go backwards.
+    void record(std::int64_t aTimeUs, std::uint32_t aSignal, std::uint64_t aValue);
+
+    // The changes still held, oldest first, and how many older ones the ring has overwritten.
+    std::size_t size() const;
+    const tsChange& at(std::size_t aIndex) const;
+    std::uint64_t dropped() const { return mTotal - size(); }
+    // One signal's held changes as (time, value), oldest first.
+    std::vector<std::pair<std::int64_t, std::uint64_t>> history(const std::string& aName) const;
+
+    // From now on every change also goes to aSink, starting with those still held; the sink is flushed and
+    // replaced by the next call, and flushed when the timeline ends.
+    void setSink(std::unique_ptr<tcTimelineSink> aSink);
+    void flush();
+
+private:
+    void feedSink(std::uint64_t aUpTo);
+
+    std::vector<tsSignal> mSignals;
+    std::vector<tsChange> mRing;
+    std::uint64_t mTotal = 0;
+    std::unique_ptr<tcTimelineSink> mSink;
+    std::uint64_t mFed = 0;
+};
+
+}  // namespace emu

@@ -1,0 +1,75 @@
+// emu timeline queries: walks the held changes in order; the signal's initial value starts the first stretch.
+#include "timeline_queries.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace emu
+{
+
+tsEdge tsEdge::parse(const std::string& aText)
+{
+    const std::size_t equals = aText.find('=');
+    if (equals == std::string::npos)
+    {
+        return {aText, true, 0};
+    }
+    const std::string value = aText.substr(equals + 1);
+    char* end = nullptr;
+    const unsigned long long number = std::strtoull(value.c_str(), &end, 0);
+    if (value.empty() || *end != '\0' || equals == 0)
+    {
+        throw std::invalid_argument("not SIGNAL or SIGNAL=VALUE: " + aText);
+    }
+    return {aText.substr(0, equals), false, number};
+}
+
+std::string tsEdge::text() const { return anyValue ? signal : signal + "=" + std::to_string(value); }
+
+tsHold shortestHold(const tcTimeline& aTimeline, const std::string& aSignal, std::uint64_t aValue)
+{
+    const int signal = aTimeline.find(aSignal);
+    if (signal < 0)
+    {
+        throw std::out_of_range("no signal " + aSignal);
+    }
+    tsHold hold{false, 0, 0};
+    std::uint64_t current = aTimeline.signals()[static_cast<std::size_t>(signal)].initial;
+    std::int64_t since = 0;
+    for (std::size_t index = 0; index < aTimeline.size(); ++index)
+    {
+        const tsChange& change = aTimeline.at(index);
+        if (change.signal != static_cast<std::uint32_t>(signal) || change.value == current)
+        {
+            continue;
+        }
+        if (current == aValue && (!hold.ended || change.timeUs - since < hold.shortest))
+        {
+            hold = {true, change.timeUs - since, since};
+        }
+        current = change.value;
+        since = change.timeUs;
+    }
+    return hold;
+}
+
+long firstChange(const tcTimeline& aTimeline, const tsEdge& aEdge, std::int64_t& aTimeUs)
+{
+    const int signal = aTimeline.find(aEdge.signal);
+    if (signal < 0)
+    {
+        throw std::out_of_range("no signal " + aEdge.signal);
+    }
+    for (std::size_t index = 0; index < aTimeline.size(); ++index)
+    {
+        const tsChange& change = aTimeline.at(index);
+        if (change.signal == static_cast<std::uint32_t>(signal) && (aEdge.anyValue || change.value == aEdge.value))
+        {
+            aTimeUs = change.timeUs;
+            return static_cast<long>(index);
+        }
+    }
+    return -1;
+}
+
+}  // namespace emu

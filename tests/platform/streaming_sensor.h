@@ -1,0 +1,32 @@
+// Test helper: the sensor powered, out of reset, clocked and streaming (PWM core running) through the seam, as
+// the board's bring-up leaves it before the frame controller trains the link.
+#pragma once
+
+#include "core_registers.h"
+#include "core_window.h"
+#include "spi_sensor_model.h"
+#include "system.h"
+
+#include <cstdint>
+
+class tcStreamingSensor
+{
+public:
+    static constexpr std::uint64_t kPwmBase = 0xFF211000;
+    static constexpr std::uint32_t kPeriodCycles = 45 * 106713;
+
+    tcStreamingSensor()
+        : mPwm(kPwmBase, 4096)
+    {
+        platform::tcSystem& system = platform::sys();
+        system.gpioRequestOutput(system.gpioFind("XRESET"), 1);
+        system.gpioRequestOutput(system.gpioFind("MCLK_ENABLE"), 1);
+        system.usleep(emu::tcSpiSensorModel::kClockSettleUs);
+        mPwm.write(gatecores::pwm::kPeriod, kPeriodCycles);
+        mPwm.write(gatecores::pwm::kControl, gatecores::pwm::kEnable);
+    }
+    void stopFrames() { mPwm.write(gatecores::pwm::kControl, 0); }
+
+private:
+    tcCoreWindow mPwm;
+};

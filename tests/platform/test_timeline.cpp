@@ -1,0 +1,149 @@
+// The emulated board's timeline: the ring and its sink, the VCD it writes read back, and the timing queries.
+#include "timeline.h"
+#include "timeline_queries.h"
+#include "vcd_reader.h"
+#include "vcd_writer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+
+using tsSeen = std::tuple<std::int64_t, std::uint32_t, std::uint64_t>;
+
+class tcCollectingSink : public emu::tcTimelineSink
+{
+public:
+    explicit tcCollectingSink(std::vector<tsSeen>& aSeen)
+        : mSeen(aSeen)
+    {
+    }
+    void take(const emu::tcTimeline&, const emu::tsChange& aChange) override
+    {
+        mSeen.emplace_back(aChange.timeUs, aChange.signal, aChange.value);
+    }
+    void flush() override {}
+
+private:
+    std::vector<tsSeen>& mSeen;
+};
+
+TEST(tcTimelineTest, RingKeepsTheNewestChangesAndFeedsItsSinkEachChangeOnceInOrder)
+{
+    emu::tcTimeline timeline(4);
+    const std::uint32_t line = timeline.addSignal("LINE", 1, 0);
+    EXPECT_THROW(timeline.addSignal("LINE", 1, 0), std::invalid_argument);
+    std::vector<tsSeen> seen;
+    timeline.record(0, line, 1);
+    timeline.setSink(std::make_unique<tcCollectingSink>(seen));
+    for (std::int64_t time = 1; time < 10; ++time)
+    {
+        timeline.record(time, line, static_cast<std::uint64_t>(time % 2));
+    }
+    ASSERT_EQ(timeline.size(), 4U);
+    EXPECT_EQ(timeline.dropped(), 6U);
+    EXPECT_EQ(timeline.at(0).timeUs, 6);
+    EXPECT_EQ(timeline.at(3).timeUs, 9);
+    timeline.flush();
+    ASSERT_EQ(seen.size(), 10U) << "the change held when the sink came, and every later one";
+    for (std::size_t index = 0; index < seen.size(); ++index)
+    {
+        EXPECT_EQ(std::get<0>(seen[index]), static_cast<std::int64_t>(index));
+    }
+    timeline.flush();
+    EXPECT_EQ(seen.size(), 10U) << "nothing twice";
+}
+
+TEST(tcVcdWriterTest, WhatItWritesReadsBackAsTheTimelineWithPulsesInsideAMicrosecondKept)
+{
+    emu::tcTimeline timeline;
+    const std::uint32_t reset = timeline.addSignal("XRESET", 1, 0);
+    const std::uint32_t address = timeline.addSignal("FPGA_ADDRESS", 32, 0);
+    const std::uint32_t value = timeline.addSignal("DPA_RESET", 28, 5);
+    timeline.record(0, address, 0xFF212028);
+    timeline.record(0, value, 0x0FFFFFFF);
+    timeline.record(0, value, 0);  // a pulse within one microsecond
+    timeline.record(300000, reset, 1);
+    char path[] = "/tmp/timeline_vcd_XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    close(descriptor);
+    timeline.setSink(std::make_unique<emu::tcVcdWriter>(path, timeline));
+    timeline.flush();
+    const tsVcd vcd = readVcd(path);
+    std::remove(path);
+    EXPECT_EQ(vcd.timescale, "1ns");
+    ASSERT_EQ(vcd.variables.size(), 3U);
+    using tsRead = std::tuple<long long, std::string, unsigned long long>;
+    const std::vector<tsRead> expected{{0, "XRESET", 0},
+                                       {0, "FPGA_ADDRESS", 0},
+                                       {0, "DPA_RESET", 5},  // initial values
+                                       {0, "FPGA_ADDRESS", 0xFF212028},
+                                       {1, "DPA_RESET", 0x0FFFFFFF},
+                                       {2, "DPA_RESET", 0},  // 1 ns apart
+                                       {300000000, "XRESET", 1}};
+    EXPECT_EQ(vcd.changes, expected);
+}
+
+TEST(tcVcdWriterTest, IdentifierCodesStayPrintableAndDistinctBeyondOneCharacter)
+{
+    std::set<std::string> codes;
+    for (std::uint32_t signal = 0; signal < 200; ++signal)
+    {
+        const std::string code = emu::tcVcdWriter::identifier(signal);
+        for (const char character : code)
+        {
+            EXPECT_TRUE(character >= '!' && character <= '~') << signal;
+        }
+        codes.insert(code);
+    }
+    EXPECT_EQ(codes.size(), 200U);
+}
+
+TEST(tcTimelineQueryTest, HoldsAndOrdersAreAnsweredFromTheRecordedChanges)
+{
+    emu::tcTimeline timeline;
+    const std::uint32_t reset = timeline.addSignal("XRESET", 1, 0);
+    const std::uint32_t clock = timeline.addSignal("MCLK_ENABLE", 1, 0);
+    const std::uint32_t frame = timeline.addSignal("SPI_REGISTER", 11, 0);
+    timeline.record(300000, reset, 1);
+    timeline.record(310000, clock, 1);
+    timeline.record(310010, frame, 0x3A);
+    timeline.record(400000, reset, 0);
+    timeline.record(400500, reset, 1);  // a second, short reset pulse
+
+    const emu::tsHold low = emu::shortestHold(timeline, "XRESET", 0);
+    EXPECT_TRUE(low.ended);
+    EXPECT_EQ(low.shortest, 500);
+    EXPECT_EQ(low.at, 400000);
+    EXPECT_FALSE(emu::shortestHold(timeline, "MCLK_ENABLE", 1).ended) << "the clock never stopped";
+    EXPECT_THROW(emu::shortestHold(timeline, "NO_SUCH", 0), std::out_of_range);
+
+    struct tsCase
+    {
+        const char* edge;
+        long place;
+        std::int64_t timeUs;
+    };
+    for (const tsCase& c : {tsCase{"MCLK_ENABLE=1", 1, 310000}, tsCase{"SPI_REGISTER", 2, 310010},
+                            tsCase{"XRESET=0", 3, 400000}, tsCase{"SPI_REGISTER=0x3b", -1, 0}})
+    {
+        std::int64_t time = 0;
+        EXPECT_EQ(emu::firstChange(timeline, emu::tsEdge::parse(c.edge), time), c.place) << c.edge;
+        EXPECT_EQ(time, c.timeUs) << c.edge;
+    }
+    EXPECT_THROW(emu::tsEdge::parse("XRESET=high"), std::invalid_argument);
+    EXPECT_EQ(emu::tsEdge::parse("XRESET=1").text(), "XRESET=1");
+}
+
+}  // namespace

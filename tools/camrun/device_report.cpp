@@ -100,6 +100,16 @@ void* tcDeviceReport::mmap(std::size_t aLength, int aProtection, int aFlags, int
 
 int tcDeviceReport::munmap(void* apAddress, std::size_t aLength) { return mBackend.munmap(apAddress, aLength); }
 
+std::uint32_t tcDeviceReport::readRegister(const volatile std::uint32_t* apRegister)
+{
+    return mBackend.readRegister(apRegister);
+}
+
+void tcDeviceReport::writeRegister(volatile std::uint32_t* apRegister, std::uint32_t aValue)
+{
+    mBackend.writeRegister(apRegister, aValue);
+}
+
 int tcDeviceReport::poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs)
 {
     return mBackend.poll(apDescriptors, aCount, aTimeoutMs);

@@ -31,6 +31,8 @@ public:
     ssize_t write(int aDescriptor, const void* apBuffer, std::size_t aLength) override;
     void* mmap(std::size_t aLength, int aProtection, int aFlags, int aDescriptor, std::uint64_t aOffset) override;
     int munmap(void* apAddress, std::size_t aLength) override;
+    std::uint32_t readRegister(const volatile std::uint32_t* apRegister) override;
+    void writeRegister(volatile std::uint32_t* apRegister, std::uint32_t aValue) override;
     int poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs) override;
     long pageSize() override;
     int usleep(useconds_t aMicroseconds) override;

@@ -11,7 +11,7 @@ constexpr uint32_t kRamDataRegister = 6;
 constexpr uint32_t kRamSizeAndJumpTableRegister = 7;
 constexpr uint32_t kStrobeRegister = 8;
 
-class tcEmulatedWindow final : public tcCoreWindow
+class tcEmulatedWindow final : public tcTimingCoreWindow
 {
 public:
     tcEmulatedWindow(tcEmulatedTimingCore& arCore, bool aUsable)
@@ -80,12 +80,12 @@ tcEmulatedTimingCore::tcEmulatedTimingCore(uint32_t aRamWords)
 {
 }
 
-std::unique_ptr<tcCoreWindow> tcEmulatedTimingCore::openWindow()
+std::unique_ptr<tcTimingCoreWindow> tcEmulatedTimingCore::openWindow()
 {
     return std::make_unique<tcEmulatedWindow>(*this, true);
 }
 
-std::unique_ptr<tcCoreWindow> tcEmulatedTimingCore::openUnusableWindow()
+std::unique_ptr<tcTimingCoreWindow> tcEmulatedTimingCore::openUnusableWindow()
 {
     return std::make_unique<tcEmulatedWindow>(*this, false);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core_window.h"
+#include "timing_core_window.h"
 
 struct tsBusAccess
 {
@@ -40,9 +40,9 @@ public:
     explicit tcEmulatedTimingCore(uint32_t aRamWords);
 
     // A window onto this core; the core must outlive it. Its destruction is logged as eeUnmap.
-    std::unique_ptr<tcCoreWindow> openWindow();
+    std::unique_ptr<tcTimingCoreWindow> openWindow();
     // A window whose mapping failed.
-    std::unique_ptr<tcCoreWindow> openUnusableWindow();
+    std::unique_ptr<tcTimingCoreWindow> openUnusableWindow();
 
     // What register 7 answers, for a core whose register 7 reads something else than its RAM size.
     void reportRamSize(uint32_t aWords) { mReportedRamSize = aWords; }

@@ -14,7 +14,7 @@
 
 #include "core_commands.h"
 #include "default_record.h"
-#include "devmem_core_window.h"
+#include "devmem_timing_core_window.h"
 #include "emulated_timing_core.h"
 #include "little_endian.h"
 #include "microcode.h"
@@ -703,7 +703,7 @@ protected:
     std::vector<uint32_t> openedAddresses;
 
 private:
-    std::function<std::unique_ptr<tcCoreWindow>(uint32_t)> mSavedOpener;
+    std::function<std::unique_ptr<tcTimingCoreWindow>(uint32_t)> mSavedOpener;
 };
 
 TEST_F(CoreCommandTest, LoadCommandLoadsPrintsAndReleasesTheCore)
@@ -817,7 +817,7 @@ TEST_F(DevMemWindowTest, RegistersLieAtTheCoreAddressWhereverItFallsInAPage)
         makeMemory(address);
         poke(address + 0x1C, 512);
         {
-            tcTimingGenerator generator(std::make_unique<tcDevMemCoreWindow>(address, memory.c_str()));
+            tcTimingGenerator generator(std::make_unique<tcDevMemTimingCoreWindow>(address, memory.c_str()));
             ASSERT_TRUE(generator.IsUsable());
             EXPECT_EQ(generator.GetRamSize(), 512u);
             generator.SetJumpAddress(1, 0x155);
@@ -856,7 +856,7 @@ TEST_F(DevMemWindowTest, FailuresToOpenOrMapLeaveAnUnusableDriver)
             [&]
             {
                 generator = std::make_unique<tcTimingGenerator>(
-                    std::make_unique<tcDevMemCoreWindow>(c.address, c.device.c_str()));
+                    std::make_unique<tcDevMemTimingCoreWindow>(c.address, c.device.c_str()));
             });
         EXPECT_EQ(output.err, c.err);
         EXPECT_FALSE(generator->IsUsable());

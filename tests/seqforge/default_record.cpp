@@ -11,13 +11,11 @@ namespace
 {
 
 constexpr size_t kProgramOffset = 4;
-constexpr size_t kProgramWords = 1024;
-constexpr size_t kAddressOffset = kProgramOffset + 4 * kProgramWords;
+constexpr size_t kAddressOffset = kProgramOffset + 4 * kDefaultProgramWords;
 constexpr size_t kProgramLengthOffset = kAddressOffset + 16;
 constexpr size_t kNameOffset = kProgramLengthOffset + 4;
 constexpr size_t kNameLength = 32;
 constexpr size_t kChecksumOffset = kNameOffset + kNameLength;
-constexpr uint32_t kEmptySlot = 0xA0000000;
 
 }  // namespace
 
@@ -25,10 +23,10 @@ std::vector<uint8_t> EncodeDefaultRecord(const tsDefaultRecord& aRecord)
 {
     std::vector<uint8_t> bytes(kDefaultRecordSize);
     WriteLittleEndian16(&bytes[2], aRecord.timingVersion);
-    for (size_t i = 0; i < kProgramWords; ++i)
+    for (size_t i = 0; i < kDefaultProgramWords; ++i)
     {
         WriteLittleEndian32(&bytes[kProgramOffset + 4 * i],
-                            i < aRecord.program.size() ? aRecord.program[i] : kEmptySlot);
+                            i < aRecord.program.size() ? aRecord.program[i] : kEmptyProgramWord);
     }
     for (size_t i = 0; i < aRecord.addresses.size(); ++i)
     {

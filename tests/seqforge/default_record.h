@@ -8,7 +8,7 @@
 
 struct tsDefaultRecord
 {
-    std::vector<uint32_t> program;        // the first words of the program field; the rest hold 0xA0000000
+    std::vector<uint32_t> program;        // the first words of the program field; the rest hold kEmptyProgramWord
     uint32_t programLength = 0;           // as stored, whether or not it matches the words given
     std::array<uint32_t, 4> addresses{};  // Addr1 to Addr4
     std::string name;
@@ -16,6 +16,10 @@ struct tsDefaultRecord
 };
 
 constexpr uint32_t kDefaultRecordSize = 4156;
+// Words in the program field, whatever the program length says.
+constexpr uint32_t kDefaultProgramWords = 1024;
+// What the assembler puts in the program slots it does not fill: a word of no opcode, which decodes as illegal.
+constexpr uint32_t kEmptyProgramWord = 0xA0000000;
 
 // The 4156 bytes of the record, checksum included.
 std::vector<uint8_t> EncodeDefaultRecord(const tsDefaultRecord& aRecord);

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 #include "default_record.h"
+#include "output_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -61,17 +61,8 @@ tsRunOutput RunCli(std::vector<std::string> args)
     return {status, out, err};
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-uint32_t LittleEndianWord(const std::vector<uint8_t>& bytes, std::size_t offset)
-{
-    return static_cast<uint32_t>(bytes.at(offset)) | static_cast<uint32_t>(bytes.at(offset + 1)) << 8 |
-           static_cast<uint32_t>(bytes.at(offset + 2)) << 16 | static_cast<uint32_t>(bytes.at(offset + 3)) << 24;
-}
+using output_test::LittleEndianAt;
+using output_test::ReadBytes;
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
@@ -254,9 +245,9 @@ TEST_F(CommandLineTest, CompileMatchesCaseInsensitivelyAndWritesBesideTheInput)
         const std::vector<uint8_t> ctf = ReadBytes("src/a.ctf");
         for (uint32_t n = 0; n < kDefaultAddresses; ++n)
         {
-            EXPECT_EQ(LittleEndianWord(ctf, kDefaultAddressOffset + 4 * n), n + 1);
+            EXPECT_EQ(LittleEndianAt(ctf, kDefaultAddressOffset + 4 * n), n + 1);
         }
-        EXPECT_EQ(LittleEndianWord(ctf, kDefaultProgramLengthOffset), 5u);
+        EXPECT_EQ(LittleEndianAt(ctf, kDefaultProgramLengthOffset), 5u);
         fs::remove_all("src");
     }
 }

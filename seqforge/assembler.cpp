@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "microcode.h"
 #include "text_utils.h"
 
 using timing::kLineSlots;
@@ -37,9 +38,9 @@ teOpcode lookUpMnemonic(const char* mnemonic)
     return NO_OPCODE;
 }
 
-constexpr int kMaxRepeatCount = 2047;  // the 11-bit operand field
-constexpr int kMaxLoopCount = 2048;    // stored modulo 2048
-constexpr int kMaxWaitArgument = 2047;
+// Repeat counts and wait arguments fill the 11-bit operand field.
+constexpr int kMaxRepeatCount = static_cast<int>(microcode::kOperandMask);
+constexpr int kMaxWaitArgument = static_cast<int>(microcode::kOperandMask);
 
 }  // namespace
 
@@ -422,12 +423,12 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
             return;
         }
         const int32_t count = text::parseLong32(operand1, 10);
-        if (count < 1 || count > kMaxLoopCount)
+        if (count < 1 || count > microcode::kMaxLoopCount)
         {
             error("\n****** Set Loop count must be in range [1-2048] ****\n\n");
             return;
         }
-        argument = count % kMaxLoopCount;
+        argument = count % microcode::kMaxLoopCount;
         break;
     }
     case LOOPA:

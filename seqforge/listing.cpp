@@ -3,6 +3,7 @@
 #include <string>
 
 #include "listing.h"
+#include "microcode.h"
 #include "output_file.h"
 #include "timing_compiler.h"
 
@@ -17,11 +18,11 @@ const char* MnemonicOf(teOpcode opcode)
     return opcode >= 0 && opcode <= microcode::kHighestValidOpcode ? kMnemonics[opcode] : "???";
 }
 
-// A loop counter stores 2048 passes as 0; the listing shows the count the source gave.
+// A loop counter stores its largest count as 0; the listing shows the count the source gave.
 int CountOf(const tsProgramEntry& entry)
 {
     const bool loopCounter = entry.opcode == SETA || entry.opcode == SETB;
-    return loopCounter && entry.argument == 0 ? 2048 : entry.argument;
+    return loopCounter && entry.argument == 0 ? microcode::kMaxLoopCount : entry.argument;
 }
 
 // The vector column: eight lower-case hex digits, or x's for a step that keeps its outputs' state.

@@ -29,6 +29,8 @@ constexpr uint32_t kOperandMask = 0x7FF;   // bits 26..16
 constexpr uint32_t kTargetMask = 0x3FF;    // bits 25..16
 constexpr uint32_t kPayloadMask = 0xFFFF;  // bits 15..0
 constexpr uint32_t kAltAddrFlag = 1024;    // bit 26 as an operand value
+// A loop counter's passes, 1 to 2048; the operand holds them modulo 2048, so 2048 passes as 0.
+constexpr int kMaxLoopCount = static_cast<int>(kOperandMask) + 1;
 constexpr int kHighestValidOpcode = EXTJUMP;
 
 // The parts are added, not or-ed, exactly as the core's tool chain has always composed them.

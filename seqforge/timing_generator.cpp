@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "devmem_core_window.h"
+#include "devmem_timing_core_window.h"
 #include "little_endian.h"
 #include "microcode.h"
 #include "timing_compiler.h"
@@ -54,15 +54,16 @@ void printAssignment(const char* apKind, const char* apName, const char* apValue
 
 }  // namespace
 
-std::function<std::unique_ptr<tcCoreWindow>(uint32_t)> tcTimingGenerator::sOpenCoreWindow =
-    [](uint32_t aAddress) -> std::unique_ptr<tcCoreWindow> { return std::make_unique<tcDevMemCoreWindow>(aAddress); };
+std::function<std::unique_ptr<tcTimingCoreWindow>(uint32_t)> tcTimingGenerator::sOpenCoreWindow =
+    [](uint32_t aAddress) -> std::unique_ptr<tcTimingCoreWindow>
+{ return std::make_unique<tcDevMemTimingCoreWindow>(aAddress); };
 
 tcTimingGenerator::tcTimingGenerator(uint32_t aAddress)
     : tcTimingGenerator(sOpenCoreWindow(aAddress))
 {
 }
 
-tcTimingGenerator::tcTimingGenerator(std::unique_ptr<tcCoreWindow> apWindow)
+tcTimingGenerator::tcTimingGenerator(std::unique_ptr<tcTimingCoreWindow> apWindow)
     : mWindow(std::move(apWindow))
 {
     if (!IsUsable())

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core_window.h"
+#include "timing_core_window.h"
 #include "data_fields.h"
 
 class tcTimingGenerator
 {
 public:
     // How a driver built on an address opens its core: /dev/mem, unless a test puts an emulated core here.
-    static std::function<std::unique_ptr<tcCoreWindow>(uint32_t aAddress)> sOpenCoreWindow;
+    static std::function<std::unique_ptr<tcTimingCoreWindow>(uint32_t aAddress)> sOpenCoreWindow;
 
     // The largest RAM that DumpMicroCode reads; register 7 of something that is not this core may read anything.
     static constexpr uint32_t kMaxDumpWords = 65536;
@@ -23,7 +23,7 @@ public:
     static constexpr uint32_t kMaxReportedDifferences = 16;
 
     explicit tcTimingGenerator(uint32_t aAddress);
-    explicit tcTimingGenerator(std::unique_ptr<tcCoreWindow> apWindow);
+    explicit tcTimingGenerator(std::unique_ptr<tcTimingCoreWindow> apWindow);
     ~tcTimingGenerator();
     tcTimingGenerator(const tcTimingGenerator&) = delete;
     tcTimingGenerator& operator=(const tcTimingGenerator&) = delete;
@@ -66,7 +66,7 @@ private:
     void RegisterNames(const uint8_t* apImage, const tsDataField* apDataFields);
     void ClearMaps();
 
-    std::unique_ptr<tcCoreWindow> mWindow;
+    std::unique_ptr<tcTimingCoreWindow> mWindow;
     uint32_t mRamSize = 0;
     uint32_t mHighestTablePosition = 1;
     std::map<std::string, uint32_t> mAddressMap;

@@ -7,36 +7,24 @@
 
 #include "little_endian.h"
 
-namespace
-{
-
-constexpr size_t kProgramOffset = 4;
-constexpr size_t kProgramWords = 1024;
-constexpr size_t kAddressOffset = kProgramOffset + 4 * kProgramWords;
-constexpr size_t kProgramLengthOffset = kAddressOffset + 16;
-constexpr size_t kNameOffset = kProgramLengthOffset + 4;
-constexpr size_t kNameLength = 32;
-constexpr size_t kChecksumOffset = kNameOffset + kNameLength;
-constexpr uint32_t kEmptySlot = 0xA0000000;
-
-}  // namespace
-
 std::vector<uint8_t> EncodeDefaultRecord(const tsDefaultRecord& aRecord)
 {
     std::vector<uint8_t> bytes(kDefaultRecordSize);
-    WriteLittleEndian16(&bytes[2], aRecord.timingVersion);
-    for (size_t i = 0; i < kProgramWords; ++i)
+    WriteLittleEndian16(&bytes[kDefaultTimingVersionOffset], aRecord.timingVersion);
+    for (size_t i = 0; i < kDefaultProgramWords; ++i)
     {
-        WriteLittleEndian32(&bytes[kProgramOffset + 4 * i],
-                            i < aRecord.program.size() ? aRecord.program[i] : kEmptySlot);
+        WriteLittleEndian32(&bytes[kDefaultProgramOffset + 4 * i],
+                            i < aRecord.program.size() ? aRecord.program[i] : kEmptyProgramWord);
     }
     for (size_t i = 0; i < aRecord.addresses.size(); ++i)
     {
-        WriteLittleEndian32(&bytes[kAddressOffset + 4 * i], aRecord.addresses[i]);
+        WriteLittleEndian32(&bytes[kDefaultAddressOffset + 4 * i], aRecord.addresses[i]);
     }
-    WriteLittleEndian32(&bytes[kProgramLengthOffset], aRecord.programLength);
-    std::copy_n(aRecord.name.begin(), std::min(aRecord.name.size(), kNameLength), bytes.begin() + kNameOffset);
-    WriteLittleEndian32(&bytes[kChecksumOffset], std::accumulate(bytes.begin(), bytes.begin() + kChecksumOffset, 0u));
+    WriteLittleEndian32(&bytes[kDefaultProgramLengthOffset], aRecord.programLength);
+    std::copy_n(aRecord.name.begin(), std::min<size_t>(aRecord.name.size(), kDefaultNameLength),
+                bytes.begin() + kDefaultNameOffset);
+    WriteLittleEndian32(&bytes[kDefaultChecksumOffset],
+                        std::accumulate(bytes.begin(), bytes.begin() + kDefaultChecksumOffset, 0u));
     return bytes;
 }
 

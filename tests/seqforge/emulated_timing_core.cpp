@@ -1,17 +1,14 @@
 // tcEmulatedTimingCore: register behaviour, access log and fault log of the emulated timing-generator core.
 #include "emulated_timing_core.h"
 
+#include "timing_core_map.h"
+
 namespace
 {
 
-constexpr uint32_t kControlRegister = 2;
-constexpr uint32_t kResetRegister = 3;
-constexpr uint32_t kRamAddressRegister = 5;
-constexpr uint32_t kRamDataRegister = 6;
-constexpr uint32_t kRamSizeAndJumpTableRegister = 7;
-constexpr uint32_t kStrobeRegister = 8;
+namespace reg = timing_core_map;
 
-class tcEmulatedWindow final : public tcCoreWindow
+class tcEmulatedWindow final : public tcTimingCoreWindow
 {
 public:
     tcEmulatedWindow(tcEmulatedTimingCore& arCore, bool aUsable)
@@ -80,12 +77,12 @@ tcEmulatedTimingCore::tcEmulatedTimingCore(uint32_t aRamWords)
 {
 }
 
-std::unique_ptr<tcCoreWindow> tcEmulatedTimingCore::openWindow()
+std::unique_ptr<tcTimingCoreWindow> tcEmulatedTimingCore::openWindow()
 {
     return std::make_unique<tcEmulatedWindow>(*this, true);
 }
 
-std::unique_ptr<tcCoreWindow> tcEmulatedTimingCore::openUnusableWindow()
+std::unique_ptr<tcTimingCoreWindow> tcEmulatedTimingCore::openUnusableWindow()
 {
     return std::make_unique<tcEmulatedWindow>(*this, false);
 }
@@ -129,14 +126,14 @@ std::vector<uint32_t> tcEmulatedTimingCore::writesTo(uint32_t aRegister) const
 uint32_t tcEmulatedTimingCore::read(uint32_t aRegister)
 {
     uint32_t value = 0;
-    if (aRegister == kRamDataRegister)
+    if (aRegister == reg::kRamData)
     {
         if (uint32_t* word = ramWordAtCursor("read"))
         {
             value = *word;
         }
     }
-    else if (aRegister == kRamSizeAndJumpTableRegister)
+    else if (aRegister == reg::kRamSize)
     {
         value = mReportedRamSize;
     }
@@ -153,19 +150,19 @@ void tcEmulatedTimingCore::write(uint32_t aRegister, uint32_t aValue)
     log({tsBusAccess::eeWrite, aRegister, aValue});
     switch (aRegister)
     {
-    case kRamAddressRegister:
+    case reg::kRamAddress:
         mCursor = aValue;
         break;
-    case kRamDataRegister:
+    case reg::kRamData:
         if (uint32_t* word = ramWordAtCursor("write"))
         {
             *word = aValue;
         }
         break;
-    case kControlRegister:
-    case kResetRegister:
-    case kRamSizeAndJumpTableRegister:
-    case kStrobeRegister:
+    case reg::kControl:
+    case reg::kReset:
+    case reg::kJumpTable:
+    case reg::kStrobe:
         break;
     default:
         fault("write of unknown register " + std::to_string(aRegister));

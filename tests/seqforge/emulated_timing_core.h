@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core_window.h"
+#include "timing_core_window.h"
 
 struct tsBusAccess
 {
@@ -30,8 +30,8 @@ struct tsBusAccess
 
 std::string ToString(const tsBusAccess& aAccess);
 
-// Register 5 sets the RAM address, register 6 reads or writes the RAM and moves on, register 7 reads the RAM size;
-// writes to registers 2, 3, 7 and 8 are only logged. Anything a driver should never do is logged as a fault:
+// The registers of timing_core_map: the RAM address and data registers move a cursor through the RAM, the RAM-size
+// register answers the size; writes to the control, reset, jump-table and strobe registers are only logged. Anything a driver should never do is logged as a fault:
 // a RAM access past the end, a read of a write-only register, an unknown register, any access through a window
 // whose mapping failed.
 class tcEmulatedTimingCore
@@ -40,9 +40,9 @@ public:
     explicit tcEmulatedTimingCore(uint32_t aRamWords);
 
     // A window onto this core; the core must outlive it. Its destruction is logged as eeUnmap.
-    std::unique_ptr<tcCoreWindow> openWindow();
+    std::unique_ptr<tcTimingCoreWindow> openWindow();
     // A window whose mapping failed.
-    std::unique_ptr<tcCoreWindow> openUnusableWindow();
+    std::unique_ptr<tcTimingCoreWindow> openUnusableWindow();
 
     // What register 7 answers, for a core whose register 7 reads something else than its RAM size.
     void reportRamSize(uint32_t aWords) { mReportedRamSize = aWords; }

@@ -98,7 +98,7 @@ inline uint32_t LittleEndianAt(const std::vector<uint8_t>& bytes, size_t offset,
     uint32_t value = 0;
     for (int i = width - 1; i >= 0; --i)
     {
-        value = (value << 8) | bytes[offset + static_cast<size_t>(i)];
+        value = (value << 8) | bytes.at(offset + static_cast<size_t>(i));  // past the end throws, failing the test
     }
     return value;
 }

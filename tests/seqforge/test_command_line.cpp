@@ -10,11 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "default_record.h"
+#include "output_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -32,8 +33,6 @@ const std::string kUsage = "Usage: seqforge [-d timing_def] [-a FPGAAddr] [-i in
                            "    cat            : clear and trap PC\n"
                            "    setjump        : set jump address\n"
                            "\n";
-
-constexpr std::uintmax_t kDefaultCompiledSize = 4156;
 
 struct tsRunOutput
 {
@@ -62,17 +61,8 @@ tsRunOutput RunCli(std::vector<std::string> args)
     return {status, out, err};
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-uint32_t LittleEndianWord(const std::vector<uint8_t>& bytes, std::size_t offset)
-{
-    return static_cast<uint32_t>(bytes.at(offset)) | static_cast<uint32_t>(bytes.at(offset + 1)) << 8 |
-           static_cast<uint32_t>(bytes.at(offset + 2)) << 16 | static_cast<uint32_t>(bytes.at(offset + 3)) << 24;
-}
+using output_test::LittleEndianAt;
+using output_test::ReadBytes;
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
@@ -249,15 +239,15 @@ TEST_F(CommandLineTest, CompileMatchesCaseInsensitivelyAndWritesBesideTheInput)
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_NE(run.out.find("Reading input file: <src/a.tim>\n"), std::string::npos) << run.out;
         EXPECT_TRUE(fs::exists("src/a.lst"));
-        ASSERT_EQ(fs::file_size("src/a.ctf"), kDefaultCompiledSize);
+        ASSERT_EQ(fs::file_size("src/a.ctf"), kDefaultRecordSize);
 
-        // The built-in description in force: Addr1 to Addr4 at 4100, the program length at 4116.
+        // The built-in description in force: Addr1 to Addr4, then the program length.
         const std::vector<uint8_t> ctf = ReadBytes("src/a.ctf");
-        for (uint32_t n = 0; n < 4; ++n)
+        for (uint32_t n = 0; n < kDefaultAddresses; ++n)
         {
-            EXPECT_EQ(LittleEndianWord(ctf, 4100 + 4 * n), n + 1);
+            EXPECT_EQ(LittleEndianAt(ctf, kDefaultAddressOffset + 4 * n), n + 1);
         }
-        EXPECT_EQ(LittleEndianWord(ctf, 4116), 5u);
+        EXPECT_EQ(LittleEndianAt(ctf, kDefaultProgramLengthOffset), 5u);
         fs::remove_all("src");
     }
 }
@@ -267,7 +257,7 @@ TEST_F(CommandLineTest, CompileOfAMissingInputStillWritesBothFiles)
     const tsRunOutput run = RunCli({"compile", "-i", "nothere.tim"});
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.out.rfind("Unable to open file <nothere.tim>\n", 0), 0u) << run.out;
-    EXPECT_EQ(fs::file_size("nothere.ctf"), kDefaultCompiledSize);
+    EXPECT_EQ(fs::file_size("nothere.ctf"), kDefaultRecordSize);
     EXPECT_TRUE(fs::exists("nothere.lst"));
 }
 
@@ -384,7 +374,7 @@ TEST_F(CommandLineTest, ReplacingFollowsALinkAndKeepsThePermissions)
     const tsRunOutput run = RunCli({"compile", "-i", "a.tim"});
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(fs::is_symlink("a.ctf"));
-    EXPECT_EQ(fs::file_size("kept/a.ctf"), kDefaultCompiledSize);
+    EXPECT_EQ(fs::file_size("kept/a.ctf"), kDefaultRecordSize);
     EXPECT_EQ(fs::status("kept/a.ctf").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
@@ -414,7 +404,7 @@ TEST_F(CommandLineTest, DumpPrintsHeaderSymbolsAndMicrocodeOfACompiledFile)
                        "MicroCode : Addr 0x0003 : Pyld 0x0000 : WAITT : RISING_EDGE 1 : INPUT_SEL 0x0002, "
                        "KEEP_STATE 0x0001\n"
                        "MicroCode : Addr 0x0004 : Pyld 0x0000 : JUMP 0x0000, ALT ADDR 1\n");
-    EXPECT_EQ(ReadBytes("a.ctf").size(), kDefaultCompiledSize) << "dump only reads";
+    EXPECT_EQ(ReadBytes("a.ctf").size(), kDefaultRecordSize) << "dump only reads";
 }
 
 TEST_F(CommandLineTest, DumpShowsEveryTableOfADescribedFileAndVariablesAsFloats)
@@ -529,7 +519,7 @@ TEST_F(CommandLineTest, ExampleProgramCompilesCleanlyWithBothDescriptions)
     const tsRunOutput builtIn = RunCli({"compile", "-i", "sequencer.tim"});
     EXPECT_EQ(builtIn.status, 0) << builtIn.out;
     EXPECT_EQ(builtIn.err, "");
-    EXPECT_EQ(fs::file_size("sequencer.ctf"), kDefaultCompiledSize);
+    EXPECT_EQ(fs::file_size("sequencer.ctf"), kDefaultRecordSize);
 
     // sequencer.desc field by field: messageversion 2, timingversion 2, name 32, program 4096,
     // programlength 4, two opcodes 4 each, two addresses 4 each, three variables 4 each,

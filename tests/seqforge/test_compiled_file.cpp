@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "default_record.h"
 #include "output_test_support.h"
 #include "timing_compiler.h"
 
@@ -103,21 +104,23 @@ TEST_F(CompiledFile, DefaultDescriptionLayout)
     const std::vector<uint8_t> file = writeFile(kExportSource, DefaultDataFields());
     EXPECT_EQ(gMessages.find("Missing"), std::string::npos) << gMessages;
     EXPECT_NE(gMessages.find("\nGenerating output file: <" + mScratch.path("out.ctf") + ">\n"), std::string::npos);
-    ASSERT_EQ(file.size(), 4156u);
+    ASSERT_EQ(file.size(), kDefaultRecordSize);
     EXPECT_EQ(LittleEndianAt(file, 0, 2), 0u);
-    EXPECT_EQ(LittleEndianAt(file, 2, 2), 0x0102u);
-    EXPECT_EQ(LittleEndianAt(file, 4), 0x10090001u);
-    EXPECT_EQ(LittleEndianAt(file, 4 + 4 * 3), 0x88050000u);
-    EXPECT_EQ(LittleEndianAt(file, 4 + 4 * 4), 0x0400F0F0u);
-    EXPECT_EQ(LittleEndianAt(file, 4 + 4 * 5), 0xA0000000u);
-    EXPECT_EQ(LittleEndianAt(file, 4 + 4 * 1023), 0xA0000000u);
-    for (uint32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(LittleEndianAt(file, kDefaultTimingVersionOffset, 2), 0x0102u);
+    const auto programWord = [&](uint32_t aIndex) { return LittleEndianAt(file, kDefaultProgramOffset + 4 * aIndex); };
+    EXPECT_EQ(programWord(0), 0x10090001u);
+    EXPECT_EQ(programWord(3), 0x88050000u);
+    EXPECT_EQ(programWord(4), 0x0400F0F0u);
+    EXPECT_EQ(programWord(5), kEmptyProgramWord);
+    EXPECT_EQ(programWord(kDefaultProgramWords - 1), kEmptyProgramWord);
+    for (uint32_t i = 0; i < kDefaultAddresses; ++i)
     {
-        EXPECT_EQ(LittleEndianAt(file, 4100 + 4 * i), i + 1) << "Addr" << i + 1;
+        EXPECT_EQ(LittleEndianAt(file, kDefaultAddressOffset + 4 * i), i + 1) << "Addr" << i + 1;
     }
-    EXPECT_EQ(LittleEndianAt(file, 4116), 5u);
-    EXPECT_EQ(Slice(file, 4120, 32), Bytes(std::string("Export") + std::string(26, '\0')));
-    EXPECT_EQ(LittleEndianAt(file, 4152), ByteSum(file, 4152));
+    EXPECT_EQ(LittleEndianAt(file, kDefaultProgramLengthOffset), 5u);
+    EXPECT_EQ(Slice(file, kDefaultNameOffset, kDefaultNameLength),
+              Bytes(std::string("Export") + std::string(kDefaultNameLength - 6, '\0')));
+    EXPECT_EQ(LittleEndianAt(file, kDefaultChecksumOffset), ByteSum(file, kDefaultChecksumOffset));
 
     EXPECT_EQ(GetFieldValue("programlength", nullptr, file.data(), DefaultDataFields()), 5);
     EXPECT_EQ(GetFieldValue("address", "Addr3", file.data(), DefaultDataFields()), 3);
@@ -140,10 +143,11 @@ TEST_F(CompiledFile, MissingAddressesAreReportedTwiceAndKeepTheLayout)
         EXPECT_NE(gMessages.find(message, first + 1), std::string::npos) << name;
     }
     const std::vector<uint8_t> file = ReadBytes(path);
-    ASSERT_EQ(file.size(), 4156u);
-    EXPECT_EQ(Slice(file, 4100, 16), std::vector<uint8_t>(16, 0));
-    EXPECT_EQ(LittleEndianAt(file, 4116), 1u);
-    EXPECT_EQ(LittleEndianAt(file, 4152), ByteSum(file, 4152));
+    ASSERT_EQ(file.size(), kDefaultRecordSize);
+    EXPECT_EQ(Slice(file, kDefaultAddressOffset, 4 * kDefaultAddresses),
+              std::vector<uint8_t>(4 * kDefaultAddresses, 0));
+    EXPECT_EQ(LittleEndianAt(file, kDefaultProgramLengthOffset), 1u);
+    EXPECT_EQ(LittleEndianAt(file, kDefaultChecksumOffset), ByteSum(file, kDefaultChecksumOffset));
 }
 
 TEST_F(CompiledFile, MissingSymbolsOfEveryKindWriteZeros)
@@ -259,7 +263,7 @@ TEST_F(CompiledFile, DefaultFileNameComesFromTheModelName)
     mCompiler.GenerateOutputFile(nullptr, DefaultDataFields());
     const std::vector<uint8_t> file = ReadBytes(expected);
     std::filesystem::remove(expected);
-    EXPECT_EQ(file.size(), 4156u);
+    EXPECT_EQ(file.size(), kDefaultRecordSize);
     EXPECT_NE(gMessages.find("\nGenerating output file: <" + expected + ">\n"), std::string::npos);
 }
 

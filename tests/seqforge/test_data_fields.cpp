@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data_fields.h"
+#include "default_record.h"
 #include "output_test_support.h"
 
 using output_test::LittleEndianAt;
@@ -214,26 +215,26 @@ void ExpectAnswers(const tsDataField* fields, uint32_t recordSize, const std::ve
 
 TEST(GetFieldValue, DefaultDescriptionLayout)
 {
-    ExpectAnswers(DefaultDataFields(), 4156,
+    ExpectAnswers(DefaultDataFields(), kDefaultRecordSize,
                   {
-                      {"compilesize", nullptr, 4156, teAnswerKind::Offset},
-                      {"programoffset", nullptr, 4, teAnswerKind::Offset},
+                      {"compilesize", nullptr, kDefaultRecordSize, teAnswerKind::Offset},
+                      {"programoffset", nullptr, kDefaultProgramOffset, teAnswerKind::Offset},
                       {"messageversion", nullptr, 0, teAnswerKind::Value16},
-                      {"timingversion", nullptr, 2, teAnswerKind::Value16},
-                      {"address", "Addr1", 4100, teAnswerKind::Value32},
-                      {"address", "Addr2", 4104, teAnswerKind::Value32},
-                      {"address", "Addr3", 4108, teAnswerKind::Value32},
-                      {"address", "Addr4", 4112, teAnswerKind::Value32},
-                      {"programlength", nullptr, 4116, teAnswerKind::Value32},
-                      {"name", nullptr, 4120, teAnswerKind::Offset},
-                      {"checksum", nullptr, 4152, teAnswerKind::Value32},
+                      {"timingversion", nullptr, kDefaultTimingVersionOffset, teAnswerKind::Value16},
+                      {"address", "Addr1", kDefaultAddressOffset, teAnswerKind::Value32},
+                      {"address", "Addr2", kDefaultAddressOffset + 4, teAnswerKind::Value32},
+                      {"address", "Addr3", kDefaultAddressOffset + 8, teAnswerKind::Value32},
+                      {"address", "Addr4", kDefaultAddressOffset + 12, teAnswerKind::Value32},
+                      {"programlength", nullptr, kDefaultProgramLengthOffset, teAnswerKind::Value32},
+                      {"name", nullptr, kDefaultNameOffset, teAnswerKind::Offset},
+                      {"checksum", nullptr, kDefaultChecksumOffset, teAnswerKind::Value32},
                       // Nothing matches: the walk reaches the end marker.
-                      {"address", "addr1", 4156, teAnswerKind::Offset},
-                      {"opcode", "Addr1", 4156, teAnswerKind::Offset},
-                      {"address", nullptr, 4156, teAnswerKind::Offset},
-                      {"pad", nullptr, 4156, teAnswerKind::Offset},
-                      {"datablock", nullptr, 4156, teAnswerKind::Offset},
-                      {"program", nullptr, 4156, teAnswerKind::Offset},
+                      {"address", "addr1", kDefaultRecordSize, teAnswerKind::Offset},
+                      {"opcode", "Addr1", kDefaultRecordSize, teAnswerKind::Offset},
+                      {"address", nullptr, kDefaultRecordSize, teAnswerKind::Offset},
+                      {"pad", nullptr, kDefaultRecordSize, teAnswerKind::Offset},
+                      {"datablock", nullptr, kDefaultRecordSize, teAnswerKind::Offset},
+                      {"program", nullptr, kDefaultRecordSize, teAnswerKind::Offset},
                   });
 }
 

@@ -1,14 +1,14 @@
-// tcCoreWindow: the mapped register window through which a driver reaches one FPGA core.
+// tcTimingCoreWindow: the mapped register window through which the timing-generator driver reaches its core.
 #pragma once
 
 #include <cstdint>
 
 // The narrowest view of a core that a driver needs: 32-bit register reads and writes in program order, and a
 // wait for the hardware to settle. A window that could not be mapped is not usable and must not be accessed.
-class tcCoreWindow
+class tcTimingCoreWindow
 {
 public:
-    virtual ~tcCoreWindow() = default;
+    virtual ~tcTimingCoreWindow() = default;
 
     virtual bool usable() const = 0;
     virtual uint32_t read(uint32_t aRegister) = 0;

@@ -1,19 +1,19 @@
-// tcDevMemCoreWindow: a core's register window mapped from physical memory through /dev/mem.
+// tcDevMemTimingCoreWindow: the timing-generator core's register window mapped from physical memory through /dev/mem.
 #pragma once
 
 #include <cstdint>
 
-#include "core_window.h"
+#include "timing_core_window.h"
 
-class tcDevMemCoreWindow final : public tcCoreWindow
+class tcDevMemTimingCoreWindow final : public tcTimingCoreWindow
 {
 public:
     // Maps the page-aligned window that holds the core's 128 registers at physical address aAddress. The device
     // node is "/dev/mem" on the board; any file that can be mapped serves as well.
-    explicit tcDevMemCoreWindow(uint32_t aAddress, const char* apDevice = "/dev/mem");
-    ~tcDevMemCoreWindow() override;
-    tcDevMemCoreWindow(const tcDevMemCoreWindow&) = delete;
-    tcDevMemCoreWindow& operator=(const tcDevMemCoreWindow&) = delete;
+    explicit tcDevMemTimingCoreWindow(uint32_t aAddress, const char* apDevice = "/dev/mem");
+    ~tcDevMemTimingCoreWindow() override;
+    tcDevMemTimingCoreWindow(const tcDevMemTimingCoreWindow&) = delete;
+    tcDevMemTimingCoreWindow& operator=(const tcDevMemTimingCoreWindow&) = delete;
 
     bool usable() const override { return mUsable; }
     uint32_t read(uint32_t aRegister) override { return mRegisters[aRegister]; }

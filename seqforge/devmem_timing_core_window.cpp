@@ -1,5 +1,5 @@
-// tcDevMemCoreWindow: maps and unmaps a core's register window through /dev/mem.
-#include "devmem_core_window.h"
+// tcDevMemTimingCoreWindow: maps and unmaps the timing-generator core's register window through /dev/mem.
+#include "devmem_timing_core_window.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -19,7 +19,7 @@ constexpr uint64_t kAddressSpace = uint64_t{1} << 32;    // the board's physical
 
 }  // namespace
 
-tcDevMemCoreWindow::tcDevMemCoreWindow(uint32_t aAddress, const char* apDevice)
+tcDevMemTimingCoreWindow::tcDevMemTimingCoreWindow(uint32_t aAddress, const char* apDevice)
 {
     const uint32_t pageSize = static_cast<uint32_t>(getpagesize());
     if (aAddress % kRegisterBytes != 0)
@@ -59,7 +59,7 @@ tcDevMemCoreWindow::tcDevMemCoreWindow(uint32_t aAddress, const char* apDevice)
     mUsable = true;
 }
 
-tcDevMemCoreWindow::~tcDevMemCoreWindow()
+tcDevMemTimingCoreWindow::~tcDevMemTimingCoreWindow()
 {
     if (mUsable)
     {
@@ -67,4 +67,4 @@ tcDevMemCoreWindow::~tcDevMemCoreWindow()
     }
 }
 
-void tcDevMemCoreWindow::wait(uint32_t aMicroseconds) { usleep(aMicroseconds); }
+void tcDevMemTimingCoreWindow::wait(uint32_t aMicroseconds) { usleep(aMicroseconds); }

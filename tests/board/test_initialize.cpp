@@ -249,13 +249,15 @@ TEST_F(tcInitializeTest, OperationsOnABoardWithoutMappedCoresTouchNoWindow)
 }
 
 // A PWM core that refuses the start period: its text is reported as an error and initialization goes on without
-// the duty time, which would have followed it.
+// the duty time, which would have followed it. The core never paces frames then, so the sensor streams nothing and
+// the link's lanes cannot lock: initialize answers the link's failure, after the steps that follow it.
 TEST_F(tcInitializeTest, PwmCoreRefusingTheStartPeriodIsReportedAndInitializationGoesOn)
 {
     constexpr std::uint64_t kPwmDuty = 0xFF211000 + gatecores::pwm::kDuty;
+    constexpr int kLanesNotLocked = -2;
     mBoard.fpga().write32(kPwmDuty, 0xFFFFFFFF);
     std::string output;
-    EXPECT_EQ(initialize(&output), 0);
+    EXPECT_EQ(initialize(&output), kLanesNotLocked);
     const std::vector<std::string> errors = reportsAt(tcStatusReporter::eeError);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front(), "tcPwm: period of 106713 us is not longer than the pulse (4294967295 cycles)");

@@ -51,6 +51,16 @@ int tc120MXSSensorBoard::sensorCode(int aCode)
     return aCode;
 }
 
+bool tc120MXSSensorBoard::coresUnmapped()
+{
+    if (mFpga.coresMapped())
+    {
+        return false;
+    }
+    updateStatus(tcStatusReporter::eeError, "FPGA cores not mapped");
+    return true;
+}
+
 int tc120MXSSensorBoard::setClockSetting(int /*aSetting*/) { return eeNotSupported; }
 
 int tc120MXSSensorBoard::setVerticalBin(int /*aFactor*/) { return eeNotSupported; }

@@ -43,6 +43,10 @@ int tc120MXSSensorBoard::start()
     {
         return eeModeNotAccepted;
     }
+    if (coresUnmapped())
+    {
+        return eeCaptureNotStarted;
+    }
     if (isCapturing() || !mFpga.resetPipeline(false))
     {
         std::printf("Error starting capture (failed to get all channels synced)\n");
@@ -78,6 +82,11 @@ int tc120MXSSensorBoard::start()
 
 int tc120MXSSensorBoard::stop()
 {
+    // No capture can have started: there is nothing to stop.
+    if (coresUnmapped())
+    {
+        return eeCaptureNotStarted;
+    }
     mCapturing = false;
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
     // The frame in progress ends before the pulse stops.

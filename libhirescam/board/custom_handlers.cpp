@@ -4,8 +4,38 @@
 #include "exposure_mode_handler.h"
 #include "sensor_board_120mxs.h"
 
+#include <functional>
+#include <utility>
+
 namespace RozEdarur
 {
+
+namespace
+{
+
+// The bad-pixel commands and words of this board: with its FPGA cores unmapped each answers 4 and leaves the core
+// alone, instead of reading 0 from its window as a state or loading a map that goes nowhere.
+class tcBoardBadPixelHandler : public tcBadPixelHandler<tcBadPixelReplacement>
+{
+public:
+    tcBoardBadPixelHandler(tcAbstractHandler* apNext, tcBadPixelReplacement* apCore,
+                           std::function<bool()> aCoresUnmapped)
+        : tcBadPixelHandler(nullptr, apNext, apCore),
+          mCoresUnmapped(std::move(aCoresUnmapped))
+    {
+    }
+
+    using tcBadPixelHandler::execute;
+    int execute(teBadPixelOp aOp, int& aValue) override
+    {
+        return mCoresUnmapped() ? eeModeNotAccepted : tcBadPixelHandler::execute(aOp, aValue);
+    }
+
+private:
+    std::function<bool()> mCoresUnmapped;
+};
+
+}  // namespace
 
 tcAbstractHandler* tc120MXSSensorBoard::getCustomHandlers(tcAbstractHandler* apParent,
                                                           std::map<std::string, tcAbstractHandler*>* apCommands)
@@ -14,7 +44,8 @@ tcAbstractHandler* tc120MXSSensorBoard::getCustomHandlers(tcAbstractHandler* apP
     // command map, so freeing them would leave the framework's map pointing at freed memory.
     auto* clock = new tcClockHandler(this, apParent, apCommands);
     auto* exposureMode = new tcExposureModeHandler(this, clock, apCommands);
-    auto* badPixels = new tcBadPixelHandler<tcBadPixelReplacement>(nullptr, exposureMode, &mFpga.badPixelReplacement());
+    auto* badPixels =
+        new tcBoardBadPixelHandler(exposureMode, &mFpga.badPixelReplacement(), [this] { return coresUnmapped(); });
     if (apCommands != nullptr)
     {
         for (const char* command : {"SBPR", "GBPR", "SBPRM", "GBPRM"})

@@ -29,6 +29,11 @@ int tc120MXSSensorBoard::setExposure(int aExposureMicroS)
 {
     const tcBoardLockGuard lock(m_boardMutex);
     updateStatusFMT(tcStatusReporter::eeProgress, "setExposure %d uS", aExposureMicroS);
+    // The exposure may lengthen the frame interval, which the PWM core paces.
+    if (coresUnmapped())
+    {
+        return eeModeNotAccepted;
+    }
     if (mFrameInterval.load() < aExposureMicroS)
     {
         setFrameInterval(aExposureMicroS);
@@ -60,6 +65,10 @@ int tc120MXSSensorBoard::getMinFrameIntervalMicroS() { return low32(mSensor.getF
 int tc120MXSSensorBoard::setFrameInterval(int aIntervalMicroS)
 {
     const tcBoardLockGuard lock(m_boardMutex);
+    if (coresUnmapped())
+    {
+        return eeModeNotAccepted;
+    }
     // The horizontal-period count is the interval's granularity here.
     const int period = mSensor.getHorizontalPeriod();
     const int rounded = period * (aIntervalMicroS / period);

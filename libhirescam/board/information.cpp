@@ -97,11 +97,15 @@ int tc120MXSSensorBoard::getClockSetting(int& aSetting)
     return eeSuccess;
 }
 
-bool tc120MXSSensorBoard::resetFpga() { return mFpga.resetPipeline(true); }
+bool tc120MXSSensorBoard::resetFpga() { return !coresUnmapped() && mFpga.resetPipeline(true); }
 
 int tc120MXSSensorBoard::setBPP(teBPPMode aMode)
 {
     updateStatusFMT(tcStatusReporter::eeProgress, "%s: %u", "setBPP", static_cast<unsigned>(aMode));
+    if (coresUnmapped())
+    {
+        return eeModeNotAccepted;
+    }
     for (const tsPixelDepth& depth : kPixelDepths)
     {
         if (depth.mode == aMode)
@@ -117,6 +121,10 @@ int tc120MXSSensorBoard::setBPP(teBPPMode aMode)
 int tc120MXSSensorBoard::setColor(bool aColor)
 {
     updateStatusFMT("setColor: %d", aColor ? 1 : 0);
+    if (coresUnmapped())
+    {
+        return eeModeNotAccepted;
+    }
     mFpga.badPixelReplacement().setColor(aColor);
     return eeSuccess;
 }
@@ -125,6 +133,10 @@ void tc120MXSSensorBoard::changeBiasSubtract(std::uint32_t aField, std::uint32_t
 {
     // Locked like setTestPattern, so a pattern cannot start or end between the read and the write.
     const tcBoardLockGuard lock(m_boardMutex);
+    if (coresUnmapped())
+    {
+        return;
+    }
     // While a pattern shows, the word the pattern's end restores takes the change.
     if (mTestPattern.load() != eeTestPatternOff)
     {
@@ -138,6 +150,11 @@ int tc120MXSSensorBoard::setTestPattern(teTestPattern aPattern)
 {
     // Register-file bias changes may come from another thread meanwhile.
     const tcBoardLockGuard lock(m_boardMutex);
+    // Every pattern, even one refused, starts by reading the bias word.
+    if (coresUnmapped())
+    {
+        return eeModeNotAccepted;
+    }
     // Bias subtraction is off while a pattern shows; the word to restore is the last one that was on.
     const std::uint32_t bias = frameCtrl().readBiasSubtract();
     if (bias != 0)

@@ -66,6 +66,12 @@ int tc120MXSSensorBoard::setROI(ROI aRegion)
         say("SetROI eeArgumentOutOfRange");
         result = eeArgumentOutOfRange;
     }
+    else if (coresUnmapped())
+    {
+        // The region stays as it was: nothing could program it.
+        say("SetROI eeModeNotAccepted");
+        result = eeModeNotAccepted;
+    }
     else
     {
         say("SetROI checked valid");
@@ -80,6 +86,10 @@ int tc120MXSSensorBoard::setROI(ROI aRegion)
 
 int tc120MXSSensorBoard::programMultipleROI()
 {
+    if (coresUnmapped())
+    {
+        return eeModeNotAccepted;
+    }
     const ROI region = getROI();
     say("programMultipleROI " + region.toString());
     const std::uint32_t factor = mVerticalBinning;

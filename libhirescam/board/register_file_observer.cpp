@@ -74,6 +74,11 @@ void tc120MXSSensorBoard::tcRegFileObs::update(tsUpdate aNotification)
 void tc120MXSSensorBoard::tcRegFileObs::changeVerticalBinning(std::uint32_t aFactor)
 {
     tc120MXSSensorBoard& board = *mpBoard;
+    // Checked before the sensor's mode changes: the region could not follow it.
+    if (board.coresUnmapped())
+    {
+        return;
+    }
     const std::uint16_t previous = board.mVerticalBinning;
     if (board.sensorCode(board.mSensor.setVerticalMode(aFactor)) != eeSuccess)
     {

@@ -106,6 +106,9 @@ private:
     void changeBiasSubtract(std::uint32_t aField, std::uint32_t aValue);
     // Passes a sensor code on; a write the sensor did not get (tc120MXS::kNotSent) is reported with its register.
     int sensorCode(int aCode);
+    // True, with the error reported, when the FPGA cores are not mapped: the operation then answers its failure
+    // result and touches no core.
+    bool coresUnmapped();
     tcCanon120FrameCtrl& frameCtrl() { return mFpga.frameCtrl(); }
 
     tc120MXSFpga mFpga;

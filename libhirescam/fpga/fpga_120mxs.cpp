@@ -76,6 +76,11 @@ void tc120MXSFpga::setExternalTrigger(bool /*aEnable*/) {}
 
 std::string tc120MXSFpga::getSysId() const
 {
+    // Not "0.0", which a mapped core could hold: an id that was never read says so.
+    if (!mSysId.ok())
+    {
+        return "unmapped";
+    }
     std::ostringstream id;
     id << std::hex << mSysId.read(kSysIdWord0) << '.' << mSysId.read(kSysIdWord1);
     return id.str();

@@ -21,13 +21,16 @@ public:
 
     // 0 when every core is ready; else bit 0 system id, 1 frame controller, 2 PWM, 3 pixel shift, 4 bad pixels.
     unsigned initialize();
+    // The windows this class and the frame controller map (initialize()'s bits 0 and 1) are both mapped. /dev/mem
+    // serves every core, so without them the board has no core to use.
+    bool coresMapped() const { return mSysId.ok() && mFrameCtrl.initialized(); }
     // Holds (true) or releases (false) the pixel-shift and bad-pixel cores in reset.
     bool resetPipeline(bool aReset);
     float getClockMhz() const { return mClockMhz; }
     // Kept for the board's interface; the cores have nothing to set for them.
     void setExposureMode(bool aExternal);
     void setExternalTrigger(bool aEnable);
-    // The two system identification words in hexadecimal, joined by a full stop; needs the window mapped.
+    // The two system identification words in hexadecimal, joined by a full stop; "unmapped" without the window.
     std::string getSysId() const;
     void dumpRegisters();
 

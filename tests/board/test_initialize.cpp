@@ -1,6 +1,7 @@
 // tc120MXSSensorBoard::initialize on the emulated board: start values, configuration file, failures and reports.
 #include "sensor_board_fixture.h"
 
+#include "bad_pixel_handler.h"
 #include "board_map.h"
 #include "core_registers.h"
 #include "vcd_reader.h"
@@ -12,8 +13,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -215,34 +219,135 @@ TEST_F(tcInitializeTest, DevMemUnavailableReportsTheCoresAndUnmapsNothing)
     EXPECT_TRUE(noDevMem.fpga().mapCalls().empty());
 }
 
-// Without any core mapped, the operations that reach the FPGA (version, region, test pattern, register-file words,
-// on any thread) answer as the board's unmapped windows let them: reads give 0, writes go nowhere, nothing crashes.
-TEST_F(tcInitializeTest, OperationsOnABoardWithoutMappedCoresTouchNoWindow)
+// Every word of the FPGA windows a board has mapped, to show that an operation wrote none of them.
+std::vector<std::uint32_t> mappedWords(emu::tcFpgaSpace& aFpga)
+{
+    std::vector<std::uint32_t> words;
+    for (const emu::tcFpgaSpace::tsMapping& mapping : aFpga.mappings())
+    {
+        for (std::uint64_t offset = 0; offset < mapping.length; offset += 4)
+        {
+            words.push_back(aFpga.read32(mapping.offset + offset));
+        }
+    }
+    return words;
+}
+
+// A register-file write as it may come, from another thread than the framework's calls: 1 when handled.
+int writeWordOnAnotherThread(std::uint32_t aAddress, std::uint32_t aValue)
+{
+    bool handled = false;
+    std::thread writer([&] { handled = tcRegisterFile::getInstance(nullptr, true)->update_word(aAddress, aValue); });
+    writer.join();
+    return handled ? 1 : 0;
+}
+
+// A board operation: its result, and whether it needs the FPGA cores (then, without them, it reports so once).
+struct tsUnmappedCase
+{
+    const char* name;
+    std::function<int(tc120MXSSensorBoard&, tcBadPixelHandler<tcBadPixelReplacement>&)> operation;
+    int result;
+    bool needsCores;
+};
+
+int badPixelOperation(tcBadPixelHandler<tcBadPixelReplacement>& aHandler, teBadPixelOp aOp, int aValue)
+{
+    return aHandler.execute(aOp, aValue);
+}
+
+const tsUnmappedCase kUnmappedCases[] = {
+    {"setROI", [](auto& b, auto&) { return b.setROI(ROI(0, 0, 1024, 400)); }, eeModeNotAccepted, true},
+    {"setROI invalid", [](auto& b, auto&) { return b.setROI(ROI(1, 0, 1024, 400)); }, eeArgumentOutOfRange, false},
+    {"programMultipleROI", [](auto& b, auto&) { return b.programMultipleROI(); }, eeModeNotAccepted, true},
+    {"setTestPattern 1", [](auto& b, auto&) { return b.setTestPattern(eeTestPatternRamp); }, eeModeNotAccepted, true},
+    {"setTestPattern 0", [](auto& b, auto&) { return b.setTestPattern(eeTestPatternOff); }, eeModeNotAccepted, true},
+    {"start", [](auto& b, auto&) { return b.start(); }, eeCaptureNotStarted, true},
+    {"stop", [](auto& b, auto&) { return b.stop(); }, eeCaptureNotStarted, true},
+    {"resetFpga", [](auto& b, auto&) { return b.resetFpga() ? 1 : 0; }, 0, true},
+    {"setBPP", [](auto& b, auto&) { return b.setBPP(eeBPP8); }, eeModeNotAccepted, true},
+    {"setColor", [](auto& b, auto&) { return b.setColor(true); }, eeModeNotAccepted, true},
+    {"setFrameInterval", [](auto& b, auto&) { return b.setFrameInterval(200000); }, eeModeNotAccepted, true},
+    {"setExposure", [](auto& b, auto&) { return b.setExposure(150000); }, eeModeNotAccepted, true},
+    // Register-file words answer whether they were handled.
+    {"binning word", [](auto&, auto&) { return writeWordOnAnotherThread(0x3A040, 2); }, 1, true},
+    {"bias value word", [](auto&, auto&) { return writeWordOnAnotherThread(0x3D008, 5); }, 1, true},
+    {"bias enable word", [](auto&, auto&) { return writeWordOnAnotherThread(0x3D00C, 0); }, 1, true},
+    {"SBPR 1", [](auto&, auto& h) { return badPixelOperation(h, eeSetOnState, 1); }, eeModeNotAccepted, true},
+    {"GBPR", [](auto&, auto& h) { return badPixelOperation(h, eeGetOnState, 0); }, eeModeNotAccepted, true},
+    {"SBPRM 1", [](auto&, auto& h) { return badPixelOperation(h, eeSetMapState, 1); }, eeModeNotAccepted, true},
+    {"GBPRM", [](auto&, auto& h) { return badPixelOperation(h, eeGetMapState, 0); }, eeModeNotAccepted, true},
+    // What needs no core keeps working.
+    {"gain word", [](auto&, auto&) { return writeWordOnAnotherThread(0x3D000, 7); }, 1, false},
+    {"poke", [](auto& b, auto&) { return b.poke(0x123, 0x45); }, eeSuccess, false},
+    {"setTrigger", [](auto& b, auto&) { return b.setTrigger(eeExternalTrigger); }, eeSuccess, false},
+    {"getClockSetting",
+     [](auto& b, auto&)
+     {
+         int mhz = 0;
+         return b.getClockSetting(mhz) + mhz;
+     },
+     45, false},
+    {"GetCameraInfo",
+     [](auto& b, auto&)
+     {
+         tsCameraInfo info;
+         return b.GetCameraInfo(&info);
+     },
+     eeSuccess, false},
+};
+
+// A board whose cores are not mapped: /dev/mem cannot be opened at all, or (the same for the board) the windows of
+// the system id and the frame controller did not map while the other cores' did. Each operation that needs a core
+// answers its failure result, reports it once and touches no window; the board's settings stay as they were.
+TEST_F(tcInitializeTest, OperationsOnABoardWithoutMappedCoresAnswerTheirFailureAndTouchNoWindow)
 {
     tcNoDevMemBoard noDevMem;
+    for (const bool devMemMissing : {true, false})
     {
-        const platform::tcInstalledSystem installed(noDevMem);
+        SCOPED_TRACE(devMemMissing ? "no /dev/mem" : "system id and frame controller not mapped");
+        emu::tcEmulatedBoard& host = devMemMissing ? static_cast<emu::tcEmulatedBoard&>(noDevMem) : mBoard;
+        const platform::tcInstalledSystem installed(host);
+        if (!devMemMissing)
+        {
+            mBoard.failNext(emu::teCall::eeMmap, "/dev/mem", ENODEV);
+            mBoard.failNext(emu::teCall::eeMmap, "/dev/mem", ENODEV);
+        }
         stderrOf([this] { board(); });
         tc120MXSSensorBoard& b = board();
-        EXPECT_EQ(b.getVersion().substr(b.getVersion().rfind(' ') + 1), "SYSID:0.0") << "before initialize";
-        EXPECT_EQ(initialize(), 0x1F);
-        stdoutOf(
-            [&]
-            {
-                EXPECT_EQ(b.getVersion().substr(b.getVersion().rfind(' ') + 1), "SYSID:0.0");
-                b.setROI(ROI(0, 0, 1024, 400));
-                EXPECT_EQ(b.setTestPattern(eeTestPatternRamp), eeSuccess);
-                EXPECT_EQ(b.setTestPattern(eeTestPatternOff), eeSuccess);
-                std::thread registerFile(
-                    []
-                    {
-                        for (const std::uint32_t word : {0x3A040U, 0x3D008U, 0x3D00CU})
-                        {
-                            EXPECT_TRUE(writeWord(word, 1)) << std::hex << word;
-                        }
-                    });
-                registerFile.join();
-            });
+        EXPECT_EQ(b.getVersion().substr(b.getVersion().rfind(' ') + 1), "SYSID:unmapped") << "before initialize";
+        EXPECT_NE(initialize(), 0);
+        std::unique_ptr<tcAbstractHandler> handler(b.getCustomHandlers(nullptr, nullptr));
+        auto& badPixels = dynamic_cast<tcBadPixelHandler<tcBadPixelReplacement>&>(*handler);
+        const std::vector<std::uint32_t> before = mappedWords(host.fpga());
+        EXPECT_EQ(before.empty(), devMemMissing) << "the other cores' windows are mapped";
+
+        for (const tsUnmappedCase& c : kUnmappedCases)
+        {
+            SCOPED_TRACE(c.name);
+            mStatus.clear();
+            int result = -1;
+            stdoutOf([&] { result = c.operation(b, badPixels); });
+            EXPECT_EQ(result, c.result);
+            const std::vector<std::string> expectedErrors =
+                c.needsCores ? std::vector<std::string>{"FPGA cores not mapped"} : std::vector<std::string>{};
+            EXPECT_EQ(reportsAt(tcStatusReporter::eeError), expectedErrors);
+            EXPECT_EQ(mappedWords(host.fpga()), before) << "no core register written";
+            EXPECT_EQ(b.getROI(), kFullArrayRoi);
+            EXPECT_EQ(b.getTestPattern(), eeTestPatternOff);
+            EXPECT_FALSE(b.isCapturing());
+            EXPECT_EQ(b.getFrameInterval(), 0);
+        }
+        EXPECT_EQ(b.getVersion().substr(b.getVersion().rfind(' ') + 1), "SYSID:unmapped");
+        EXPECT_TRUE(reportsAt(tcStatusReporter::eeError).empty()) << "the version is information, no failure";
+        // The handler chain goes before the board, as the framework deletes them.
+        for (tcAbstractHandler* next = handler->next(); next != nullptr;)
+        {
+            tcAbstractHandler* following = next->next();
+            delete next;
+            next = following;
+        }
+        handler.reset();
         mSensorBoard.reset();
     }
     EXPECT_TRUE(noDevMem.fpga().mapCalls().empty());

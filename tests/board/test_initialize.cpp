@@ -302,6 +302,9 @@ const tsUnmappedCase kUnmappedCases[] = {
 // answers its failure result, reports it once and touches no window; the board's settings stay as they were.
 TEST_F(tcInitializeTest, OperationsOnABoardWithoutMappedCoresAnswerTheirFailureAndTouchNoWindow)
 {
+    // The operations that need no core still write the sensor's registers, and initialize() stopped before it
+    // powered the sensor up: those frames reach a sensor in reset, which the real part ignores.
+    provokesViolations();
     tcNoDevMemBoard noDevMem;
     for (const bool devMemMissing : {true, false})
     {

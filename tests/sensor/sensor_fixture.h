@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,7 +28,7 @@ protected:
     {
         mSensor.reset();
         ASSERT_EQ(chdir("/"), 0);
-        std::system(("rm -rf " + mDirectory).c_str());
+        std::filesystem::remove_all(mDirectory);
         tcBoardTest::TearDown();
     }
 

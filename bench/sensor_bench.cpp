@@ -30,6 +30,11 @@ struct tsRig
           previous(std::cout.rdbuf(&sink))
     {
         sensor = std::make_unique<tc120MXS>("/dev/spidev0.0");
+        // The sensor takes register frames only out of reset and clocked, as power-up and the clock leave it.
+        platform::tcSystem& system = platform::sys();
+        system.gpioSetValue(system.gpioFind("XRESET"), 1);
+        system.gpioSetValue(system.gpioFind("MCLK_ENABLE"), 1);
+        system.usleep(emu::tcSpiSensorModel::kClockSettleUs);
         sensor->writeRegister(0, 499U << 10);
         sensor->writeRegister(3, 0);
         sensor->writeRegister(4, 32U + 9215U * 16384U);
@@ -50,7 +55,7 @@ struct tsRig
         {
             aState.PauseTiming();
             aCounted += frames();
-            board.sensor() = emu::tcSpiSensorModel();
+            board.sensor().forgetTransfers();
             aState.ResumeTiming();
         }
     }

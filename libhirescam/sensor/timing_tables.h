@@ -1,6 +1,8 @@
 // 120MXS register fields, code tables and the pure arithmetic of line, readout and exposure times.
 #pragma once
 
+#include "register_field.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -9,14 +11,6 @@
 
 namespace sensor120mxs
 {
-
-// A right-aligned bit field of a register.
-struct tsField
-{
-    std::uint16_t address;
-    std::uint32_t mask;
-    std::uint8_t shift;
-};
 
 constexpr tsField kHorizontalPeriodField{0, 0x1FFF, 10};  // horizontal period - 1, master-clock cycles
 constexpr tsField kExposureStartField{3, 0x7FFF, 0};

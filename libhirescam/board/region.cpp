@@ -1,6 +1,5 @@
 // tc120MXSSensorBoard region of interest: validation, the sensor's readout rows and the frame controller's image.
 #include "board_lock_guard.h"
-#include "register_file.h"
 #include "register_file_words.h"
 #include "sensor_board_120mxs.h"
 
@@ -79,8 +78,7 @@ int tc120MXSSensorBoard::setROI(ROI aRegion)
         result = programMultipleROI();
     }
     say("setROI exit:" + std::to_string(result));
-    tcRegisterFile::getInstance(nullptr, true)
-        ->update_word(words::kMinFrameInterval, static_cast<std::uint32_t>(getMinFrameIntervalMicroS()));
+    boardRegisterFile().update_word(words::kMinFrameInterval, static_cast<std::uint32_t>(getMinFrameIntervalMicroS()));
     return result;
 }
 

@@ -1,5 +1,4 @@
 // tc120MXSSensorBoard::tcRegFileObs: gain, bias subtraction and vertical binning written through the register file.
-#include "register_file.h"
 #include "register_file_words.h"
 #include "sensor_board_120mxs.h"
 
@@ -90,7 +89,7 @@ void tc120MXSSensorBoard::tcRegFileObs::changeVerticalBinning(std::uint32_t aFac
     board.mVerticalBinning = static_cast<std::uint16_t>(aFactor);
     if (board.setROI(region) == eeSuccess)
     {
-        tcRegisterFile& registerFile = *tcRegisterFile::getInstance(nullptr, true);
+        tcRegisterFile& registerFile = boardRegisterFile();
         registerFile.update_word(words::kRegionHeight, static_cast<std::uint32_t>(region.height));
         registerFile.update_word(words::kRegionFirstRow, static_cast<std::uint32_t>(region.y));
     }

@@ -26,7 +26,7 @@ constexpr int kDefaultExposureMicroS = 80000;
 constexpr int kDefaultVerticalBin = 1;
 
 // The frame pulse before the sensor's own timing is known: the default frame interval, a 1 µs pulse.
-constexpr std::chrono::microseconds kStartPwmPeriod{106713};
+constexpr std::chrono::microseconds kStartPwmPeriod{kDefaultFrameIntervalMicroS};
 constexpr std::chrono::microseconds kPwmDuty{1};
 
 constexpr const char* kBadPixelMapFile = "bad_pixel_map.txt";

@@ -12,7 +12,7 @@ namespace RozEdarur
 namespace
 {
 
-// Limits of a region: the sensor's addressable rows and columns (beyond the 9184 x 13280 array), and the
+// Limits of a region: the sensor's addressable rows and columns (beyond the full array), and the
 // column and row granularity of its readout and of the frame controller.
 constexpr std::int32_t kRowLimit = 9216;
 constexpr std::int32_t kColumnLimit = 13312;

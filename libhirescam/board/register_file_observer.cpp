@@ -13,21 +13,6 @@ namespace
 // Rows of the rescaled region stay on the readout's 4-row grid.
 constexpr std::uint32_t kRowGridMask = ~std::uint32_t{3};
 
-bool isSensorGain(std::uint32_t aValue)
-{
-    switch (aValue)
-    {
-    case tc120MXS::eeGain3:
-    case tc120MXS::eeGain7:
-    case tc120MXS::eeGain12:
-    case tc120MXS::eeGain13:
-    case tc120MXS::eeGain15:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::int32_t rescaled(std::int32_t aRows, std::uint32_t aFrom, std::uint32_t aTo)
 {
     return static_cast<std::int32_t>(((aFrom * static_cast<std::uint32_t>(aRows)) / aTo) & kRowGridMask);
@@ -47,7 +32,7 @@ void tc120MXSSensorBoard::tcRegFileObs::update(tsUpdate aNotification)
     switch (aNotification.address)
     {
     case words::kGain:
-        if (isSensorGain(value))
+        if (tc120MXS::isGain(value))
         {
             mpBoard->sensorCode(mpBoard->mSensor.setGain(static_cast<tc120MXS::teGain>(value)));
         }

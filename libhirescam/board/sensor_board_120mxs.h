@@ -18,9 +18,6 @@ class INIReader;
 namespace RozEdarur
 {
 
-// The whole sensor array: the board's region after construction and the region GetCameraInfo reports.
-extern const ROI kFullArrayRoi;
-
 class tc120MXSSensorBoard : public tcSensorBoard, public tcMultipleROISensor
 {
 public:

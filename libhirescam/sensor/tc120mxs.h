@@ -85,6 +85,8 @@ public:
     std::uint16_t getExposureStartLine();
     int setVerticalMode(std::uint32_t aMode);
     std::uint32_t getVerticalMode();
+    // Whether aValue is one of the teGain codes, for callers that hold a bare number.
+    static bool isGain(std::uint32_t aValue);
     int setGain(teGain aGain);
     std::uint32_t getGain();
     int setFrameState(teFrameState aState);

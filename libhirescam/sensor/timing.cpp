@@ -14,6 +14,9 @@ const char* const kSetExposure = "RozEdarur::teNackCode tc120MXS::setExposure(st
 constexpr int kAccepted = RozEdarur::eeSuccess;
 constexpr int kRefused = RozEdarur::eeArgumentOutOfRange;
 
+constexpr std::array<std::uint32_t, 5> kGainCodes{tc120MXS::eeGain3, tc120MXS::eeGain7, tc120MXS::eeGain12,
+                                                  tc120MXS::eeGain13, tc120MXS::eeGain15};
+
 int sentOrNot(bool aSent) { return aSent ? kAccepted : tc120MXS::kNotSent; }
 
 }  // namespace
@@ -70,9 +73,11 @@ int tc120MXS::setVerticalMode(std::uint32_t aMode)
 
 std::uint32_t tc120MXS::getVerticalMode() { return getRegisterField(kVerticalModeField); }
 
+bool tc120MXS::isGain(std::uint32_t aValue) { return listed(kGainCodes, aValue); }
+
 int tc120MXS::setGain(teGain aGain)
 {
-    if (!listed(kGainCodes, aGain))
+    if (!isGain(aGain))
     {
         return kRefused;
     }

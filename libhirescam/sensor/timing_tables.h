@@ -106,7 +106,6 @@ inline std::optional<std::uint32_t> verticalModeCode(std::uint32_t aRows)
     return std::nullopt;
 }
 
-constexpr std::array<std::uint32_t, 5> kGainCodes{3, 7, 12, 13, 15};
 constexpr std::array<std::uint32_t, 4> kAcceptedFrameStates{0, 1, 3, 4};
 
 template <std::size_t N>

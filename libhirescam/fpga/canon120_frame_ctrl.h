@@ -74,7 +74,7 @@ public:
     // The same result as the PLL's: callers have always read -1 as "the lanes did not lock or align".
     static constexpr int kWordsNotAligned = -1;
 
-    // true: enables the core and trains the link; false: disables it and returns kLinkUp.
+    // true: enables the core and trains the link; false: disables it and returns 0.
     int enableCore(bool aEnable);
     // Eighteen lines of register values on standard output.
     void dumpRegisters();

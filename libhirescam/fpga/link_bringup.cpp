@@ -54,7 +54,7 @@ int tcCanon120FrameCtrl::enableCore(bool aEnable)
     if (!aEnable)
     {
         mWindow.write(reg::kControl, control & ~reg::kCoreEnable);
-        return kLinkUp;
+        return 0;
     }
     mWindow.write(reg::kControl, control | reg::kCoreEnable);
     if (!lockPll())

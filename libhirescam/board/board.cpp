@@ -6,8 +6,6 @@
 namespace RozEdarur
 {
 
-const ROI kFullArrayRoi(0, 0, 13280, 9184);
-
 namespace
 {
 

@@ -1,7 +1,6 @@
 // tc120MXSSensorBoard exposure and frame interval, kept consistent with each other and the sensor under the board lock.
 #include "board_lock_guard.h"
 #include "register_file_words.h"
-#include "register_file.h"
 #include "sensor_board_120mxs.h"
 
 #include <algorithm>
@@ -20,7 +19,7 @@ int low32(std::int64_t aValue) { return static_cast<int>(static_cast<std::uint32
 
 void publish(std::uint32_t aAddress, std::int64_t aValue)
 {
-    tcRegisterFile::getInstance(nullptr, true)->update_word(aAddress, static_cast<std::uint32_t>(aValue));
+    boardRegisterFile().update_word(aAddress, static_cast<std::uint32_t>(aValue));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // tc120MXSSensorBoard::initialize: brings the constructed board to ready for capture.
 #include "board_lock_guard.h"
-#include "register_file.h"
 #include "register_file_words.h"
 #include "sensor_board_120mxs.h"
 
@@ -27,7 +26,7 @@ constexpr int kDefaultExposureMicroS = 80000;
 constexpr int kDefaultVerticalBin = 1;
 
 // The frame pulse before the sensor's own timing is known: the default frame interval, a 1 µs pulse.
-constexpr std::chrono::microseconds kStartPwmPeriod{106713};
+constexpr std::chrono::microseconds kStartPwmPeriod{kDefaultFrameIntervalMicroS};
 constexpr std::chrono::microseconds kPwmDuty{1};
 
 constexpr const char* kBadPixelMapFile = "bad_pixel_map.txt";
@@ -55,10 +54,29 @@ std::uint32_t unsignedSetting(const INIReader& aReader, const char* apKey, std::
 
 int tc120MXSSensorBoard::initialize()
 {
-    tcRegisterFile& registerFile = *tcRegisterFile::getInstance(nullptr, true);
-    registerFile.registerObserver(&mRegFileObs);
+    boardRegisterFile().registerObserver(&mRegFileObs);
     const INIReader config(kConfigFile);
+    if (const int missingCores = initializeFpga(config); missingCores != 0)
+    {
+        return missingCores;
+    }
+    if (const int powerResult = powerUpSensor(); powerResult != 0)
+    {
+        return powerResult;
+    }
+    const ROI configured = applyConfiguredMode(config);
+    const int linkResult = trainLink();
+    if (linkResult == tcCanon120FrameCtrl::kLinkUp)
+    {
+        loadBadPixelMap(configured);
+    }
+    publishStartValues();
+    frameCtrl().dumpRegisters();
+    return linkResult;
+}
 
+int tc120MXSSensorBoard::initializeFpga(const INIReader& aConfig)
+{
     updateStatus(tcStatusReporter::eeProgress, "Initializing FPGA...");
     const int missingCores = static_cast<int>(mFpga.initialize());
     if (missingCores != 0)
@@ -66,8 +84,14 @@ int tc120MXSSensorBoard::initialize()
         updateStatus(tcStatusReporter::eeError, "FPGA Initialization error!");
         return missingCores;
     }
-    frameCtrl().setLaneInversion(unsignedSetting(config, "LaneInvertMask", kDefaultLaneInvertMask));
+    frameCtrl().setLaneInversion(unsignedSetting(aConfig, "LaneInvertMask", kDefaultLaneInvertMask));
+    setStartFramePulse();
+    updateStatus(tcStatusReporter::eeProgress, "FPGA Initialization done");
+    return 0;
+}
 
+void tc120MXSSensorBoard::setStartFramePulse()
+{
     tcPwm& pwm = mFpga.pwm();
     try
     {
@@ -79,8 +103,10 @@ int tc120MXSSensorBoard::initialize()
     {
         updateStatusFMT(tcStatusReporter::eeError, "%s", error.what());
     }
-    updateStatus(tcStatusReporter::eeProgress, "FPGA Initialization done");
+}
 
+int tc120MXSSensorBoard::powerUpSensor()
+{
     updateStatus(tcStatusReporter::eeProgress, "Powering up sensor...");
     const int powerResult = mSensor.powerUp();
     if (powerResult != 0)
@@ -88,36 +114,51 @@ int tc120MXSSensorBoard::initialize()
         updateStatus(tcStatusReporter::eeError, "Sensor powerup error!");
         return powerResult;
     }
-    pwm.setInvertPulse(true);
+    mFpga.pwm().setInvertPulse(true);
     mSensor.SensorInitRegisters();
     mSensor.setMClockMhz(mFpga.getClockMhz());
+    return 0;
+}
 
-    const int roiX = setting(config, "RoiX", kFullArrayRoi.x);
-    const int roiY = setting(config, "RoiY", kFullArrayRoi.y);
-    const int roiWidth = setting(config, "RoiWidth", kFullArrayRoi.width);
-    const int roiHeight = setting(config, "RoiHeight", kFullArrayRoi.height);
+ROI tc120MXSSensorBoard::applyConfiguredMode(const INIReader& aConfig)
+{
+    const int roiX = setting(aConfig, "RoiX", kFullArrayRoi.x);
+    const int roiY = setting(aConfig, "RoiY", kFullArrayRoi.y);
+    const int roiWidth = setting(aConfig, "RoiWidth", kFullArrayRoi.width);
+    const int roiHeight = setting(aConfig, "RoiHeight", kFullArrayRoi.height);
     const ROI configured(roiY, roiX, roiWidth, roiHeight);
 
-    setFrameInterval(setting(config, "FrameInterval", kDefaultFrameIntervalMicroS));
-    setExposure(setting(config, "ExposureTime", kDefaultExposureMicroS));
+    setFrameInterval(setting(aConfig, "FrameInterval", kDefaultFrameIntervalMicroS));
+    setExposure(setting(aConfig, "ExposureTime", kDefaultExposureMicroS));
     setNumberOfROI(1);
     // An invalid region is reported by setROI and leaves the full array in place.
     setROI(configured);
-    setVerticalBin(setting(config, "VerticalBin", kDefaultVerticalBin));
+    setVerticalBin(setting(aConfig, "VerticalBin", kDefaultVerticalBin));
+    return configured;
+}
 
+int tc120MXSSensorBoard::trainLink()
+{
     // The link trains on the sensor's frames, which need the frame pulse running.
+    tcPwm& pwm = mFpga.pwm();
     pwm.enableCore(true);
     const int linkResult = frameCtrl().enableCore(true);
     pwm.enableCore(false);
-    if (linkResult == 0)
-    {
-        tcBadPixelReplacement& badPixels = mFpga.badPixelReplacement();
-        badPixels.setData(kBadPixelMapFile);
-        // The configured region even when setROI refused it: the map follows the file.
-        badPixels.setRoi(configured);
-        badPixels.setColor(false);
-    }
+    return linkResult;
+}
 
+void tc120MXSSensorBoard::loadBadPixelMap(const ROI& aConfigured)
+{
+    tcBadPixelReplacement& badPixels = mFpga.badPixelReplacement();
+    badPixels.setData(kBadPixelMapFile);
+    // The configured region even when setROI refused it: the map follows the file.
+    badPixels.setRoi(aConfigured);
+    badPixels.setColor(false);
+}
+
+void tc120MXSSensorBoard::publishStartValues()
+{
+    tcRegisterFile& registerFile = boardRegisterFile();
     setBPP(eeBPP16);
     registerFile.update_word(words::kFormat, words::kFormatValue);
     mSensor.setGain(kStartGain);
@@ -130,8 +171,6 @@ int tc120MXSSensorBoard::initialize()
     }
     registerFile.update_word(words::kBiasValue, mSavedBiasSubtract & ~kBiasSubtractEnable);
     registerFile.update_word(words::kBiasEnable, mSavedBiasSubtract >> 31);
-    frameCtrl().dumpRegisters();
-    return linkResult;
 }
 
 }  // namespace RozEdarur

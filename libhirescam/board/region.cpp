@@ -1,6 +1,5 @@
 // tc120MXSSensorBoard region of interest: validation, the sensor's readout rows and the frame controller's image.
 #include "board_lock_guard.h"
-#include "register_file.h"
 #include "register_file_words.h"
 #include "sensor_board_120mxs.h"
 
@@ -13,7 +12,7 @@ namespace RozEdarur
 namespace
 {
 
-// Limits of a region: the sensor's addressable rows and columns (beyond the 9184 x 13280 array), and the
+// Limits of a region: the sensor's addressable rows and columns (beyond the full array), and the
 // column and row granularity of its readout and of the frame controller.
 constexpr std::int32_t kRowLimit = 9216;
 constexpr std::int32_t kColumnLimit = 13312;
@@ -79,8 +78,7 @@ int tc120MXSSensorBoard::setROI(ROI aRegion)
         result = programMultipleROI();
     }
     say("setROI exit:" + std::to_string(result));
-    tcRegisterFile::getInstance(nullptr, true)
-        ->update_word(words::kMinFrameInterval, static_cast<std::uint32_t>(getMinFrameIntervalMicroS()));
+    boardRegisterFile().update_word(words::kMinFrameInterval, static_cast<std::uint32_t>(getMinFrameIntervalMicroS()));
     return result;
 }
 

@@ -1,5 +1,4 @@
 // tc120MXSSensorBoard::tcRegFileObs: gain, bias subtraction and vertical binning written through the register file.
-#include "register_file.h"
 #include "register_file_words.h"
 #include "sensor_board_120mxs.h"
 
@@ -13,21 +12,6 @@ namespace
 
 // Rows of the rescaled region stay on the readout's 4-row grid.
 constexpr std::uint32_t kRowGridMask = ~std::uint32_t{3};
-
-bool isSensorGain(std::uint32_t aValue)
-{
-    switch (aValue)
-    {
-    case tc120MXS::eeGain3:
-    case tc120MXS::eeGain7:
-    case tc120MXS::eeGain12:
-    case tc120MXS::eeGain13:
-    case tc120MXS::eeGain15:
-        return true;
-    default:
-        return false;
-    }
-}
 
 std::int32_t rescaled(std::int32_t aRows, std::uint32_t aFrom, std::uint32_t aTo)
 {
@@ -48,7 +32,7 @@ void tc120MXSSensorBoard::tcRegFileObs::update(tsUpdate aNotification)
     switch (aNotification.address)
     {
     case words::kGain:
-        if (isSensorGain(value))
+        if (tc120MXS::isGain(value))
         {
             mpBoard->sensorCode(mpBoard->mSensor.setGain(static_cast<tc120MXS::teGain>(value)));
         }
@@ -90,7 +74,7 @@ void tc120MXSSensorBoard::tcRegFileObs::changeVerticalBinning(std::uint32_t aFac
     board.mVerticalBinning = static_cast<std::uint16_t>(aFactor);
     if (board.setROI(region) == eeSuccess)
     {
-        tcRegisterFile& registerFile = *tcRegisterFile::getInstance(nullptr, true);
+        tcRegisterFile& registerFile = boardRegisterFile();
         registerFile.update_word(words::kRegionHeight, static_cast<std::uint32_t>(region.height));
         registerFile.update_word(words::kRegionFirstRow, static_cast<std::uint32_t>(region.y));
     }

@@ -1,10 +1,15 @@
 // The board's words in the framework's register file, and the frame controller's bias-subtract word layout.
 #pragma once
 
+#include "register_file.h"
+
 #include <cstdint>
 
 namespace RozEdarur
 {
+
+// The framework's register file, made on first use: the board publishes its words there and observes it.
+inline tcRegisterFile& boardRegisterFile() { return *tcRegisterFile::getInstance(nullptr, true); }
 namespace words
 {
 

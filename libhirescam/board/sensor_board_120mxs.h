@@ -13,11 +13,10 @@
 #include <optional>
 #include <string>
 
+class INIReader;
+
 namespace RozEdarur
 {
-
-// The whole sensor array: the board's region after construction and the region GetCameraInfo reports.
-extern const ROI kFullArrayRoi;
 
 class tc120MXSSensorBoard : public tcSensorBoard, public tcMultipleROISensor
 {
@@ -97,6 +96,19 @@ private:
 
         tc120MXSSensorBoard* mpBoard;
     };
+
+    // The steps of initialize(), in its order. Those that can fail answer 0 or the failure initialize() returns.
+    int initializeFpga(const INIReader& aConfig);
+    // The frame pulse before the sensor's own timing is known; a refused setting is reported, not fatal.
+    void setStartFramePulse();
+    int powerUpSensor();
+    // Frame interval, exposure, region and binning from the configuration; answers the configured region.
+    ROI applyConfiguredMode(const INIReader& aConfig);
+    // The frame controller's link result (tcCanon120FrameCtrl::enableCore).
+    int trainLink();
+    void loadBadPixelMap(const ROI& aConfigured);
+    // Pixel format, gain and bias subtraction, set and published in the register file.
+    void publishStartValues();
 
     // One PWM period ended by its interrupt: the frame pulse of a triggered frame or the start of free-running.
     void startPwmPeriod(std::chrono::microseconds aTimeout);

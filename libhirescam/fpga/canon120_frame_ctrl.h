@@ -67,8 +67,14 @@ public:
     unsigned readBiasSubtract();
     void setBiasSubtract(unsigned aValue);
 
-    // true: enables the core and trains the link (0 up, -1 PLL or alignment failed, -2 DPA failed);
-    // false: disables it and returns 0.
+    // enableCore's results: the link is up, or the stage of the training that timed out.
+    static constexpr int kLinkUp = 0;
+    static constexpr int kPllNotLocked = -1;
+    static constexpr int kDpaNotLocked = -2;
+    // The same result as the PLL's: callers have always read -1 as "the lanes did not lock or align".
+    static constexpr int kWordsNotAligned = -1;
+
+    // true: enables the core and trains the link; false: disables it and returns 0.
     int enableCore(bool aEnable);
     // Eighteen lines of register values on standard output.
     void dumpRegisters();
@@ -76,9 +82,10 @@ public:
 private:
     std::uint32_t upperHalf(std::uint32_t aOffset) { return mWindow.read(aOffset) >> 16; }
     std::uint32_t lowerHalf(std::uint32_t aOffset) { return mWindow.read(aOffset) & 0xFFFFU; }
-    int lockPll();
-    int lockDpa();
-    int alignWords();
+    // The link's training stages, each true when its lock or alignment came within the poll limit.
+    bool lockPll();
+    bool lockDpa();
+    bool alignWords();
 
     tcRegisterWindow mWindow;
 };

@@ -36,10 +36,9 @@ constexpr unsigned kPwmMissing = 1U << 2;
 constexpr unsigned kPixelShiftMissing = 1U << 3;
 constexpr unsigned kBadPixelMissing = 1U << 4;
 
-// The 120MXS full array: the coordinates of the bad-pixel map.
-const RozEdarur::ROI kFullArray(0, 0, 13280, 9184);
-
 }  // namespace
+
+const RozEdarur::ROI RozEdarur::kFullArrayRoi(0, 0, 13280, 9184);
 
 tc120MXSFpga::tc120MXSFpga(const std::string& /*aAddressFile*/)
     : mClockMhz(kClockMhz),
@@ -47,7 +46,8 @@ tc120MXSFpga::tc120MXSFpga(const std::string& /*aAddressFile*/)
       mFrameCtrl(kFrameCtrlBase),
       mPwm(kPwmBase, static_cast<double>(kClockMhz), kPwmInterruptDevice),
       mPixelShift(kPixelShiftBase),
-      mBadPixelReplacement(kBadPixelCoreBase, kBadPixelReaderBase, kBadPixelRegionBase, kBadPixelMapBase, kFullArray),
+      mBadPixelReplacement(kBadPixelCoreBase, kBadPixelReaderBase, kBadPixelRegionBase, kBadPixelMapBase,
+                           RozEdarur::kFullArrayRoi),
       mPll(std::make_unique<tcRegisterWindow>(kPllBase, kPllRegisters))
 {
 }

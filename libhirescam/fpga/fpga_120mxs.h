@@ -6,9 +6,17 @@
 #include "pixel_shift.h"
 #include "pwm.h"
 #include "register_window.h"
+#include "roi.h"
 
 #include <memory>
 #include <string>
+
+namespace RozEdarur
+{
+// The 120MXS full array: the coordinates of the bad-pixel map, the board's region after construction and the
+// region GetCameraInfo reports.
+extern const ROI kFullArrayRoi;
+}  // namespace RozEdarur
 
 class tc120MXSFpga
 {

@@ -31,6 +31,21 @@ void sleepNs(long aNanoseconds)
     }
 }
 
+// Reads until the value read is done or kMaxTries waits of aPollNs have passed, reporting each wait (with the
+// value that made it and the waits so far) before taking it; answers the last value read.
+template <typename tRead, typename tDone, typename tReportWait>
+auto readPollTimeout(tRead aRead, tDone aDone, long aPollNs, tReportWait aReportWait)
+{
+    auto value = aRead();
+    for (int tries = 0; !aDone(value) && tries < kMaxTries; ++tries)
+    {
+        aReportWait(value, tries);
+        sleepNs(aPollNs);
+        value = aRead();
+    }
+    return value;
+}
+
 }  // namespace
 
 int tcCanon120FrameCtrl::enableCore(bool aEnable)
@@ -42,79 +57,69 @@ int tcCanon120FrameCtrl::enableCore(bool aEnable)
         return 0;
     }
     mWindow.write(reg::kControl, control | reg::kCoreEnable);
-    if (lockPll() != 0)
+    if (!lockPll())
     {
-        return -1;
+        return kPllNotLocked;
     }
-    if (lockDpa() != 0)
+    if (!lockDpa())
     {
-        return -2;
+        return kDpaNotLocked;
     }
-    return alignWords();
+    return alignWords() ? kLinkUp : kWordsNotAligned;
 }
 
-int tcCanon120FrameCtrl::lockPll()
+bool tcCanon120FrameCtrl::lockPll()
 {
-    bool locked = readStatus().locked;
-    for (int tries = 0; !locked && tries < kMaxTries;)
-    {
-        std::cout << "Locked " << 0 << std::endl;
-        std::cout << " tries: " << tries << std::endl;
-        sleepNs(kPllPollNs);
-        ++tries;
-        locked = readStatus().locked;
-    }
+    const bool locked =
+        readPollTimeout([this] { return readStatus().locked; }, [](bool aLocked) { return aLocked; }, kPllPollNs,
+                        [](bool, int aTries)
+                        {
+                            std::cout << "Locked " << 0 << std::endl;
+                            std::cout << " tries: " << aTries << std::endl;
+                        });
     std::cout << " Locked " << locked << std::endl;
     if (!locked)
     {
         std::cerr << "PLL failed to lock" << std::endl;
-        return -1;
     }
-    return 0;
+    return locked;
 }
 
-int tcCanon120FrameCtrl::lockDpa()
+bool tcCanon120FrameCtrl::lockDpa()
 {
     setDPAHold(0);
     setDPAReset(reg::kAllLanes);
     setDPAFifoReset(reg::kAllLanes);
     setDPAReset(0);
-    unsigned lock = readDPALock();
-    for (int tries = 0; lock != reg::kAllLanes && tries < kMaxTries;)
-    {
-        std::cout << "DPA Lock: " << std::hex << lock << std::dec << " tries: " << tries << std::endl;
-        sleepNs(kDpaPollNs);
-        ++tries;
-        lock = readDPALock();
-    }
+    const unsigned lock = readPollTimeout(
+        [this] { return readDPALock(); }, [](unsigned aLock) { return aLock == reg::kAllLanes; }, kDpaPollNs,
+        [](unsigned aLock, int aTries)
+        { std::cout << "DPA Lock: " << std::hex << aLock << std::dec << " tries: " << aTries << std::endl; });
     std::cout << "DPA Lock: " << std::hex << lock << std::dec << std::endl;
     if (lock != reg::kAllLanes)
     {
         std::cerr << "DPA failed to lock" << std::endl;
-        return -2;
+        return false;
     }
     setDPAFifoReset(0);
     setDPAHold(lock);
-    return 0;
+    return true;
 }
 
-int tcCanon120FrameCtrl::alignWords()
+bool tcCanon120FrameCtrl::alignWords()
 {
-    bool aligned = readStatus().aligned;
-    for (int tries = 0; !aligned && tries < kMaxTries;)
-    {
-        std::cout << "Deserializer Status:   "
-                  << "Not Aligned"
-                  << " tries: " << tries << std::endl;
-        sleepNs(kAlignPollNs);
-        ++tries;
-        aligned = readStatus().aligned;
-    }
+    const bool aligned =
+        readPollTimeout([this] { return readStatus().aligned; }, [](bool aAligned) { return aAligned; }, kAlignPollNs,
+                        [](bool, int aTries)
+                        {
+                            std::cout << "Deserializer Status:   "
+                                      << "Not Aligned"
+                                      << " tries: " << aTries << std::endl;
+                        });
     std::cout << " Aligned " << aligned << std::endl;
     if (!aligned)
     {
         std::cerr << "Not Aligned" << std::endl;
-        return -1;
     }
-    return 0;
+    return aligned;
 }

@@ -58,16 +58,17 @@ int tc120MXS::readShadowRegister(std::uint16_t aAddress, std::uint32_t& aValue)
     return 0;
 }
 
-bool tc120MXS::setRegisterField(std::uint16_t aAddress, std::uint32_t aValue, std::uint32_t aMask, std::uint8_t aShift)
+bool tc120MXS::setRegisterField(const sensor120mxs::tsField& aField, std::uint32_t aValue)
 {
     // One locked step, so no other write can fall between the read and the write of the register.
     tcRegisterLockGuard guard(mRegisterLock);
-    const std::uint32_t old = shadowEntry(mShadow, aAddress, "setRegisterField");
-    return writeRegisterUnlocked(aAddress, (old & ~(aMask << aShift)) | ((aValue & aMask) << aShift));
+    const std::uint32_t old = shadowEntry(mShadow, aField.address, "setRegisterField");
+    return writeRegisterUnlocked(aField.address,
+                                 (old & ~(aField.mask << aField.shift)) | ((aValue & aField.mask) << aField.shift));
 }
 
-std::uint32_t tc120MXS::getRegisterField(std::uint16_t aAddress, std::uint32_t aMask, std::uint8_t aShift)
+std::uint32_t tc120MXS::getRegisterField(const sensor120mxs::tsField& aField)
 {
     tcRegisterLockGuard guard(mRegisterLock);
-    return (shadowEntry(mShadow, aAddress, "getRegisterField") >> aShift) & aMask;
+    return (shadowEntry(mShadow, aField.address, "getRegisterField") >> aField.shift) & aField.mask;
 }

@@ -5,6 +5,7 @@
 #include "enumerations.h"
 #include "gpio.h"
 #include "mutex.h"
+#include "register_field.h"
 #include "spi_device.h"
 
 #include <atomic>
@@ -61,8 +62,8 @@ public:
     bool writeRegisterUnlocked(std::uint16_t aAddress, std::uint32_t aValue);
     // 0 with the shadow value in aValue, or -1 (aValue untouched) for a register never written.
     int readShadowRegister(std::uint16_t aAddress, std::uint32_t& aValue);
-    bool setRegisterField(std::uint16_t aAddress, std::uint32_t aValue, std::uint32_t aMask, std::uint8_t aShift);
-    std::uint32_t getRegisterField(std::uint16_t aAddress, std::uint32_t aMask, std::uint8_t aShift);
+    bool setRegisterField(const sensor120mxs::tsField& aField, std::uint32_t aValue);
+    std::uint32_t getRegisterField(const sensor120mxs::tsField& aField);
     // The register of the last write that did not reach the sensor, for the caller's report of a kNotSent.
     std::uint16_t lastUnsentRegister() const { return mLastUnsentRegister; }
 
@@ -84,6 +85,8 @@ public:
     std::uint16_t getExposureStartLine();
     int setVerticalMode(std::uint32_t aMode);
     std::uint32_t getVerticalMode();
+    // Whether aValue is one of the teGain codes, for callers that hold a bare number.
+    static bool isGain(std::uint32_t aValue);
     int setGain(teGain aGain);
     std::uint32_t getGain();
     int setFrameState(teFrameState aState);

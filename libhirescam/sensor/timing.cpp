@@ -14,6 +14,9 @@ const char* const kSetExposure = "RozEdarur::teNackCode tc120MXS::setExposure(st
 constexpr int kAccepted = RozEdarur::eeSuccess;
 constexpr int kRefused = RozEdarur::eeArgumentOutOfRange;
 
+constexpr std::array<std::uint32_t, 5> kGainCodes{tc120MXS::eeGain3, tc120MXS::eeGain7, tc120MXS::eeGain12,
+                                                  tc120MXS::eeGain13, tc120MXS::eeGain15};
+
 int sentOrNot(bool aSent) { return aSent ? kAccepted : tc120MXS::kNotSent; }
 
 }  // namespace
@@ -36,14 +39,12 @@ int tc120MXS::setHorizontalPeriod(std::uint16_t aPeriod)
     {
         return kRefused;
     }
-    return sentOrNot(setRegisterField(kHorizontalPeriodField.address, aPeriod - 1U, kHorizontalPeriodField.mask,
-                                      kHorizontalPeriodField.shift));
+    return sentOrNot(setRegisterField(kHorizontalPeriodField, aPeriod - 1U));
 }
 
 std::uint16_t tc120MXS::getHorizontalPeriod()
 {
-    const auto& f = kHorizontalPeriodField;
-    return static_cast<std::uint16_t>(getRegisterField(f.address, f.mask, f.shift) + 1U);
+    return static_cast<std::uint16_t>(getRegisterField(kHorizontalPeriodField) + 1U);
 }
 
 int tc120MXS::setExposureStartLine(std::uint16_t aLine)
@@ -52,14 +53,12 @@ int tc120MXS::setExposureStartLine(std::uint16_t aLine)
     {
         return kRefused;
     }
-    return sentOrNot(
-        setRegisterField(kExposureStartField.address, aLine, kExposureStartField.mask, kExposureStartField.shift));
+    return sentOrNot(setRegisterField(kExposureStartField, aLine));
 }
 
 std::uint16_t tc120MXS::getExposureStartLine()
 {
-    const auto& f = kExposureStartField;
-    return static_cast<std::uint16_t>(getRegisterField(f.address, f.mask, f.shift));
+    return static_cast<std::uint16_t>(getRegisterField(kExposureStartField));
 }
 
 int tc120MXS::setVerticalMode(std::uint32_t aMode)
@@ -69,25 +68,23 @@ int tc120MXS::setVerticalMode(std::uint32_t aMode)
     {
         return kRefused;
     }
-    return sentOrNot(
-        setRegisterField(kVerticalModeField.address, *code, kVerticalModeField.mask, kVerticalModeField.shift));
+    return sentOrNot(setRegisterField(kVerticalModeField, *code));
 }
 
-std::uint32_t tc120MXS::getVerticalMode()
-{
-    return getRegisterField(kVerticalModeField.address, kVerticalModeField.mask, kVerticalModeField.shift);
-}
+std::uint32_t tc120MXS::getVerticalMode() { return getRegisterField(kVerticalModeField); }
+
+bool tc120MXS::isGain(std::uint32_t aValue) { return listed(kGainCodes, aValue); }
 
 int tc120MXS::setGain(teGain aGain)
 {
-    if (!listed(kGainCodes, aGain))
+    if (!isGain(aGain))
     {
         return kRefused;
     }
-    return sentOrNot(setRegisterField(kGainField.address, aGain, kGainField.mask, kGainField.shift));
+    return sentOrNot(setRegisterField(kGainField, aGain));
 }
 
-std::uint32_t tc120MXS::getGain() { return getRegisterField(kGainField.address, kGainField.mask, kGainField.shift); }
+std::uint32_t tc120MXS::getGain() { return getRegisterField(kGainField); }
 
 int tc120MXS::setFrameState(teFrameState aState)
 {
@@ -95,19 +92,12 @@ int tc120MXS::setFrameState(teFrameState aState)
     {
         return kRefused;
     }
-    return sentOrNot(setRegisterField(kFrameStateField.address, static_cast<std::uint32_t>(aState),
-                                      kFrameStateField.mask, kFrameStateField.shift));
+    return sentOrNot(setRegisterField(kFrameStateField, static_cast<std::uint32_t>(aState)));
 }
 
-std::uint32_t tc120MXS::getFrameState()
-{
-    return getRegisterField(kFrameStateField.address, kFrameStateField.mask, kFrameStateField.shift);
-}
+std::uint32_t tc120MXS::getFrameState() { return getRegisterField(kFrameStateField); }
 
-void tc120MXS::resetShutter_PSETM(bool aReset)
-{
-    setRegisterField(kShutterResetField.address, aReset ? 1U : 0U, kShutterResetField.mask, kShutterResetField.shift);
-}
+void tc120MXS::resetShutter_PSETM(bool aReset) { setRegisterField(kShutterResetField, aReset ? 1U : 0U); }
 
 int tc120MXS::setTestPattern(teTestPattern aPattern)
 {
@@ -140,15 +130,13 @@ int tc120MXS::setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow)
     const std::uint32_t rowE = endGroup * kRowsPerGroup - 1U;
     std::cout << "setROIArea"
               << " RowS: " << rowS << " RowE: " << rowE << std::endl;
-    return sentOrNot(setRegisterField(kReadoutWindowField.address, rowS + rowE * kReadoutEndMultiplier,
-                                      kReadoutWindowField.mask, kReadoutWindowField.shift));
+    return sentOrNot(setRegisterField(kReadoutWindowField, rowS + rowE * kReadoutEndMultiplier));
 }
 
 std::chrono::microseconds tc120MXS::getFrameReadoutTime()
 {
     const std::uint32_t period = getHorizontalPeriod();
-    const auto& f = kReadoutWindowField;
-    const std::uint32_t window = getRegisterField(f.address, f.mask, f.shift);
+    const std::uint32_t window = getRegisterField(kReadoutWindowField);
     return std::chrono::microseconds(frameReadoutMicroseconds(period, window & kReadoutRowMask,
                                                               (window >> kReadoutEndField.shift) & kReadoutRowMask));
 }
@@ -184,8 +172,7 @@ RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds aRequested
     }
     else
     {
-        const auto& f = kReadoutEndField;
-        const auto rowE = static_cast<std::int32_t>(getRegisterField(f.address, f.mask, f.shift));
+        const auto rowE = static_cast<std::int32_t>(getRegisterField(kReadoutEndField));
         std::cout << kSetExposure << "start line:" << startLine << " roiend: " << rowE << std::endl;
         mCaptureFrameState = eeFrameStateStartLine;
         if (rowE - startLine < kStartLinesBeforeEnd)

@@ -1,6 +1,8 @@
 // 120MXS register fields, code tables and the pure arithmetic of line, readout and exposure times.
 #pragma once
 
+#include "register_field.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -9,14 +11,6 @@
 
 namespace sensor120mxs
 {
-
-// A right-aligned bit field of a register.
-struct tsField
-{
-    std::uint16_t address;
-    std::uint32_t mask;
-    std::uint8_t shift;
-};
 
 constexpr tsField kHorizontalPeriodField{0, 0x1FFF, 10};  // horizontal period - 1, master-clock cycles
 constexpr tsField kExposureStartField{3, 0x7FFF, 0};
@@ -112,7 +106,6 @@ inline std::optional<std::uint32_t> verticalModeCode(std::uint32_t aRows)
     return std::nullopt;
 }
 
-constexpr std::array<std::uint32_t, 5> kGainCodes{3, 7, 12, 13, 15};
 constexpr std::array<std::uint32_t, 4> kAcceptedFrameStates{0, 1, 3, 4};
 
 template <std::size_t N>

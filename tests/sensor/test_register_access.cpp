@@ -74,29 +74,29 @@ TEST_F(tcRegisterAccessTest, FieldWriteChangesOnlyTheMaskedBits)
     {
         sensor().writeRegister(3, c.old);
         const std::size_t before = frameCount();
-        sensor().setRegisterField(3, c.value, c.mask, c.shift);
+        sensor().setRegisterField({3, c.mask, c.shift}, c.value);
         ASSERT_EQ(frameCount(), before + 1);
         std::uint32_t value = 0;
         ASSERT_EQ(sensor().readShadowRegister(3, value), 0);
         EXPECT_EQ(value, c.written);
-        EXPECT_EQ(sensor().getRegisterField(3, c.mask, c.shift), c.value & c.mask);
+        EXPECT_EQ(sensor().getRegisterField({3, c.mask, c.shift}), c.value & c.mask);
     }
 }
 
 TEST_F(tcRegisterAccessTest, FieldOperationOnAnUnwrittenRegisterWarnsOnceAndLeavesZero)
 {
-    std::string warning = stderrOf([this] { EXPECT_EQ(sensor().getRegisterField(9, 0xF, 4), 0U); });
+    std::string warning = stderrOf([this] { EXPECT_EQ(sensor().getRegisterField({9, 0xF, 4}), 0U); });
     EXPECT_EQ(warning, "Warning: getRegisterField called but register: 9 was not in shadow register");
     EXPECT_EQ(frameCount(), 0U);
     std::uint32_t value = 1;
     EXPECT_EQ(sensor().readShadowRegister(9, value), 0);
     EXPECT_EQ(value, 0U);
-    EXPECT_EQ(stderrOf([this] { sensor().setRegisterField(9, 1, 1, 0); }), "");
+    EXPECT_EQ(stderrOf([this] { sensor().setRegisterField({9, 1, 0}, 1); }), "");
 
-    warning = stderrOf([this] { sensor().setRegisterField(11, 3, 3, 2); });
+    warning = stderrOf([this] { sensor().setRegisterField({11, 3, 2}, 3); });
     EXPECT_EQ(warning, "Warning: setRegisterField called but register: 11 was not in shadow register");
     EXPECT_EQ(frames().back(), (tvBytes{0x80, 0xB0, 0x00, 0x00, 0x0C}));
-    EXPECT_EQ(stderrOf([this] { sensor().getRegisterField(11, 3, 2); }), "");
+    EXPECT_EQ(stderrOf([this] { sensor().getRegisterField({11, 3, 2}); }), "");
 }
 
 TEST_F(tcRegisterAccessTest, FailedTransferIsReportedAndTheShadowStillHoldsTheIntendedValue)
@@ -202,16 +202,16 @@ TEST_F(tcRegisterAccessTest, ConcurrentFieldWritesOnOneRegisterLoseNoUpdate)
     {
         for (int round = 0; round < kRounds; ++round)
         {
-            sensor().setRegisterField(3, static_cast<std::uint32_t>(round & 1), 1, aShift);
-            sensor().getRegisterField(3, 1, aShift);
+            sensor().setRegisterField({3, 1, aShift}, static_cast<std::uint32_t>(round & 1));
+            sensor().getRegisterField({3, 1, aShift});
         }
-        sensor().setRegisterField(3, 1, 1, aShift);
+        sensor().setRegisterField({3, 1, aShift}, 1);
     };
     std::thread first(toggle, std::uint8_t{0});
     std::thread second(toggle, std::uint8_t{1});
     first.join();
     second.join();
-    EXPECT_EQ(sensor().getRegisterField(3, 3, 0), 3U);
+    EXPECT_EQ(sensor().getRegisterField({3, 3, 0}), 3U);
     EXPECT_EQ(frameCount(), 1U + 2U * (kRounds + 1U));
 }
 

@@ -1,4 +1,4 @@
-// Where the board tests look on the sensor: the SPI registers and fields the board writes.
+// Where the board and sensor tests look on the sensor: the SPI registers and fields the board writes.
 // Written down here apart from the driver's constants, so that a wrong constant in the driver fails a test.
 #pragma once
 
@@ -7,13 +7,18 @@
 namespace sensor_map
 {
 
-// Register 3: exposure start line (bits 14..0), vertical mode (17..15) and frame state (20..18).
+// Register 0: the horizontal period less one, in master-clock cycles, in bits 22..10.
+constexpr std::uint16_t kHorizontalPeriod = 0;
+constexpr unsigned kHorizontalPeriodShift = 10;
+
+// Register 3: exposure start line (bits 14..0), vertical mode (17..15), frame state (20..18) and shutter reset.
 constexpr std::uint16_t kFrameControl = 3;
 constexpr std::uint32_t kStartLineMask = 0x7FFF;
 constexpr unsigned kVerticalModeShift = 15;
 constexpr std::uint32_t kVerticalModeMask = 0x7;
 constexpr unsigned kFrameStateShift = 18;
 constexpr std::uint32_t kFrameStateMask = 0x7;
+constexpr std::uint32_t kShutterReset = 1U << 21;
 
 // Register 4: the readout window, first row plus last row times kReadoutLastRowUnit.
 constexpr std::uint16_t kReadoutWindow = 4;

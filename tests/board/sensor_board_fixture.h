@@ -100,6 +100,11 @@ protected:
         aAction();
         return testing::internal::GetCapturedStdout();
     }
+    // The line the board's register-file observer prints for every notification, whatever the word.
+    static std::string notificationLine(std::uint32_t aWord)
+    {
+        return "tcRegFileObs::update register: " + std::to_string(aWord) + "\n";
+    }
     // A register value as the board's register dump prints it.
     static std::string hexText(std::uint32_t aValue)
     {

@@ -394,8 +394,9 @@ protected:
 TEST_F(tcRegisterFileTest, EveryNotificationIsLoggedAndOnlyBoardWordsAreHandled)
 {
     std::string output;
-    EXPECT_FALSE(write(0x12345, 1, &output));
-    EXPECT_EQ(output, "tcRegFileObs::update register: 74565\n");
+    constexpr std::uint32_t kNoBoardWord = 0x12345;
+    EXPECT_FALSE(write(kNoBoardWord, 1, &output));
+    EXPECT_EQ(output, notificationLine(kNoBoardWord));
 
     // Another kind is logged and does nothing, even for a board word.
     const std::uint32_t gain = gainCode();
@@ -407,7 +408,7 @@ TEST_F(tcRegisterFileTest, EveryNotificationIsLoggedAndOnlyBoardWordsAreHandled)
                 tcRegisterFile::getInstance(nullptr, true)->notifyObservers(notification(eeRegisterRead, kGainWord, 7));
         });
     EXPECT_FALSE(handled);
-    EXPECT_EQ(output, "tcRegFileObs::update register: 249856\n");
+    EXPECT_EQ(output, notificationLine(kGainWord));
     EXPECT_EQ(gainCode(), gain);
     EXPECT_EQ(spiFrames(), frames);
 }

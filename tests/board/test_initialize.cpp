@@ -176,7 +176,7 @@ TEST_F(tcInitializeTest, MissingPwmCoreStopsBeforeThePowerUp)
     bool handled = false;
     const std::string output = stdoutOf([&] { handled = writeWord(kGainWord, 99); });
     EXPECT_TRUE(handled);
-    EXPECT_NE(output.find("tcRegFileObs::update register: 249856\n"), std::string::npos);
+    EXPECT_NE(output.find(notificationLine(kGainWord)), std::string::npos);
 }
 
 // A /dev/mem that cannot be opened: no window is mapped and none is unmapped.
@@ -467,7 +467,7 @@ TEST_F(tcInitializeTest, LinkThatDoesNotAlignLeavesTheMapOutButSetsTheRest)
 // Each initialize() registers the observer again: a second one makes every register-file write reach it twice.
 TEST_F(tcInitializeTest, ObserverIsRegisteredOnEveryInitialize)
 {
-    const std::string line = "tcRegFileObs::update register: " + std::to_string(kUnusedWord) + "\n";
+    const std::string line = notificationLine(kUnusedWord);
     auto notifications = [&]
     {
         bool handled = true;

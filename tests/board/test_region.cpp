@@ -121,8 +121,8 @@ TEST_F(tcRegionTest, SetROIValidatesEveryRuleAndPublishesTheMinimumFrameInterval
         {
             // Refused before anything is programmed: these lines and the word's notification are all there is.
             EXPECT_EQ(result, eeArgumentOutOfRange);
-            EXPECT_EQ(output, head + "SetROI eeArgumentOutOfRange\nsetROI exit:3\n"
-                                     "tcRegFileObs::update register: 245792\n");
+            EXPECT_EQ(output,
+                      head + "SetROI eeArgumentOutOfRange\nsetROI exit:3\n" + notificationLine(kMinFrameIntervalWord));
             EXPECT_EQ(board().getROI(), before);
         }
         EXPECT_EQ(registerWord(kMinFrameIntervalWord), static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS()));
@@ -230,7 +230,8 @@ TEST_F(tcRegionTest, WhileCapturingEveryRegionIsRefusedWithFive)
         std::string output;
         EXPECT_EQ(setROI(region, &output), eeCaputreInProgress);
         EXPECT_EQ(output, "SetROI enter\nSetROI region" + region.toString() +
-                              "\nSetROI eeCaputreInProgress\nsetROI exit:5\ntcRegFileObs::update register: 245792\n");
+                              "\nSetROI eeCaputreInProgress\nsetROI exit:5\n" +
+                              notificationLine(kMinFrameIntervalWord));
         EXPECT_EQ(board().getROI(), ROI(100, 64, 1024, 200));
         EXPECT_EQ(sensorRegister(mBoard, sensor_map::kReadoutWindow), window);
         EXPECT_EQ(registerWord(kMinFrameIntervalWord), static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS()));

@@ -10,6 +10,7 @@
 #include "default_record.h"
 #include "emulated_timing_core.h"
 #include "microcode.h"
+#include "timing_core_map.h"
 #include "timing_generator.h"
 
 namespace
@@ -61,11 +62,13 @@ void BM_LoadCompiledTimingFile(benchmark::State& state)
             state.SkipWithError("load failed");
             break;
         }
-        addressWrites += core.count(tsBusAccess::eeWrite, 5);
-        dataWrites += core.count(tsBusAccess::eeWrite, 6);
-        dataReads += core.count(tsBusAccess::eeRead, 6);
-        other += core.accesses().size() - core.count(tsBusAccess::eeWrite, 5) - core.count(tsBusAccess::eeWrite, 6) -
-                 core.count(tsBusAccess::eeRead, 6);
+        const size_t cursorMoves = core.count(tsBusAccess::eeWrite, timing_core_map::kRamAddress);
+        const size_t wordsWritten = core.count(tsBusAccess::eeWrite, timing_core_map::kRamData);
+        const size_t wordsRead = core.count(tsBusAccess::eeRead, timing_core_map::kRamData);
+        addressWrites += cursorMoves;
+        dataWrites += wordsWritten;
+        dataReads += wordsRead;
+        other += core.accesses().size() - cursorMoves - wordsWritten - wordsRead;
     }
     ReportTraffic(state, addressWrites, dataWrites, dataReads, other);
     state.counters["program_words"] = programWords;
@@ -83,9 +86,11 @@ void BM_DumpMicroCode(benchmark::State& state)
     {
         core.clearAccesses();
         benchmark::DoNotOptimize(generator.DumpMicroCode(false));
-        addressWrites += core.count(tsBusAccess::eeWrite, 5);
-        dataReads += core.count(tsBusAccess::eeRead, 6);
-        other += core.accesses().size() - core.count(tsBusAccess::eeWrite, 5) - core.count(tsBusAccess::eeRead, 6);
+        const size_t cursorMoves = core.count(tsBusAccess::eeWrite, timing_core_map::kRamAddress);
+        const size_t wordsRead = core.count(tsBusAccess::eeRead, timing_core_map::kRamData);
+        addressWrites += cursorMoves;
+        dataReads += wordsRead;
+        other += core.accesses().size() - cursorMoves - wordsRead;
     }
     ReportTraffic(state, addressWrites, 0, dataReads, other);
     state.counters["ram_words"] = ramWords;

@@ -1,4 +1,5 @@
-// Where the board tests look: core registers and bits by physical address, and the board's register-file words.
+// Where the board and FPGA tests look: the small cores' registers and bits by physical address, and the board's
+// register-file words. The frame controller and the sensor have maps of their own beside this one.
 // Written down here apart from the board's own constants, so that a wrong constant in the board fails a test.
 #pragma once
 
@@ -7,8 +8,20 @@
 namespace board_map
 {
 
-// PWM core (frame pulse).
+// The FPGA's register window on the bus, which the cores below lie in.
+constexpr std::uint64_t kFpgaWindow = 0xFF200000;
+constexpr std::uint32_t kFpgaWindowLength = 0x18000;
+
+// System identification core, first in the window: version, then date.
+constexpr std::uint64_t kSysId = 0xFF200000;
+constexpr std::uint64_t kSysIdDate = 0xFF200004;
+
+// Clock generator.
+constexpr std::uint64_t kPll = 0xFF204000;
+
+// PWM core (frame pulse): registers in address order.
 constexpr std::uint64_t kPwmControl = 0xFF211000;
+constexpr std::uint64_t kPwmStatus = 0xFF211004;
 constexpr std::uint64_t kPwmPeriod = 0xFF211008;
 constexpr std::uint64_t kPwmDuty = 0xFF21100C;
 constexpr std::uint32_t kPwmEnable = 1U << 0;
@@ -17,20 +30,28 @@ constexpr std::uint32_t kPwmInvert = 1U << 1;
 // Pixel pipeline: pixel-shift and bad-pixel-replacement cores.
 constexpr std::uint64_t kPixelShiftControl = 0xFF217000;
 constexpr std::uint64_t kPixelShift = 0xFF217004;
+constexpr std::uint32_t kShiftRight = 1U << 8;
 constexpr std::uint64_t kBadPixelControl = 0xFF215000;
+constexpr std::uint64_t kBadPixelEntries = 0xFF216004;  // the map reader's entry count
 constexpr std::uint32_t kCoreReset = 1U << 0;
 constexpr std::uint32_t kReplacementOn = 1U << 1;
 constexpr std::uint32_t kColour = 1U << 2;
+constexpr std::uint32_t kMapDisplay = 1U << 3;
+// The bad-pixel core's region page.
+constexpr std::uint64_t kBadPixelRegionOrigin = 0xFF219000;
+constexpr std::uint64_t kBadPixelRegionSize = 0xFF219004;
 
 // Register-file words.
 constexpr std::uint32_t kIntervalWord = 0x3A000;
 constexpr std::uint32_t kExposureWord = 0x3A004;
 constexpr std::uint32_t kRegionHeightWord = 0x3A00C;
 constexpr std::uint32_t kRegionFirstRowWord = 0x3A014;
+constexpr std::uint32_t kPublishedConstantWord = 0x3A020;
 constexpr std::uint32_t kVerticalBinningWord = 0x3A040;
 constexpr std::uint32_t kReplacementWord = 0x3A070;
 constexpr std::uint32_t kMapStateWord = 0x3A074;
 constexpr std::uint32_t kExternalExposureWord = 0x3A200;
+constexpr std::uint32_t kUnusedWord = 0x3B000;  // no observer handles it
 constexpr std::uint32_t kMinFrameIntervalWord = 0x3C020;
 constexpr std::uint32_t kGainWord = 0x3D000;
 constexpr std::uint32_t kBiasValueWord = 0x3D008;

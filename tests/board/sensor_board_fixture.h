@@ -2,6 +2,7 @@
 #pragma once
 
 #include "board_fixture.h"
+#include "frame_ctrl_map.h"
 #include "register_file.h"
 #include "sensor_board_120mxs.h"
 #include "status_reporter.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,10 +51,8 @@ private:
 class tcSensorBoardTest : public tcBoardTest
 {
 protected:
-    // Physical addresses of the frame controller and the registers the tests look at.
-    static constexpr std::uint64_t kFrameCtrl = 0xFF212000;
-    static constexpr std::uint32_t kLaneInversion = 0x08;
-    static constexpr std::uint32_t kBiasSubtract = 0x40;
+    // The bias subtraction initialize() programs: on, value 400.
+    static constexpr std::uint32_t kStartBias = frame_ctrl_map::kBiasOn | 400U;
 
     void SetUp() override
     {
@@ -100,6 +100,18 @@ protected:
         aAction();
         return testing::internal::GetCapturedStdout();
     }
+    // The line the board's register-file observer prints for every notification, whatever the word.
+    static std::string notificationLine(std::uint32_t aWord)
+    {
+        return "tcRegFileObs::update register: " + std::to_string(aWord) + "\n";
+    }
+    // A register value as the board's register dump prints it.
+    static std::string hexText(std::uint32_t aValue)
+    {
+        std::ostringstream text;
+        text << "0x" << std::hex << aValue;
+        return text.str();
+    }
     static void writeFile(const std::string& aName, const std::string& aText) { std::ofstream(aName) << aText; }
     static std::uint32_t registerWord(std::uint32_t aAddress)
     {
@@ -110,10 +122,13 @@ protected:
     {
         return RozEdarur::tcRegisterFile::getInstance(nullptr, true)->update_word(aAddress, aValue);
     }
-    std::uint32_t frameCtrlRegister(std::uint32_t aOffset) { return mBoard.fpga().read32(kFrameCtrl + aOffset); }
+    std::uint32_t frameCtrlRegister(std::uint32_t aOffset)
+    {
+        return mBoard.fpga().read32(frame_ctrl_map::kBase + aOffset);
+    }
     void setFrameCtrlRegister(std::uint32_t aOffset, std::uint32_t aValue)
     {
-        mBoard.fpga().write32(kFrameCtrl + aOffset, aValue);
+        mBoard.fpga().write32(frame_ctrl_map::kBase + aOffset, aValue);
     }
     // Texts of the reports at a level, in order.
     std::vector<std::string> reportsAt(int aLevel) const

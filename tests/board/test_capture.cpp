@@ -2,6 +2,7 @@
 #include "sensor_board_fixture.h"
 
 #include "board_map.h"
+#include "sensor_map.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,6 @@ using namespace RozEdarur;
 using namespace board_map;
 
 // The PWM core's registers from its base.
-constexpr std::uint64_t kPwm = 0xFF211000;
 // The example configuration's 106713 µs, rounded down to the 500-cycle horizontal period.
 constexpr std::int64_t kInterval = 106500;
 // start(): two 40 µs settles around the half-interval wait, which times out on poll's millisecond grid (54 ms).
@@ -96,10 +96,10 @@ protected:
         return result;
     }
     std::vector<tsStateWrite> stateWrites() const { return mHardware.stateWritesSince(mStateMark, mOriginUs); }
-    std::uint32_t pwmRegister(std::uint32_t aOffset) { return mHardware.fpga().read32(kPwm + aOffset); }
+    std::uint32_t pwmRegister(std::uint64_t aAddress) { return mHardware.fpga().read32(aAddress); }
     std::vector<std::uint32_t> pwmRegisters()
     {
-        return {pwmRegister(0x00), pwmRegister(0x04), pwmRegister(0x08), pwmRegister(0x0C)};
+        return {pwmRegister(kPwmControl), pwmRegister(kPwmStatus), pwmRegister(kPwmPeriod), pwmRegister(kPwmDuty)};
     }
     bool coreEnabled() { return (mHardware.fpga().read32(kPwmControl) & kPwmEnable) != 0; }
     std::uint64_t periodsAfter(std::int64_t aMicroseconds)
@@ -108,7 +108,11 @@ protected:
         mHardware.advance(aMicroseconds);
         return mHardware.pwm().periods() - before;
     }
-    std::uint32_t sensorFrameState() { return (mHardware.sensor().registers().at(3) >> 18) & 0x7U; }
+    std::uint32_t sensorFrameState()
+    {
+        return (mHardware.sensor().registers().at(sensor_map::kFrameControl) >> sensor_map::kFrameStateShift) &
+               sensor_map::kFrameStateMask;
+    }
     bool triggerArmed()
     {
         // An armed line queues an edge for each level change.
@@ -362,7 +366,7 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
         else
         {
             EXPECT_FALSE(coreEnabled()) << "off again after the frame";
-            EXPECT_EQ(pwmRegister(0x08), registersBefore[2]) << "period unchanged";
+            EXPECT_EQ(pwmRegister(kPwmPeriod), registersBefore[2]) << "period unchanged";
             EXPECT_EQ(periodsAfter(3 * kInterval), 0U);
         }
     }

@@ -2,6 +2,8 @@
 #include "sensor_board_fixture.h"
 
 #include "board_map.h"
+#include "frame_ctrl_map.h"
+#include "sensor_map.h"
 
 #include "edge_delivery.h"
 #include "gpio_edge_source.h"
@@ -22,9 +24,9 @@ namespace
 
 using namespace RozEdarur;
 using namespace board_map;
+using namespace frame_ctrl_map;
 
 // Sensor register 122, bits 8..5: the gain code.
-constexpr std::uint16_t kGainRegister = 122;
 constexpr int kRounds = 40;
 
 std::size_t occurrences(const std::string& aText, const std::string& aPart)
@@ -50,7 +52,7 @@ protected:
     {
         const int interval = board().getFrameInterval();
         EXPECT_EQ(registerWord(kIntervalWord), static_cast<std::uint32_t>(interval));
-        EXPECT_EQ(mBoard.fpga().read32(0xFF211008), static_cast<std::uint32_t>(interval) * 45U);
+        EXPECT_EQ(mBoard.fpga().read32(kPwmPeriod), static_cast<std::uint32_t>(interval) * 45U);
         int exposure = 0;
         stdoutOf([&] { exposure = board().getExposure(); });
         EXPECT_EQ(registerWord(kExposureWord), static_cast<std::uint32_t>(exposure));
@@ -148,7 +150,8 @@ TEST_F(tcConcurrencyTest, GainAndBiasWritesBesideExposureChanges)
             bias.join();
             exposure.join();
         });
-    EXPECT_EQ((mBoard.sensor().registers().at(kGainRegister) >> 5) & 0xFU, gains[(kRounds - 1) % gains.size()]);
+    EXPECT_EQ((mBoard.sensor().registers().at(sensor_map::kGain) >> sensor_map::kGainShift) & sensor_map::kGainMask,
+              gains[(kRounds - 1) % gains.size()]);
     EXPECT_EQ(frameCtrlRegister(kBiasSubtract) & kBiasValueMask, static_cast<std::uint32_t>(kRounds - 1));
     expectConsistentTiming();
     stdoutOf([&] { EXPECT_EQ(b.getExposure(), 30000 + 500 * (kRounds - 1)); });
@@ -204,7 +207,7 @@ TEST_F(tcConcurrencyTest, BiasWritesBesideTestPatterns)
             }
             patterns.join();
         });
-    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0x80000100U + static_cast<std::uint32_t>(kRounds - 1));
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), kBiasOn + 0x100U + static_cast<std::uint32_t>(kRounds - 1));
 }
 
 // A reporter that, at setROI's first frame-interval report (the region is being programmed), lets another thread

@@ -1,6 +1,8 @@
 // The plug-in's entry points and the board before initialize(): construction, destruction and constant answers.
 #include "sensor_board_fixture.h"
 
+#include "board_map.h"
+
 #include "plugin_library.h"
 
 #include <stdexcept>
@@ -89,8 +91,8 @@ TEST_F(tcConstructionTest, BoardNeverInitializedAnswersItsConstants)
 TEST_F(tcConstructionTest, BaseHoldsTheFpgaRangeAndAllZeroTriggerPins)
 {
     tc120MXSSensorBoard& b = board();
-    EXPECT_EQ(b.fpgaBase(), 0xFF200000U);
-    EXPECT_EQ(b.fpgaLength(), 0x18000U);
+    EXPECT_EQ(b.fpgaBase(), board_map::kFpgaWindow);
+    EXPECT_EQ(b.fpgaLength(), board_map::kFpgaWindowLength);
     EXPECT_EQ(b.triggerPins(), (std::vector<unsigned>{0, 0, 0, 0}));
     EXPECT_EQ(b.getNumPins(), 4);
     EXPECT_EQ(b.getNumberOfROI(), 1);

@@ -2,6 +2,7 @@
 #include "sensor_board_fixture.h"
 
 #include "board_map.h"
+#include "sensor_map.h"
 
 #include <algorithm>
 #include <climits>
@@ -197,10 +198,13 @@ TEST_F(tcExposureTest, ShorterIntervalCutsTheExposureAndALongerOneKeepsIt)
     expectState(500000, 450000);
     quiet([this] { return board().setFrameInterval(200000); });
     expectState(200000, 200000);
-    EXPECT_EQ(mBoard.sensor().registers().at(3) & 0x7FFFU, 0x7FFFU) << "exposure fills the interval: no start line";
+    EXPECT_EQ(mBoard.sensor().registers().at(sensor_map::kFrameControl) & sensor_map::kStartLineMask,
+              sensor_map::kStartLineMask)
+        << "exposure fills the interval: no start line";
     quiet([this] { return board().setFrameInterval(300000); });
     expectState(300000, 200000);
-    EXPECT_EQ(mBoard.sensor().registers().at(3) & 0x7FFFU, 9000U) << "starts 9000 lines into the interval";
+    EXPECT_EQ(mBoard.sensor().registers().at(sensor_map::kFrameControl) & sensor_map::kStartLineMask, 9000U)
+        << "starts 9000 lines into the interval";
 }
 
 TEST_F(tcExposureTest, GetExposurePrintsItsLineOnEveryCall)

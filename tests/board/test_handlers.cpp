@@ -2,6 +2,8 @@
 #include "sensor_board_fixture.h"
 
 #include "board_map.h"
+#include "frame_ctrl_map.h"
+#include "sensor_map.h"
 #include "sensor_wire.h"
 
 #include "allocation_watch.h"
@@ -9,7 +11,6 @@
 #include "clock_handler.h"
 #include "exposure_mode_handler.h"
 #include "external_exposure.h"
-#include "frame_ctrl_registers.h"
 
 #include <cstdio>
 #include <map>
@@ -23,13 +24,10 @@ namespace
 
 using namespace RozEdarur;
 using namespace board_map;
+using namespace frame_ctrl_map;
 
 using tcBoardBadPixelHandler = tcBadPixelHandler<tcBadPixelReplacement>;
 using tcCommandMap = std::map<std::string, tcAbstractHandler*>;
-
-// Bad-pixel core: the map-display bit of its control register, and the map reader's entry count.
-constexpr std::uint32_t kMapDisplay = 1U << 3;
-constexpr std::uint64_t kBadPixelEntries = 0xFF216004;
 
 tsUpdate notification(int aKind, std::uint32_t aAddress, std::uint32_t aValue)
 {
@@ -375,9 +373,12 @@ protected:
     {
         return sensorRegister(mBoard, aAddress).value_or(kUnwritten) >> aShift & aMask;
     }
-    std::uint32_t gainCode() { return sensorField(122, 0xF, 5); }
-    std::uint32_t verticalModeCode() { return sensorField(3, 0x7, 15); }
-    std::uint32_t readoutWindow() { return sensorRegister(mBoard, 4).value_or(kUnwritten); }
+    std::uint32_t gainCode() { return sensorField(sensor_map::kGain, sensor_map::kGainMask, sensor_map::kGainShift); }
+    std::uint32_t verticalModeCode()
+    {
+        return sensorField(sensor_map::kFrameControl, sensor_map::kVerticalModeMask, sensor_map::kVerticalModeShift);
+    }
+    std::uint32_t readoutWindow() { return sensorRegister(mBoard, sensor_map::kReadoutWindow).value_or(kUnwritten); }
     std::size_t spiFrames() { return mBoard.sensor().transfers().size(); }
     void spoilRegionWords()
     {
@@ -393,8 +394,9 @@ protected:
 TEST_F(tcRegisterFileTest, EveryNotificationIsLoggedAndOnlyBoardWordsAreHandled)
 {
     std::string output;
-    EXPECT_FALSE(write(0x12345, 1, &output));
-    EXPECT_EQ(output, "tcRegFileObs::update register: 74565\n");
+    constexpr std::uint32_t kNoBoardWord = 0x12345;
+    EXPECT_FALSE(write(kNoBoardWord, 1, &output));
+    EXPECT_EQ(output, notificationLine(kNoBoardWord));
 
     // Another kind is logged and does nothing, even for a board word.
     const std::uint32_t gain = gainCode();
@@ -406,7 +408,7 @@ TEST_F(tcRegisterFileTest, EveryNotificationIsLoggedAndOnlyBoardWordsAreHandled)
                 tcRegisterFile::getInstance(nullptr, true)->notifyObservers(notification(eeRegisterRead, kGainWord, 7));
         });
     EXPECT_FALSE(handled);
-    EXPECT_EQ(output, "tcRegFileObs::update register: 249856\n");
+    EXPECT_EQ(output, notificationLine(kGainWord));
     EXPECT_EQ(gainCode(), gain);
     EXPECT_EQ(spiFrames(), frames);
 }
@@ -432,7 +434,7 @@ TEST_F(tcRegisterFileTest, GainWordSetsOnlyTheSensorsGains)
 
 TEST_F(tcRegisterFileTest, BiasWordsChangeValueAndEnableOfTheFrameControllersWord)
 {
-    ASSERT_EQ(frameCtrlRegister(kBiasSubtract), 0x80000190U) << "initialize's bias subtraction";
+    ASSERT_EQ(frameCtrlRegister(kBiasSubtract), kStartBias) << "initialize's bias subtraction";
     struct tsBiasCase
     {
         std::uint32_t word;
@@ -440,8 +442,8 @@ TEST_F(tcRegisterFileTest, BiasWordsChangeValueAndEnableOfTheFrameControllersWor
         std::uint32_t bias;
     };
     const tsBiasCase cases[] = {
-        {kBiasValueWord, 0x7FF, 0x800007FF}, {kBiasEnableWord, 0, 0x000007FF}, {kBiasValueWord, 0x800, 0x000007FF},
-        {kBiasValueWord, 0x123, 0x00000123}, {kBiasEnableWord, 2, 0x80000123}, {kBiasValueWord, 0, 0x80000000},
+        {kBiasValueWord, 0x7FF, kBiasOn | 0x7FF}, {kBiasEnableWord, 0, 0x7FF},           {kBiasValueWord, 0x800, 0x7FF},
+        {kBiasValueWord, 0x123, 0x123},           {kBiasEnableWord, 2, kBiasOn | 0x123}, {kBiasValueWord, 0, kBiasOn},
     };
     for (const tsBiasCase& c : cases)
     {
@@ -450,10 +452,10 @@ TEST_F(tcRegisterFileTest, BiasWordsChangeValueAndEnableOfTheFrameControllersWor
         EXPECT_EQ(frameCtrlRegister(kBiasSubtract), c.bias);
     }
     // Bits the two words do not own stay as they are.
-    setFrameCtrlRegister(kBiasSubtract, 0x7FFFF800);
+    setFrameCtrlRegister(kBiasSubtract, ~(kBiasOn | kBiasValueMask));
     EXPECT_TRUE(write(kBiasValueWord, 0x555));
     EXPECT_TRUE(write(kBiasEnableWord, 1));
-    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0xFFFFFD55U);
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), ~kBiasValueMask | 0x555U);
 }
 
 TEST_F(tcRegisterFileTest, VerticalBinningRescalesTheRegionAndPublishesIt)

@@ -2,6 +2,8 @@
 #include "sensor_board_fixture.h"
 
 #include "board_map.h"
+#include "frame_ctrl_map.h"
+#include "sensor_map.h"
 #include "sensor_wire.h"
 
 #include <cerrno>
@@ -15,14 +17,9 @@ namespace
 
 using namespace RozEdarur;
 using namespace board_map;
+using namespace frame_ctrl_map;
 
 constexpr int kProgress = tcStatusReporter::eeProgress;
-
-// Pixel-shift core's shift register: bits 3..0 amount, bit 8 right. The system-identification core.
-constexpr std::uint32_t kShiftRight = 1U << 8;
-constexpr std::uint64_t kSysId = 0xFF200000;
-
-constexpr std::uint32_t kStartBias = 0x80000190;
 
 using tcInformationTest = tcSensorBoardTest;
 
@@ -92,7 +89,7 @@ protected:
         ASSERT_GE(aVersion.size(), aEntries + stampShape.size());
         EXPECT_TRUE(hasShape(aVersion.substr(aEntries, stampShape.size()), stampShape)) << aVersion;
         std::ostringstream sysId;
-        sysId << std::hex << mBoard.fpga().read32(kSysId) << '.' << mBoard.fpga().read32(kSysId + 4);
+        sysId << std::hex << mBoard.fpga().read32(kSysId) << '.' << mBoard.fpga().read32(kSysIdDate);
         EXPECT_EQ(aVersion.substr(aEntries + stampShape.size()), "SYSID:" + sysId.str());
     }
 };
@@ -202,9 +199,9 @@ protected:
     std::vector<std::uint32_t> patternRegisters()
     {
         std::vector<std::uint32_t> values;
-        for (const std::uint16_t address : {0x3A, 0x47, 0x55, 0x56, 0x5C, 0x5D})
+        for (const std::uint16_t address : sensor_map::kTestPatternRegisters)
         {
-            values.push_back(sensorRegister(mBoard, address).value_or(0xDEADBEEF));
+            values.push_back(sensorRegister(mBoard, address).value_or(kUnwritten));
         }
         return values;
     }
@@ -269,9 +266,9 @@ TEST_F(tcTestPatternTest, BiasWordsWrittenDuringAPatternApplyWhenItEnds)
         std::uint32_t restored;
     };
     const tsBiasCase cases[] = {
-        {0x3D008, 0x123, 0x80000123},
-        {0x3D00C, 0, 0x00000190},
-        {0x3D00C, 1, 0x80000190},
+        {kBiasValueWord, 0x123, kBiasOn | 0x123},
+        {kBiasEnableWord, 0, kStartBias & ~kBiasOn},
+        {kBiasEnableWord, 1, kStartBias},
     };
     for (const tsBiasCase& c : cases)
     {

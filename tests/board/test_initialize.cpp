@@ -3,7 +3,7 @@
 
 #include "bad_pixel_handler.h"
 #include "board_map.h"
-#include "core_registers.h"
+#include "frame_ctrl_map.h"
 #include "vcd_reader.h"
 #include "vcd_writer.h"
 
@@ -24,11 +24,7 @@ namespace
 
 using namespace RozEdarur;
 using namespace board_map;
-
-// The bad-pixel core's region page and the frame controller's image size, which the start-up programs too.
-constexpr std::uint64_t kBadPixelRegionOrigin = 0xFF219000;
-constexpr std::uint64_t kBadPixelRegionSize = 0xFF219004;
-constexpr std::uint32_t kFrameCtrlRoiResolution = 0x18;
+using namespace frame_ctrl_map;
 
 // What a board that came up without a configuration file holds: 106713 µs rounded down to the 500-cycle
 // horizontal-period value, exposure 80000 µs.
@@ -59,19 +55,19 @@ TEST_F(tcInitializeTest, WithoutConfigurationTheBoardComesUpOnTheDefaults)
 
     // The register-file words of the start values.
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> words = {
-        {0x3A000, kDefaultInterval},
-        {0x3A004, kDefaultExposure},
-        {0x3A020, 0x01080001},
-        {0x3D000, 15},
-        {0x3D008, 400},
-        {0x3D00C, 1},
-        {0x3C020, static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS())},
+        {kIntervalWord, kDefaultInterval},
+        {kExposureWord, kDefaultExposure},
+        {kPublishedConstantWord, 0x01080001},
+        {kGainWord, 15},
+        {kBiasValueWord, 400},
+        {kBiasEnableWord, 1},
+        {kMinFrameIntervalWord, static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS())},
     };
     for (const auto& word : words)
     {
         EXPECT_EQ(registerWord(word.first), word.second) << std::hex << word.first;
     }
-    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0x80000190U);
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), kStartBias);
     // The PWM core paces frames at the interval with a 1 µs inverted pulse, and is left stopped.
     EXPECT_EQ(fpga(kPwmPeriod), 106500U * 45U);
     EXPECT_EQ(fpga(kPwmDuty), 45U);
@@ -83,7 +79,8 @@ TEST_F(tcInitializeTest, WithoutConfigurationTheBoardComesUpOnTheDefaults)
 
     EXPECT_NE(output.find("Locked 1"), std::string::npos) << "the link came up";
     EXPECT_NE(output.find("FPGA register dump\n"), std::string::npos);
-    EXPECT_NE(output.find("Bias Subtract:\t0x80000190\n"), std::string::npos) << "the dump comes after the bias";
+    EXPECT_NE(output.find("Bias Subtract:\t" + hexText(kStartBias) + "\n"), std::string::npos)
+        << "the dump comes after the bias";
 }
 
 TEST_F(tcInitializeTest, ReportsTheStepsInOrder)
@@ -114,7 +111,7 @@ TEST_F(tcInitializeTest, BringUpTraceReadsBackWithEveryStageInOrder)
     const long long firstFrame = vcd.first("SPI_REGISTER", 0x3A);
     EXPECT_GE(firstFrame, 315 * ms + 10000) << "register script once the clock ran 10 us";
     const long long locked = vcd.first("PLL_LOCKED", 1);
-    const long long lanes = vcd.first("DPA_LOCK", 0x0FFFFFFF);
+    const long long lanes = vcd.first("DPA_LOCK", kAllLanes);
     const long long aligned = vcd.first("ALIGNED", 1);
     EXPECT_GT(locked, firstFrame);
     EXPECT_GT(lanes, locked);
@@ -130,7 +127,7 @@ TEST_F(tcInitializeTest, ConfiguredValuesAreApplied)
     ASSERT_EQ(initialize(), 0);
     EXPECT_EQ(frameCtrlRegister(kLaneInversion), 0x0FFF0000U);
     EXPECT_EQ(board().getROI(), ROI(100, 64, 1024, 400));
-    EXPECT_EQ(frameCtrlRegister(kFrameCtrlRoiResolution), (400U << 16) | 1024U);
+    EXPECT_EQ(frameCtrlRegister(kResolution), (400U << 16) | 1024U);
     EXPECT_EQ(fpga(kBadPixelRegionOrigin), (100U << 16) | 64U);
     // The configured interval is requested first, then the exposure, which shortens the interval to fit it.
     const std::vector<std::string> progress = reportsAt(tcStatusReporter::eeProgress);
@@ -144,11 +141,11 @@ TEST_F(tcInitializeTest, ConfiguredValuesAreApplied)
     EXPECT_LT(board().getFrameInterval(), 300000);
     EXPECT_GE(board().getFrameInterval(), board().getMinFrameIntervalMicroS());
     EXPECT_LE(exposure, board().getFrameInterval());
-    EXPECT_EQ(registerWord(0x3A000), static_cast<std::uint32_t>(board().getFrameInterval()));
-    EXPECT_EQ(registerWord(0x3A004), static_cast<std::uint32_t>(exposure));
+    EXPECT_EQ(registerWord(kIntervalWord), static_cast<std::uint32_t>(board().getFrameInterval()));
+    EXPECT_EQ(registerWord(kExposureWord), static_cast<std::uint32_t>(exposure));
     // "VerticalBin" goes to setVerticalBin, which this board refuses: nothing changes.
     EXPECT_EQ(board().getVerticalBin(), 1);
-    stdoutOf([] { writeWord(0x3A040, 1); });
+    stdoutOf([] { writeWord(kVerticalBinningWord, 1); });
     EXPECT_EQ(board().getROI(), ROI(100, 64, 1024, 400)) << "binning factor still 1: the region is not rescaled";
 }
 
@@ -160,7 +157,7 @@ TEST_F(tcInitializeTest, InvalidConfiguredRegionKeepsTheFullArray)
     ASSERT_EQ(initialize(&output), 0);
     EXPECT_NE(output.find("SetROI eeArgumentOutOfRange\n"), std::string::npos);
     EXPECT_EQ(board().getROI(), ROI(0, 0, 13280, 9184));
-    EXPECT_EQ(frameCtrlRegister(kFrameCtrlRoiResolution), 0U) << "a refused region programs nothing";
+    EXPECT_EQ(frameCtrlRegister(kResolution), 0U) << "a refused region programs nothing";
     EXPECT_EQ(fpga(kBadPixelRegionOrigin), (8U << 16) | 4U);
     EXPECT_EQ(fpga(kBadPixelRegionSize), (480U << 16) | 640U);
 }
@@ -177,9 +174,9 @@ TEST_F(tcInitializeTest, MissingPwmCoreStopsBeforeThePowerUp)
     EXPECT_TRUE(mBoard.sensor().transfers().empty());
     // The observer is registered all the same.
     bool handled = false;
-    const std::string output = stdoutOf([&] { handled = writeWord(0x3D000, 99); });
+    const std::string output = stdoutOf([&] { handled = writeWord(kGainWord, 99); });
     EXPECT_TRUE(handled);
-    EXPECT_NE(output.find("tcRegFileObs::update register: 249856\n"), std::string::npos);
+    EXPECT_NE(output.find(notificationLine(kGainWord)), std::string::npos);
 }
 
 // A /dev/mem that cannot be opened: no window is mapped and none is unmapped.
@@ -270,15 +267,15 @@ const tsUnmappedCase kUnmappedCases[] = {
     {"setFrameInterval", [](auto& b, auto&) { return b.setFrameInterval(200000); }, eeModeNotAccepted, true},
     {"setExposure", [](auto& b, auto&) { return b.setExposure(150000); }, eeModeNotAccepted, true},
     // Register-file words answer whether they were handled.
-    {"binning word", [](auto&, auto&) { return writeWordOnAnotherThread(0x3A040, 2); }, 1, true},
-    {"bias value word", [](auto&, auto&) { return writeWordOnAnotherThread(0x3D008, 5); }, 1, true},
-    {"bias enable word", [](auto&, auto&) { return writeWordOnAnotherThread(0x3D00C, 0); }, 1, true},
+    {"binning word", [](auto&, auto&) { return writeWordOnAnotherThread(kVerticalBinningWord, 2); }, 1, true},
+    {"bias value word", [](auto&, auto&) { return writeWordOnAnotherThread(kBiasValueWord, 5); }, 1, true},
+    {"bias enable word", [](auto&, auto&) { return writeWordOnAnotherThread(kBiasEnableWord, 0); }, 1, true},
     {"SBPR 1", [](auto&, auto& h) { return badPixelOperation(h, eeSetOnState, 1); }, eeModeNotAccepted, true},
     {"GBPR", [](auto&, auto& h) { return badPixelOperation(h, eeGetOnState, 0); }, eeModeNotAccepted, true},
     {"SBPRM 1", [](auto&, auto& h) { return badPixelOperation(h, eeSetMapState, 1); }, eeModeNotAccepted, true},
     {"GBPRM", [](auto&, auto& h) { return badPixelOperation(h, eeGetMapState, 0); }, eeModeNotAccepted, true},
     // What needs no core keeps working.
-    {"gain word", [](auto&, auto&) { return writeWordOnAnotherThread(0x3D000, 7); }, 1, false},
+    {"gain word", [](auto&, auto&) { return writeWordOnAnotherThread(kGainWord, 7); }, 1, false},
     {"poke", [](auto& b, auto&) { return b.poke(0x123, 0x45); }, eeSuccess, false},
     {"setTrigger", [](auto& b, auto&) { return b.setTrigger(eeExternalTrigger); }, eeSuccess, false},
     {"getClockSetting",
@@ -361,7 +358,6 @@ TEST_F(tcInitializeTest, OperationsOnABoardWithoutMappedCoresAnswerTheirFailureA
 // the link's lanes cannot lock: initialize answers the link's failure, after the steps that follow it.
 TEST_F(tcInitializeTest, PwmCoreRefusingTheStartPeriodIsReportedAndInitializationGoesOn)
 {
-    constexpr std::uint64_t kPwmDuty = 0xFF211000 + gatecores::pwm::kDuty;
     constexpr int kLanesNotLocked = -2;
     mBoard.fpga().write32(kPwmDuty, 0xFFFFFFFF);
     std::string output;
@@ -372,7 +368,8 @@ TEST_F(tcInitializeTest, PwmCoreRefusingTheStartPeriodIsReportedAndInitializatio
     EXPECT_EQ(fpga(kPwmDuty), 0xFFFFFFFFU) << "the duty time was skipped";
     const std::vector<std::string> progress = reportsAt(tcStatusReporter::eeProgress);
     EXPECT_NE(std::find(progress.begin(), progress.end(), "FPGA Initialization done"), progress.end());
-    EXPECT_NE(output.find("Bias Subtract:\t0x80000190"), std::string::npos) << "through to the register dump";
+    EXPECT_NE(output.find("Bias Subtract:\t" + hexText(kStartBias)), std::string::npos)
+        << "through to the register dump";
 }
 
 // Values a setting's type cannot hold count as invalid on every machine (on amd64 long would hold them and the
@@ -425,7 +422,7 @@ TEST_F(tcInitializeTest, SensorThatDoesNotPowerUpStopsThere)
     EXPECT_EQ(reportsAt(tcStatusReporter::eeError), std::vector<std::string>{"Sensor powerup error!"});
     EXPECT_EQ(output.find("SensorInitRegisters"), std::string::npos) << "no register script";
     EXPECT_EQ(output.find("SetROI"), std::string::npos);
-    EXPECT_NE(frameCtrlRegister(kBiasSubtract), 0x80000190U);
+    EXPECT_NE(frameCtrlRegister(kBiasSubtract), kStartBias);
 }
 
 TEST_F(tcInitializeTest, SpiDeviceThatCannotOpenPropagatesFromThePowerUp)
@@ -460,8 +457,8 @@ TEST_F(tcInitializeTest, LinkThatDoesNotAlignLeavesTheMapOutButSetsTheRest)
     const int result = initialize(&output);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(fpga(kBadPixelControl) & kReplacementOn, 0U) << "bad_pixel_map.txt not loaded";
-    EXPECT_EQ(registerWord(0x3D000), 15U);
-    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0x80000190U);
+    EXPECT_EQ(registerWord(kGainWord), 15U);
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), kStartBias);
     EXPECT_EQ(fpga(kPixelShift), 1U);
     EXPECT_NE(output.find("FPGA register dump\n"), std::string::npos);
     EXPECT_EQ(fpga(kPwmControl) & kPwmEnable, 0U) << "the frame pulse is stopped again";
@@ -470,11 +467,11 @@ TEST_F(tcInitializeTest, LinkThatDoesNotAlignLeavesTheMapOutButSetsTheRest)
 // Each initialize() registers the observer again: a second one makes every register-file write reach it twice.
 TEST_F(tcInitializeTest, ObserverIsRegisteredOnEveryInitialize)
 {
-    const std::string line = "tcRegFileObs::update register: 241664\n";  // 0x3B000: a word no one uses
+    const std::string line = notificationLine(kUnusedWord);
     auto notifications = [&]
     {
         bool handled = true;
-        const std::string output = stdoutOf([&] { handled = writeWord(0x3B000, 1); });
+        const std::string output = stdoutOf([&] { handled = writeWord(kUnusedWord, 1); });
         EXPECT_FALSE(handled);
         std::size_t count = 0;
         for (std::size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))

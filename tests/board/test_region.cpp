@@ -2,9 +2,9 @@
 #include "sensor_board_fixture.h"
 
 #include "board_map.h"
+#include "frame_ctrl_map.h"
+#include "sensor_map.h"
 #include "sensor_wire.h"
-
-#include "frame_ctrl_registers.h"
 
 #include <climits>
 #include <sstream>
@@ -15,8 +15,11 @@ namespace
 using namespace RozEdarur;
 using namespace board_map;
 
-// Register 4 as the sensor takes it: first and last sensor row of the readout.
-constexpr std::uint32_t readoutWindow(std::uint32_t aRowS, std::uint32_t aRowE) { return aRowS + aRowE * 16384; }
+// The readout-window register as the sensor takes it: first and last sensor row of the readout.
+constexpr std::uint32_t readoutWindow(std::uint32_t aRowS, std::uint32_t aRowE)
+{
+    return aRowS + aRowE * sensor_map::kReadoutLastRowUnit;
+}
 constexpr std::uint32_t halves(std::uint32_t aUpper, std::uint32_t aLower) { return aUpper << 16 | aLower; }
 
 class tcRegionTest : public tcSensorBoardTest
@@ -28,7 +31,7 @@ protected:
         ASSERT_EQ(initialize(), 0);
     }
 
-    // setROI with word 0x3C020 first spoiled, so that the call must write it; its output in aOutput.
+    // setROI with the minimum-frame-interval word first spoiled, so that the call must write it; its output in aOutput.
     int setROI(const ROI& aRegion, std::string* apOutput = nullptr)
     {
         stdoutOf([] { writeWord(kMinFrameIntervalWord, kUnwritten); });
@@ -118,8 +121,8 @@ TEST_F(tcRegionTest, SetROIValidatesEveryRuleAndPublishesTheMinimumFrameInterval
         {
             // Refused before anything is programmed: these lines and the word's notification are all there is.
             EXPECT_EQ(result, eeArgumentOutOfRange);
-            EXPECT_EQ(output, head + "SetROI eeArgumentOutOfRange\nsetROI exit:3\n"
-                                     "tcRegFileObs::update register: 245792\n");
+            EXPECT_EQ(output,
+                      head + "SetROI eeArgumentOutOfRange\nsetROI exit:3\n" + notificationLine(kMinFrameIntervalWord));
             EXPECT_EQ(board().getROI(), before);
         }
         EXPECT_EQ(registerWord(kMinFrameIntervalWord), static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS()));
@@ -141,10 +144,10 @@ TEST_F(tcRegionTest, AcceptedRegionProgramsSensorRowsFrameControllerAndTiming)
                                       "SetROI checked valid", "programMultipleROI (y=100, x=64, w=1024, h=200)",
                                       "setROIArea start row : 132 end row : 331", "image(y=100, x=64, w=1024, h=200)",
                                       "setROI exit:0"}));
-    EXPECT_EQ(sensorRegister(mBoard, 4), readoutWindow(132, 331));
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl::kResolution), halves(200, 1024));
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl::kBlankOffset), halves(33, 64 + 32));
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl::kRoiOrigin), halves(100, 64));
+    EXPECT_EQ(sensorRegister(mBoard, sensor_map::kReadoutWindow), readoutWindow(132, 331));
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kResolution), halves(200, 1024));
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kBlankOffset), halves(33, 64 + 32));
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kRoiOrigin), halves(100, 64));
     EXPECT_GT(board().getMinFrameIntervalMicroS(), smallMinimum);
     EXPECT_EQ(board().getFrameInterval(), board().getMinFrameIntervalMicroS()) << "interval raised to the new window";
     EXPECT_EQ(registerWord(kMinFrameIntervalWord), static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS()));
@@ -173,11 +176,11 @@ TEST_F(tcRegionTest, SensorRowsAreTheRegionTimesTheVerticalBinningFactor)
         SCOPED_TRACE(c.factor);
         setVerticalBinning(c.factor);
         ASSERT_EQ(setROI(c.region), eeSuccess);
-        EXPECT_EQ(sensorRegister(mBoard, 4), readoutWindow(c.rowS, c.rowE));
+        EXPECT_EQ(sensorRegister(mBoard, sensor_map::kReadoutWindow), readoutWindow(c.rowS, c.rowE));
         // The frame controller cuts image rows: the factor does not show there.
-        EXPECT_EQ(frameCtrlRegister(frame_ctrl::kResolution),
+        EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kResolution),
                   halves(static_cast<std::uint32_t>(c.region.height), static_cast<std::uint32_t>(c.region.width)));
-        EXPECT_EQ(frameCtrlRegister(frame_ctrl::kRoiOrigin),
+        EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kRoiOrigin),
                   halves(static_cast<std::uint32_t>(c.region.y), static_cast<std::uint32_t>(c.region.x)));
         EXPECT_EQ(board().getVerticalBin(), 1);
     }
@@ -189,13 +192,13 @@ TEST_F(tcRegionTest, SensorRefusingTheWindowKeepsTheRegionButChangesNoTimingOrFr
     stdoutOf([this] { board().setFrameInterval(board().getMinFrameIntervalMicroS()); });
     ASSERT_EQ(setROI(ROI(100, 64, 1024, 200)), eeSuccess);
     stdoutOf([this] { board().setFrameInterval(board().getMinFrameIntervalMicroS()); });
-    const auto window = sensorRegister(mBoard, 4);
+    const auto window = sensorRegister(mBoard, sensor_map::kReadoutWindow);
     const int interval = board().getFrameInterval();
     int exposure = 0;
     stdoutOf([&] { exposure = board().getExposure(); });
-    const std::uint32_t resolution = frameCtrlRegister(frame_ctrl::kResolution);
-    const std::uint32_t blank = frameCtrlRegister(frame_ctrl::kBlankOffset);
-    const std::uint32_t origin = frameCtrlRegister(frame_ctrl::kRoiOrigin);
+    const std::uint32_t resolution = frameCtrlRegister(frame_ctrl_map::kResolution);
+    const std::uint32_t blank = frameCtrlRegister(frame_ctrl_map::kBlankOffset);
+    const std::uint32_t origin = frameCtrlRegister(frame_ctrl_map::kRoiOrigin);
 
     // Passes the rules, but its last row lies beyond the sensor's last row group.
     const ROI beyond(0, 0, 13312, 9216);
@@ -205,12 +208,12 @@ TEST_F(tcRegionTest, SensorRefusingTheWindowKeepsTheRegionButChangesNoTimingOrFr
                                       "programMultipleROIsetROIArea Error3", "setROI exit:3"}));
     EXPECT_EQ(output.find("image("), std::string::npos);
     EXPECT_EQ(board().getROI(), beyond);
-    EXPECT_EQ(sensorRegister(mBoard, 4), window);
+    EXPECT_EQ(sensorRegister(mBoard, sensor_map::kReadoutWindow), window);
     EXPECT_EQ(board().getFrameInterval(), interval);
     stdoutOf([&] { EXPECT_EQ(board().getExposure(), exposure); });
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl::kResolution), resolution);
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl::kBlankOffset), blank);
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl::kRoiOrigin), origin);
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kResolution), resolution);
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kBlankOffset), blank);
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kRoiOrigin), origin);
     EXPECT_EQ(registerWord(kMinFrameIntervalWord), static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS()));
     // The framework's own call through the region list gets the same answer for the stored region.
     stdoutOf([this] { EXPECT_EQ(regionList().programMultipleROI(), eeArgumentOutOfRange); });
@@ -220,16 +223,17 @@ TEST_F(tcRegionTest, WhileCapturingEveryRegionIsRefusedWithFive)
 {
     ASSERT_EQ(setROI(ROI(100, 64, 1024, 200)), eeSuccess);
     stdoutOf([this] { ASSERT_EQ(board().start(), eeSuccess); });
-    const auto window = sensorRegister(mBoard, 4);
+    const auto window = sensorRegister(mBoard, sensor_map::kReadoutWindow);
     for (const ROI& region : {ROI(0, 0, 13280, 9184), ROI(2, 4, 8, 4)})
     {
         SCOPED_TRACE(region.toString());
         std::string output;
         EXPECT_EQ(setROI(region, &output), eeCaputreInProgress);
         EXPECT_EQ(output, "SetROI enter\nSetROI region" + region.toString() +
-                              "\nSetROI eeCaputreInProgress\nsetROI exit:5\ntcRegFileObs::update register: 245792\n");
+                              "\nSetROI eeCaputreInProgress\nsetROI exit:5\n" +
+                              notificationLine(kMinFrameIntervalWord));
         EXPECT_EQ(board().getROI(), ROI(100, 64, 1024, 200));
-        EXPECT_EQ(sensorRegister(mBoard, 4), window);
+        EXPECT_EQ(sensorRegister(mBoard, sensor_map::kReadoutWindow), window);
         EXPECT_EQ(registerWord(kMinFrameIntervalWord), static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS()));
     }
     stdoutOf([this] { board().stop(); });
@@ -253,10 +257,11 @@ TEST_F(tcRegionTest, ImageRegionFromTheFrameworksList)
 
     // The list's own programming call puts that image into the frame controller.
     stdoutOf([&] { EXPECT_EQ(list.programMultipleROI(), eeSuccess); });
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl::kResolution), halves(100, 256));
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl::kBlankOffset), halves(33, 16 + 32));
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl::kRoiOrigin), halves(20, 16));
-    EXPECT_EQ(sensorRegister(mBoard, 4), readoutWindow(132, 331)) << "the sensor still reads the board's region";
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kResolution), halves(100, 256));
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kBlankOffset), halves(33, 16 + 32));
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kRoiOrigin), halves(20, 16));
+    EXPECT_EQ(sensorRegister(mBoard, sensor_map::kReadoutWindow), readoutWindow(132, 331))
+        << "the sensor still reads the board's region";
 
     // Heights add up in 16 bits.
     list.setNumberOfROI(3);

@@ -3,6 +3,7 @@
 
 #include "board_fixture.h"
 #include "canon120_frame_ctrl.h"
+#include "frame_ctrl_map.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,13 +13,11 @@
 class tcFrameCtrlTest : public tcBoardTest
 {
 protected:
-    static constexpr std::uint32_t kBase = 0xFF212000;
-
     // The core maps its window on the board, so it is made once the board is installed.
     void SetUp() override
     {
         tcBoardTest::SetUp();
-        mCorePointer = std::make_unique<tcCanon120FrameCtrl>(kBase);
+        mCorePointer = std::make_unique<tcCanon120FrameCtrl>(frame_ctrl_map::kBase);
     }
     void TearDown() override
     {
@@ -26,8 +25,11 @@ protected:
         tcBoardTest::TearDown();
     }
 
-    std::uint32_t reg(std::uint32_t aOffset) { return mBoard.fpga().read32(kBase + aOffset); }
-    void setReg(std::uint32_t aOffset, std::uint32_t aValue) { mBoard.fpga().write32(kBase + aOffset, aValue); }
+    std::uint32_t reg(std::uint32_t aOffset) { return mBoard.fpga().read32(frame_ctrl_map::kBase + aOffset); }
+    void setReg(std::uint32_t aOffset, std::uint32_t aValue)
+    {
+        mBoard.fpga().write32(frame_ctrl_map::kBase + aOffset, aValue);
+    }
 
     // What aAction wrote to standard output.
     static std::string stdoutOf(const std::function<void()>& aAction)

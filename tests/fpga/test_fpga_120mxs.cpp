@@ -2,6 +2,9 @@
 #include "board_fixture.h"
 #include "fpga_120mxs.h"
 
+#include "board_map.h"
+#include "frame_ctrl_map.h"
+
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -9,9 +12,8 @@
 namespace
 {
 
-constexpr std::uint64_t kSysId = 0xFF200000, kPll = 0xFF204000, kPwm = 0xFF211000, kFrameCtrl = 0xFF212000,
-                        kPixelShift = 0xFF217000, kBadPixelCore = 0xFF215000, kBadPixelRegion = 0xFF219000;
-constexpr std::uint32_t kResetBit = 1U << 0, kRegionSize = 0x04;
+using namespace board_map;
+
 constexpr std::size_t kWindows = 9;  // system id, frame controller, PWM, pixel shift, four bad-pixel, PLL
 
 class tc120MXSFpgaTest : public tcBoardTest
@@ -45,10 +47,10 @@ TEST_F(tc120MXSFpgaTest, MapsTheCoresInOrderAndUnmapsEveryWindowAtTheEnd)
     const std::vector<std::uint64_t> bases = mappedBases();
     ASSERT_EQ(bases.size(), kWindows);
     EXPECT_EQ(bases[0], kSysId);
-    EXPECT_EQ(bases[1], kFrameCtrl);
-    EXPECT_EQ(bases[2], kPwm);
-    EXPECT_EQ(bases[3], kPixelShift);
-    EXPECT_EQ(bases[4], kBadPixelCore);
+    EXPECT_EQ(bases[1], frame_ctrl_map::kBase);
+    EXPECT_EQ(bases[2], kPwmControl);
+    EXPECT_EQ(bases[3], kPixelShiftControl);
+    EXPECT_EQ(bases[4], kBadPixelControl);
     EXPECT_EQ(bases[kWindows - 1], kPll);
     EXPECT_EQ(mBoard.fpga().mappings().size(), kWindows);
     mFpga.reset();
@@ -58,9 +60,9 @@ TEST_F(tc120MXSFpgaTest, MapsTheCoresInOrderAndUnmapsEveryWindowAtTheEnd)
 TEST_F(tc120MXSFpgaTest, EveryCoreReadyGivesZeroAndEachInitializeRunsTheBadPixelSetUp)
 {
     EXPECT_EQ(mFpga->initialize(), 0U);
-    mBoard.fpga().write32(kBadPixelRegion + kRegionSize, 0);
+    mBoard.fpga().write32(kBadPixelRegionSize, 0);
     EXPECT_EQ(mFpga->initialize(), 0U);
-    EXPECT_EQ(mBoard.fpga().read32(kBadPixelRegion + kRegionSize), 9184U << 16 | 13280U);
+    EXPECT_EQ(mBoard.fpga().read32(kBadPixelRegionSize), 9184U << 16 | 13280U);
 }
 
 TEST_F(tc120MXSFpgaTest, UnopenableDevMemFailsEveryWindowAndUnmapsNothing)
@@ -90,7 +92,7 @@ TEST_F(tc120MXSFpgaTest, UnopenableDevMemFailsEveryWindowAndUnmapsNothing)
 TEST_F(tc120MXSFpgaTest, SysIdIsBothWordsInLowerCaseHexWithoutLeadingZeros)
 {
     EXPECT_EQ(mFpga->getSysId(), "1.20261215");
-    mBoard.fpga().write32(kSysId + 4, 0x00ABCDEF);
+    mBoard.fpga().write32(kSysIdDate, 0x00ABCDEF);
     EXPECT_EQ(mFpga->getSysId(), "1.abcdef");
 }
 
@@ -103,11 +105,11 @@ class tc120MXSFpgaResetTest : public tc120MXSFpgaTest, public ::testing::WithPar
 TEST_P(tc120MXSFpgaResetTest, PassesTheFlagToThePixelShiftAndBadPixelCores)
 {
     const bool reset = GetParam();
-    mBoard.fpga().write32(kPixelShift, reset ? 0 : kResetBit);
-    mBoard.fpga().write32(kBadPixelCore, reset ? 0 : kResetBit);
+    mBoard.fpga().write32(kPixelShiftControl, reset ? 0 : kCoreReset);
+    mBoard.fpga().write32(kBadPixelControl, reset ? 0 : kCoreReset);
     EXPECT_TRUE(mFpga->resetPipeline(reset));
-    EXPECT_EQ((mBoard.fpga().read32(kPixelShift) & kResetBit) != 0, reset);
-    EXPECT_EQ((mBoard.fpga().read32(kBadPixelCore) & kResetBit) != 0, reset);
+    EXPECT_EQ((mBoard.fpga().read32(kPixelShiftControl) & kCoreReset) != 0, reset);
+    EXPECT_EQ((mBoard.fpga().read32(kBadPixelControl) & kCoreReset) != 0, reset);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, tc120MXSFpgaResetTest, ::testing::Bool());

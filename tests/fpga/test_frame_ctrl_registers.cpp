@@ -6,6 +6,7 @@
 namespace
 {
 
+using namespace frame_ctrl_map;
 using tcCore = tcCanon120FrameCtrl;
 
 struct tsSetCase
@@ -30,31 +31,31 @@ TEST_P(tcFrameCtrlSetTest, WritesTheRegisterWithItsMask)
 INSTANTIATE_TEST_SUITE_P(
     Setters, tcFrameCtrlSetTest,
     ::testing::Values(
-        tsSetCase{"LaneInversion", [](tcCore& c) { c.setLaneInversion(0xFFFFFFFF); }, 0x008, 0x0FFFFFFF},
-        tsSetCase{"ClearIrqFlags", [](tcCore& c) { c.clearIrqFlags(0x80000001); }, 0x010, 0x80000001},
-        tsSetCase{"IrqMask", [](tcCore& c) { c.setIrqMask(0xF000000F); }, 0x014, 0xF000000F},
+        tsSetCase{"LaneInversion", [](tcCore& c) { c.setLaneInversion(0xFFFFFFFF); }, kLaneInversion, 0x0FFFFFFF},
+        tsSetCase{"ClearIrqFlags", [](tcCore& c) { c.clearIrqFlags(0x80000001); }, kIrqFlags, 0x80000001},
+        tsSetCase{"IrqMask", [](tcCore& c) { c.setIrqMask(0xF000000F); }, kIrqMask, 0xF000000F},
         tsSetCase{"RoiResCnt",
                   [](tcCore& c) {
                       c.setRoiResCntConfig({9184, 13280});
                   },
-                  0x018, 0x23E033E0},
+                  kResolution, 0x23E033E0},
         tsSetCase{"BlankOffset",
                   [](tcCore& c) {
                       c.setBlankOffsetConfig({33, 132});
                   },
-                  0x01C, 0x00210084},
-        tsSetCase{"ClearWriteFaults", [](tcCore& c) { c.clearWriteFaults(0x90000003); }, 0x020, 0x90000003},
+                  kBlankOffset, 0x00210084},
+        tsSetCase{"ClearWriteFaults", [](tcCore& c) { c.clearWriteFaults(0x90000003); }, kWriteFaults, 0x90000003},
         tsSetCase{"RoiOrigin",
                   [](tcCore& c) {
                       c.setRoiConfig({8, 16});
                   },
-                  0x024, 0x00080010},
-        tsSetCase{"DPAReset", [](tcCore& c) { c.setDPAReset(0xFFFFFFFF); }, 0x028, 0x0FFFFFFF},
-        tsSetCase{"DPAFifoReset", [](tcCore& c) { c.setDPAFifoReset(0xF0000001); }, 0x02C, 0x00000001},
-        tsSetCase{"DPAHold", [](tcCore& c) { c.setDPAHold(0xFFFFFFFF); }, 0x030, 0x0FFFFFFF},
-        tsSetCase{"IndexSync", [](tcCore& c) { c.setIndexSync(0xF1234567); }, 0x038, 0xF1234567},
-        tsSetCase{"FrameTimestamp", [](tcCore& c) { c.setFrameTimestamp(0x89ABCDEF); }, 0x03C, 0x89ABCDEF},
-        tsSetCase{"BiasSubtract", [](tcCore& c) { c.setBiasSubtract(0x80000190); }, 0x040, 0x80000190}),
+                  kRoiOrigin, 0x00080010},
+        tsSetCase{"DPAReset", [](tcCore& c) { c.setDPAReset(0xFFFFFFFF); }, kDpaReset, 0x0FFFFFFF},
+        tsSetCase{"DPAFifoReset", [](tcCore& c) { c.setDPAFifoReset(0xF0000001); }, kDpaFifoReset, 0x00000001},
+        tsSetCase{"DPAHold", [](tcCore& c) { c.setDPAHold(0xFFFFFFFF); }, kDpaHold, 0x0FFFFFFF},
+        tsSetCase{"IndexSync", [](tcCore& c) { c.setIndexSync(0xF1234567); }, kIndexSync, 0xF1234567},
+        tsSetCase{"FrameTimestamp", [](tcCore& c) { c.setFrameTimestamp(0x89ABCDEF); }, kFrameTimestamp, 0x89ABCDEF},
+        tsSetCase{"BiasSubtract", [](tcCore& c) { c.setBiasSubtract(0x80000190); }, kBiasSubtract, 0x80000190}),
     [](const ::testing::TestParamInfo<tsSetCase>& aInfo) { return aInfo.param.name; });
 
 struct tsReadCase
@@ -79,30 +80,33 @@ TEST_P(tcFrameCtrlReadTest, ReadsTheRegisterWithItsMask)
 INSTANTIATE_TEST_SUITE_P(
     Readers, tcFrameCtrlReadTest,
     ::testing::Values(
-        tsReadCase{"CoreEnabled", [](tcCore& c) -> std::uint32_t { return c.readCoreEnabled(); }, 0x000, 0x80000000, 1},
-        tsReadCase{"CoreDisabled", [](tcCore& c) -> std::uint32_t { return c.readCoreEnabled(); }, 0x000, 0x7FFFFFFF,
+        tsReadCase{"CoreEnabled", [](tcCore& c) -> std::uint32_t { return c.readCoreEnabled(); }, kControl, 0x80000000,
+                   1},
+        tsReadCase{"CoreDisabled", [](tcCore& c) -> std::uint32_t { return c.readCoreEnabled(); }, kControl, 0x7FFFFFFF,
                    0},
-        tsReadCase{"LaneInversionUnmasked", [](tcCore& c) { return c.readLaneInversion(); }, 0x008, 0xF0000001,
+        tsReadCase{"LaneInversionUnmasked", [](tcCore& c) { return c.readLaneInversion(); }, kLaneInversion, 0xF0000001,
                    0xF0000001},
-        tsReadCase{"IrqFlags", [](tcCore& c) { return c.readIrqFlags(); }, 0x010, 0x00000005, 0x00000005},
-        tsReadCase{"IrqMask", [](tcCore& c) { return c.readIrqMask(); }, 0x014, 0x0000000A, 0x0000000A},
-        tsReadCase{"WriteFaults", [](tcCore& c) { return c.readWriteFaults(); }, 0x020, 0x80000002, 0x80000002},
-        tsReadCase{"DPAResetMasked", [](tcCore& c) { return c.readDPAReset(); }, 0x028, 0xFFFFFFFF, 0x0FFFFFFF},
-        tsReadCase{"DPAFifoResetMasked", [](tcCore& c) { return c.readDPAFifoReset(); }, 0x02C, 0xF0000010, 0x00000010},
-        tsReadCase{"DPAHoldUnmasked", [](tcCore& c) { return c.readDPAHold(); }, 0x030, 0xFFFFFFFF, 0xFFFFFFFF},
-        tsReadCase{"DPALockMasked", [](tcCore& c) { return c.readDPALock(); }, 0x034, 0xFFFFFFFE, 0x0FFFFFFE},
-        tsReadCase{"BiasSubtract", [](tcCore& c) { return c.readBiasSubtract(); }, 0x040, 0x800007FF, 0x800007FF},
-        tsReadCase{"CoreId", [](tcCore& c) { return c.readCoreId(); }, 0x200, 0x46430078, 0x46430078},
-        tsReadCase{"CoreRev", [](tcCore& c) { return c.readCoreRev(); }, 0x204, 0x00010002, 0x00010002},
-        tsReadCase{"CoreCaps", [](tcCore& c) { return c.readCoreCaps(); }, 0x208, 28, 28}),
+        tsReadCase{"IrqFlags", [](tcCore& c) { return c.readIrqFlags(); }, kIrqFlags, 0x00000005, 0x00000005},
+        tsReadCase{"IrqMask", [](tcCore& c) { return c.readIrqMask(); }, kIrqMask, 0x0000000A, 0x0000000A},
+        tsReadCase{"WriteFaults", [](tcCore& c) { return c.readWriteFaults(); }, kWriteFaults, 0x80000002, 0x80000002},
+        tsReadCase{"DPAResetMasked", [](tcCore& c) { return c.readDPAReset(); }, kDpaReset, 0xFFFFFFFF, 0x0FFFFFFF},
+        tsReadCase{"DPAFifoResetMasked", [](tcCore& c) { return c.readDPAFifoReset(); }, kDpaFifoReset, 0xF0000010,
+                   0x00000010},
+        tsReadCase{"DPAHoldUnmasked", [](tcCore& c) { return c.readDPAHold(); }, kDpaHold, 0xFFFFFFFF, 0xFFFFFFFF},
+        tsReadCase{"DPALockMasked", [](tcCore& c) { return c.readDPALock(); }, kDpaLock, 0xFFFFFFFE, 0x0FFFFFFE},
+        tsReadCase{"BiasSubtract", [](tcCore& c) { return c.readBiasSubtract(); }, kBiasSubtract, 0x800007FF,
+                   0x800007FF},
+        tsReadCase{"CoreId", [](tcCore& c) { return c.readCoreId(); }, kCoreId, 0x46430078, 0x46430078},
+        tsReadCase{"CoreRev", [](tcCore& c) { return c.readCoreRev(); }, kCoreRev, 0x00010002, 0x00010002},
+        tsReadCase{"CoreCaps", [](tcCore& c) { return c.readCoreCaps(); }, kCoreCaps, 28, 28}),
     [](const ::testing::TestParamInfo<tsReadCase>& aInfo) { return aInfo.param.name; });
 
 TEST_F(tcFrameCtrlTest, StatusFlagsComeFromTheirOwnBits)
 {
-    setReg(0x004, 0x2);
+    setReg(kStatus, 0x2);
     EXPECT_TRUE(core().readStatus().aligned);
     EXPECT_FALSE(core().readStatus().locked);
-    setReg(0x004, 0x1);
+    setReg(kStatus, 0x1);
     EXPECT_FALSE(core().readStatus().aligned);
     EXPECT_TRUE(core().readStatus().locked);
 }
@@ -141,17 +145,17 @@ TEST_F(tcFrameCtrlTest, DumpShowsEighteenLinesThroughTheAccessors)
     core().setBlankOffsetConfig({33, 48});
     core().setRoiConfig({8, 16});
     // Set behind the model's back, after the writes it reacts to, so that the dump shows exactly these.
-    setReg(0x004, 0x00000003);
-    setReg(0x000, 0x80000000);
-    setReg(0x008, 0x0000000F);
-    setReg(0x010, 0x00000003);
-    setReg(0x014, 0x000000F0);
-    setReg(0x028, 0xF0000001);
-    setReg(0x02C, 0xF0000002);
-    setReg(0x030, 0xFFFFFFFF);
-    setReg(0x034, 0xFFFFFFFF);
-    setReg(0x020, 0x00000004);
-    setReg(0x040, 0x80000190);
+    setReg(kStatus, 0x00000003);
+    setReg(kControl, 0x80000000);
+    setReg(kLaneInversion, 0x0000000F);
+    setReg(kIrqFlags, 0x00000003);
+    setReg(kIrqMask, 0x000000F0);
+    setReg(kDpaReset, 0xF0000001);
+    setReg(kDpaFifoReset, 0xF0000002);
+    setReg(kDpaHold, 0xFFFFFFFF);
+    setReg(kDpaLock, 0xFFFFFFFF);
+    setReg(kWriteFaults, 0x00000004);
+    setReg(kBiasSubtract, 0x80000190);
     const std::string dump = stdoutOf([this] { core().dumpRegisters(); });
     EXPECT_EQ(dump, "FPGA register dump\n"
                     "Core enabled:\t1\n"

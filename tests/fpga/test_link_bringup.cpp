@@ -9,8 +9,8 @@
 namespace
 {
 
-constexpr std::uint32_t kControl = 0x000, kDpaReset = 0x028, kDpaFifoReset = 0x02C, kDpaHold = 0x030;
-constexpr std::uint32_t kEnable = 1U << 31, kAllLanes = 0x0FFFFFFF;
+using namespace frame_ctrl_map;
+
 constexpr int kTries = 200;
 
 // The progress lines that a stage which never passes prints.

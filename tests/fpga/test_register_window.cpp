@@ -2,11 +2,16 @@
 #include "board_fixture.h"
 #include "register_window.h"
 
+#include "board_map.h"
+#include "frame_ctrl_map.h"
+
 #include <cerrno>
 #include <memory>
 
 namespace
 {
+
+using namespace board_map;
 
 struct tsWindowCase
 {
@@ -41,11 +46,11 @@ TEST_P(tcRegisterWindowTest, MapsFromThePageBoundaryReachesTheBaseAndUnmapsExact
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, tcRegisterWindowTest,
-                         ::testing::Values(tsWindowCase{"Aligned", 0xFF200000, 32, 0xFF200000, 4096},
-                                           tsWindowCase{"FrameController", 0xFF212000, 64, 0xFF212000, 4096},
-                                           tsWindowCase{"NotPageAligned", 0xFF204300, 4, 0xFF204000, 4096},
-                                           tsWindowCase{"OffsetPlusLengthFillsThePage", 0xFF204F00, 64, 0xFF204000,
-                                                        4096}),
+                         ::testing::Values(tsWindowCase{"Aligned", kSysId, 32, kSysId, 4096},
+                                           tsWindowCase{"FrameController", frame_ctrl_map::kBase, 64,
+                                                        frame_ctrl_map::kBase, 4096},
+                                           tsWindowCase{"NotPageAligned", kPll + 0x300, 4, kPll, 4096},
+                                           tsWindowCase{"OffsetPlusLengthFillsThePage", kPll + 0xF00, 64, kPll, 4096}),
                          [](const ::testing::TestParamInfo<tsWindowCase>& aInfo) { return aInfo.param.name; });
 
 using tcRegisterWindowFailureTest = tcBoardTest;
@@ -54,7 +59,7 @@ TEST_F(tcRegisterWindowFailureTest, DevMemThatCannotBeOpenedIsReportedAndNothing
 {
     mBoard.failNext(emu::teCall::eeOpen, "/dev/mem", EACCES);
     std::unique_ptr<tcRegisterWindow> window;
-    const std::string errors = stderrOf([&] { window = std::make_unique<tcRegisterWindow>(0xFF200000, 32); });
+    const std::string errors = stderrOf([&] { window = std::make_unique<tcRegisterWindow>(kSysId, 32); });
     EXPECT_FALSE(window->ok());
     EXPECT_EQ(errors, "/dev/mem: Permission denied\n");
     window.reset();
@@ -65,21 +70,21 @@ TEST_F(tcRegisterWindowFailureTest, DevMemThatCannotBeOpenedIsReportedAndNothing
 // cores are not mapped cannot crash it.
 TEST_F(tcRegisterWindowFailureTest, UnmappedWindowReadsZeroAndDropsWrites)
 {
-    mBoard.fpga().write32(0xFF200000, 0xA5A5A5A5);
+    mBoard.fpga().write32(kSysId, 0xA5A5A5A5);
     mBoard.failNext(emu::teCall::eeMmap, "/dev/mem", ENODEV);
     std::unique_ptr<tcRegisterWindow> window;
-    stderrOf([&] { window = std::make_unique<tcRegisterWindow>(0xFF200000, 32); });
+    stderrOf([&] { window = std::make_unique<tcRegisterWindow>(kSysId, 32); });
     ASSERT_FALSE(window->ok());
     EXPECT_EQ(window->read(0), 0U);
     window->write(0, 0x12345678);
-    EXPECT_EQ(mBoard.fpga().read32(0xFF200000), 0xA5A5A5A5U);
+    EXPECT_EQ(mBoard.fpga().read32(kSysId), 0xA5A5A5A5U);
 }
 
 TEST_F(tcRegisterWindowFailureTest, FailedMappingIsReportedAndNotUnmapped)
 {
     mBoard.failNext(emu::teCall::eeMmap, "/dev/mem", ENOMEM);
     std::unique_ptr<tcRegisterWindow> window;
-    const std::string errors = stderrOf([&] { window = std::make_unique<tcRegisterWindow>(0xFF200000, 32); });
+    const std::string errors = stderrOf([&] { window = std::make_unique<tcRegisterWindow>(kSysId, 32); });
     EXPECT_FALSE(window->ok());
     EXPECT_EQ(errors, "mmap: Cannot allocate memory\n");
     window.reset();

@@ -1,12 +1,15 @@
 // tc120MXS timing arithmetic, exposure, readout window, mode and gain tables and the test-pattern register set.
 #include "sensor_fixture.h"
 
+#include "sensor_map.h"
+
 #include <limits>
 
 namespace
 {
 
 using namespace std::chrono_literals;
+using namespace sensor_map;
 using tvBytes = std::vector<std::uint8_t>;
 
 // The worked example: H = 500, master clock 45.0 MHz, RowS 32, RowE 9215.
@@ -16,9 +19,9 @@ protected:
     void SetUp() override
     {
         tcSensorTest::SetUp();
-        sensor().writeRegister(0, 499U << 10);
-        sensor().writeRegister(3, 0);
-        sensor().writeRegister(4, 32U + 9215U * 16384U);
+        sensor().writeRegister(kHorizontalPeriod, 499U << kHorizontalPeriodShift);
+        sensor().writeRegister(kFrameControl, 0);
+        sensor().writeRegister(kReadoutWindow, 32U + 9215U * kReadoutLastRowUnit);
         sensor().setMClockMhz(45.0F);
     }
     std::uint32_t shadow(std::uint16_t aAddress)
@@ -65,7 +68,7 @@ TEST_F(tcTimingTest, WindowStartingPastItsEndAndTheOverheadHasNoReadoutTime)
     for (const tsWindowCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "RowS " << c.rowS << " RowE " << c.rowE);
-        sensor().writeRegister(4, c.rowS + c.rowE * 16384U);
+        sensor().writeRegister(kReadoutWindow, c.rowS + c.rowE * kReadoutLastRowUnit);
         EXPECT_EQ(sensor().getFrameReadoutTime(), c.readout);
     }
 }
@@ -94,7 +97,7 @@ TEST_F(tcTimingTest, ExposureStartsOnALineBoundaryAndEndsWithTheFrameInterval)
     {
         SCOPED_TRACE(c.requested.count());
         ASSERT_EQ(sensor().setFrameInterval(c.interval), 0);
-        sensor().writeRegister(3, 0);
+        sensor().writeRegister(kFrameControl, 0);
         const std::size_t before = frameCount();
         expose(c.requested);
         EXPECT_EQ(frameCount(), before + 1);  // idle: the start line only
@@ -129,8 +132,8 @@ TEST_F(tcTimingTest, ExposureWhileCapturingAppliesTheFrameStateAtOnce)
 TEST_F(tcTimingTest, ExposureWithoutAReadoutWindowKeepsTheOldStartLine)
 {
     mSensor.reset();
-    sensor().writeRegister(0, 499U << 10);
-    sensor().writeRegister(3, 77);
+    sensor().writeRegister(kHorizontalPeriod, 499U << kHorizontalPeriodShift);
+    sensor().writeRegister(kFrameControl, 77);
     sensor().setMClockMhz(45.0F);
     stderrOf([this] { ASSERT_EQ(sensor().setFrameInterval(106713us), 0); });
     const std::size_t before = frameCount();
@@ -162,28 +165,24 @@ struct tsWindowCase
     std::uint16_t start;
     std::uint16_t end;
     int result;
-    std::uint32_t written;  // register 4 when accepted
+    std::uint32_t written;  // the readout-window register when accepted
 };
 
 TEST_F(tcTimingTest, ReadoutWindowInGroupsOfFourRows)
 {
     const std::vector<tsWindowCase> cases{
-        {0, 9183, 0, 0x8FFC020},
-        {0, 9187, 3, 0},
-        {100, 102, 3, 0},
-        {101, 106, 0, 132U + 135U * 16384U},
-        {0, 0, 3, 0},  // E = 8 = S
-        {0, 3, 0, 32U + 35U * 16384U},
-        {65535, 9183, 3, 0},  // wraps to sensor row 31
+        {0, 9183, 0, 32U + 9215U * kReadoutLastRowUnit},  {0, 9187, 3, 0},     {100, 102, 3, 0},
+        {101, 106, 0, 132U + 135U * kReadoutLastRowUnit}, {0, 0, 3, 0},         // E = 8 = S
+        {0, 3, 0, 32U + 35U * kReadoutLastRowUnit},       {65535, 9183, 3, 0},  // wraps to sensor row 31
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.start);
-        sensor().writeRegister(4, 1);
+        sensor().writeRegister(kReadoutWindow, 1);
         const std::size_t before = frameCount();
         std::string out = stdoutOf([&] { EXPECT_EQ(sensor().setROIArea(c.start, c.end), c.result); });
         EXPECT_EQ(frameCount(), before + (c.result == 0 ? 1U : 0U));
-        EXPECT_EQ(shadow(4), c.result == 0 ? c.written : 1U);
+        EXPECT_EQ(shadow(kReadoutWindow), c.result == 0 ? c.written : 1U);
         EXPECT_EQ(out.rfind("setROIArea start row : ", 0), 0U) << out;
     }
     EXPECT_EQ(stdoutOf([this] { sensor().setROIArea(101, 106); }),
@@ -205,14 +204,14 @@ TEST_F(tcTimingTest, VerticalModeGainAndFrameStateTables)
     for (const auto& c : modes)
     {
         SCOPED_TRACE(c.value);
-        sensor().writeRegister(3, 0);
+        sensor().writeRegister(kFrameControl, 0);
         const std::size_t before = frameCount();
         EXPECT_EQ(sensor().setVerticalMode(c.value), c.result);
         EXPECT_EQ(frameCount(), before + (c.result == 0 ? 1U : 0U));
         EXPECT_EQ(sensor().getVerticalMode(), c.field);
-        EXPECT_EQ(shadow(3), c.field << 15);
+        EXPECT_EQ(shadow(kFrameControl), c.field << kVerticalModeShift);
     }
-    sensor().writeRegister(122, 0);
+    sensor().writeRegister(kGain, 0);
     for (std::uint32_t gain = 0; gain < 20; ++gain)
     {
         const bool accepted = gain == 3 || gain == 7 || gain == 12 || gain == 13 || gain == 15;
@@ -220,15 +219,15 @@ TEST_F(tcTimingTest, VerticalModeGainAndFrameStateTables)
         EXPECT_EQ(sensor().setGain(static_cast<tc120MXS::teGain>(gain)), accepted ? 0 : 3) << gain;
         EXPECT_EQ(sensor().getGain(), accepted ? gain : old) << gain;
     }
-    EXPECT_EQ(shadow(122), 15U << 5);
+    EXPECT_EQ(shadow(kGain), 15U << kGainShift);
     for (std::int32_t state = -1; state < 7; ++state)
     {
         const bool accepted = state == 0 || state == 1 || state == 3 || state == 4;
-        sensor().writeRegister(3, 0);
+        sensor().writeRegister(kFrameControl, 0);
         const std::size_t before = frameCount();
         EXPECT_EQ(sensor().setFrameState(static_cast<tc120MXS::teFrameState>(state)), accepted ? 0 : 3) << state;
         EXPECT_EQ(frameCount(), before + (accepted ? 1U : 0U));
-        EXPECT_EQ(shadow(3), accepted ? static_cast<std::uint32_t>(state) << 18 : 0U);
+        EXPECT_EQ(shadow(kFrameControl), accepted ? static_cast<std::uint32_t>(state) << kFrameStateShift : 0U);
     }
 }
 
@@ -236,17 +235,17 @@ TEST_F(tcTimingTest, FieldSettersCheckTheirRanges)
 {
     EXPECT_EQ(sensor().setHorizontalPeriod(0), 3);
     EXPECT_EQ(sensor().setHorizontalPeriod(8193), 3);
-    EXPECT_EQ(shadow(0), 499U << 10);
+    EXPECT_EQ(shadow(kHorizontalPeriod), 499U << kHorizontalPeriodShift);
     EXPECT_EQ(sensor().setHorizontalPeriod(8192), 0);
-    EXPECT_EQ(shadow(0), 8191U << 10);
+    EXPECT_EQ(shadow(kHorizontalPeriod), 8191U << kHorizontalPeriodShift);
     EXPECT_EQ(sensor().getHorizontalPeriod(), 8192);
     EXPECT_EQ(sensor().setExposureStartLine(0x8000), 3);
     EXPECT_EQ(sensor().setExposureStartLine(0x7FFF), 0);
-    EXPECT_EQ(shadow(3), 0x7FFFU);
+    EXPECT_EQ(shadow(kFrameControl), 0x7FFFU);
     sensor().resetShutter_PSETM(true);
-    EXPECT_EQ(shadow(3), 0x7FFFU | (1U << 21));
+    EXPECT_EQ(shadow(kFrameControl), (0x7FFFU | kShutterReset));
     sensor().resetShutter_PSETM(false);
-    EXPECT_EQ(shadow(3), 0x7FFFU);
+    EXPECT_EQ(shadow(kFrameControl), 0x7FFFU);
 }
 
 TEST_F(tcTimingTest, TestPatternWritesItsSixRegistersTenMicrosecondsApart)

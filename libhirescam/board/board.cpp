@@ -1,7 +1,7 @@
 // tc120MXSSensorBoard construction and destruction, and the operations this board does not support.
 #include "sensor_board_120mxs.h"
 
-#include <cstdio>
+#include "log.h"
 
 namespace RozEdarur
 {
@@ -31,8 +31,7 @@ tc120MXSSensorBoard::tc120MXSSensorBoard(const std::string& aDevice)
       mRegion(kFullArrayRoi),
       mRegFileObs(this)
 {
-    std::printf("Constructing tc120MXSSensorBoard\n");
-    std::fflush(stdout);
+    LOG(Board, Info) << "Constructing tc120MXSSensorBoard\n";
 }
 
 // Members go in reverse order of declaration: observer, sensor, FPGA, then the two bases. Capture is not stopped,

@@ -1,11 +1,12 @@
 // tc120MXSSensorBoard capture control: start, stop, the trigger mode and the trigger input's Handler.
 #include "board_lock_guard.h"
+#include "board_messages.h"
+#include "log.h"
 #include "sensor_board_120mxs.h"
 
 #include "system.h"
 
 #include <chrono>
-#include <cstdio>
 
 namespace RozEdarur
 {
@@ -49,8 +50,8 @@ int tc120MXSSensorBoard::start()
     }
     if (isCapturing() || !mFpga.resetPipeline(false))
     {
-        std::printf("Error starting capture (failed to get all channels synced)\n");
-        std::fflush(stdout);
+        // On standard output, where the framework's users have always read it.
+        LOG(Board, Info) << board_messages::kSyncError;
         return eeCaptureNotStarted;
     }
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
@@ -130,8 +131,8 @@ bool tc120MXSSensorBoard::GetSkipFrames(bool& aSkip)
 
 void tc120MXSSensorBoard::Handler(unsigned int aPin, unsigned int aValue)
 {
-    std::printf("tc120MXSSensorBoard::Handler: gpio %u notification. currently %u\n", aPin, aValue);
-    std::fflush(stdout);
+    LOG(Board, Info) << board_messages::kGpioNotification << aPin << board_messages::kGpioNotificationValue << aValue
+                     << '\n';
     if (!mCapturing.load() || mTriggerMode.load() != eeExternalTrigger)
     {
         return;

@@ -1,11 +1,11 @@
 // tc120MXSSensorBoard exposure and frame interval, kept consistent with each other and the sensor under the board lock.
 #include "board_lock_guard.h"
+#include "board_messages.h"
+#include "log.h"
 #include "register_file_words.h"
 #include "sensor_board_120mxs.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <stdexcept>
 
 namespace RozEdarur
@@ -54,8 +54,7 @@ int tc120MXSSensorBoard::setExposure(int aExposureMicroS)
 int tc120MXSSensorBoard::getExposure()
 {
     const std::int64_t exposure = mExposure;
-    std::printf("getExposure: %" PRId64 "\n", exposure);
-    std::fflush(stdout);
+    LOG(Board, Info) << board_messages::kGetExposure << exposure << '\n';
     return low32(exposure);
 }
 
@@ -72,8 +71,7 @@ int tc120MXSSensorBoard::setFrameInterval(int aIntervalMicroS)
     const int period = mSensor.getHorizontalPeriod();
     const int rounded = period * (aIntervalMicroS / period);
     const int minimum = getMinFrameIntervalMicroS();
-    std::printf("setFrameInterval min interval: %d\n", minimum);
-    std::fflush(stdout);
+    LOG(Board, Info) << board_messages::kMinFrameInterval << minimum << '\n';
     const int interval = std::max(rounded, minimum);
     updateStatusFMT("setFrameInterval: %d uS", interval);
 

@@ -1,10 +1,10 @@
 // tc120MXSSensorBoard region of interest: validation, the sensor's readout rows and the frame controller's image.
 #include "board_lock_guard.h"
+#include "log.h"
 #include "register_file_words.h"
 #include "sensor_board_120mxs.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace RozEdarur
 {
@@ -32,7 +32,7 @@ bool isValid(const ROI& aRegion)
            aRegion.width % kColumnStep == 0 && aRegion.y % kRowStep == 0 && aRegion.height % kRowStep == 0;
 }
 
-void say(const std::string& aLine) { std::cout << aLine << std::endl; }
+void say(const std::string& aLine) { LOG(Board, Info) << aLine << '\n'; }
 
 }  // namespace
 

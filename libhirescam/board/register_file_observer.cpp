@@ -1,8 +1,8 @@
 // tc120MXSSensorBoard::tcRegFileObs: gain, bias subtraction and vertical binning written through the register file.
+#include "board_messages.h"
+#include "log.h"
 #include "register_file_words.h"
 #include "sensor_board_120mxs.h"
-
-#include <cstdio>
 
 namespace RozEdarur
 {
@@ -22,8 +22,7 @@ std::int32_t rescaled(std::int32_t aRows, std::uint32_t aFrom, std::uint32_t aTo
 
 void tc120MXSSensorBoard::tcRegFileObs::update(tsUpdate aNotification)
 {
-    std::printf("tcRegFileObs::update register: %u\n", static_cast<unsigned>(aNotification.address));
-    std::fflush(stdout);
+    LOG(Board, Info) << board_messages::kRegisterNotification << static_cast<unsigned>(aNotification.address) << '\n';
     if (aNotification.kind != eeRegisterWrite)
     {
         return;

@@ -2,8 +2,7 @@
 #include "canon120_frame_ctrl.h"
 
 #include "frame_ctrl_registers.h"
-
-#include <iostream>
+#include "log.h"
 
 namespace reg = frame_ctrl;
 
@@ -93,31 +92,26 @@ void tcCanon120FrameCtrl::setBiasSubtract(unsigned aValue) { mWindow.write(reg::
 
 void tcCanon120FrameCtrl::dumpRegisters()
 {
-    std::ostream& out = std::cout;
-    out << "FPGA register dump" << std::endl;
-    out << "Core enabled:\t" << readCoreEnabled() << std::endl;
-    out << std::hex;
-    out << "Core ID:\t0x" << readCoreId() << std::endl;
-    out << "Core Rev:\t0x" << readCoreRev() << std::endl;
-    out << "Core Caps:\t0x" << readCoreCaps() << std::endl;
+    LOG(Fpga, Debug) << "FPGA register dump\n";
+    LOG(Fpga, Debug) << "Core enabled:\t" << readCoreEnabled() << '\n';
+    LOG(Fpga, Debug) << std::hex << "Core ID:\t0x" << readCoreId() << '\n';
+    LOG(Fpga, Debug) << std::hex << "Core Rev:\t0x" << readCoreRev() << '\n';
+    LOG(Fpga, Debug) << std::hex << "Core Caps:\t0x" << readCoreCaps() << '\n';
     const tsStatus status = readStatus();
-    out << "Status: Aligned " << status.aligned << " Locked " << status.locked << std::endl;
-    out << "Lane Inversion:\t0x" << readLaneInversion() << std::endl;
-    out << "Irq Flags:\t0x" << readIrqFlags() << std::endl;
-    out << "Irq Mask:\t0x" << readIrqMask() << std::endl;
-    out << std::dec;
+    LOG(Fpga, Debug) << std::hex << "Status: Aligned " << status.aligned << " Locked " << status.locked << '\n';
+    LOG(Fpga, Debug) << std::hex << "Lane Inversion:\t0x" << readLaneInversion() << '\n';
+    LOG(Fpga, Debug) << std::hex << "Irq Flags:\t0x" << readIrqFlags() << '\n';
+    LOG(Fpga, Debug) << std::hex << "Irq Mask:\t0x" << readIrqMask() << '\n';
     const tsResolutionConfig resolution = readRoiResCntConfig();
-    out << "Roi Res Cnt Cfg:\tH: " << resolution.height << " W: " << resolution.width << std::endl;
+    LOG(Fpga, Debug) << "Roi Res Cnt Cfg:\tH: " << resolution.height << " W: " << resolution.width << '\n';
     const tsBlankOffsetConfig blank = readBlankOffsetConfig();
-    out << "Blank Cfg:\tV: " << blank.vertical << " H: " << blank.horizontal << std::endl;
+    LOG(Fpga, Debug) << "Blank Cfg:\tV: " << blank.vertical << " H: " << blank.horizontal << '\n';
     const tsRoiConfig roi = readRoiConfig();
-    out << "ROI Cfg:\tx: " << roi.x << " y: " << roi.y << std::endl;
-    out << std::hex;
-    out << "DPA Reset:\t0x" << readDPAReset() << std::endl;
-    out << "DPA Fifo Reset:\t0x" << readDPAFifoReset() << std::endl;
-    out << "DPA Hold:\t0x" << readDPAHold() << std::endl;
-    out << "DPA Lock:\t0x" << readDPALock() << std::endl;
-    out << "Write Faults:\t0x" << readWriteFaults() << std::endl;
-    out << "Bias Subtract:\t0x" << readBiasSubtract() << std::endl;
-    out << std::dec;
+    LOG(Fpga, Debug) << "ROI Cfg:\tx: " << roi.x << " y: " << roi.y << '\n';
+    LOG(Fpga, Debug) << std::hex << "DPA Reset:\t0x" << readDPAReset() << '\n';
+    LOG(Fpga, Debug) << std::hex << "DPA Fifo Reset:\t0x" << readDPAFifoReset() << '\n';
+    LOG(Fpga, Debug) << std::hex << "DPA Hold:\t0x" << readDPAHold() << '\n';
+    LOG(Fpga, Debug) << std::hex << "DPA Lock:\t0x" << readDPALock() << '\n';
+    LOG(Fpga, Debug) << std::hex << "Write Faults:\t0x" << readWriteFaults() << '\n';
+    LOG(Fpga, Debug) << std::hex << "Bias Subtract:\t0x" << readBiasSubtract() << '\n';
 }

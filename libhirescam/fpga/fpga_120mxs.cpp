@@ -1,7 +1,8 @@
 // tc120MXSFpga: constructs the board's cores in map order and reports, resets and dumps them.
 #include "fpga_120mxs.h"
 
-#include <iostream>
+#include "log.h"
+
 #include <sstream>
 
 namespace
@@ -88,16 +89,15 @@ std::string tc120MXSFpga::getSysId() const
 
 void tc120MXSFpga::dumpRegisters()
 {
-    std::cout << "Fpga sys id: " << getSysId() << std::endl;
+    LOG(Fpga, Debug) << "Fpga sys id: " << getSysId() << '\n';
     // The PLL window is not reported by initialize(), so the dump must not rely on it being mapped.
     if (mPll->ok())
     {
-        std::cout << "Pll 0xC0 = 0x" << std::hex << mPll->read(kPllDumpRegister * sizeof(std::uint32_t)) << std::dec
-                  << std::endl;
+        LOG(Fpga, Debug) << "Pll 0xC0 = 0x" << std::hex << mPll->read(kPllDumpRegister * sizeof(std::uint32_t)) << '\n';
     }
     else
     {
-        std::cout << "Pll 0xC0 not mapped" << std::endl;
+        LOG(Fpga, Debug) << "Pll 0xC0 not mapped\n";
     }
     mFrameCtrl.dumpRegisters();
     mPwm.dumpRegisters();

@@ -2,11 +2,11 @@
 #include "canon120_frame_ctrl.h"
 
 #include "frame_ctrl_registers.h"
+#include "log.h"
 #include "system.h"
 
 #include <cerrno>
 #include <ctime>
-#include <iostream>
 
 namespace reg = frame_ctrl;
 
@@ -74,13 +74,13 @@ bool tcCanon120FrameCtrl::lockPll()
         readPollTimeout([this] { return readStatus().locked; }, [](bool aLocked) { return aLocked; }, kPllPollNs,
                         [](bool, int aTries)
                         {
-                            std::cout << "Locked " << 0 << std::endl;
-                            std::cout << " tries: " << aTries << std::endl;
+                            LOG(Link, Info) << "Locked " << 0 << '\n';
+                            LOG(Link, Info) << " tries: " << aTries << '\n';
                         });
-    std::cout << " Locked " << locked << std::endl;
+    LOG(Link, Info) << " Locked " << locked << '\n';
     if (!locked)
     {
-        std::cerr << "PLL failed to lock" << std::endl;
+        LOG(Link, Error) << "PLL failed to lock\n";
     }
     return locked;
 }
@@ -94,11 +94,11 @@ bool tcCanon120FrameCtrl::lockDpa()
     const unsigned lock = readPollTimeout(
         [this] { return readDPALock(); }, [](unsigned aLock) { return aLock == reg::kAllLanes; }, kDpaPollNs,
         [](unsigned aLock, int aTries)
-        { std::cout << "DPA Lock: " << std::hex << aLock << std::dec << " tries: " << aTries << std::endl; });
-    std::cout << "DPA Lock: " << std::hex << lock << std::dec << std::endl;
+        { LOG(Link, Info) << "DPA Lock: " << std::hex << aLock << std::dec << " tries: " << aTries << '\n'; });
+    LOG(Link, Info) << "DPA Lock: " << std::hex << lock << '\n';
     if (lock != reg::kAllLanes)
     {
-        std::cerr << "DPA failed to lock" << std::endl;
+        LOG(Link, Error) << "DPA failed to lock\n";
         return false;
     }
     setDPAFifoReset(0);
@@ -108,18 +108,13 @@ bool tcCanon120FrameCtrl::lockDpa()
 
 bool tcCanon120FrameCtrl::alignWords()
 {
-    const bool aligned =
-        readPollTimeout([this] { return readStatus().aligned; }, [](bool aAligned) { return aAligned; }, kAlignPollNs,
-                        [](bool, int aTries)
-                        {
-                            std::cout << "Deserializer Status:   "
-                                      << "Not Aligned"
-                                      << " tries: " << aTries << std::endl;
-                        });
-    std::cout << " Aligned " << aligned << std::endl;
+    const bool aligned = readPollTimeout(
+        [this] { return readStatus().aligned; }, [](bool aAligned) { return aAligned; }, kAlignPollNs,
+        [](bool, int aTries) { LOG(Link, Info) << "Deserializer Status:   Not Aligned tries: " << aTries << '\n'; });
+    LOG(Link, Info) << " Aligned " << aligned << '\n';
     if (!aligned)
     {
-        std::cerr << "Not Aligned" << std::endl;
+        LOG(Link, Error) << "Not Aligned\n";
     }
     return aligned;
 }

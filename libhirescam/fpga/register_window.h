@@ -10,8 +10,8 @@
 class tcRegisterWindow : public tcCoreWindow
 {
 public:
-    // Maps aCount registers from physical address aBase (any 4-byte alignment). Failures are reported with
-    // perror ("/dev/mem" or "mmap") and leave ok() false; nothing throws.
+    // Maps aCount registers from physical address aBase (any 4-byte alignment). Failures are logged in
+    // perror's form ("/dev/mem" or "mmap") and leave ok() false; nothing throws.
     tcRegisterWindow(std::uint32_t aBase, std::uint32_t aCount)
         : tcCoreWindow(aBase, std::size_t{aCount} * sizeof(std::uint32_t))
     {

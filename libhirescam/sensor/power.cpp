@@ -1,18 +1,19 @@
 // tc120MXS construction, power-up with the supply check, power-down, and GPIO lookup by device-tree name.
 #include "ini_reader.h"
+#include "log.h"
+#include "sensor_messages.h"
 #include "system.h"
 #include "tc120mxs.h"
 
 #include <array>
-#include <iostream>
 #include <stdexcept>
 
 namespace
 {
 
-const char* const kConstructor = "tc120MXS::tc120MXS(std::__cxx11::string)";
-const char* const kPowerUp = "int tc120MXS::powerUp()";
-const char* const kPowerDown = "void tc120MXS::powerDown()";
+using sensor_messages::kConstructor;
+using sensor_messages::kPowerDown;
+using sensor_messages::kPowerUp;
 
 // Supply-check converter on the board: I2C bus 1, address 0x49, 2.5 V reference.
 constexpr int kAdcBus = 1;
@@ -81,10 +82,10 @@ int GetPinFromDTName(const char* apName)
     const int pin = Corvid::tcGpio::GetPinFromDTName(apName);
     if (pin < 0)
     {
-        std::cerr << "ERROR: GPIO " << apName << " not found in DT" << std::endl;
+        LOG(Power, Error) << "ERROR: GPIO " << apName << " not found in DT\n";
         return pin;
     }
-    std::cout << "GPIO " << apName << "\t\t" << pin << std::endl;
+    LOG(Power, Info) << "GPIO " << apName << "\t\t" << pin << '\n';
     return pin;
 }
 
@@ -93,30 +94,30 @@ tc120MXS::tc120MXS(const std::string& aSpiPath)
       mSpi(aSpiPath),
       mRegisterLock(true)
 {
-    std::cout << kConstructor << ": Constructing tc120MXS" << std::endl;
-    std::cout << kConstructor << ": Exporting/configuring120MXS control GPIOs" << std::endl;
+    LOG(Power, Info) << kConstructor << ": Constructing tc120MXS\n";
+    LOG(Power, Info) << kConstructor << ": Exporting/configuring120MXS control GPIOs\n";
     mReset = outputLine("XRESET");
     mClockEnable = outputLine("MCLK_ENABLE");
-    std::cout << kConstructor << ": Configuring voltage check ADC..." << std::flush;
+    LOG(Power, Info) << kConstructor << ": Configuring voltage check ADC...";
     mAdc.SetPowerDown(false);
     mAdc.SetInternalReference(true);
-    std::cout << kConstructor << ": Done!" << std::endl;
+    LOG(Power, Info) << kConstructor << ": Done!\n";
 }
 
 tc120MXS::~tc120MXS() = default;
 
 int tc120MXS::powerUp()
 {
-    std::cout << kPowerUp << ": Opening spidev..." << std::flush;
+    LOG(Power, Info) << kPowerUp << ": Opening spidev...";
     const bool open = mSpi.isOpen();
-    std::cout << kPowerUp << ": Done!" << std::endl;
-    std::cout << kPowerUp << ": Configuring spidev..." << std::flush;
+    LOG(Power, Info) << kPowerUp << ": Done!\n";
+    LOG(Power, Info) << kPowerUp << ": Configuring spidev...";
     if (!open)
     {
         throw std::runtime_error("Failed to open spidev");
     }
     tsSPIConfiguration configuration = mSpi.getConfiguration();
-    std::cout << kPowerUp << "Setting bits to 8" << std::endl;
+    LOG(Power, Info) << kPowerUp << "Setting bits to 8\n";
     configuration.mode = kSpiMode;
     configuration.lsbFirst = 0;
     configuration.bitsPerWord = kSpiBitsPerWord;
@@ -125,10 +126,10 @@ int tc120MXS::powerUp()
     {
         return 1;
     }
-    std::cout << kPowerUp << ": Done!" << std::endl;
+    LOG(Power, Info) << kPowerUp << ": Done!\n";
 
     const INIReader limits(kLimitFile);
-    std::cout << kPowerUp << ": toggling power supplies on" << std::endl;
+    LOG(Power, Info) << kPowerUp << ": toggling power supplies on\n";
     platform::tcSystem& system = platform::sys();
     mClockEnable.SetValue(0);
     mReset.SetValue(0);
@@ -136,7 +137,7 @@ int tc120MXS::powerUp()
     mReset.SetValue(1);
     system.usleep(kResetReleaseUs);
 
-    std::cout << kPowerUp << ": Verifying voltages..." << std::endl;
+    LOG(Power, Info) << kPowerUp << ": Verifying voltages...\n";
     float discarded = 0.0F;
     mAdc.Volts(0, discarded, true);
     system.usleep(kAdcSettleUs);
@@ -145,7 +146,7 @@ int tc120MXS::powerUp()
     {
         float reading = 0.0F;
         mAdc.Volts(static_cast<int>(channel), reading, true);
-        std::cout << kSupplies[channel].name << ": " << static_cast<double>(reading) << std::endl;
+        LOG(Power, Info) << kSupplies[channel].name << ": " << static_cast<double>(reading) << '\n';
         good = withinLimits(limits, kSupplies[channel], reading) && good;
     }
     return good ? 0 : -4;
@@ -153,7 +154,7 @@ int tc120MXS::powerUp()
 
 void tc120MXS::powerDown()
 {
-    std::cout << kPowerDown << ": Powering down..." << std::flush;
+    LOG(Power, Info) << kPowerDown << ": Powering down...";
     mReset.SetValue(0);
-    std::cout << "Done!" << std::endl;
+    LOG(Power, Info) << "Done!\n";
 }

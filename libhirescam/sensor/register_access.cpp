@@ -1,9 +1,9 @@
 // tc120MXS register access: SPI write frames, the shadow copy and its bit fields, under the register lock.
+#include "log.h"
 #include "register_lock.h"
+#include "sensor_messages.h"
 #include "spi_frame.h"
 #include "tc120mxs.h"
-
-#include <iostream>
 
 namespace
 {
@@ -17,7 +17,8 @@ std::uint32_t& shadowEntry(std::map<std::uint16_t, std::uint32_t>& aShadow, std:
     {
         return found->second;
     }
-    std::cerr << "Warning: " << apOperation << " called but register: " << aAddress << " was not in shadow register";
+    LOG(Sensor, Warning) << "Warning: " << apOperation << " called but register: " << aAddress
+                         << " was not in shadow register";
     return aShadow[aAddress];
 }
 
@@ -37,8 +38,8 @@ bool tc120MXS::writeRegisterUnlocked(std::uint16_t aAddress, std::uint32_t aValu
     if (!sent)
     {
         // The device has said why; this names the register whose shadow value the sensor did not get.
-        std::cerr << "void tc120MXS::writeRegisterUnlocked(uint16_t, uint32_t): register " << aAddress
-                  << " not sent to the sensor" << std::endl;
+        LOG(Sensor, Error) << sensor_messages::kWriteRegister << ": register " << aAddress
+                           << " not sent to the sensor\n";
         mLastUnsentRegister = aAddress;
     }
     // Kept even so: later field writes build on the value meant for the sensor and send it again.

@@ -1,18 +1,19 @@
 // tc120MXS register scripts: hexadecimal register writes and delays played to the sensor under the register lock.
 #include "board_file.h"
+#include "log.h"
 #include "register_lock.h"
+#include "sensor_messages.h"
 #include "system.h"
 #include "tc120mxs.h"
 
 #include <exception>
-#include <iostream>
 #include <sstream>
 
 namespace
 {
 
-const char* const kInitRegisters = "void tc120MXS::SensorInitRegisters()";
-const char* const kFromFile = "void tc120MXS::writeRegistersFromFile(const string&)";
+using sensor_messages::kFromFile;
+using sensor_messages::kInitRegisters;
 const char* const kInitScript = "120MXS_registers.txt";
 
 constexpr std::uint16_t kDelayAddress = 0x400;  // a script line with this address waits instead of writing
@@ -62,10 +63,9 @@ tsScriptLine parseScriptLine(const std::string& aText)
 
 void reportRejectedLine(const std::string& aPath, int aNumber, const std::string& aText, const tsScriptLine& aLine)
 {
-    std::cerr << std::endl;
-    std::cerr << "Error writing registers: " << aPath << " " << aNumber << ": " << aText << "\n"
-              << "eof: " << aLine.eof << " good: " << aLine.good << " fail: " << aLine.fail << " bad: " << aLine.bad
-              << std::endl;
+    LOG(Sensor, Error) << "\nError writing registers: " << aPath << " " << aNumber << ": " << aText << "\n"
+                       << "eof: " << aLine.eof << " good: " << aLine.good << " fail: " << aLine.fail
+                       << " bad: " << aLine.bad << '\n';
 }
 
 }  // namespace
@@ -74,9 +74,9 @@ void tc120MXS::SensorInitRegisters()
 {
     mClockEnable.SetValue(1);
     platform::sys().usleep(kClockStartUs);
-    std::cout << kInitRegisters << ": Configuring initial settings " << std::flush;
+    LOG(Sensor, Info) << kInitRegisters << ": Configuring initial settings ";
     writeRegistersFromFile(kInitScript);
-    std::cout << kInitRegisters << ": Done!" << std::endl;
+    LOG(Sensor, Info) << kInitRegisters << ": Done!\n";
 }
 
 void tc120MXS::writeRegistersFromFile(const std::string& aPath)
@@ -84,12 +84,11 @@ void tc120MXS::writeRegistersFromFile(const std::string& aPath)
     // Held for the whole script, delays included, so no other write falls between two of its lines.
     tcRegisterLockGuard guard(mRegisterLock);
     const platform::tsBoardFile file = platform::readBoardFile(aPath, kScriptSizeLimit);
-    std::cout << std::endl;
-    std::cout << kFromFile << "File: " << aPath << std::endl;
+    LOG(Sensor, Info) << '\n' << kFromFile << "File: " << aPath << '\n';
     // A missing script is no error (the sensor stays unconfigured); one that is not a script file is said so.
     if (file.status == platform::tsBoardFile::eeRefused)
     {
-        std::cerr << kFromFile << ": " << aPath << ": " << file.error << std::endl;
+        LOG(Sensor, Error) << kFromFile << ": " << aPath << ": " << file.error << '\n';
     }
     std::istringstream script(file.text);
 
@@ -116,7 +115,7 @@ void tc120MXS::writeRegistersFromFile(const std::string& aPath)
             platform::sys().usleep(line.value);
             continue;
         }
-        std::cout << std::hex << line.address << ": " << line.value << std::dec << std::endl;
+        LOG(Sensor, Info) << std::hex << line.address << ": " << line.value << '\n';
         writeRegisterUnlocked(line.address, line.value);
     }
 }

@@ -1,16 +1,16 @@
 // tc120MXS timing, exposure, readout window and mode fields, each change one field write of the shadow copy.
+#include "log.h"
+#include "sensor_messages.h"
 #include "system.h"
 #include "tc120mxs.h"
 #include "timing_tables.h"
-
-#include <iostream>
 
 using namespace sensor120mxs;
 
 namespace
 {
 
-const char* const kSetExposure = "RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds)";
+using sensor_messages::kSetExposure;
 constexpr int kAccepted = RozEdarur::eeSuccess;
 constexpr int kRefused = RozEdarur::eeArgumentOutOfRange;
 
@@ -118,8 +118,7 @@ int tc120MXS::setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow)
 {
     const auto start = static_cast<std::uint16_t>(aStartRow + kFirstSensorRow);
     const auto end = static_cast<std::uint16_t>(aEndRow + kFirstSensorRow);
-    std::cout << "setROIArea"
-              << " start row : " << start << " end row : " << end << std::endl;
+    LOG(Sensor, Info) << "setROIArea start row : " << start << " end row : " << end << '\n';
     const std::uint32_t firstGroup = start / kRowsPerGroup;
     const std::uint32_t endGroup = (end + 1U) / kRowsPerGroup;
     if (firstGroup < kFirstRowGroup || firstGroup >= kRowGroups || firstGroup >= endGroup || endGroup > kRowGroups)
@@ -128,8 +127,7 @@ int tc120MXS::setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow)
     }
     const std::uint32_t rowS = firstGroup * kRowsPerGroup;
     const std::uint32_t rowE = endGroup * kRowsPerGroup - 1U;
-    std::cout << "setROIArea"
-              << " RowS: " << rowS << " RowE: " << rowE << std::endl;
+    LOG(Sensor, Info) << "setROIArea RowS: " << rowS << " RowE: " << rowE << '\n';
     return sentOrNot(setRegisterField(kReadoutWindowField, rowS + rowE * kReadoutEndMultiplier));
 }
 
@@ -158,14 +156,14 @@ int tc120MXS::setFrameInterval(std::chrono::microseconds aInterval)
 
 RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds aRequested)
 {
-    std::cout << kSetExposure << ": " << aRequested.count() << std::endl;
+    LOG(Sensor, Info) << kSetExposure << ": " << aRequested.count() << '\n';
     const float line = lineTime();
     bool sent = true;
     std::int32_t startLine =
         line > 0.0F ? roundToLine(static_cast<float>(mFrameInterval.count() - aRequested.count()) / line) : 0;
     if (startLine <= 0)
     {
-        std::cout << kSetExposure << ": Limiting exposure: exposure duration: " << std::endl;
+        LOG(Sensor, Info) << kSetExposure << ": Limiting exposure: exposure duration: \n";
         mCaptureFrameState = eeFrameStateFullInterval;
         sent = setExposureStartLine(kNoExposureStartLine) != kNotSent;
         mExposure = mFrameInterval;
@@ -173,7 +171,7 @@ RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds aRequested
     else
     {
         const auto rowE = static_cast<std::int32_t>(getRegisterField(kReadoutEndField));
-        std::cout << kSetExposure << "start line:" << startLine << " roiend: " << rowE << std::endl;
+        LOG(Sensor, Info) << kSetExposure << "start line:" << startLine << " roiend: " << rowE << '\n';
         mCaptureFrameState = eeFrameStateStartLine;
         if (rowE - startLine < kStartLinesBeforeEnd)
         {
@@ -182,7 +180,7 @@ RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds aRequested
         // A start line the field cannot hold is refused and the old one stays; only a lost write is reported.
         sent = setExposureStartLine(static_cast<std::uint16_t>(startLine)) != kNotSent;
         mExposure = std::chrono::microseconds(exposureMicroseconds(mFrameInterval.count(), startLine, line));
-        std::cout << kSetExposure << " after: " << mExposure.count() << std::endl;
+        LOG(Sensor, Info) << kSetExposure << " after: " << mExposure.count() << '\n';
     }
     if (getFrameState() != eeFrameStateIdle)
     {

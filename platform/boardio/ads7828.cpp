@@ -1,6 +1,7 @@
 // Corvid::tcADS7828: one conversion is a write of the command byte and a read of the two result bytes.
 #include "ads7828.h"
 
+#include "log.h"
 #include "system.h"
 
 #include <fcntl.h>
@@ -8,8 +9,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <iostream>
 
 namespace Corvid
 {
@@ -36,13 +35,13 @@ tcADS7828::tcADS7828(int aBus, int aAddress, float aReference)
     mDescriptor = system.open(mPath.c_str(), O_RDWR);
     if (mDescriptor < 0)
     {
-        std::perror(mPath.c_str());
+        platform::logSystemError(platform::teLogCategory::eeAdc, mPath.c_str());
         return;
     }
     // I2C_SLAVE takes the address itself as its argument.
     if (system.ioctl(mDescriptor, I2C_SLAVE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(aAddress))) < 0)
     {
-        std::perror(mPath.c_str());
+        platform::logSystemError(platform::teLogCategory::eeAdc, mPath.c_str());
         system.close(mDescriptor);
         mDescriptor = -1;
     }
@@ -75,13 +74,13 @@ int tcADS7828::Volts(int aChannel, float& aVolts, bool aSingleEnded)
 {
     if (aChannel < 0 || aChannel >= kChannels)
     {
-        std::cerr << "tcADS7828: no channel " << aChannel << std::endl;
+        LOG(Adc, Error) << "tcADS7828: no channel " << aChannel << '\n';
         return -1;
     }
     if (mDescriptor < 0)
     {
         errno = EBADF;
-        std::perror(mPath.c_str());
+        platform::logSystemError(platform::teLogCategory::eeAdc, mPath.c_str());
         return -1;
     }
     platform::tcSystem& system = platform::sys();
@@ -89,7 +88,7 @@ int tcADS7828::Volts(int aChannel, float& aVolts, bool aSingleEnded)
     std::uint8_t result[2] = {};
     if (system.write(mDescriptor, &command, 1) != 1 || system.read(mDescriptor, result, sizeof result) != 2)
     {
-        std::perror(mPath.c_str());
+        platform::logSystemError(platform::teLogCategory::eeAdc, mPath.c_str());
         return -1;
     }
     const unsigned code = ((result[0] & 0x0FU) << 8) | result[1];

@@ -10,7 +10,7 @@ namespace Corvid
 class tcADS7828
 {
 public:
-    // Opens /dev/i2c-<aBus> and selects the converter at aAddress; failures are reported with perror and make
+    // Opens /dev/i2c-<aBus> and selects the converter at aAddress; failures are logged in perror's form and make
     // every conversion fail. aReference is the reference voltage in volts that a full-scale code stands for.
     tcADS7828(int aBus, int aAddress, float aReference);
     ~tcADS7828();

@@ -1,12 +1,12 @@
 // GPIO lines by device-tree name on the system-call seam (libgpiod in the Linux backend).
 #include "gpio.h"
 
+#include "log.h"
 #include "system.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <iostream>
+#include <string>
 
 namespace Corvid
 {
@@ -19,10 +19,9 @@ bool isLine(unsigned aPin) { return aPin <= static_cast<unsigned>(INT_MAX); }
 void reportFailure(const char* apOperation, int aPin)
 {
     const int error = errno;
-    std::cerr << "GPIO " << aPin << ": " << apOperation << " failed: ";
-    std::cerr.flush();
+    const std::string what = "GPIO " + std::to_string(aPin) + ": " + apOperation + " failed";
     errno = error;
-    std::perror(nullptr);
+    platform::logSystemError(platform::teLogCategory::eeGpio, what.c_str());
 }
 
 }  // namespace
@@ -41,7 +40,7 @@ int tcGpio::SetEdge(unsigned aPin, unsigned aEdge, unsigned aMode)
 {
     if (!isLine(aPin))
     {
-        std::cerr << "GPIO " << static_cast<int>(aPin) << ": not a line, edge not set" << std::endl;
+        LOG(Gpio, Error) << "GPIO " << static_cast<int>(aPin) << ": not a line, edge not set\n";
         return -1;
     }
     platform::tcSystem& system = platform::sys();
@@ -135,7 +134,7 @@ bool tcGpioSingle::usable(const char* apOperation) const
 {
     if (mPin < 0)
     {
-        std::cerr << "GPIO line not found: " << apOperation << " refused" << std::endl;
+        LOG(Gpio, Error) << "GPIO line not found: " << apOperation << " refused\n";
         return false;
     }
     return true;

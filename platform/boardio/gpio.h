@@ -63,9 +63,9 @@ public:
     // A negative line number (a name that was not found) gives an object that refuses to drive anything.
     explicit tcGpioSingle(unsigned aPin);
 
-    // aOutput 1 requests the line as an output starting at aValue, 0 as an input. 0, or -1 (reported on stderr).
+    // aOutput 1 requests the line as an output starting at aValue, 0 as an input. 0, or -1 (logged as an error).
     int SetDirection(unsigned aOutput, unsigned aValue);
-    // Drives an output line: 0, or -1 (reported on stderr).
+    // Drives an output line: 0, or -1 (logged as an error).
     int SetValue(unsigned aValue);
     // The level of a requested line, or -1.
     int GetValue() const;

@@ -1,8 +1,9 @@
 // tcMutex: robust, so a thread that dies holding it does not block the others for ever.
 #include "mutex.h"
 
+#include "log.h"
+
 #include <cerrno>
-#include <cstdio>
 
 tcMutex::tcMutex(bool aRecursive)
     : mMutex()
@@ -28,7 +29,7 @@ int tcMutex::lock()
     if (recovered != 0)
     {
         errno = recovered;
-        std::perror("pthread_mutex_consistent failed");
+        platform::logSystemError(platform::teLogCategory::eeMutex, "pthread_mutex_consistent failed");
         return recovered;
     }
     return 0;

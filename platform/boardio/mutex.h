@@ -14,7 +14,7 @@ public:
 
     // The mutex itself, for owners that call pthread_mutex_lock and pthread_mutex_unlock on it.
     pthread_mutex_t* native() { return &mMutex; }
-    // Locks; a mutex whose owner died holding it is made consistent again (failure reported with perror).
+    // Locks; a mutex whose owner died holding it is made consistent again (a failure is logged in perror's form).
     // 0, or the error of the lock call.
     int lock();
     int unlock();

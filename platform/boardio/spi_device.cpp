@@ -1,13 +1,13 @@
 // tcSPIDevice on spidev ioctls, through the system-call seam.
 #include "spi_device.h"
 
+#include "log.h"
 #include "system.h"
 
 #include <fcntl.h>
 #include <linux/spi/spidev.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 tcSPIDevice::tcSPIDevice(std::string aPath)
@@ -18,7 +18,7 @@ tcSPIDevice::tcSPIDevice(std::string aPath)
     mDescriptor = platform::sys().open(mPath.c_str(), O_RDWR);
     if (mDescriptor < 0)
     {
-        std::perror(mPath.c_str());
+        platform::logSystemError(platform::teLogCategory::eeSpi, mPath.c_str());
     }
 }
 
@@ -41,7 +41,7 @@ tsSPIConfiguration tcSPIDevice::getConfiguration()
         system.ioctl(mDescriptor, SPI_IOC_RD_BITS_PER_WORD, &configuration.bitsPerWord) < 0 ||
         system.ioctl(mDescriptor, SPI_IOC_RD_MAX_SPEED_HZ, &configuration.speedHz) < 0)
     {
-        std::perror(mPath.c_str());
+        platform::logSystemError(platform::teLogCategory::eeSpi, mPath.c_str());
     }
     mConfiguration = configuration;
     return configuration;
@@ -55,7 +55,7 @@ bool tcSPIDevice::setConfiguration(tsSPIConfiguration& aConfiguration)
         system.ioctl(mDescriptor, SPI_IOC_WR_BITS_PER_WORD, &aConfiguration.bitsPerWord) < 0 ||
         system.ioctl(mDescriptor, SPI_IOC_WR_MAX_SPEED_HZ, &aConfiguration.speedHz) < 0)
     {
-        std::perror(mPath.c_str());
+        platform::logSystemError(platform::teLogCategory::eeSpi, mPath.c_str());
         return false;
     }
     mConfiguration = aConfiguration;
@@ -67,7 +67,7 @@ long tcSPIDevice::write(char* apData, long aLength)
     if (apData == nullptr || aLength < 0)
     {
         errno = EINVAL;
-        std::perror(mPath.c_str());
+        platform::logSystemError(platform::teLogCategory::eeSpi, mPath.c_str());
         return -1;
     }
     spi_ioc_transfer transfer{};
@@ -78,7 +78,7 @@ long tcSPIDevice::write(char* apData, long aLength)
     const int sent = platform::sys().ioctl(mDescriptor, SPI_IOC_MESSAGE(1), &transfer);
     if (sent < 0)
     {
-        std::perror(mPath.c_str());
+        platform::logSystemError(platform::teLogCategory::eeSpi, mPath.c_str());
         return -1;
     }
     return sent;

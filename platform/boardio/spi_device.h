@@ -16,7 +16,7 @@ struct tsSPIConfiguration
 class tcSPIDevice
 {
 public:
-    // Opens the node; a node that cannot be opened is reported with perror and leaves the device closed.
+    // Opens the node; a node that cannot be opened is logged in perror's form and leaves the device closed.
     explicit tcSPIDevice(std::string aPath);
     ~tcSPIDevice();
     tcSPIDevice(const tcSPIDevice&) = delete;

@@ -1,10 +1,11 @@
 // tcBoardLockGuard: holds a board's robust lock for one scope, taking it over when its previous owner died.
 #pragma once
 
+#include "log.h"
+
 #include <pthread.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace RozEdarur
 {
@@ -18,7 +19,7 @@ public:
         : m_mutex(mutex)
     {
         if (pthread_mutex_lock(&m_mutex) == EOWNERDEAD && pthread_mutex_consistent(&m_mutex) != 0)
-            std::perror("pthread_mutex_consistent failed");
+            platform::logSystemError(platform::teLogCategory::eeFramework, "pthread_mutex_consistent failed");
     }
     ~tcBoardLockGuard() { pthread_mutex_unlock(&m_mutex); }
     tcBoardLockGuard(const tcBoardLockGuard&) = delete;

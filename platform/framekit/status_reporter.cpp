@@ -1,15 +1,15 @@
-// Default status reporter writing to standard output.
+// Default status reporter writing to standard output through the log.
 #include "status_reporter.h"
 
-#include <cstdio>
+#include "log.h"
 
 namespace RozEdarur
 {
 
 void tcStdoutStatusReporter::report(teStatus level, const std::string& text)
 {
-    std::printf("status %d: %s\n", static_cast<int>(level), text.c_str());
-    std::fflush(stdout);
+    // As "%s" printed it: up to the first NUL.
+    LOG(Framework, Info) << "status " << static_cast<int>(level) << ": " << text.c_str() << '\n';
 }
 
 }  // namespace RozEdarur

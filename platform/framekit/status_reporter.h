@@ -22,7 +22,7 @@ public:
     virtual void report(teStatus level, const std::string& text) = 0;
 };
 
-// Default reporter: one line "status <level>: <text>" on standard output, flushed.
+// Default reporter: one line "status <level>: <text>" on the log, at Info level (standard output).
 class tcStdoutStatusReporter : public tcStatusReporter
 {
 public:

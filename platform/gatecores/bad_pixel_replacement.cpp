@@ -4,8 +4,7 @@
 #include "bad_pixel_map.h"
 #include "board_file.h"
 #include "core_registers.h"
-
-#include <iostream>
+#include "log.h"
 
 namespace bad = gatecores::bad_pixel;
 
@@ -52,7 +51,7 @@ bool tcBadPixelReplacement::setData(const std::string& aData)
         const platform::tsBoardFile file = platform::readBoardFile(aData, kMapFileSizeLimit);
         if (file.status != platform::tsBoardFile::eeRead)
         {
-            std::cerr << aData << ": " << file.error << std::endl;
+            LOG(BadPixel, Error) << aData << ": " << file.error << '\n';
             return false;
         }
         text = file.text;
@@ -61,7 +60,7 @@ bool tcBadPixelReplacement::setData(const std::string& aData)
                                                    static_cast<std::uint32_t>(mSensor.height), bad::kMapCapacity);
     if (!map.error.empty())
     {
-        std::cerr << "tcBadPixelReplacement: bad pixel map refused: " << map.error << std::endl;
+        LOG(BadPixel, Error) << "tcBadPixelReplacement: bad pixel map refused: " << map.error << '\n';
         return false;
     }
     // Replacement stops while the map changes, so the core never walks a half-written map.
@@ -97,15 +96,13 @@ int tcBadPixelReplacement::onState() const { return (mCore.read(bad::kControl) &
 
 void tcBadPixelReplacement::dumpRegisters()
 {
-    std::cout << "Bad pixel replacement register dump" << std::endl;
-    std::cout << std::hex;
-    std::cout << "Control:\t0x" << mCore.read(bad::kControl) << std::endl;
-    std::cout << "Status:\t0x" << mCore.read(bad::kStatus) << std::endl;
-    std::cout << "Map Address:\t0x" << mReader.read(bad::kMapAddress) << std::endl;
-    std::cout << std::dec;
-    std::cout << "Map Count:\t" << mReader.read(bad::kMapCount) << std::endl;
-    std::cout << "Origin:\ty: " << (mRegion.read(bad::kOrigin) >> 16)
-              << " x: " << (mRegion.read(bad::kOrigin) & 0xFFFFU) << std::endl;
-    std::cout << "Size:\tH: " << (mRegion.read(bad::kSize) >> 16) << " W: " << (mRegion.read(bad::kSize) & 0xFFFFU)
-              << std::endl;
+    LOG(BadPixel, Debug) << "Bad pixel replacement register dump\n";
+    LOG(BadPixel, Debug) << std::hex << "Control:\t0x" << mCore.read(bad::kControl) << '\n';
+    LOG(BadPixel, Debug) << std::hex << "Status:\t0x" << mCore.read(bad::kStatus) << '\n';
+    LOG(BadPixel, Debug) << std::hex << "Map Address:\t0x" << mReader.read(bad::kMapAddress) << '\n';
+    LOG(BadPixel, Debug) << "Map Count:\t" << mReader.read(bad::kMapCount) << '\n';
+    LOG(BadPixel, Debug) << "Origin:\ty: " << (mRegion.read(bad::kOrigin) >> 16)
+                         << " x: " << (mRegion.read(bad::kOrigin) & 0xFFFFU) << '\n';
+    LOG(BadPixel, Debug) << "Size:\tH: " << (mRegion.read(bad::kSize) >> 16)
+                         << " W: " << (mRegion.read(bad::kSize) & 0xFFFFU) << '\n';
 }

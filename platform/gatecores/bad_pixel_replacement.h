@@ -20,7 +20,7 @@ public:
     void reset(bool aReset);
     // Loads a map: aData is map text when it is empty or holds a line end, else the name of a map file.
     // A non-empty map switches replacement on, an empty one off. A file that cannot be read, is no regular file or
-    // holds more than 1 MiB, or a malformed map, is reported on stderr and changes nothing (false).
+    // holds more than 1 MiB, or a malformed map, is logged as an error and changes nothing (false).
     bool setData(const std::string& aData);
     // The text of the last non-empty map loaded, ended by a line end (empty before any), to switch replacement back
     // on with.

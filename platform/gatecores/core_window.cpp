@@ -1,12 +1,11 @@
 // tcCoreWindow: maps from the page boundary at or below the base and unmaps exactly what it mapped.
 #include "core_window.h"
 
+#include "log.h"
 #include "system.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
-
-#include <cstdio>
 
 tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes)
     : mMapping(nullptr),
@@ -18,7 +17,7 @@ tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes)
     const int memory = system.open("/dev/mem", O_RDWR | O_SYNC);
     if (memory < 0)
     {
-        std::perror("/dev/mem");
+        platform::logSystemError(platform::teLogCategory::eeFpga, "/dev/mem");
         return;
     }
     const std::uint64_t pageBase = aBase / page * page;
@@ -28,7 +27,7 @@ tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes)
     system.close(memory);
     if (mapping == MAP_FAILED)
     {
-        std::perror("mmap");
+        platform::logSystemError(platform::teLogCategory::eeFpga, "mmap");
         return;
     }
     mMapping = mapping;

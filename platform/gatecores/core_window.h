@@ -9,7 +9,7 @@
 class tcCoreWindow
 {
 public:
-    // Maps aBytes from physical address aBase (any alignment). Failures are reported with perror ("/dev/mem" or
+    // Maps aBytes from physical address aBase (any alignment). Failures are logged in perror's form ("/dev/mem" or
     // "mmap") and leave the window unusable; nothing throws.
     tcCoreWindow(std::uint64_t aBase, std::size_t aBytes);
     ~tcCoreWindow();

@@ -2,8 +2,7 @@
 #include "pixel_shift.h"
 
 #include "core_registers.h"
-
-#include <iostream>
+#include "log.h"
 
 namespace shift = gatecores::pixel_shift;
 
@@ -20,8 +19,8 @@ bool tcPixelShift::setShift(teShiftDirection aDirection, unsigned char aAmount)
 {
     if (aAmount > shift::kMaxAmount)
     {
-        std::cerr << "tcPixelShift: shift of " << static_cast<unsigned>(aAmount) << " bits refused (0 to "
-                  << shift::kMaxAmount << ")" << std::endl;
+        LOG(PixelShift, Error) << "tcPixelShift: shift of " << static_cast<unsigned>(aAmount) << " bits refused (0 to "
+                               << shift::kMaxAmount << ")\n";
         return false;
     }
     mWindow.write(shift::kShift, (aDirection == eeShiftRight ? shift::kRight : 0U) | aAmount);

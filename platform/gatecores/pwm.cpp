@@ -2,14 +2,13 @@
 #include "pwm.h"
 
 #include "core_registers.h"
+#include "log.h"
 #include "system.h"
 
 #include <fcntl.h>
 #include <poll.h>
 
 #include <cmath>
-#include <cstdio>
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -25,7 +24,7 @@ tcPwm::tcPwm(unsigned aBase, double aClockMHz, std::string aInterruptDevice)
     mInterrupt = platform::sys().open(mInterruptDevice.c_str(), O_RDWR);
     if (mInterrupt < 0)
     {
-        std::perror(mInterruptDevice.c_str());
+        platform::logSystemError(platform::teLogCategory::eePwm, mInterruptDevice.c_str());
     }
 }
 
@@ -89,7 +88,7 @@ void tcPwm::enableInterrupts(bool aCore, bool aLine)
     const std::uint32_t enable = aLine ? 1 : 0;
     if (platform::sys().write(mInterrupt, &enable, sizeof enable) != sizeof enable)
     {
-        std::perror(mInterruptDevice.c_str());
+        platform::logSystemError(platform::teLogCategory::eePwm, mInterruptDevice.c_str());
     }
 }
 
@@ -104,7 +103,7 @@ int tcPwm::waitForInterrupt(std::chrono::microseconds aTimeout)
     {
         if (ready < 0)
         {
-            std::perror(mInterruptDevice.c_str());
+            platform::logSystemError(platform::teLogCategory::eePwm, mInterruptDevice.c_str());
         }
         return ready;
     }
@@ -112,13 +111,13 @@ int tcPwm::waitForInterrupt(std::chrono::microseconds aTimeout)
     const std::uint32_t enable = 1;
     if (system.read(mInterrupt, &count, sizeof count) != sizeof count)
     {
-        std::perror(mInterruptDevice.c_str());
+        platform::logSystemError(platform::teLogCategory::eePwm, mInterruptDevice.c_str());
         return -1;
     }
     mWindow.setBits(pwm::kStatus, pwm::kPeriodEnd, false);
     if (system.write(mInterrupt, &enable, sizeof enable) != sizeof enable)
     {
-        std::perror(mInterruptDevice.c_str());
+        platform::logSystemError(platform::teLogCategory::eePwm, mInterruptDevice.c_str());
         return -1;
     }
     return 1;
@@ -126,11 +125,9 @@ int tcPwm::waitForInterrupt(std::chrono::microseconds aTimeout)
 
 void tcPwm::dumpRegisters()
 {
-    std::cout << "PWM register dump" << std::endl;
-    std::cout << std::hex;
-    std::cout << "Control:\t0x" << mWindow.read(pwm::kControl) << std::endl;
-    std::cout << "Status:\t0x" << mWindow.read(pwm::kStatus) << std::endl;
-    std::cout << "Period:\t0x" << mWindow.read(pwm::kPeriod) << std::endl;
-    std::cout << "Duty:\t0x" << mWindow.read(pwm::kDuty) << std::endl;
-    std::cout << std::dec;
+    LOG(Pwm, Debug) << "PWM register dump\n";
+    LOG(Pwm, Debug) << std::hex << "Control:\t0x" << mWindow.read(pwm::kControl) << '\n';
+    LOG(Pwm, Debug) << std::hex << "Status:\t0x" << mWindow.read(pwm::kStatus) << '\n';
+    LOG(Pwm, Debug) << std::hex << "Period:\t0x" << mWindow.read(pwm::kPeriod) << '\n';
+    LOG(Pwm, Debug) << std::hex << "Duty:\t0x" << mWindow.read(pwm::kDuty) << '\n';
 }

@@ -28,7 +28,7 @@ public:
     // aCore: the core raises its interrupt at the end of each period; aLine: the UIO device passes it on.
     void enableInterrupts(bool aCore, bool aLine);
     // Waits up to aTimeout for the interrupt, acknowledges it and enables the line again: 1 when it came,
-    // 0 after the time-out, -1 on failure (reported with perror). A time-out of 0 takes a pending one only.
+    // 0 after the time-out, -1 on failure (logged in perror's form). A time-out of 0 takes a pending one only.
     int waitForInterrupt(std::chrono::microseconds aTimeout);
     void dumpRegisters();
 

@@ -46,10 +46,10 @@ void writeLog(const tsLogRecord& aRecord)
     std::fflush(file);
 }
 
-void logSystemError(teLogCategory aCategory, const std::string& aWhat)
+void logSystemError(teLogCategory aCategory, const char* apWhat)
 {
     const int error = errno;
-    writeLog({aCategory, teLogLevel::eeError, aWhat + ": " + std::strerror(error) + "\n"});
+    writeLog({aCategory, teLogLevel::eeError, std::string(apWhat) + ": " + std::strerror(error) + "\n"});
 }
 
 tcCapturedLog::tcCapturedLog()

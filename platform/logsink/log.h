@@ -76,8 +76,8 @@ private:
     std::ostringstream mText;
 };
 
-// What perror(aWhat) printed: "<aWhat>: <the text of errno>\n" at Error level, errno read before anything else.
-void logSystemError(teLogCategory aCategory, const std::string& aWhat);
+// What perror(apWhat) printed: "<apWhat>: <the text of errno>\n" at Error level; errno is read first of all.
+void logSystemError(teLogCategory aCategory, const char* apWhat);
 
 }  // namespace platform
 

@@ -94,12 +94,6 @@ protected:
         return result;
     }
 
-    static std::string stdoutOf(const std::function<void()>& aAction)
-    {
-        testing::internal::CaptureStdout();
-        aAction();
-        return testing::internal::GetCapturedStdout();
-    }
     // The line the board's register-file observer prints for every notification, whatever the word.
     static std::string notificationLine(std::uint32_t aWord)
     {

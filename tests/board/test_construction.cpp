@@ -162,9 +162,7 @@ TEST_F(tcPluginTest, MakeSensorBuildsTheBoardOnTheDeviceAndDeletesItThroughTheBa
 // LeakSanitizer checks this one: no board memory is taken before the string constructor throws.
 TEST_F(tcPluginTest, MakeSensorOfANullDeviceThrowsLogicErrorAndBuildsNothing)
 {
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(plugin().makeSensor(nullptr), std::logic_error);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(stdoutOf([this] { EXPECT_THROW(plugin().makeSensor(nullptr), std::logic_error); }), "");
     EXPECT_TRUE(mBoard.fpga().mapCalls().empty()) << "no member was constructed";
 }
 

@@ -31,14 +31,6 @@ protected:
         mBoard.fpga().write32(frame_ctrl_map::kBase + aOffset, aValue);
     }
 
-    // What aAction wrote to standard output.
-    static std::string stdoutOf(const std::function<void()>& aAction)
-    {
-        testing::internal::CaptureStdout();
-        aAction();
-        return testing::internal::GetCapturedStdout();
-    }
-
     std::unique_ptr<tcCanon120FrameCtrl> mCorePointer;
     tcCanon120FrameCtrl& core() { return *mCorePointer; }
 };

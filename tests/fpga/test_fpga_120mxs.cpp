@@ -116,9 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, tc120MXSFpgaResetTest, ::testing::Bool());
 
 TEST_F(tc120MXSFpgaTest, DumpShowsIdAndPllThenTheFrameControllerPwmAndBadPixelDumps)
 {
-    testing::internal::CaptureStdout();
-    mFpga->dumpRegisters();
-    const std::string dump = testing::internal::GetCapturedStdout();
+    const std::string dump = stdoutOf([this] { mFpga->dumpRegisters(); });
     EXPECT_EQ(dump.rfind("Fpga sys id: 1.20261215\nPll 0xC0 = 0x1\nFPGA register dump\n", 0), 0U);
     const std::size_t frameCtrl = dump.find("Bias Subtract:\t0x0\n");
     const std::size_t pwm = dump.find("PWM register dump\n");

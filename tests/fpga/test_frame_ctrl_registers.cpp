@@ -2,6 +2,7 @@
 #include "frame_ctrl_fixture.h"
 
 #include <cerrno>
+#include <iostream>
 
 namespace
 {
@@ -175,8 +176,8 @@ TEST_F(tcFrameCtrlTest, DumpShowsEighteenLinesThroughTheAccessors)
                     "DPA Lock:\t0xfffffff\n"
                     "Write Faults:\t0x4\n"
                     "Bias Subtract:\t0x80000190\n");
-    // The stream is decimal again afterwards.
-    EXPECT_EQ(stdoutOf([] { std::cout << 255 << std::endl; }), "255\n");
+    // The dump's hexadecimal stays in its own lines: the process's standard output is left decimal.
+    EXPECT_EQ(std::cout.flags() & std::ios::basefield, std::ios::dec);
 }
 
 }  // namespace

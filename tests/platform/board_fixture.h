@@ -1,6 +1,7 @@
 // Test fixture: an emulated camera board installed as the process's system-call backend for each test.
 #pragma once
 
+#include "captured_log.h"
 #include "emulated_board.h"
 #include "system.h"
 
@@ -29,16 +30,26 @@ protected:
     }
     void provokesViolations() { mProvokesViolations = true; }
 
-    // What aAction wrote to standard error.
+    // What aAction logged for standard output (standard error); the other stream's messages go on to the sink
+    // outside, so the two nest.
+    static std::string stdoutOf(const std::function<void()>& aAction)
+    {
+        return logOf(platform::teLogStream::eeStdout, aAction);
+    }
     static std::string stderrOf(const std::function<void()>& aAction)
     {
-        testing::internal::CaptureStderr();
-        aAction();
-        return testing::internal::GetCapturedStderr();
+        return logOf(platform::teLogStream::eeStderr, aAction);
     }
 
     emu::tcEmulatedBoard mBoard;
 
 private:
+    static std::string logOf(platform::teLogStream aStream, const std::function<void()>& aAction)
+    {
+        const platform::tcCapturedLog log(aStream);
+        aAction();
+        return log.text();
+    }
+
     bool mProvokesViolations = false;
 };

@@ -117,9 +117,9 @@ TEST(tcSpiDeviceOnLinux, NodeThatIsNoSpiDeviceRefusesTheSettings)
     tcSPIDevice device("/dev/null");
     ASSERT_TRUE(device.isOpen());
     tsSPIConfiguration configuration;
-    testing::internal::CaptureStderr();
+    const platform::tcCapturedLog log;
     EXPECT_FALSE(device.setConfiguration(configuration));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("/dev/null: "), std::string::npos);
+    EXPECT_NE(log.text(platform::teLogStream::eeStderr).find("/dev/null: "), std::string::npos);
 }
 
 }  // namespace

@@ -45,9 +45,7 @@ protected:
     {
         if (!mSensor)
         {
-            testing::internal::CaptureStdout();
-            mSensor = std::make_unique<tc120MXS>("/dev/spidev0.0");
-            testing::internal::GetCapturedStdout();
+            stdoutOf([this] { mSensor = std::make_unique<tc120MXS>("/dev/spidev0.0"); });
             platform::tcSystem& system = platform::sys();
             if (mStart != teStart::eeConstructed)
             {
@@ -60,13 +58,6 @@ protected:
             }
         }
         return *mSensor;
-    }
-
-    static std::string stdoutOf(const std::function<void()>& aAction)
-    {
-        testing::internal::CaptureStdout();
-        aAction();
-        return testing::internal::GetCapturedStdout();
     }
 
     static void writeFile(const std::string& aName, const std::string& aText) { std::ofstream(aName) << aText; }

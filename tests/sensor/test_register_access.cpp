@@ -169,8 +169,8 @@ TEST_F(tcRegisterAccessTest, WriterThatDiedHoldingTheLockDoesNotBlockTheNextWrit
 #endif
     tcDeadlySleepBoard board;
     platform::setSystem(board);
-    testing::internal::CaptureStdout();
     {
+        const platform::tcCapturedLog quiet(platform::teLogStream::eeStdout);
         tc120MXS sensor("/dev/spidev0.0");
         // The script holds the register lock through its delay line, where its thread dies.
         writeFile("dies.txt", "1 2\n400 1\n3 4\n");
@@ -185,7 +185,6 @@ TEST_F(tcRegisterAccessTest, WriterThatDiedHoldingTheLockDoesNotBlockTheNextWrit
         std::uint32_t value = 0;
         EXPECT_EQ(sensor.readShadowRegister(3, value), -1);  // the script ended at its delay
     }
-    testing::internal::GetCapturedStdout();
     std::vector<tvBytes> sent;
     for (const auto& transfer : board.sensor().transfers())
     {

@@ -172,8 +172,8 @@ TEST_F(tcRegisterScriptTest, ScriptHoldsTheRegisterLockAcrossItsDelays)
     tcRacingDelayBoard board;
     platform::setSystem(board);
     std::thread writer;
-    testing::internal::CaptureStdout();
     {
+        const platform::tcCapturedLog quiet(platform::teLogStream::eeStdout);
         tc120MXS sensor("/dev/spidev0.0");
         writeFile("script.txt", "1 1\n400 7\n2 2\n");
         board.mOnDelay = [&]
@@ -184,7 +184,6 @@ TEST_F(tcRegisterScriptTest, ScriptHoldsTheRegisterLockAcrossItsDelays)
         sensor.writeRegistersFromFile("script.txt");
         writer.join();
     }
-    testing::internal::GetCapturedStdout();
     std::vector<tvBytes> sent;
     for (const auto& transfer : board.sensor().transfers())
     {

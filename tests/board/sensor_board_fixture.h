@@ -2,6 +2,7 @@
 #pragma once
 
 #include "board_fixture.h"
+#include "board_messages.h"
 #include "frame_ctrl_map.h"
 #include "register_file.h"
 #include "sensor_board_120mxs.h"
@@ -97,7 +98,16 @@ protected:
     // The line the board's register-file observer prints for every notification, whatever the word.
     static std::string notificationLine(std::uint32_t aWord)
     {
-        return "tcRegFileObs::update register: " + std::to_string(aWord) + "\n";
+        return board_messages::kRegisterNotification + std::to_string(aWord) + "\n";
+    }
+    // The lines getExposure() and setFrameInterval() print.
+    static std::string exposureLine(std::int64_t aExposure)
+    {
+        return board_messages::kGetExposure + std::to_string(aExposure) + "\n";
+    }
+    static std::string minIntervalLine(std::int64_t aMinimum)
+    {
+        return board_messages::kMinFrameInterval + std::to_string(aMinimum) + "\n";
     }
     // A register value as the board's register dump prints it.
     static std::string hexText(std::uint32_t aValue)

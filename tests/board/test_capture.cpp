@@ -24,7 +24,7 @@ constexpr std::int64_t kInterval = 106500;
 constexpr std::int64_t kStartUs = 40 + 54000 + 40;
 // The configured 80000 µs exposure begins at a start line: capture frame state 4.
 constexpr std::uint32_t kStartLineState = 4;
-constexpr const char* kSyncError = "Error starting capture (failed to get all channels synced)\n";
+using board_messages::kSyncError;
 
 struct tsStateWrite
 {
@@ -353,8 +353,8 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
                 board().Handler(c.pin, c.value);
                 return 0;
             });
-        EXPECT_EQ(mOutput, "tc120MXSSensorBoard::Handler: gpio " + std::to_string(c.pin) + " notification. currently " +
-                               std::to_string(c.value) + "\n");
+        EXPECT_EQ(mOutput, board_messages::kGpioNotification + std::to_string(c.pin) +
+                               board_messages::kGpioNotificationValue + std::to_string(c.value) + "\n");
         EXPECT_EQ(mElapsedUs, c.blocksUs);
         EXPECT_EQ(mHardware.pwm().periods() - periodsBefore, c.periods);
         EXPECT_EQ(mHardware.sensor().transfers().size(), framesBefore);

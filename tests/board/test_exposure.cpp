@@ -46,7 +46,7 @@ protected:
     {
         int value = 0;
         const std::string output = stdoutOf([&] { value = board().getExposure(); });
-        EXPECT_EQ(output, "getExposure: " + std::to_string(value) + "\n");
+        EXPECT_EQ(output, exposureLine(value));
         return value;
     }
     int quiet(const std::function<int()>& aOperation)
@@ -117,7 +117,7 @@ TEST_F(tcExposureTest, FrameIntervalIsRoundedDownAndRaisedToTheReadoutTime)
         restoreStart();
         EXPECT_EQ(quiet([&] { return board().setFrameInterval(c.request); }), eeSuccess);
         expectState(c.interval, c.exposure);
-        EXPECT_NE(mOutput.find("setFrameInterval min interval: " + std::to_string(kReadout) + "\n"), std::string::npos);
+        EXPECT_NE(mOutput.find(minIntervalLine(kReadout)), std::string::npos);
         EXPECT_EQ(reportsAt(tcStatusReporter::eeProgress),
                   std::vector<std::string>{"setFrameInterval: " + std::to_string(c.interval) + " uS"});
     }
@@ -217,7 +217,7 @@ TEST_F(tcExposureTest, GetExposurePrintsItsLineOnEveryCall)
                 EXPECT_EQ(board().getExposure(), kStartExposure);
             }
         });
-    EXPECT_EQ(output, "getExposure: 80000\ngetExposure: 80000\ngetExposure: 80000\n");
+    EXPECT_EQ(output, exposureLine(80000) + exposureLine(80000) + exposureLine(80000));
 }
 
 // The core's 32-bit counter ends at 95443717 µs: a longer interval is reported, yet stored and published.
@@ -264,7 +264,7 @@ TEST_F(tcExposureBoardTest, OperationsOnABoardNeverInitializedDoNotFail)
     int result = -1;
     const std::string output = stdoutOf([&] { result = b.setFrameInterval(5000); });
     EXPECT_EQ(result, eeSuccess);
-    EXPECT_NE(output.find("setFrameInterval min interval: 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(minIntervalLine(1)), std::string::npos) << output;
     EXPECT_EQ(board().getFrameInterval(), 5000);
     stdoutOf([&] { result = b.setExposure(1000); });
     EXPECT_EQ(result, eeSuccess);
@@ -295,7 +295,7 @@ TEST_F(tcExposureBoardTest, ExposureWithAZeroReadoutTimeKeepsTheInterval)
 
     std::string output;
     initialize(&output);
-    EXPECT_NE(output.find("setFrameInterval min interval: 0\n"), std::string::npos);
+    EXPECT_NE(output.find(minIntervalLine(0)), std::string::npos);
     const std::vector<std::string> progress = reportsAt(tcStatusReporter::eeProgress);
     const std::vector<std::string> expected = {"setFrameInterval: 106500 uS", "setExposure 80000 uS"};
     EXPECT_NE(std::search(progress.begin(), progress.end(), expected.begin(), expected.end()), progress.end())

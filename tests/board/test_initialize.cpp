@@ -48,7 +48,7 @@ TEST_F(tcInitializeTest, WithoutConfigurationTheBoardComesUpOnTheDefaults)
     EXPECT_EQ(board().getROI(), ROI(0, 0, 13280, 9184));
     EXPECT_EQ(static_cast<std::uint32_t>(board().getFrameInterval()), kDefaultInterval);
     int exposure = 0;
-    EXPECT_EQ(stdoutOf([&] { exposure = board().getExposure(); }), "getExposure: 80000\n");
+    EXPECT_EQ(stdoutOf([&] { exposure = board().getExposure(); }), exposureLine(80000));
     EXPECT_EQ(static_cast<std::uint32_t>(exposure), kDefaultExposure);
     EXPECT_EQ(board().getVerticalBin(), 1);
     EXPECT_FALSE(board().isCapturing());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "board_fixture.h"
+#include "sensor_messages.h"
 #include "tc120mxs.h"
 
 #include <cstdint>

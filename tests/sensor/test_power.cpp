@@ -44,7 +44,7 @@ protected:
 TEST_F(tcPowerTest, ConstructionMakesBothLinesOutputsAndPrintsItsSteps)
 {
     const std::string out = stdoutOf([this] { mSensor = std::make_unique<tc120MXS>("/dev/spidev0.0"); });
-    const std::string sig = "tc120MXS::tc120MXS(std::__cxx11::string)";
+    const std::string sig = sensor_messages::kConstructor;
     EXPECT_EQ(out, sig + ": Constructing tc120MXS\n" + sig + ": Exporting/configuring120MXS control GPIOs\n" +
                        "GPIO XRESET\t\t1\nGPIO MCLK_ENABLE\t\t2\n" + sig + ": Configuring voltage check ADC..." + sig +
                        ": Done!\n");
@@ -79,7 +79,7 @@ TEST_F(tcPowerTest, SuccessfulPowerUpPrintsEverySupplyAndLeavesTheSensorReleased
     setRails(kNominal);
     std::string out;
     ASSERT_EQ(powerUp(&out), 0);
-    const std::string sig = "int tc120MXS::powerUp()";
+    const std::string sig = sensor_messages::kPowerUp;
     EXPECT_EQ(out, sig + ": Opening spidev..." + sig + ": Done!\n" + sig + ": Configuring spidev..." + sig +
                        "Setting bits to 8\n" + sig + ": Done!\n" + sig + ": toggling power supplies on\n" + sig +
                        ": Verifying voltages...\n5V_VIN_DIV2: 2.44995\n3V8_DIV2: 1.90002\nD_VDDH_3V5_DIV2: 1.74988\n"
@@ -179,8 +179,8 @@ TEST_F(tcPowerTest, SpiDeviceThatDidNotOpenThrowsBeforeAnyLineChanges)
             }
         });
     EXPECT_EQ(message, "Failed to open spidev");
-    EXPECT_EQ(out, "int tc120MXS::powerUp(): Opening spidev...int tc120MXS::powerUp(): Done!\n"
-                   "int tc120MXS::powerUp(): Configuring spidev...");
+    const std::string sig = sensor_messages::kPowerUp;
+    EXPECT_EQ(out, sig + ": Opening spidev..." + sig + ": Done!\n" + sig + ": Configuring spidev...");
     EXPECT_EQ(mBoard.timeline().history("XRESET"), before);
     EXPECT_TRUE(mBoard.timeline().history("MCLK_ENABLE").empty());
     EXPECT_TRUE(mBoard.adc().commands().empty());
@@ -205,7 +205,7 @@ TEST_F(tcPowerTest, PowerDownHoldsTheSensorInResetAndLeavesTheClockLine)
     ASSERT_EQ(powerUp(), 0);
     stdoutOf([this] { sensor().SensorInitRegisters(); });
     const std::string out = stdoutOf([this] { sensor().powerDown(); });
-    EXPECT_EQ(out, "void tc120MXS::powerDown(): Powering down...Done!\n");
+    EXPECT_EQ(out, std::string(sensor_messages::kPowerDown) + ": Powering down...Done!\n");
     EXPECT_EQ(mBoard.gpio().level("XRESET"), 0);
     EXPECT_EQ(mBoard.gpio().level("MCLK_ENABLE"), 1);
 }

@@ -104,7 +104,9 @@ TEST_F(tcRegisterAccessTest, FailedTransferIsReportedAndTheShadowStillHoldsTheIn
     sensor();
     mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
     const std::string errors = stderrOf([this] { EXPECT_FALSE(sensor().writeRegister(0x20, 7)); });
-    EXPECT_NE(errors.find("register 32 not sent to the sensor"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(std::string(sensor_messages::kWriteRegister) + ": register 32 not sent to the sensor\n"),
+              std::string::npos)
+        << errors;
     EXPECT_EQ(sensor().lastUnsentRegister(), 0x20);
     std::uint32_t value = 0;
     EXPECT_EQ(sensor().readShadowRegister(0x20, value), 0);

@@ -12,7 +12,9 @@ namespace
 using tcRegisterScriptTest = tcSensorTest;
 using tvBytes = std::vector<std::uint8_t>;
 
-const std::string kHeader = "\nvoid tc120MXS::writeRegistersFromFile(const string&)File: script.txt\n";
+const std::string kFromFile = sensor_messages::kFromFile;
+const std::string kInitRegisters = sensor_messages::kInitRegisters;
+const std::string kHeader = "\n" + kFromFile + "File: script.txt\n";
 
 TEST_F(tcRegisterScriptTest, ExampleScriptWritesTwoRegistersTenMillisecondsApart)
 {
@@ -118,9 +120,8 @@ TEST_F(tcRegisterScriptTest, InitRegistersStartsTheClockAndPlaysTheBoardScript)
     sensor();
     writeFile("120MXS_registers.txt", "3A A40A0\n");
     const std::string out = stdoutOf([this] { sensor().SensorInitRegisters(); });
-    EXPECT_EQ(out, "void tc120MXS::SensorInitRegisters(): Configuring initial settings \n"
-                   "void tc120MXS::writeRegistersFromFile(const string&)File: 120MXS_registers.txt\n3a: a40a0\n"
-                   "void tc120MXS::SensorInitRegisters(): Done!\n");
+    EXPECT_EQ(out, kInitRegisters + ": Configuring initial settings \n" + kFromFile +
+                       "File: 120MXS_registers.txt\n3a: a40a0\n" + kInitRegisters + ": Done!\n");
     EXPECT_EQ(mBoard.gpio().level("MCLK_ENABLE"), 1);
     // The clock ran 10 µs before the frame went out.
     EXPECT_EQ(mBoard.timeline().history("MCLK_ENABLE"), (std::vector<std::pair<std::int64_t, std::uint64_t>>{{0, 1}}));
@@ -132,9 +133,8 @@ TEST_F(tcRegisterScriptTest, MissingScriptShowsOnlyTheHeaderAndWritesNothing)
 {
     sensor();
     const std::string out = stdoutOf([this] { sensor().SensorInitRegisters(); });
-    EXPECT_EQ(out, "void tc120MXS::SensorInitRegisters(): Configuring initial settings \n"
-                   "void tc120MXS::writeRegistersFromFile(const string&)File: 120MXS_registers.txt\n"
-                   "void tc120MXS::SensorInitRegisters(): Done!\n");
+    EXPECT_EQ(out, kInitRegisters + ": Configuring initial settings \n" + kFromFile + "File: 120MXS_registers.txt\n" +
+                       kInitRegisters + ": Done!\n");
     EXPECT_EQ(frameCount(), 0U);
 }
 
@@ -147,7 +147,7 @@ TEST_F(tcRegisterScriptTest, ScriptThatIsNoRegularFileIsRefusedUnread)
     const std::string out =
         stdoutOf([&] { errors = stderrOf([this] { sensor().writeRegistersFromFile("script.txt"); }); });
     EXPECT_EQ(out, kHeader);
-    EXPECT_EQ(errors, "void tc120MXS::writeRegistersFromFile(const string&): script.txt: not a regular file\n");
+    EXPECT_EQ(errors, kFromFile + ": script.txt: not a regular file\n");
     EXPECT_EQ(frameCount(), 0U);
 }
 

@@ -111,7 +111,7 @@ TEST_F(tcTimingTest, ExposureStartsOnALineBoundaryAndEndsWithTheFrameInterval)
 TEST_F(tcTimingTest, ExposureMessagesCarryTheSignature)
 {
     ASSERT_EQ(sensor().setFrameInterval(106713us), 0);
-    const std::string sig = "RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds)";
+    const std::string sig = sensor_messages::kSetExposure;
     EXPECT_EQ(stdoutOf([this] { sensor().setExposure(80000us); }),
               sig + ": 80000\n" + sig + "start line:2404 roiend: 9215\n" + sig + " after: 80001\n");
     EXPECT_EQ(stdoutOf([this] { sensor().setExposure(106713us); }),

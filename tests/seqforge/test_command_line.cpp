@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_streams.h"
 #include "command_line.h"
 #include "default_record.h"
 #include "output_test_support.h"
@@ -51,14 +52,10 @@ tsRunOutput RunCli(std::vector<std::string> args)
     }
     argv.push_back(nullptr);
 
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    tcCapturedStreams streams;
     const int status = RunSeqforge(static_cast<int>(args.size()), argv.data());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    return {status, out, err};
+    streams.finish();
+    return {status, streams.out(), streams.err()};
 }
 
 using output_test::LittleEndianAt;

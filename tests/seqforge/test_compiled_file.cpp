@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_streams.h"
 #include "default_record.h"
 #include "output_test_support.h"
 #include "timing_compiler.h"
@@ -246,12 +247,12 @@ TEST_F(CompiledFile, EncodeStopsBeforeTheFieldThatDoesNotFit)
 TEST_F(CompiledFile, WithoutDescriptionNothingIsWritten)
 {
     const std::string path = mScratch.path("none.ctf");
-    testing::internal::CaptureStderr();
+    tcCapturedStreams streams;
     mCompiler.GenerateOutputFile(path.c_str(), nullptr);
     uint8_t buffer[8] = {};
     EXPECT_EQ(mCompiler.EncodeOutputData(buffer, sizeof buffer, nullptr), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "GenerateOutputFile apDataFields was null\nEncodeOutputData apDataFields was null\n");
+    streams.finish();
+    EXPECT_EQ(streams.err(), "GenerateOutputFile apDataFields was null\nEncodeOutputData apDataFields was null\n");
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_streams.h"
 #include "data_fields.h"
 #include "default_record.h"
 #include "output_test_support.h"
@@ -44,9 +45,10 @@ void ExpectFields(const tsDataField* fields, const std::vector<tsExpectedField>&
 
 std::unique_ptr<tcDataFieldList> BuildQuietly(const std::string& path, std::string* errors = nullptr)
 {
-    testing::internal::CaptureStderr();
+    tcCapturedStreams streams;
     auto list = BuildDataFieldsFromDescFile(path.c_str());
-    const std::string captured = testing::internal::GetCapturedStderr();
+    streams.finish();
+    const std::string captured = streams.err();
     if (errors != nullptr)
     {
         *errors = captured;

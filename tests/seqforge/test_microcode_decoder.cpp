@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_streams.h"
 #include "microcode.h"
 
 namespace
@@ -22,9 +23,10 @@ class DecodeLineTest : public ::testing::TestWithParam<DecodeCase>
 TEST_P(DecodeLineTest, PrintsOneLine)
 {
     const DecodeCase& c = GetParam();
-    ::testing::internal::CaptureStderr();
+    tcCapturedStreams streams;
     EXPECT_EQ(DecodeMicroCode(1, &c.word, true), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(c.line) + "\n");
+    streams.finish();
+    EXPECT_EQ(streams.err(), std::string(c.line) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,33 +52,37 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DecodeMicroCode, StopsAtTheFirstIllegalOpcodeWhetherPrintingOrNot)
 {
     const uint32_t words[] = {0x10050003, 0x70000000, 0xA0000000, 0x10000000};
-    ::testing::internal::CaptureStderr();
+    tcCapturedStreams printing;
     EXPECT_EQ(DecodeMicroCode(4, words, true), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "MicroCode : Addr 0x0000 : Pyld 0x0003 : REPEAT 5\n"
-                                                        "MicroCode : Addr 0x0001 : Pyld 0x0000 : RETURN\n"
-                                                        "DecodeMicroCode offset 0x2 has illegal opcode (0xA0000000)\n");
+    printing.finish();
+    EXPECT_EQ(printing.err(), "MicroCode : Addr 0x0000 : Pyld 0x0003 : REPEAT 5\n"
+                              "MicroCode : Addr 0x0001 : Pyld 0x0000 : RETURN\n"
+                              "DecodeMicroCode offset 0x2 has illegal opcode (0xA0000000)\n");
 
-    ::testing::internal::CaptureStderr();
+    tcCapturedStreams quiet;
     EXPECT_EQ(DecodeMicroCode(4, words, false), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "DecodeMicroCode offset 0x2 has illegal opcode (0xA0000000)\n");
+    quiet.finish();
+    EXPECT_EQ(quiet.err(), "DecodeMicroCode offset 0x2 has illegal opcode (0xA0000000)\n");
 }
 
 TEST(DecodeMicroCode, ValidWordsWithoutPrintingSayNothing)
 {
     std::vector<uint32_t> words(300, 0x10000000);
-    ::testing::internal::CaptureStderr();
+    tcCapturedStreams streams;
     EXPECT_EQ(DecodeMicroCode(static_cast<uint32_t>(words.size()), words.data(), false), 1);
     EXPECT_EQ(DecodeMicroCode(0, nullptr, true), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    streams.finish();
+    EXPECT_EQ(streams.err(), "");
 }
 
 TEST(DecodeMicroCode, AddressesCountFromTheFirstWordGiven)
 {
     std::vector<uint32_t> words(0x12B, 0x70000000);
     words.push_back(0xF0000000);
-    ::testing::internal::CaptureStderr();
+    tcCapturedStreams streams;
     EXPECT_EQ(DecodeMicroCode(static_cast<uint32_t>(words.size()), words.data(), true), 0);
-    const std::string out = ::testing::internal::GetCapturedStderr();
+    streams.finish();
+    const std::string out = streams.err();
     EXPECT_NE(out.find("MicroCode : Addr 0x012A : Pyld 0x0000 : RETURN\n"), std::string::npos);
     EXPECT_NE(out.find("DecodeMicroCode offset 0x12B has illegal opcode (0xF0000000)\n"), std::string::npos);
 }

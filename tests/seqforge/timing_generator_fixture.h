@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "captured_streams.h"
 #include "default_record.h"
 #include "emulated_timing_core.h"
 #include "microcode.h"
@@ -47,11 +48,10 @@ struct tsOutput
 template <typename F>
 tsOutput Capture(F&& aAction)
 {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    tcCapturedStreams streams;
     std::forward<F>(aAction)();
-    std::string out = testing::internal::GetCapturedStdout();
-    return {out, testing::internal::GetCapturedStderr()};
+    streams.finish();
+    return {streams.out(), streams.err()};
 }
 
 inline std::string RepeatLine(uint32_t aAddress, uint32_t aPayload, uint32_t aCount)

@@ -1,7 +1,7 @@
 // Test support for the board tools: runs code in this process with its standard output and error captured.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "captured_streams.h"
 
 #include <functional>
 #include <string>
@@ -15,15 +15,13 @@ struct tsCapturedRun
     std::string err;
 };
 
-// Runs aFunction with standard output and error captured; the tools flush after every line.
+// Runs aFunction with standard output and error captured at their descriptors.
 inline tsCapturedRun Capture(const std::function<int()>& aFunction)
 {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    tcCapturedStreams streams;
     const int result = aFunction();
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    return {result, std::move(out), std::move(err)};
+    streams.finish();
+    return {result, streams.out(), streams.err()};
 }
 
 // A command line as main receives it: the program name, then aArguments, then a null pointer.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -16,17 +17,24 @@ namespace
 {
 
 constexpr int kThreads = 4;
-constexpr int kLines = 400;
+constexpr int kLines = 1000;
 
 // Every thread writes kLines messages, each put together from several pieces, half of them to each stream.
 void writeFromThreads()
 {
     std::vector<std::thread> threads;
+    std::atomic<int> started{0};
     for (int t = 0; t < kThreads; ++t)
     {
         threads.emplace_back(
-            [t]
+            [t, &started]
             {
+                // All start together, so that their messages really meet.
+                ++started;
+                while (started.load() < kThreads)
+                {
+                    std::this_thread::yield();
+                }
                 for (int i = 0; i < kLines; ++i)
                 {
                     if (i % 2 == 0)

@@ -40,6 +40,21 @@ public:
     }
 };
 
+// The file of a node that keeps one state for all its opens: every ioctl is the node's ioctl(aRequest, apArgument).
+template <typename tNode>
+class tcNodeIoctlFile : public tcOpenFile
+{
+public:
+    explicit tcNodeIoctlFile(tNode& arNode)
+        : mNode(arNode)
+    {
+    }
+    int ioctl(unsigned long aRequest, void* apArgument) override { return mNode.ioctl(aRequest, apArgument); }
+
+private:
+    tNode& mNode;
+};
+
 // A device node: registered with the emulated system under its path, it answers each open with a file of its own.
 class tcDeviceNode
 {

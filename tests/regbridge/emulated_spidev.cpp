@@ -7,27 +7,9 @@
 #include <cstring>
 #include <utility>
 
-namespace
-{
-
-class tcSpidevFile : public emu::tcOpenFile
-{
-public:
-    explicit tcSpidevFile(tcEmulatedSpidev& arNode)
-        : mNode(arNode)
-    {
-    }
-    int ioctl(unsigned long aRequest, void* apArgument) override { return mNode.ioctl(aRequest, apArgument); }
-
-private:
-    tcEmulatedSpidev& mNode;
-};
-
-}  // namespace
-
 std::unique_ptr<emu::tcOpenFile> tcEmulatedSpidev::open(int /*aFlags*/)
 {
-    return std::make_unique<tcSpidevFile>(*this);
+    return std::make_unique<emu::tcNodeIoctlFile<tcEmulatedSpidev>>(*this);
 }
 
 int tcEmulatedSpidev::ioctl(unsigned long aRequest, void* apArgument)

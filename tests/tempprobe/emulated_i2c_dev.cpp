@@ -13,24 +13,11 @@ namespace
 
 constexpr std::uintptr_t kLargestSevenBitAddress = 0x7F;
 
-class tcI2cDevFile : public emu::tcOpenFile
-{
-public:
-    explicit tcI2cDevFile(tcEmulatedI2cDev& arNode)
-        : mNode(arNode)
-    {
-    }
-    int ioctl(unsigned long aRequest, void* apArgument) override { return mNode.ioctl(aRequest, apArgument); }
-
-private:
-    tcEmulatedI2cDev& mNode;
-};
-
 }  // namespace
 
 std::unique_ptr<emu::tcOpenFile> tcEmulatedI2cDev::open(int /*aFlags*/)
 {
-    return std::make_unique<tcI2cDevFile>(*this);
+    return std::make_unique<emu::tcNodeIoctlFile<tcEmulatedI2cDev>>(*this);
 }
 
 int tcEmulatedI2cDev::ioctl(unsigned long aRequest, void* apArgument)

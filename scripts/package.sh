@@ -97,7 +97,7 @@ check_files() {
 }
 
 board_files=(bin/seqforge bin/regbridge bin/tempprobe bin/camrun lib/libhirescam.so.0 lib/libframekit.so.0 lib/libboardio.so.0
-             lib/libgatecores.so.0 lib/libplatform_sys.so.0 lib/liblogsink.so.0 share/hirescam/examples/sequencer.tim
+             lib/libgatecores.so.0 lib/libplatform_sys.so.0 share/hirescam/examples/sequencer.tim
              share/hirescam/examples/sequencer.desc share/hirescam/examples/camrun_bringup.cams
              share/hirescam/examples/board/120mxs_config.ini share/hirescam/examples/board/version/serial.txt
              share/doc/hirescam/README.md share/doc/hirescam/timing-language.md share/doc/hirescam/bringup.md)
@@ -177,7 +177,7 @@ check_debug_symbols "$prefix" "$host_deb"
 check_login_path "$root"
 # The packaged programs take the project's libraries from the package (RUNPATH $ORIGIN/../lib), not a build tree.
 for pair in bin/camsim:libframekit.so.0 bin/camsim:libboardemu.so.0 bin/camsim:libboardio.so.0 \
-            bin/camsim:libplatform_sys.so.0 bin/camsim:liblogsink.so.0 lib/libhirescam.so.0:libgatecores.so.0; do
+            bin/camsim:libplatform_sys.so.0 lib/libhirescam.so.0:libgatecores.so.0; do
   user="${pair%%:*}" library="${pair#*:}"
   resolved="$(ldd "$prefix/$user" | awk -v library="$library" '$1 == library { print $3 }')"
   if [[ -z "$resolved" || "$(realpath "$resolved")" != "$(realpath "$prefix/lib/$library")" ]]; then

@@ -1,14 +1,9 @@
-// tcDevMemTimingCoreWindow: maps and unmaps the timing-generator core's register window through /dev/mem.
+// tcDevMemTimingCoreWindow: checks the core's address, then maps its registers with the platform's core window.
 #include "devmem_timing_core_window.h"
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdio>
 
-// FPGA cores sit above 2 GiB on the board; a 32-bit off_t would turn their addresses negative.
-static_assert(sizeof(off_t) >= 8, "build with _FILE_OFFSET_BITS=64 so that mmap takes any 32-bit physical address");
+#include "system.h"
 
 namespace
 {
@@ -19,9 +14,9 @@ constexpr uint64_t kAddressSpace = uint64_t{1} << 32;    // the board's physical
 
 }  // namespace
 
-tcDevMemTimingCoreWindow::tcDevMemTimingCoreWindow(uint32_t aAddress, const char* apDevice)
+tcDevMemTimingCoreWindow::tcDevMemTimingCoreWindow(uint32_t aAddress)
 {
-    const uint32_t pageSize = static_cast<uint32_t>(getpagesize());
+    const auto pageSize = static_cast<uint32_t>(platform::sys().pageSize());
     if (aAddress % kRegisterBytes != 0)
     {
         // A register access off a word boundary faults on the board's bus.
@@ -39,32 +34,20 @@ tcDevMemTimingCoreWindow::tcDevMemTimingCoreWindow(uint32_t aAddress, const char
                      static_cast<unsigned>(aAddress));
         return;
     }
-    const int fd = open(apDevice, O_RDWR | O_SYNC);
-    if (fd < 0)
-    {
-        std::perror(apDevice);
-        return;
-    }
-    mWindowLength = windowLength;
-    void* mapping =
-        mmap(nullptr, mWindowLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(physicalBase));
-    close(fd);
-    if (mapping == MAP_FAILED)
-    {
-        std::perror("mmap");
-        return;
-    }
-    mMapping = mapping;
-    mRegisters = static_cast<volatile uint32_t*>(mapping) + pageOffset / kRegisterBytes;
-    mUsable = true;
+    mWindow = std::make_unique<tcCoreWindow>(aAddress, kWindowBytes);
 }
 
-tcDevMemTimingCoreWindow::~tcDevMemTimingCoreWindow()
+uint32_t tcDevMemTimingCoreWindow::read(uint32_t aRegister)
 {
-    if (mUsable)
+    return mWindow != nullptr ? mWindow->read(aRegister * kRegisterBytes) : 0;
+}
+
+void tcDevMemTimingCoreWindow::write(uint32_t aRegister, uint32_t aValue)
+{
+    if (mWindow != nullptr)
     {
-        munmap(mMapping, mWindowLength);
+        mWindow->write(aRegister * kRegisterBytes, aValue);
     }
 }
 
-void tcDevMemTimingCoreWindow::wait(uint32_t aMicroseconds) { usleep(aMicroseconds); }
+void tcDevMemTimingCoreWindow::wait(uint32_t aMicroseconds) { platform::sys().usleep(aMicroseconds); }

@@ -1,28 +1,27 @@
-// tcDevMemTimingCoreWindow: the timing-generator core's register window mapped from physical memory through /dev/mem.
+// tcDevMemTimingCoreWindow: the timing-generator core's register window, the platform's /dev/mem core window.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "core_window.h"
 #include "timing_core_window.h"
 
+// The core's registers by index through a tcCoreWindow: mapped, accessed and waited on through the system-call
+// seam, and safe when the mapping failed (reads 0, writes dropped).
 class tcDevMemTimingCoreWindow final : public tcTimingCoreWindow
 {
 public:
-    // Maps the page-aligned window that holds the core's 128 registers at physical address aAddress. The device
-    // node is "/dev/mem" on the board; any file that can be mapped serves as well.
-    explicit tcDevMemTimingCoreWindow(uint32_t aAddress, const char* apDevice = "/dev/mem");
-    ~tcDevMemTimingCoreWindow() override;
-    tcDevMemTimingCoreWindow(const tcDevMemTimingCoreWindow&) = delete;
-    tcDevMemTimingCoreWindow& operator=(const tcDevMemTimingCoreWindow&) = delete;
+    // Maps the page-aligned window that holds the core's 128 registers at physical address aAddress from
+    // "/dev/mem". An address off a register boundary, or one whose registers would pass 4 GiB, is refused with
+    // a message and maps nothing.
+    explicit tcDevMemTimingCoreWindow(uint32_t aAddress);
 
-    bool usable() const override { return mUsable; }
-    uint32_t read(uint32_t aRegister) override { return mRegisters[aRegister]; }
-    void write(uint32_t aRegister, uint32_t aValue) override { mRegisters[aRegister] = aValue; }
+    bool usable() const override { return mWindow != nullptr && mWindow->ok(); }
+    uint32_t read(uint32_t aRegister) override;
+    void write(uint32_t aRegister, uint32_t aValue) override;
     void wait(uint32_t aMicroseconds) override;
 
 private:
-    volatile uint32_t* mRegisters = nullptr;  // register 0 of the core, inside the mapping
-    void* mMapping = nullptr;                 // where the window starts in this process
-    uint32_t mWindowLength = 0;               // unmapped with exactly the length mapped
-    bool mUsable = false;
+    std::unique_ptr<tcCoreWindow> mWindow;  // none when the address was refused
 };

@@ -40,13 +40,30 @@ public:
     }
 };
 
-// A device node: registered with the board under its path, it answers each open with a file of its own.
+// The file of a node that keeps one state for all its opens: every ioctl is the node's ioctl(aRequest, apArgument).
+template <typename tNode>
+class tcNodeIoctlFile : public tcOpenFile
+{
+public:
+    explicit tcNodeIoctlFile(tNode& arNode)
+        : mNode(arNode)
+    {
+    }
+    int ioctl(unsigned long aRequest, void* apArgument) override { return mNode.ioctl(aRequest, apArgument); }
+
+private:
+    tNode& mNode;
+};
+
+// A device node: registered with the emulated system under its path, it answers each open with a file of its own.
 class tcDeviceNode
 {
 public:
     virtual ~tcDeviceNode() = default;
     // nullptr with errno set when the open is refused.
     virtual std::unique_ptr<tcOpenFile> open(int aFlags) = 0;
+    // munmap of exactly a range that one of its files mapped: 0 or an errno value.
+    virtual int unmap(void* /*apAddress*/, std::size_t /*aLength*/) { return EINVAL; }
 };
 
 }  // namespace emu

@@ -5,20 +5,17 @@
 
 #include "ads7828_model.h"
 #include "board_context.h"
-#include "device_node.h"
+#include "emulated_system.h"
 #include "fpga_space.h"
 #include "frame_controller_model.h"
 #include "gpio_model.h"
 #include "pwm_model.h"
 #include "spi_sensor_model.h"
 #include "spidev_node.h"
-#include "system.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,27 +23,15 @@
 namespace emu
 {
 
-// The calls into which a fault can be injected.
-enum class teCall
-{
-    eeOpen,
-    eeIoctl,
-    eeRead,
-    eeWrite,
-    eeMmap,
-    eePoll,
-};
-
-// Device nodes are registered by path (addDevice): the sensor's spidev node, "/dev/i2c-1" with the ADS7828 at 0x49,
-// "/dev/uio1" (the PWM core's interrupt) and "/dev/mem" (the FPGA windows). Every other path is missing (ENOENT).
-// Descriptors start at 1000. Sleeps, UIO polls and blocking UIO reads advance a virtual clock; the models react
+// The system's device nodes are the sensor's spidev node, "/dev/i2c-1" with the ADS7828 at 0x49, "/dev/uio1" (the
+// PWM core's interrupt) and "/dev/mem" (the FPGA windows). Sleeps, UIO polls and blocking UIO reads advance the
+// board's clock; register accesses go to the FPGA space and GPIO calls to the lines' model. The models react
 // to every host access at once and to the passing of time at the moment their state changes. Everything the real
 // hardware would not have done is recorded as a violation, every signal change on the timeline.
 // Install it with platform::setSystem; calls may come from several threads.
-class tcEmulatedBoard : public platform::tcSystem
+class tcEmulatedBoard : public tcEmulatedSystem
 {
 public:
-    static constexpr std::int64_t kPageSize = 4096;
     static constexpr double kFpgaClockMHz = 45.0;
     // The supply rails at the converter's inputs 0 to 7 on a healthy board (halved rails read half), inside the
     // sensor's limits; tests and camsim's rail command move them.
@@ -59,22 +44,9 @@ public:
     tcEmulatedBoard& operator=(const tcEmulatedBoard&) = delete;
     ~tcEmulatedBoard() override;
 
-    // A device behind a path; it replaces one registered there before.
-    void addDevice(const std::string& aPath, std::unique_ptr<tcDeviceNode> aNode);
-
-    int open(const char* apPath, int aFlags) override;
-    int close(int aDescriptor) override;
-    int ioctl(int aDescriptor, unsigned long aRequest, void* apArgument) override;
-    ssize_t read(int aDescriptor, void* apBuffer, std::size_t aLength) override;
     ssize_t write(int aDescriptor, const void* apBuffer, std::size_t aLength) override;
-    void* mmap(std::size_t aLength, int aProtection, int aFlags, int aDescriptor, std::uint64_t aOffset) override;
-    int munmap(void* apAddress, std::size_t aLength) override;
     std::uint32_t readRegister(const volatile std::uint32_t* apRegister) override;
     void writeRegister(volatile std::uint32_t* apRegister, std::uint32_t aValue) override;
-    int poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs) override;
-    long pageSize() override { return kPageSize; }
-    int usleep(useconds_t aMicroseconds) override;
-    int nanosleep(const timespec* apRequest, timespec* apRemaining) override;
 
     int gpioFind(const char* apName) override;
     int gpioRequestOutput(int aLine, int aValue) override;
@@ -88,11 +60,8 @@ public:
     // Test face. The models are the board's; use them while no other thread calls into the board, or inside
     // locked(), after which the models react to what the action changed.
     void locked(const std::function<void()>& aAction);
-    std::int64_t nowUs() const { return mContext.nowUs(); }
-    void advance(std::int64_t aMicroseconds);
-    // The next aCall on aPath ("/dev/mem" for mmap) fails with aError.
-    void failNext(teCall aCall, const std::string& aPath, int aError);
-    int openDescriptors() const { return static_cast<int>(mOpen.size()); }
+    std::int64_t nowUs() const override;
+    void advance(std::int64_t aMicroseconds) override;
     tcSpiSensorModel& sensor() { return mSensor; }
     tcSpidevNode& spidev() { return *mSpidev; }
     tcAds7828Model& adc() { return mAdc; }
@@ -112,20 +81,9 @@ public:
     void setRealTimeEventWaits(bool aOn);
 
 private:
-    struct tsOpen
-    {
-        std::string path;
-        std::unique_ptr<tcOpenFile> file;
-    };
-
-    // Takes an injected fault of aCall on aPath: true with errno set when there was one.
-    bool faulted(teCall aCall, const std::string& aPath);
-    tsOpen* opened(int aDescriptor);
     // After the host drove a line: the sensor follows XRESET and MCLK_ENABLE. Returns the call's result for aError.
     int drivenLine(int aError);
-    int fail(int aError);
 
-    std::recursive_mutex mLock;
     std::condition_variable_any mEdgeDriven;
     bool mRealTimeEventWaits = false;
     tcBoardContext mContext;
@@ -136,16 +94,6 @@ private:
     tcPwmModel mPwm;
     tcFrameControllerModel mFrameController;
     tcSpidevNode* mSpidev;
-    std::map<std::string, std::unique_ptr<tcDeviceNode>> mDevices;
-    int mNextDescriptor = 1000;
-    std::map<int, tsOpen> mOpen;
-    struct tsFault
-    {
-        teCall call;
-        std::string path;
-        int error;
-    };
-    std::vector<tsFault> mFaults;
 };
 
 }  // namespace emu

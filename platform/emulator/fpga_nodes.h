@@ -34,6 +34,7 @@ public:
     {
     }
     std::unique_ptr<tcOpenFile> open(int aFlags) override;
+    int unmap(void* apAddress, std::size_t aLength) override { return mSpace.unmap(apAddress, aLength); }
 
 private:
     tcFpgaSpace& mSpace;

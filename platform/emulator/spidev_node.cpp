@@ -6,25 +6,10 @@
 
 namespace emu
 {
-namespace
+std::unique_ptr<tcOpenFile> tcSpidevNode::open(int /*aFlags*/)
 {
-
-class tcSpidevFile : public tcOpenFile
-{
-public:
-    explicit tcSpidevFile(tcSpidevNode& aNode)
-        : mNode(aNode)
-    {
-    }
-    int ioctl(unsigned long aRequest, void* apArgument) override { return mNode.ioctl(aRequest, apArgument); }
-
-private:
-    tcSpidevNode& mNode;
-};
-
-}  // namespace
-
-std::unique_ptr<tcOpenFile> tcSpidevNode::open(int /*aFlags*/) { return std::make_unique<tcSpidevFile>(*this); }
+    return std::make_unique<tcNodeIoctlFile<tcSpidevNode>>(*this);
+}
 
 int tcSpidevNode::ioctl(unsigned long aRequest, void* apArgument)
 {

@@ -1,4 +1,4 @@
-// platform::tcLinuxSystem: the seam's real backend, the kernel's system calls and libgpiod.
+// platform::tcLinuxSystem: the seam's real backend, the kernel's system calls and the GPIO lines.
 #pragma once
 
 #include "system.h"
@@ -12,6 +12,9 @@ struct gpiod_line;
 namespace platform
 {
 
+// The GPIO half is linked in one of two forms: libgpiod's lines (linux_gpio_lines.cpp, in the shared platform_sys)
+// or none, every GPIO call failing with ENODEV (no_gpio_lines.cpp, in the static platform_sys_lean of the board
+// tools, which load no library but the C library).
 class tcLinuxSystem : public tcSystem
 {
 public:

@@ -369,7 +369,7 @@ TEST_F(tcPeekPokeTest, WritesTheSensorDidNotGetAreFailuresNamingTheRegister)
     {
         SCOPED_TRACE(c.operation);
         mStatus.clear();
-        mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
+        mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
         int result = 0;
         stderrOf([&] { stdoutOf([&] { result = c.call(board()); }); });
         EXPECT_EQ(result, eeModeNotAccepted);

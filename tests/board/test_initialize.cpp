@@ -165,7 +165,7 @@ TEST_F(tcInitializeTest, InvalidConfiguredRegionKeepsTheFullArray)
 // An FPGA core that is not ready stops initialize() before the sensor is touched; the result is the core mask.
 TEST_F(tcInitializeTest, MissingPwmCoreStopsBeforeThePowerUp)
 {
-    mBoard.failNext(emu::teCall::eeOpen, "/dev/uio1", ENOENT);
+    mBoard.failCall(emu::teCall::eeOpen, "/dev/uio1", ENOENT);
     stderrOf([this] { board(); });
     EXPECT_EQ(initialize(), 4);
     EXPECT_EQ(reportsAt(tcStatusReporter::eeProgress), std::vector<std::string>{"Initializing FPGA..."});
@@ -310,8 +310,8 @@ TEST_F(tcInitializeTest, OperationsOnABoardWithoutMappedCoresAnswerTheirFailureA
         const platform::tcInstalledSystem installed(host);
         if (!devMemMissing)
         {
-            mBoard.failNext(emu::teCall::eeMmap, "/dev/mem", ENODEV);
-            mBoard.failNext(emu::teCall::eeMmap, "/dev/mem", ENODEV);
+            mBoard.failCall(emu::teCall::eeMmap, "/dev/mem", ENODEV);
+            mBoard.failCall(emu::teCall::eeMmap, "/dev/mem", ENODEV);
         }
         stderrOf([this] { board(); });
         tc120MXSSensorBoard& b = board();
@@ -427,7 +427,7 @@ TEST_F(tcInitializeTest, SensorThatDoesNotPowerUpStopsThere)
 
 TEST_F(tcInitializeTest, SpiDeviceThatCannotOpenPropagatesFromThePowerUp)
 {
-    mBoard.failNext(emu::teCall::eeOpen, "/dev/spidev0.0", ENOENT);
+    mBoard.failCall(emu::teCall::eeOpen, "/dev/spidev0.0", ENOENT);
     board();
     std::string message;
     stderrOf(

@@ -50,7 +50,7 @@ TEST_P(DeviceReport, SaysWhatFailedOnce)
 long mapFailure(emu::tcEmulatedBoard& board, camrun::tcDeviceReport& report)
 {
     const int memory = report.open("/dev/mem", O_RDWR | O_SYNC);
-    board.failNext(emu::teCall::eeMmap, "/dev/mem", ENOMEM);
+    board.failCall(emu::teCall::eeMmap, "/dev/mem", ENOMEM);
     void* window = report.mmap(4096, PROT_READ, MAP_SHARED, memory, 0xFF200000);
     report.close(memory);
     return window == MAP_FAILED ? -1 : 0;
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         tsFailure{"not_root",
                   [](emu::tcEmulatedBoard& b, camrun::tcDeviceReport& r)
                   {
-                      b.failNext(emu::teCall::eeOpen, "/dev/mem", EACCES);
+                      b.failCall(emu::teCall::eeOpen, "/dev/mem", EACCES);
                       return long{r.open("/dev/mem", O_RDWR | O_SYNC)};
                   },
                   EACCES, "camrun: cannot open /dev/mem: Permission denied (camrun runs as root)"},

@@ -71,7 +71,7 @@ TEST_F(tc120MXSFpgaTest, UnopenableDevMemFailsEveryWindowAndUnmapsNothing)
     const std::size_t mapsBefore = mBoard.fpga().mapCalls().size();
     for (std::size_t window = 0; window < kWindows; ++window)
     {
-        mBoard.failNext(emu::teCall::eeOpen, "/dev/mem", EACCES);
+        mBoard.failCall(emu::teCall::eeOpen, "/dev/mem", EACCES);
     }
     const std::string errors = stderrOf([this] { mFpga = std::make_unique<tc120MXSFpga>("fpga_addresses.ini"); });
     EXPECT_EQ(mBoard.fpga().mapCalls().size(), mapsBefore);

@@ -135,7 +135,7 @@ TEST_F(tcFrameCtrlTest, WindowCoversTheIdentificationRegistersOfItsPage)
 
 TEST_F(tcFrameCtrlTest, UnopenableDevMemLeavesTheCoreUninitialized)
 {
-    mBoard.failNext(emu::teCall::eeOpen, "/dev/mem", EACCES);
+    mBoard.failCall(emu::teCall::eeOpen, "/dev/mem", EACCES);
     const std::string errors = stderrOf([] { EXPECT_FALSE(tcCanon120FrameCtrl(kBase).initialized()); });
     EXPECT_EQ(errors, "/dev/mem: Permission denied\n");
 }

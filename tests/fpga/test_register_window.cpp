@@ -57,7 +57,7 @@ using tcRegisterWindowFailureTest = tcBoardTest;
 
 TEST_F(tcRegisterWindowFailureTest, DevMemThatCannotBeOpenedIsReportedAndNothingIsMappedOrUnmapped)
 {
-    mBoard.failNext(emu::teCall::eeOpen, "/dev/mem", EACCES);
+    mBoard.failCall(emu::teCall::eeOpen, "/dev/mem", EACCES);
     std::unique_ptr<tcRegisterWindow> window;
     const std::string errors = stderrOf([&] { window = std::make_unique<tcRegisterWindow>(kSysId, 32); });
     EXPECT_FALSE(window->ok());
@@ -71,7 +71,7 @@ TEST_F(tcRegisterWindowFailureTest, DevMemThatCannotBeOpenedIsReportedAndNothing
 TEST_F(tcRegisterWindowFailureTest, UnmappedWindowReadsZeroAndDropsWrites)
 {
     mBoard.fpga().write32(kSysId, 0xA5A5A5A5);
-    mBoard.failNext(emu::teCall::eeMmap, "/dev/mem", ENODEV);
+    mBoard.failCall(emu::teCall::eeMmap, "/dev/mem", ENODEV);
     std::unique_ptr<tcRegisterWindow> window;
     stderrOf([&] { window = std::make_unique<tcRegisterWindow>(kSysId, 32); });
     ASSERT_FALSE(window->ok());
@@ -82,7 +82,7 @@ TEST_F(tcRegisterWindowFailureTest, UnmappedWindowReadsZeroAndDropsWrites)
 
 TEST_F(tcRegisterWindowFailureTest, FailedMappingIsReportedAndNotUnmapped)
 {
-    mBoard.failNext(emu::teCall::eeMmap, "/dev/mem", ENOMEM);
+    mBoard.failCall(emu::teCall::eeMmap, "/dev/mem", ENOMEM);
     std::unique_ptr<tcRegisterWindow> window;
     const std::string errors = stderrOf([&] { window = std::make_unique<tcRegisterWindow>(kSysId, 32); });
     EXPECT_FALSE(window->ok());

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
 {
     tcInputReader input(apData, aSize);
     const unsigned bufferSize = 1u + input.byte();
-    tcEmulatedSpidev spidev;
-    tcSPIMMMasterBridge bridge("/dev/spidev0.0", bufferSize, spidev);
+    tcSpidevSystem bus;
+    tcSPIMMMasterBridge bridge("/dev/spidev0.0", bufferSize);
     if (bridge.initialize() != 0)
     {
         return 0;
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
     {
         const uint8_t kind = input.byte();
         const unsigned size = input.byte() % (bufferSize + 1);
-        spidev.queueResponse(input.bytes(input.byte() * 4u));
+        bus.spidev().queueResponse(input.bytes(input.byte() * 4u));
         switch (kind % 3)
         {
         case 0:

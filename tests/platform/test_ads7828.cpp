@@ -112,7 +112,7 @@ TEST_F(tcAds7828Test, BusOrAddressFailuresLeaveTheReadingAlone)
 
     Corvid::tcADS7828 adc(1, 0x49, 2.5F);
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(adc.Volts(8, volts, true), -1); }), "tcADS7828: no channel 8\n");
-    mBoard.failNext(emu::teCall::eeRead, "/dev/i2c-1", EIO);
+    mBoard.failCall(emu::teCall::eeRead, "/dev/i2c-1", EIO);
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(adc.Volts(0, volts, true), -1); }), "/dev/i2c-1: Input/output error\n");
     EXPECT_EQ(volts, 9.0F);
 

@@ -51,7 +51,7 @@ TEST_F(tcPwmTest, CoreIsNotInitializedWhenAnyResourceFails)
     };
     for (const tsCase& c : cases)
     {
-        mBoard.failNext(c.call, c.path, c.error);
+        mBoard.failCall(c.call, c.path, c.error);
         std::unique_ptr<tcPwm> pwm;
         EXPECT_EQ(stderrOf([&] { pwm = std::make_unique<tcPwm>(kBase, 45.0, "/dev/uio1"); }), c.message);
         EXPECT_FALSE(pwm->initialized()) << c.message;
@@ -136,7 +136,7 @@ TEST_F(tcPwmTest, NoInterruptWithTheCoreOrTheLineDisabled)
     EXPECT_EQ(pwm.waitForInterrupt(10000us), 0);
     EXPECT_EQ(mBoard.nowUs(), 20000);
     EXPECT_GE(mBoard.pwm().periods(), 19U);
-    mBoard.failNext(emu::teCall::eePoll, "/dev/uio1", EINTR);
+    mBoard.failCall(emu::teCall::eePoll, "/dev/uio1", EINTR);
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(pwm.waitForInterrupt(1000us), -1); }), "/dev/uio1: Interrupted system call\n");
 }
 

@@ -103,10 +103,10 @@ TEST_F(tcSpiDeviceTest, RefusedSettingOrTransferIsReported)
 {
     tcSPIDevice device("/dev/spidev0.0");
     tsSPIConfiguration configuration = device.getConfiguration();
-    mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
+    mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
     EXPECT_EQ(stderrOf([&] { EXPECT_FALSE(device.setConfiguration(configuration)); }),
               "/dev/spidev0.0: Invalid argument\n");
-    mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
+    mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
     char frame[5] = {};
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(device.write(frame, 5), -1); }), "/dev/spidev0.0: Input/output error\n");
     EXPECT_TRUE(mBoard.sensor().transfers().empty());

@@ -5,32 +5,30 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-int tcEmulatedSpidev::ioctl(int aDescriptor, unsigned long aRequest, void* apArgument)
+std::unique_ptr<emu::tcOpenFile> tcEmulatedSpidev::open(int /*aFlags*/)
+{
+    return std::make_unique<emu::tcNodeIoctlFile<tcEmulatedSpidev>>(*this);
+}
+
+int tcEmulatedSpidev::ioctl(unsigned long aRequest, void* apArgument)
 {
     if (aRequest == SPI_IOC_WR_MODE)
     {
-        if (!admitOn(teCall::WriteMode, aDescriptor))
-        {
-            return -1;
-        }
         mMode = *static_cast<const std::uint8_t*>(apArgument);
         return 0;
     }
     if (aRequest == SPI_IOC_RD_MODE)
     {
-        if (!admitOn(teCall::ReadMode, aDescriptor))
-        {
-            return -1;
-        }
         *static_cast<std::uint8_t*>(apArgument) = mMode;
         return 0;
     }
     if (aRequest == SPI_IOC_MESSAGE(1))
     {
-        return admitOn(teCall::Message, aDescriptor) ? transfer(apArgument) : -1;
+        return transfer(apArgument);
     }
-    return refuseIoctl();
+    return emu::tcOpenFile::fail(ENOTTY);
 }
 
 int tcEmulatedSpidev::transfer(const void* apMessage)
@@ -64,4 +62,44 @@ int tcEmulatedSpidev::transfer(const void* apMessage)
         std::copy_n(response.begin(), request.len, received);
     }
     return static_cast<int>(request.len);
+}
+
+tcSpidevSystem::tcSpidevSystem(const std::string& aNodePath)
+{
+    auto spidev = std::make_unique<tcEmulatedSpidev>();
+    mSpidev = spidev.get();
+    addDevice(aNodePath, std::move(spidev));
+}
+
+std::vector<teSpidevCall> tcSpidevSystem::spidevCalls() const
+{
+    std::vector<teSpidevCall> calls;
+    for (const emu::tsCallRecord& record : callLog())
+    {
+        switch (record.call)
+        {
+        case emu::teCall::eeOpen:
+            calls.push_back(teSpidevCall::Open);
+            break;
+        case emu::teCall::eeClose:
+            calls.push_back(teSpidevCall::Close);
+            break;
+        case emu::teCall::eeIoctl:
+            calls.push_back(record.request == SPI_IOC_WR_MODE      ? teSpidevCall::WriteMode
+                            : record.request == SPI_IOC_RD_MODE    ? teSpidevCall::ReadMode
+                            : record.request == SPI_IOC_MESSAGE(1) ? teSpidevCall::Message
+                                                                   : teSpidevCall::Other);
+            break;
+        default:
+            calls.push_back(teSpidevCall::Other);
+            break;
+        }
+    }
+    return calls;
+}
+
+int tcSpidevSystem::calls(teSpidevCall aCall) const
+{
+    const std::vector<teSpidevCall> all = spidevCalls();
+    return static_cast<int>(std::count(all.begin(), all.end(), aCall));
 }

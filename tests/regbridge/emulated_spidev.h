@@ -4,28 +4,16 @@
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "emulated_node.h"
-#include "sys_calls.h"
+#include "device_node.h"
+#include "emulated_system.h"
 
-// Outside the class because the shared node bookkeeping is instantiated with it as a base.
-enum class teSpidevCall
-{
-    Open,
-    WriteMode,
-    ReadMode,
-    Message,
-    Close,
-    OtherIoctl,
-};
-
-class tcEmulatedSpidev : public tcSysCalls, public tcEmulatedNode<teSpidevCall>
+// Accepts what spidev accepts of the bridge's requests (mode write and read, one-record SPI_IOC_MESSAGE) and
+// refuses every other ioctl with ENOTTY.
+class tcEmulatedSpidev : public emu::tcDeviceNode
 {
 public:
-    using teCall = teSpidevCall;
-
     // One SPI_IOC_MESSAGE as the kernel would see it.
     struct tsMessage
     {
@@ -40,21 +28,14 @@ public:
 
     static constexpr std::uint8_t kIdle = 0x4A;
 
-    // Only aNodePath can be opened, and only read-write.
-    explicit tcEmulatedSpidev(std::string aNodePath = "/dev/spidev0.0")
-        : tcEmulatedNode(std::move(aNodePath))
-    {
-    }
-
     // What the device clocks back in the next message that receives; idle bytes after the script's end.
     void queueResponse(std::vector<std::uint8_t> aBytes) { mResponses.push_back(std::move(aBytes)); }
 
     const std::vector<tsMessage>& messages() const { return mMessages; }
     std::uint8_t mode() const { return mMode; }
 
-    int open(const char* apPath, int aFlags) override { return openNode(apPath, aFlags); }
-    int ioctl(int aDescriptor, unsigned long aRequest, void* apArgument) override;
-    int close(int aDescriptor) override { return closeNode(aDescriptor); }
+    std::unique_ptr<emu::tcOpenFile> open(int aFlags) override;
+    int ioctl(unsigned long aRequest, void* apArgument);
 
 private:
     int transfer(const void* apMessage);
@@ -62,4 +43,35 @@ private:
     std::deque<std::vector<std::uint8_t>> mResponses;
     std::vector<tsMessage> mMessages;
     std::uint8_t mMode = 0;
+};
+
+// What a logged call asked of the spidev node.
+enum class teSpidevCall
+{
+    Open,
+    WriteMode,
+    ReadMode,
+    Message,
+    Close,
+    Other,
+};
+
+// An emulated system whose only device is a spidev node at aNodePath, installed as the process's seam while it
+// lives. The bridge's ioctls come in a fixed order: the mode write, the mode read, then two messages an access.
+class tcSpidevSystem : public emu::tcEmulatedSystem
+{
+public:
+    static constexpr int kModeWriteIoctl = 1;
+    static constexpr int kModeReadIoctl = 2;
+
+    explicit tcSpidevSystem(const std::string& aNodePath = "/dev/spidev0.0");
+
+    tcEmulatedSpidev& spidev() { return *mSpidev; }
+    // The calls so far, by what they asked of the node.
+    std::vector<teSpidevCall> spidevCalls() const;
+    int calls(teSpidevCall aCall) const;
+
+private:
+    tcEmulatedSpidev* mSpidev;
+    platform::tcInstalledSystem mInstalled{*this};
 };

@@ -15,7 +15,7 @@
 namespace
 {
 using Bytes = std::vector<std::uint8_t>;
-using Call = tcEmulatedSpidev::teCall;
+using Call = teSpidevCall;
 
 const std::string kUsage =
     "\nUsage: regbridge [-d <spidevpath>] ADDR [WriteValue]\nDefaults: spidevpath='/dev/spidev0.0'\n";
@@ -24,42 +24,42 @@ const std::string kTransferText = "virtual int tcSPIMMMasterBridge::spi_transfer
 const Bytes kReadResponse{0x4A, 0x4A, 0x7A, 0x4D, 0x6A, 0x11, 0x22, 0x7B, 0x33};
 const Bytes kWriteResponse{0x7A, 0x84, 0x00, 0x00, 0x7B, 0x04};
 
-tsCapturedRun RunRegbridgeOn(tcEmulatedSpidev& arSpidev, std::vector<std::string> aArguments)
+tsCapturedRun RunRegbridgeWith(std::vector<std::string> aArguments)
 {
     tcCommandLine commandLine("regbridge", std::move(aArguments));
-    return Capture([&] { return RunRegbridge(commandLine.argc(), commandLine.argv(), arSpidev); });
+    return Capture([&] { return RunRegbridge(commandLine.argc(), commandLine.argv()); });
 }
 
 TEST(RegbridgeCommandLine, ReadPrintsTheWordWithSixSystemCallsInAll)
 {
-    tcEmulatedSpidev spidev;
-    spidev.queueResponse(kReadResponse);
+    tcSpidevSystem bus;
+    bus.spidev().queueResponse(kReadResponse);
 
-    const tsCapturedRun run = RunRegbridgeOn(spidev, {"0x10"});
+    const tsCapturedRun run = RunRegbridgeWith({"0x10"});
 
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.out, "Read 0x3322114A from 0x00000010\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(spidev.callLog(), (std::vector<Call>{Call::Open, Call::WriteMode, Call::ReadMode, Call::Message,
-                                                   Call::Message, Call::Close}));
-    EXPECT_EQ(spidev.messages().at(0).transmitted,
+    EXPECT_EQ(bus.spidevCalls(), (std::vector<Call>{Call::Open, Call::WriteMode, Call::ReadMode, Call::Message,
+                                                    Call::Message, Call::Close}));
+    EXPECT_EQ(bus.spidev().messages().at(0).transmitted,
               (Bytes{0x7A, 0x7C, 0x00, 0x10, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x7B, 0x10}));
 }
 
 TEST(RegbridgeCommandLine, WriteSendsTheValueLeastSignificantByteFirst)
 {
-    tcEmulatedSpidev spidev("/dev/spidev1.0");
-    spidev.queueResponse({0x4A, 0x7A, 0x84, 0x00, 0x00, 0x7B, 0x04});
+    tcSpidevSystem bus("/dev/spidev1.0");
+    bus.spidev().queueResponse({0x4A, 0x7A, 0x84, 0x00, 0x00, 0x7B, 0x04});
 
-    const tsCapturedRun run = RunRegbridgeOn(spidev, {"-d", "/dev/spidev1.0", "4", "0x12345678"});
+    const tsCapturedRun run = RunRegbridgeWith({"-d", "/dev/spidev1.0", "4", "0x12345678"});
 
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.out, "Writing 0x12345678 to 0x00000004\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(spidev.calls(Call::Message), 2);
-    EXPECT_EQ(spidev.messages().at(0).transmitted,
+    EXPECT_EQ(bus.calls(Call::Message), 2);
+    EXPECT_EQ(bus.spidev().messages().at(0).transmitted,
               (Bytes{0x7A, 0x7C, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x78, 0x56, 0x34, 0x7B, 0x12}));
-    EXPECT_EQ(spidev.openDescriptors(), 0u);
+    EXPECT_EQ(bus.openDescriptors(), 0);
 }
 
 TEST(RegbridgeCommandLine, NumbersAreDecimalHexadecimalOrOctal)
@@ -83,9 +83,9 @@ TEST(RegbridgeCommandLine, NumbersAreDecimalHexadecimalOrOctal)
     for (const tsCase& test : cases)
     {
         SCOPED_TRACE(test.out);
-        tcEmulatedSpidev spidev;
-        spidev.queueResponse(test.arguments.size() == 1 ? kReadResponse : kWriteResponse);
-        const tsCapturedRun run = RunRegbridgeOn(spidev, test.arguments);
+        tcSpidevSystem bus;
+        bus.spidev().queueResponse(test.arguments.size() == 1 ? kReadResponse : kWriteResponse);
+        const tsCapturedRun run = RunRegbridgeWith(test.arguments);
         EXPECT_EQ(run.result, 0);
         EXPECT_EQ(run.out, test.out);
     }
@@ -120,12 +120,12 @@ TEST(RegbridgeCommandLine, BadCommandLinesPrintTheUsageAndTouchNoDevice)
     for (const tsCase& test : cases)
     {
         SCOPED_TRACE(testing::PrintToString(test.arguments));
-        tcEmulatedSpidev spidev;
-        const tsCapturedRun run = RunRegbridgeOn(spidev, test.arguments);
+        tcSpidevSystem bus;
+        const tsCapturedRun run = RunRegbridgeWith(test.arguments);
         EXPECT_EQ(run.result, -1);
         EXPECT_EQ(run.err, test.getoptMessage + kUsage);
         EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(spidev.callLog().empty());
+        EXPECT_TRUE(bus.spidevCalls().empty());
     }
 }
 
@@ -135,15 +135,17 @@ TEST(RegbridgeCommandLine, FailuresGiveTheirMessageAndStatus)
     {
         const char* name;
         std::string devicePath;
-        std::function<void(tcEmulatedSpidev&)> prepare;
+        std::function<void(tcSpidevSystem&)> prepare;
         std::vector<std::string> arguments;
         int status;
         std::string out;
         std::string err;
     };
-    const auto nothing = [](tcEmulatedSpidev&) {};
-    const auto failing = [](Call aCall, int aOccurrence, int aErrno)
-    { return [=](tcEmulatedSpidev& arSpidev) { arSpidev.failCall(aCall, aOccurrence, aErrno); }; };
+    const auto nothing = [](tcSpidevSystem&) {};
+    // The aIoctl-th ioctl on the default node fails: the mode write, the mode read, then the messages.
+    const auto failing = [](int aIoctl, int aErrno)
+    { return [=](tcSpidevSystem& arBus) { arBus.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", aErrno, aIoctl); }; };
+    constexpr int kFirstMessage = tcSpidevSystem::kModeReadIoctl + 1;
     const tsCase cases[] = {
         {"device missing",
          "/dev/spidev0.1",
@@ -154,14 +156,14 @@ TEST(RegbridgeCommandLine, FailuresGiveTheirMessageAndStatus)
          "int tcSPIMMMasterBridge::initialize(): Problem opening spidev file: No such file or directory\n"},
         {"mode not settable",
          "/dev/spidev0.0",
-         failing(Call::WriteMode, 1, EINVAL),
+         failing(tcSpidevSystem::kModeWriteIoctl, EINVAL),
          {"0x10"},
          -1,
          "",
          "can't set spi mode: Invalid argument\n"},
         {"mode not readable",
          "/dev/spidev0.0",
-         failing(Call::ReadMode, 1, EIO),
+         failing(tcSpidevSystem::kModeReadIoctl, EIO),
          {"0x10", "1"},
          -1,
          "",
@@ -175,28 +177,28 @@ TEST(RegbridgeCommandLine, FailuresGiveTheirMessageAndStatus)
          "can't set spi mode: Bad file descriptor\n"},
         {"command phase of a read fails",
          "/dev/spidev0.0",
-         failing(Call::Message, 1, EIO),
+         failing(kFirstMessage, EIO),
          {"0x10"},
          kRegbridgeUnconfirmedStatus,
          kTransferText + ": error transmitting command packet\nRead 0x00000000 from 0x00000010\n",
          ""},
         {"response phase of a read fails",
          "/dev/spidev0.0",
-         failing(Call::Message, 2, ETIMEDOUT),
+         failing(kFirstMessage + 1, ETIMEDOUT),
          {"0x10"},
          kRegbridgeUnconfirmedStatus,
          kTransferText + ": error getting response packet\nRead 0x00000000 from 0x00000010\n",
          ""},
         {"command phase of a write fails",
          "/dev/spidev0.0",
-         failing(Call::Message, 1, EIO),
+         failing(kFirstMessage, EIO),
          {"4", "0x12345678"},
          kRegbridgeUnconfirmedStatus,
          kTransferText + ": error transmitting command packet\nWriting 0x12345678 to 0x00000004\n",
          ""},
         {"response phase of a write fails",
          "/dev/spidev0.0",
-         failing(Call::Message, 2, EIO),
+         failing(kFirstMessage + 1, EIO),
          {"4", "0x12345678"},
          kRegbridgeUnconfirmedStatus,
          kTransferText + ": error getting response packet\nWriting 0x12345678 to 0x00000004\n",
@@ -210,8 +212,8 @@ TEST(RegbridgeCommandLine, FailuresGiveTheirMessageAndStatus)
          ""},
         {"read answered with three of four bytes",
          "/dev/spidev0.0",
-         [](tcEmulatedSpidev& arSpidev) {
-             arSpidev.queueResponse({0x7A, 0x11, 0x22, 0x7B, 0x33});
+         [](tcSpidevSystem& arBus) {
+             arBus.spidev().queueResponse({0x7A, 0x11, 0x22, 0x7B, 0x33});
          },
          {"0x10"},
          kRegbridgeUnconfirmedStatus,
@@ -228,22 +230,22 @@ TEST(RegbridgeCommandLine, FailuresGiveTheirMessageAndStatus)
     for (const tsCase& test : cases)
     {
         SCOPED_TRACE(test.name);
-        tcEmulatedSpidev spidev(test.devicePath);
-        test.prepare(spidev);
-        const tsCapturedRun run = RunRegbridgeOn(spidev, test.arguments);
+        tcSpidevSystem bus(test.devicePath);
+        test.prepare(bus);
+        const tsCapturedRun run = RunRegbridgeWith(test.arguments);
         EXPECT_EQ(run.result, test.status);
         EXPECT_EQ(run.out, test.out);
         EXPECT_EQ(run.err, test.err);
-        EXPECT_EQ(spidev.openDescriptors(), 0u);
+        EXPECT_EQ(bus.openDescriptors(), 0);
     }
 }
 
 TEST(RegbridgeCommandLine, RunsAgainInTheSameProcess)
 {
-    tcEmulatedSpidev spidev;
-    EXPECT_EQ(RunRegbridgeOn(spidev, {"-h"}).result, -1);
-    spidev.queueResponse(kReadResponse);
-    const tsCapturedRun run = RunRegbridgeOn(spidev, {"0x10"});
+    tcSpidevSystem bus;
+    EXPECT_EQ(RunRegbridgeWith({"-h"}).result, -1);
+    bus.spidev().queueResponse(kReadResponse);
+    const tsCapturedRun run = RunRegbridgeWith({"0x10"});
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.out, "Read 0x3322114A from 0x00000010\n");
 }

@@ -15,37 +15,31 @@
 namespace
 {
 using Bytes = std::vector<std::uint8_t>;
-using Call = tcEmulatedSpidev::teCall;
+using Call = teSpidevCall;
 
 constexpr const char kTransferText[] = "virtual int tcSPIMMMasterBridge::spi_transfer(unsigned int, unsigned int)";
 constexpr unsigned char kUntouched = 0xEE;
 
-// Passes the calls on to a device with the allocation watch paused, so only the bridge's allocations count.
-class tcUnwatchedDevice : public tcSysCalls
+// The bridge's calls reach the emulated system with the allocation watch paused, so only the bridge's allocations
+// count.
+class tcUnwatchedSpidevSystem : public tcSpidevSystem
 {
 public:
-    explicit tcUnwatchedDevice(tcSysCalls& arDevice)
-        : mDevice(arDevice)
-    {
-    }
     int open(const char* apPath, int aFlags) override
     {
         tcAllocationPause pause;
-        return mDevice.open(apPath, aFlags);
+        return tcSpidevSystem::open(apPath, aFlags);
     }
     int ioctl(int aDescriptor, unsigned long aRequest, void* apArgument) override
     {
         tcAllocationPause pause;
-        return mDevice.ioctl(aDescriptor, aRequest, apArgument);
+        return tcSpidevSystem::ioctl(aDescriptor, aRequest, apArgument);
     }
     int close(int aDescriptor) override
     {
         tcAllocationPause pause;
-        return mDevice.close(aDescriptor);
+        return tcSpidevSystem::close(aDescriptor);
     }
-
-private:
-    tcSysCalls& mDevice;
 };
 
 class SpiBridge : public testing::Test
@@ -61,8 +55,9 @@ protected:
         return data;
     }
 
-    tcEmulatedSpidev mSpidev;
-    tcSPIMMMasterBridge mBridge{"/dev/spidev0.0", 1024, mSpidev};
+    tcSpidevSystem mBus;
+    tcEmulatedSpidev& mSpidev = mBus.spidev();
+    tcSPIMMMasterBridge mBridge{"/dev/spidev0.0", 1024};
 };
 
 void ExpectMessageSettings(const tcEmulatedSpidev::tsMessage& arMessage)
@@ -112,14 +107,14 @@ TEST_F(SpiBridge, WriteSendsHeaderAndDataLeastSignificantFirstWithPacketAndSpiEs
     for (const tsCase& test : cases)
     {
         SCOPED_TRACE(test.address);
-        tcEmulatedSpidev spidev;
-        tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024, spidev);
+        tcSpidevSystem bus;
+        tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024);
         ASSERT_EQ(bridge.initialize(), 0);
         Bytes data = test.data;
         EXPECT_EQ(bridge.transaction(tcSPIMMMasterBridge::kWriteFixedAddress, 4, test.address, data.data()), 0);
-        ASSERT_EQ(spidev.messages().size(), 2u);
-        EXPECT_EQ(spidev.messages()[0].transmitted, test.command);
-        EXPECT_EQ(spidev.messages()[1].length, 24u);
+        ASSERT_EQ(bus.spidev().messages().size(), 2u);
+        EXPECT_EQ(bus.spidev().messages()[0].transmitted, test.command);
+        EXPECT_EQ(bus.spidev().messages()[1].length, 24u);
     }
 }
 
@@ -173,9 +168,9 @@ TEST(SpiBridgeUnframing, ResponsePhaseBytesGiveTheReadData)
     for (const tsCase& test : cases)
     {
         SCOPED_TRACE(test.name);
-        tcEmulatedSpidev spidev;
-        spidev.queueResponse(test.received);
-        tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024, spidev);
+        tcSpidevSystem bus;
+        bus.spidev().queueResponse(test.received);
+        tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024);
         ASSERT_EQ(bridge.initialize(), 0);
         Bytes data(8, kUntouched);
         EXPECT_EQ(bridge.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 4, 0x10, data.data()), 0);
@@ -213,15 +208,15 @@ TEST_F(SpiBridge, FailingPhaseIsReportedAndLeavesTheDataAlone)
     for (const tsCase& test : cases)
     {
         SCOPED_TRACE(test.failingMessage);
-        tcEmulatedSpidev spidev;
-        tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024, spidev);
+        tcSpidevSystem bus;
+        tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024);
         ASSERT_EQ(bridge.initialize(), 0);
         // A complete response first, so a failed exchange that decoded stale bytes would show.
-        spidev.queueResponse({0x7A, 0x01, 0x02, 0x03, 0x7B, 0x04});
+        bus.spidev().queueResponse({0x7A, 0x01, 0x02, 0x03, 0x7B, 0x04});
         Bytes data(4, 0x00);
         bridge.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 4, 0x10, data.data());
         ASSERT_TRUE(bridge.lastTransactionComplete());
-        spidev.failCall(Call::Message, 2 + test.failingMessage, EIO);
+        bus.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO, test.failingMessage);
 
         Bytes again(4, kUntouched);
         const tsCapturedRun run =
@@ -232,20 +227,20 @@ TEST_F(SpiBridge, FailingPhaseIsReportedAndLeavesTheDataAlone)
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(again, Bytes(4, kUntouched));
         EXPECT_FALSE(bridge.lastTransactionComplete());
-        EXPECT_EQ(spidev.messages().size(), 2 + test.messagesSent);
+        EXPECT_EQ(bus.spidev().messages().size(), 2 + test.messagesSent);
     }
 }
 
 TEST(SpiBridgeTransfer, WithoutAnOpenDeviceNothingIsSent)
 {
-    tcEmulatedSpidev spidev;
-    tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024, spidev);
+    tcSpidevSystem bus;
+    tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024);
 
     const tsCapturedRun run = Capture([&] { return bridge.spi_transfer(12, 24); });
 
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.out, std::string(kTransferText) + ": No spidev file opened\n");
-    EXPECT_TRUE(spidev.callLog().empty());
+    EXPECT_TRUE(bus.spidevCalls().empty());
 }
 
 TEST_F(SpiBridge, RefusedTransactionsSendNothing)
@@ -257,36 +252,36 @@ TEST_F(SpiBridge, RefusedTransactionsSendNothing)
     EXPECT_EQ(mBridge.transaction(tcSPIMMMasterBridge::kWriteFixedAddress, 1025, 0, data.data()), -1);
 
     // The header holds 16 bits of size, whatever the buffers could take.
-    tcEmulatedSpidev spidev;
-    tcSPIMMMasterBridge large("/dev/spidev0.0", 0x10000, spidev);
+    tcSpidevSystem bus;
+    tcSPIMMMasterBridge large("/dev/spidev0.0", 0x10000);
     ASSERT_EQ(large.initialize(), 0);
     EXPECT_EQ(large.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 0x10000, 0, data.data()), -1);
     EXPECT_EQ(large.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 0xFFFF, 0, data.data()), 0);
 
-    tcSPIMMMasterBridge uninitialized("/dev/spidev0.0", 1024, spidev);
+    tcSPIMMMasterBridge uninitialized("/dev/spidev0.0", 1024);
     EXPECT_EQ(uninitialized.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 4, 0, data.data()), -1);
 
     EXPECT_TRUE(mSpidev.messages().empty());
-    EXPECT_EQ(spidev.messages().size(), 2u);
+    EXPECT_EQ(bus.spidev().messages().size(), 2u);
     EXPECT_FALSE(mBridge.lastTransactionComplete());
 }
 
 TEST(SpiBridgeInitialize, OpensReadWriteAndSetsModeOne)
 {
-    tcEmulatedSpidev spidev;
+    tcSpidevSystem bus;
     {
-        tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024, spidev);
-        EXPECT_TRUE(spidev.callLog().empty());
+        tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024);
+        EXPECT_TRUE(bus.spidevCalls().empty());
         EXPECT_EQ(bridge.initialize(), 0);
-        EXPECT_EQ(spidev.mode(), 1u);
-        EXPECT_EQ(spidev.openDescriptors(), 1u);
+        EXPECT_EQ(bus.spidev().mode(), 1u);
+        EXPECT_EQ(bus.openDescriptors(), 1);
         // A second initialize reopens without leaving the first descriptor behind.
         EXPECT_EQ(bridge.initialize(), 0);
-        EXPECT_EQ(spidev.openDescriptors(), 1u);
+        EXPECT_EQ(bus.openDescriptors(), 1);
     }
-    EXPECT_EQ(spidev.openDescriptors(), 0u);
-    EXPECT_EQ(spidev.callLog(), (std::vector<Call>{Call::Open, Call::WriteMode, Call::ReadMode, Call::Close, Call::Open,
-                                                   Call::WriteMode, Call::ReadMode, Call::Close}));
+    EXPECT_EQ(bus.openDescriptors(), 0);
+    EXPECT_EQ(bus.spidevCalls(), (std::vector<Call>{Call::Open, Call::WriteMode, Call::ReadMode, Call::Close,
+                                                    Call::Open, Call::WriteMode, Call::ReadMode, Call::Close}));
 }
 
 TEST(SpiBridgeInitialize, FailuresNameTheFailingStep)
@@ -295,37 +290,40 @@ TEST(SpiBridgeInitialize, FailuresNameTheFailingStep)
     {
         const char* name;
         std::string devicePath;
-        Call failing;
-        int error;
+        emu::teCall failing;
+        int occurrence;  // of the failing call on the node
+        int error;       // 0: nothing is made to fail
         int result;
         std::string err;
     };
     const tsCase cases[] = {
-        {"device missing", "/dev/spidev9.9", Call::Close, 0, -1,
+        {"device missing", "/dev/spidev9.9", emu::teCall::eeClose, 1, 0, -1,
          "int tcSPIMMMasterBridge::initialize(): Problem opening spidev file: No such file or directory\n"},
-        {"open refused", "/dev/spidev0.0", Call::Open, EACCES, -1,
+        {"open refused", "/dev/spidev0.0", emu::teCall::eeOpen, 1, EACCES, -1,
          "int tcSPIMMMasterBridge::initialize(): Problem opening spidev file: Permission denied\n"},
-        {"mode not settable", "/dev/spidev0.0", Call::WriteMode, EINVAL, -1, "can't set spi mode: Invalid argument\n"},
-        {"mode not readable", "/dev/spidev0.0", Call::ReadMode, EIO, -1, "can't set spi mode: Input/output error\n"},
-        {"empty path", "", Call::Close, 0, -1, "can't set spi mode: Bad file descriptor\n"},
+        {"mode not settable", "/dev/spidev0.0", emu::teCall::eeIoctl, tcSpidevSystem::kModeWriteIoctl, EINVAL, -1,
+         "can't set spi mode: Invalid argument\n"},
+        {"mode not readable", "/dev/spidev0.0", emu::teCall::eeIoctl, tcSpidevSystem::kModeReadIoctl, EIO, -1,
+         "can't set spi mode: Input/output error\n"},
+        {"empty path", "", emu::teCall::eeClose, 1, 0, -1, "can't set spi mode: Bad file descriptor\n"},
     };
     for (const tsCase& test : cases)
     {
         SCOPED_TRACE(test.name);
-        tcEmulatedSpidev spidev;
+        tcSpidevSystem bus;
         if (test.error != 0)
         {
-            spidev.failCall(test.failing, 1, test.error);
+            bus.failCall(test.failing, "/dev/spidev0.0", test.error, test.occurrence);
         }
         {
-            tcSPIMMMasterBridge bridge(test.devicePath, 1024, spidev);
+            tcSPIMMMasterBridge bridge(test.devicePath, 1024);
             const tsCapturedRun run = Capture([&] { return bridge.initialize(); });
             EXPECT_EQ(run.result, test.result);
             EXPECT_EQ(run.err, test.err);
             EXPECT_EQ(run.out, "");
         }
-        EXPECT_EQ(spidev.openDescriptors(), 0u);
-        EXPECT_TRUE(spidev.messages().empty());
+        EXPECT_EQ(bus.openDescriptors(), 0);
+        EXPECT_TRUE(bus.spidev().messages().empty());
     }
 }
 
@@ -334,9 +332,8 @@ TEST(SpiBridgeInitialize, AnyBufferThatCannotBeAllocatedFailsIt)
     for (std::size_t failing = 1; failing <= 6; ++failing)
     {
         SCOPED_TRACE(failing);
-        tcEmulatedSpidev spidev;
-        tcUnwatchedDevice device(spidev);
-        tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024, device);
+        tcUnwatchedSpidevSystem bus;
+        tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024);
         const tsCapturedRun run = Capture(
             [&]
             {
@@ -348,15 +345,14 @@ TEST(SpiBridgeInitialize, AnyBufferThatCannotBeAllocatedFailsIt)
         EXPECT_EQ(run.out, "int tcSPIMMMasterBridge::initialize(): : could not allocate buffers\n");
         Bytes data(4, 0x00);
         EXPECT_EQ(bridge.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 4, 0x10, data.data()), -1);
-        EXPECT_TRUE(spidev.messages().empty());
+        EXPECT_TRUE(bus.spidev().messages().empty());
     }
 }
 
 TEST(SpiBridgeCost, BuffersComeOnlyFromInitializeAndEachAccessIsTwoMessages)
 {
-    tcEmulatedSpidev spidev;
-    tcUnwatchedDevice device(spidev);
-    tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024, device);
+    tcUnwatchedSpidevSystem bus;
+    tcSPIMMMasterBridge bridge("/dev/spidev0.0", 1024);
     std::size_t initializeAllocations = 0;
     {
         tcAllocationWatch watch;
@@ -368,8 +364,8 @@ TEST(SpiBridgeCost, BuffersComeOnlyFromInitializeAndEachAccessIsTwoMessages)
     constexpr int kAccesses = 100;
     for (int access = 0; access < kAccesses; ++access)
     {
-        spidev.queueResponse({0x7A, 0x84, 0x00, 0x00, 0x7B, 0x04});
-        spidev.queueResponse({0x7A, 0x01, 0x02, 0x03, 0x7B, 0x04});
+        bus.spidev().queueResponse({0x7A, 0x84, 0x00, 0x00, 0x7B, 0x04});
+        bus.spidev().queueResponse({0x7A, 0x01, 0x02, 0x03, 0x7B, 0x04});
     }
     Bytes data{0x78, 0x56, 0x34, 0x12};
     int complete = 0;
@@ -387,7 +383,7 @@ TEST(SpiBridgeCost, BuffersComeOnlyFromInitializeAndEachAccessIsTwoMessages)
     }
     EXPECT_EQ(transactionAllocations, 0u);
     EXPECT_EQ(complete, 2 * kAccesses);
-    EXPECT_EQ(spidev.calls(Call::Message), 4 * kAccesses);
-    EXPECT_EQ(spidev.callLog().size(), 3u + 4 * kAccesses);
+    EXPECT_EQ(bus.calls(Call::Message), 4 * kAccesses);
+    EXPECT_EQ(bus.spidevCalls().size(), 3u + 4 * kAccesses);
 }
 }  // namespace

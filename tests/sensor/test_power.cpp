@@ -162,7 +162,7 @@ TEST_F(tcPowerTest, OutOfLimitsSupplyFailsAfterAllEightArePrinted)
 
 TEST_F(tcPowerTest, SpiDeviceThatDidNotOpenThrowsBeforeAnyLineChanges)
 {
-    mBoard.failNext(emu::teCall::eeOpen, "/dev/spidev0.0", ENOENT);
+    mBoard.failCall(emu::teCall::eeOpen, "/dev/spidev0.0", ENOENT);
     stderrOf([this] { sensor(); });
     const tvHistory before = mBoard.timeline().history("XRESET");
     std::string message;
@@ -190,8 +190,8 @@ TEST_F(tcPowerTest, RefusedSpiSettingsReturnOneAndTouchNoLine)
 {
     sensor();
     // The first fails a settings read (which keeps the old value), the second the settings write.
-    mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
-    mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
+    mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
+    mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
     std::string out;
     stderrOf([&] { EXPECT_EQ(powerUp(&out), 1); });
     EXPECT_EQ(out.substr(out.size() - 18), "Setting bits to 8\n");

@@ -102,7 +102,7 @@ TEST_F(tcRegisterAccessTest, FieldOperationOnAnUnwrittenRegisterWarnsOnceAndLeav
 TEST_F(tcRegisterAccessTest, FailedTransferIsReportedAndTheShadowStillHoldsTheIntendedValue)
 {
     sensor();
-    mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
+    mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
     const std::string errors = stderrOf([this] { EXPECT_FALSE(sensor().writeRegister(0x20, 7)); });
     EXPECT_NE(errors.find(std::string(sensor_messages::kWriteRegister) + ": register 32 not sent to the sensor\n"),
               std::string::npos)
@@ -136,7 +136,7 @@ TEST_F(tcRegisterAccessTest, SettersAnswerNotSentWhenTheirWriteFailed)
     for (const tsSetterCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
+        mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
         int result = 0;
         stderrOf([&] { stdoutOf([&] { result = c.call(sensor()); }); });
         EXPECT_EQ(result, tc120MXS::kNotSent);
@@ -144,7 +144,7 @@ TEST_F(tcRegisterAccessTest, SettersAnswerNotSentWhenTheirWriteFailed)
         stderrOf([&] { stdoutOf([&] { result = c.call(sensor()); }); });
         EXPECT_EQ(result, 0) << "the same call with the device working";
     }
-    mBoard.failNext(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
+    mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
     EXPECT_EQ(sensor().setGain(static_cast<tc120MXS::teGain>(4)), 3) << "refused before any write";
 }
 

@@ -1,6 +1,11 @@
 // tcEmulatedTimingCore: register behaviour, access log and fault log of the emulated timing-generator core.
 #include "emulated_timing_core.h"
 
+#include <sys/mman.h>
+
+#include <cerrno>
+
+#include "devmem_timing_core_window.h"
 #include "timing_core_map.h"
 
 namespace
@@ -8,49 +13,44 @@ namespace
 
 namespace reg = timing_core_map;
 
-class tcEmulatedWindow final : public tcTimingCoreWindow
+// /dev/mem with the core's window as its only mapping: a shared read-write mapping of the core's page.
+class tcCoreMemory : public emu::tcDeviceNode
 {
 public:
-    tcEmulatedWindow(tcEmulatedTimingCore& arCore, bool aUsable)
-        : mCore(arCore),
-          mUsable(aUsable)
+    explicit tcCoreMemory(tcEmulatedTimingCore& arCore)
+        : mCore(arCore)
     {
     }
-    ~tcEmulatedWindow() override
+    std::unique_ptr<emu::tcOpenFile> open(int /*aFlags*/) override { return std::make_unique<tcFile>(mCore); }
+    int unmap(void* /*apAddress*/, std::size_t /*aLength*/) override
     {
-        if (mUsable)
-        {
-            mCore.log({tsBusAccess::eeUnmap, 0, 0});
-        }
+        mCore.unmapped();
+        return 0;
     }
-    tcEmulatedWindow(const tcEmulatedWindow&) = delete;
-    tcEmulatedWindow& operator=(const tcEmulatedWindow&) = delete;
-
-    bool usable() const override { return mUsable; }
-    uint32_t read(uint32_t aRegister) override
-    {
-        refuseIfUnmapped("read", aRegister);
-        return mCore.read(aRegister);
-    }
-    void write(uint32_t aRegister, uint32_t aValue) override
-    {
-        refuseIfUnmapped("write", aRegister);
-        mCore.write(aRegister, aValue);
-    }
-    void wait(uint32_t aMicroseconds) override { mCore.log({tsBusAccess::eeWait, 0, aMicroseconds}); }
 
 private:
-    void refuseIfUnmapped(const char* apAccess, uint32_t aRegister)
+    class tcFile : public emu::tcOpenFile
     {
-        if (!mUsable)
+    public:
+        explicit tcFile(tcEmulatedTimingCore& arCore)
+            : mCore(arCore)
         {
-            mCore.fault(std::string(apAccess) + " of register " + std::to_string(aRegister) +
-                        " through an unmapped window");
         }
-    }
+        void* mmap(std::size_t aLength, int aProtection, int aFlags, std::uint64_t aOffset) override
+        {
+            if ((aFlags & MAP_SHARED) == 0 || aProtection != (PROT_READ | PROT_WRITE))
+            {
+                errno = EINVAL;
+                return nullptr;
+            }
+            return mCore.map(aLength, aOffset);
+        }
+
+    private:
+        tcEmulatedTimingCore& mCore;
+    };
 
     tcEmulatedTimingCore& mCore;
-    bool mUsable;
 };
 
 }  // namespace
@@ -75,16 +75,64 @@ tcEmulatedTimingCore::tcEmulatedTimingCore(uint32_t aRamWords)
     : mRam(aRamWords),
       mReportedRamSize(aRamWords)
 {
+    addDevice("/dev/mem", std::make_unique<tcCoreMemory>(*this));
 }
 
 std::unique_ptr<tcTimingCoreWindow> tcEmulatedTimingCore::openWindow()
 {
-    return std::make_unique<tcEmulatedWindow>(*this, true);
+    return std::make_unique<tcDevMemTimingCoreWindow>(kAddress);
 }
 
 std::unique_ptr<tcTimingCoreWindow> tcEmulatedTimingCore::openUnusableWindow()
 {
-    return std::make_unique<tcEmulatedWindow>(*this, false);
+    failCall(emu::teCall::eeMmap, "/dev/mem", ENOMEM);
+    return std::make_unique<tcDevMemTimingCoreWindow>(kAddress);
+}
+
+void* tcEmulatedTimingCore::map(std::size_t aLength, std::uint64_t aOffset)
+{
+    // Only the core's page is there, and only whole pages of it.
+    if (aOffset != kAddress / kPageSize * kPageSize || aLength % kPageSize != 0 ||
+        aLength < kAddress % kPageSize + reg::kRegisters * reg::kRegisterBytes)
+    {
+        errno = ENXIO;
+        return nullptr;
+    }
+    mWindowMemory.assign(aLength / sizeof(uint32_t), 0);
+    return mWindowMemory.data();
+}
+
+uint32_t tcEmulatedTimingCore::registerOf(const volatile uint32_t* apRegister, const char* apAccess)
+{
+    const uint32_t* first = mWindowMemory.data() + kAddress % kPageSize / reg::kRegisterBytes;
+    const auto* pointer = const_cast<const uint32_t*>(apRegister);
+    if (mWindowMemory.empty() || pointer < first || pointer >= first + reg::kRegisters)
+    {
+        fault(std::string(apAccess) + " outside the core's registers");
+        return reg::kRegisters;
+    }
+    return static_cast<uint32_t>(pointer - first);
+}
+
+uint32_t tcEmulatedTimingCore::readRegister(const volatile uint32_t* apRegister)
+{
+    const uint32_t index = registerOf(apRegister, "read");
+    return index < reg::kRegisters ? read(index) : 0;
+}
+
+void tcEmulatedTimingCore::writeRegister(volatile uint32_t* apRegister, uint32_t aValue)
+{
+    const uint32_t index = registerOf(apRegister, "write");
+    if (index < reg::kRegisters)
+    {
+        write(index, aValue);
+    }
+}
+
+int tcEmulatedTimingCore::usleep(useconds_t aMicroseconds)
+{
+    log({tsBusAccess::eeWait, 0, static_cast<uint32_t>(aMicroseconds)});
+    return emu::tcEmulatedSystem::usleep(aMicroseconds);
 }
 
 void tcEmulatedTimingCore::clearAccesses()

@@ -1,4 +1,4 @@
-// tcEmulatedTimingCore: a RAM-backed model of the timing-generator core that logs every bus access.
+// tcEmulatedTimingCore: a RAM-backed model of the timing-generator core behind an emulated /dev/mem, logging every bus access.
 #pragma once
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "emulated_system.h"
 #include "timing_core_window.h"
 
 struct tsBusAccess
@@ -30,19 +31,25 @@ struct tsBusAccess
 
 std::string ToString(const tsBusAccess& aAccess);
 
-// The registers of timing_core_map: the RAM address and data registers move a cursor through the RAM, the RAM-size
-// register answers the size; writes to the control, reset, jump-table and strobe registers are only logged. Anything a driver should never do is logged as a fault:
-// a RAM access past the end, a read of a write-only register, an unknown register, any access through a window
-// whose mapping failed.
-class tcEmulatedTimingCore
+// The timing-generator core behind the emulated system's "/dev/mem" at kAddress, installed as the process's seam
+// while it lives, so that a driver reaches it the way it reaches the board's core: through tcDevMemTimingCoreWindow,
+// tcCoreWindow and the seam. The registers of timing_core_map: the RAM address and data registers move a cursor
+// through the RAM, the RAM-size register answers the size; writes to the control, reset, jump-table and strobe
+// registers are only logged, and so are the seam's sleeps (waits) and the unmapping of the window. Anything a
+// driver should never do is logged as a fault: a RAM access past the end, a read of a write-only register, an
+// unknown register, an access outside the core's registers.
+class tcEmulatedTimingCore : public emu::tcEmulatedSystem
 {
 public:
+    static constexpr uint32_t kAddress = 0x43C10000;
+
     explicit tcEmulatedTimingCore(uint32_t aRamWords);
 
-    // A window onto this core; the core must outlive it. Its destruction is logged as eeUnmap.
+    // A window onto this core at kAddress, mapped through the seam; the core must outlive it.
     std::unique_ptr<tcTimingCoreWindow> openWindow();
-    // A window whose mapping failed.
+    // A window whose mapping the seam refused with ENOMEM; it says so on stderr (kUnusableMessage), as on the board.
     std::unique_ptr<tcTimingCoreWindow> openUnusableWindow();
+    static constexpr const char* kUnusableMessage = "mmap: Cannot allocate memory\n";
 
     // What register 7 answers, for a core whose register 7 reads something else than its RAM size.
     void reportRamSize(uint32_t aWords) { mReportedRamSize = aWords; }
@@ -55,21 +62,32 @@ public:
     std::vector<uint32_t> writesTo(uint32_t aRegister) const;
     const std::vector<std::string>& faults() const { return mFaults; }
 
-    // The bus side, for the windows.
-    uint32_t read(uint32_t aRegister);
-    void write(uint32_t aRegister, uint32_t aValue);
-    void log(tsBusAccess aAccess);
-    void fault(const std::string& aWhat) { mFaults.push_back(aWhat); }
+    // The bus side, through the seam.
+    uint32_t readRegister(const volatile uint32_t* apRegister) override;
+    void writeRegister(volatile uint32_t* apRegister, uint32_t aValue) override;
+    int usleep(useconds_t aMicroseconds) override;
+
+    // The /dev/mem side: the memory behind the core's page-aligned window, and its unmapping.
+    void* map(std::size_t aLength, std::uint64_t aOffset);
+    void unmapped() { log({tsBusAccess::eeUnmap, 0, 0}); }
 
 private:
     static constexpr uint32_t kCountedRegisters = 16;
 
+    uint32_t read(uint32_t aRegister);
+    void write(uint32_t aRegister, uint32_t aValue);
+    // The register index of a host access, or kRegisters with a fault logged outside the core's registers.
+    uint32_t registerOf(const volatile uint32_t* apRegister, const char* apAccess);
+    void log(tsBusAccess aAccess);
+    void fault(const std::string& aWhat) { mFaults.push_back(aWhat); }
     uint32_t* ramWordAtCursor(const char* apAccess);
 
     std::vector<uint32_t> mRam;
     uint32_t mReportedRamSize;
     uint32_t mCursor = 0;
+    std::vector<uint32_t> mWindowMemory;  // the mapped pages; the core's registers from kAddress's page offset
     std::vector<tsBusAccess> mAccesses;
     std::array<std::array<size_t, kCountedRegisters>, 2> mCounts{};  // reads, writes
     std::vector<std::string> mFaults;
+    platform::tcInstalledSystem mInstalled{*this};
 };

@@ -190,7 +190,7 @@ TEST_F(CoreCommandTest, VerifyFailsWhenTheFileOrTheCoreCannotBeRead)
         std::string err;
     };
     const tsCase cases[] = {
-        {"unusable core", false, kRecordWords, ""},
+        {"unusable core", false, kRecordWords, tcEmulatedTimingCore::kUnusableMessage},
         {"missing file", true, kRecordWords, "VerifyCompiledTimingFile not able to open " + recordPath + ".missing\n"},
         {"longer than the RAM", true, kRamWords + 1,
          LongerThanRamMessage("VerifyCompiledTimingFile", kRamWords + 1, kRamWords)},

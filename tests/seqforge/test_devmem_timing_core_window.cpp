@@ -1,15 +1,15 @@
-// Tests of the /dev/mem window of the timing-generator core, over an ordinary (sparse) file standing in for
-// /dev/mem: the file offset is the physical address.
-#include <fcntl.h>
+// Tests of the /dev/mem window of the timing-generator core, on the emulated board's /dev/mem through the seam:
+// the core's registers lie in an FPGA region added for the test.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devmem_timing_core_window.h"
-#include "little_endian.h"
+#include "emulated_board.h"
 #include "timing_generator_fixture.h"
 
 namespace
@@ -17,6 +17,7 @@ namespace
 
 using namespace timing_test;
 
+constexpr uint32_t kPage = static_cast<uint32_t>(emu::tcEmulatedSystem::kPageSize);
 // The highest address whose registers all lie below 4 GiB.
 constexpr uint32_t kTopCoreAddress = 0u - reg::kRegisters * reg::kRegisterBytes;
 
@@ -27,100 +28,124 @@ std::string AddressMessage(uint32_t aAddress, const char* apComplaint)
     return line;
 }
 
-class DevMemWindowTest : public testing::Test
+// The emulated board installed as the seam, with memory from the page of aAddress up to two pages past it and
+// every register of the core at 0xFFFFFFFF.
+class tcDevMemBoard
 {
-protected:
-    const uint32_t page = static_cast<uint32_t>(getpagesize());
-    output_test::tcScratchDir scratch;
-    const std::string memory = scratch.path("devmem");
-
-    // Memory up to two pages past the address, with every register of the core at 0xFFFFFFFF.
-    void makeMemory(uint32_t aAddress)
+public:
+    explicit tcDevMemBoard(uint32_t aAddress)
+        : mBase(aAddress / kPage * kPage)
     {
-        const int fd = open(memory.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(aAddress) + 2 * page), 0);
-        close(fd);
+        board.fpga().addRegion(mBase, (aAddress - mBase) + 2 * kPage);
         for (uint32_t r = 0; r < reg::kRegisters; ++r)
         {
-            poke(aAddress + reg::OffsetOf(r), 0xFFFFFFFF);
+            board.fpga().write32(aAddress + reg::OffsetOf(r), 0xFFFFFFFF);
         }
     }
-    void poke(uint32_t aAddress, uint32_t aValue)
-    {
-        uint8_t bytes[4];
-        WriteLittleEndian32(bytes, aValue);
-        const int fd = open(memory.c_str(), O_WRONLY);
-        EXPECT_EQ(pwrite(fd, bytes, 4, static_cast<off_t>(aAddress)), 4);
-        close(fd);
-    }
-    uint32_t peek(uint32_t aAddress)
-    {
-        uint8_t bytes[4] = {};
-        const int fd = open(memory.c_str(), O_RDONLY);
-        EXPECT_EQ(pread(fd, bytes, 4, static_cast<off_t>(aAddress)), 4);
-        close(fd);
-        return ReadLittleEndian32(bytes);
-    }
+
+    emu::tcEmulatedBoard board;
+
+private:
+    uint64_t mBase;
+    platform::tcInstalledSystem mInstalled{board};
 };
 
-TEST_F(DevMemWindowTest, RegistersLieAtTheCoreAddressWhereverItFallsInAPage)
+TEST(DevMemWindow, RegistersLieAtTheCoreAddressWhereverItFallsInAPage)
 {
     // Aligned, inside a page, with the RAM-size register on the page after the core's address, and above 2 GiB.
-    for (const uint32_t address : {page, page + 0x100, 2 * page - 8, 0x80000000u + 0x100})
+    for (const uint32_t address : {kPage, kPage + 0x100, 2 * kPage - 8, 0x80000000u + 0x100})
     {
         SCOPED_TRACE(address);
-        makeMemory(address);
-        poke(address + reg::OffsetOf(reg::kRamSize), kRamWords);
+        tcDevMemBoard memory(address);
+        emu::tcFpgaSpace& fpga = memory.board.fpga();
+        fpga.write32(address + reg::OffsetOf(reg::kRamSize), kRamWords);
         {
-            tcTimingGenerator generator(std::make_unique<tcDevMemTimingCoreWindow>(address, memory.c_str()));
+            tcTimingGenerator generator(std::make_unique<tcDevMemTimingCoreWindow>(address));
             ASSERT_TRUE(generator.IsUsable());
             EXPECT_EQ(generator.GetRamSize(), kRamWords);
             generator.SetJumpAddress(1, 0x155);
             generator.WriteControl(0x12345678);
         }
-        EXPECT_EQ(peek(address + reg::OffsetOf(reg::kReset)), 0u);
-        EXPECT_EQ(peek(address + reg::OffsetOf(reg::kJumpTable)), 0x9155u);
-        EXPECT_EQ(peek(address + reg::OffsetOf(reg::kControl)), 0x12345678u);
-        EXPECT_EQ(peek(address + reg::OffsetOf(reg::kUnused)), 0xFFFFFFFFu);
+        EXPECT_EQ(fpga.read32(address + reg::OffsetOf(reg::kReset)), 0u);
+        EXPECT_EQ(fpga.read32(address + reg::OffsetOf(reg::kJumpTable)), 0x9155u);
+        EXPECT_EQ(fpga.read32(address + reg::OffsetOf(reg::kControl)), 0x12345678u);
+        EXPECT_EQ(fpga.read32(address + reg::OffsetOf(reg::kUnused)), 0xFFFFFFFFu);
+        // One read-write mapping from the page boundary over whole pages, unmapped again, and /dev/mem closed.
+        ASSERT_EQ(fpga.mapCalls().size(), 1u);
+        const uint32_t pageOffset = address % kPage;
+        EXPECT_EQ(fpga.mapCalls()[0].offset, address - pageOffset);
+        EXPECT_EQ(fpga.mapCalls()[0].length,
+                  (pageOffset + reg::kRegisters * reg::kRegisterBytes + kPage - 1) / kPage * kPage);
+        EXPECT_TRUE(fpga.mappings().empty());
+        EXPECT_EQ(memory.board.openDescriptors(), 0);
+        EXPECT_TRUE(memory.board.violations().empty());
     }
 }
 
-TEST_F(DevMemWindowTest, FailuresToOpenOrMapLeaveAnUnusableDriver)
+TEST(DevMemWindow, FailuresToOpenOrMapLeaveAnUnusableDriver)
 {
-    const std::string missing = memory + ".missing";
     const char* const misaligned = "is not on a 32-bit register boundary";
     const char* const noRoom = "leaves no room for the core's registers below 4 GiB";
     struct tsCase
     {
-        std::string device;
+        const char* name;
         uint32_t address;
+        emu::teCall failing;
+        int error;  // 0: nothing is made to fail
         std::string err;
+        bool opens;  // whether /dev/mem is opened at all
     };
     const tsCase cases[] = {
-        {missing, 0x1000, missing + ": No such file or directory\n"},
-        {"/dev/null", 0x1000, "mmap: No such device\n"},
-        {"/dev/null", 0x1002, AddressMessage(0x1002, misaligned)},
+        {"no /dev/mem", 0x1000, emu::teCall::eeOpen, ENOENT, "/dev/mem: No such file or directory\n", true},
+        {"mmap refused", 0x1000, emu::teCall::eeMmap, ENODEV, "mmap: No such device\n", true},
+        {"misaligned", 0x1002, emu::teCall::eeOpen, 0, AddressMessage(0x1002, misaligned), false},
         // The registers of a core this close to the top would lie past the 32-bit address space.
-        {"/dev/null", 0xFFFFFFF0, AddressMessage(0xFFFFFFF0, noRoom)},
-        {"/dev/null", kTopCoreAddress + reg::kRegisterBytes,
-         AddressMessage(kTopCoreAddress + reg::kRegisterBytes, noRoom)},
-        {"/dev/null", kTopCoreAddress, "mmap: No such device\n"},  // its registers end at 4 GiB exactly
+        {"past 4 GiB", 0xFFFFFFF0, emu::teCall::eeOpen, 0, AddressMessage(0xFFFFFFF0, noRoom), false},
+        {"one register past 4 GiB", kTopCoreAddress + reg::kRegisterBytes, emu::teCall::eeOpen, 0,
+         AddressMessage(kTopCoreAddress + reg::kRegisterBytes, noRoom), false},
+        // Its registers end at 4 GiB exactly: it is mapped, and nothing answers there.
+        {"at the top, nothing there", kTopCoreAddress, emu::teCall::eeOpen, 0, "mmap: No such device or address\n",
+         true},
     };
     for (const tsCase& c : cases)
     {
-        SCOPED_TRACE(c.device);
+        SCOPED_TRACE(c.name);
+        emu::tcEmulatedBoard board;
+        const platform::tcInstalledSystem installed(board);
+        if (c.error != 0)
+        {
+            board.failCall(c.failing, "/dev/mem", c.error);
+        }
         std::unique_ptr<tcTimingGenerator> generator;
         const tsOutput output = Capture(
-            [&]
-            {
-                generator = std::make_unique<tcTimingGenerator>(
-                    std::make_unique<tcDevMemTimingCoreWindow>(c.address, c.device.c_str()));
+            [&] {
+                generator = std::make_unique<tcTimingGenerator>(std::make_unique<tcDevMemTimingCoreWindow>(c.address));
             });
         EXPECT_EQ(output.err, c.err);
         EXPECT_FALSE(generator->IsUsable());
         EXPECT_EQ(generator->GetRamSize(), 0u);
+        EXPECT_EQ(board.callLog().empty(), !c.opens);
+        EXPECT_EQ(board.openDescriptors(), 0);
+        EXPECT_TRUE(board.violations().empty());
     }
+}
+
+TEST(DevMemWindow, TheCoreAtTheTopOfTheAddressSpaceIsReached)
+{
+    tcDevMemBoard memory(kTopCoreAddress);
+    memory.board.fpga().write32(kTopCoreAddress + reg::OffsetOf(reg::kRamSize), kRamWords);
+    tcTimingGenerator generator(std::make_unique<tcDevMemTimingCoreWindow>(kTopCoreAddress));
+    ASSERT_TRUE(generator.IsUsable());
+    EXPECT_EQ(generator.GetRamSize(), kRamWords);
+}
+
+TEST(DevMemWindow, WaitsPassOnTheSeamsClock)
+{
+    tcDevMemBoard memory(kPage);
+    tcDevMemTimingCoreWindow window(kPage);
+    const int64_t start = memory.board.nowUs();
+    window.wait(250);
+    EXPECT_EQ(memory.board.nowUs() - start, 250);
 }
 
 }  // namespace

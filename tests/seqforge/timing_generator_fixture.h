@@ -30,8 +30,8 @@ constexpr auto W = tsBusAccess::eeWrite;
 
 // The emulated core's RAM unless a test asks for another size.
 constexpr uint32_t kRamWords = 512;
-// What a command is given as the core's address; the emulated core answers whatever it is.
-constexpr uint32_t kCoreAddress = 0x43C10000;
+// What a command is given as the core's address: where the emulated core's registers lie.
+constexpr uint32_t kCoreAddress = tcEmulatedTimingCore::kAddress;
 // The program words of the record most tests load, and the jump addresses it names Addr1 to Addr4.
 constexpr uint32_t kRecordWords = 20;
 constexpr std::array<uint32_t, 4> kRecordAddresses = {1, 7, 0x21, 4000000000u};

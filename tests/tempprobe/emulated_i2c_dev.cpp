@@ -4,62 +4,51 @@
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
 namespace
 {
-constexpr int kLargestSevenBitAddress = 0x7F;
-}
 
-tcEmulatedI2cDev::tcEmulatedI2cDev(int aBus, int aSensorAddress)
-    : tcEmulatedNode("/dev/i2c-" + std::to_string(aBus)),
-      mSensorAddress(aSensorAddress)
+constexpr std::uintptr_t kLargestSevenBitAddress = 0x7F;
+
+}  // namespace
+
+std::unique_ptr<emu::tcOpenFile> tcEmulatedI2cDev::open(int /*aFlags*/)
 {
+    return std::make_unique<emu::tcNodeIoctlFile<tcEmulatedI2cDev>>(*this);
 }
 
-int tcEmulatedI2cDev::open(const char* apPath, int aFlags)
-{
-    mOpenedPath = apPath;
-    return openNode(apPath, aFlags);
-}
-
-int tcEmulatedI2cDev::ioctl(int aDescriptor, unsigned long aRequest, unsigned long aArgument)
+int tcEmulatedI2cDev::ioctl(unsigned long aRequest, void* apArgument)
 {
     if (aRequest == I2C_SLAVE)
     {
-        if (!admitOn(teCall::SelectAddress, aDescriptor))
+        // The argument is the address itself.
+        const auto address = reinterpret_cast<std::uintptr_t>(apArgument);
+        if (address > kLargestSevenBitAddress)
         {
-            return -1;
+            return emu::tcOpenFile::fail(EINVAL);
         }
-        if (aArgument > kLargestSevenBitAddress)
-        {
-            errno = EINVAL;
-            return -1;
-        }
-        mSelectedAddress = static_cast<int>(aArgument);
+        mSelectedAddress = static_cast<int>(address);
         return 0;
     }
     if (aRequest == I2C_SMBUS)
     {
-        return smbus(aDescriptor, aArgument);
+        return smbus(apArgument);
     }
-    return refuseIoctl();
+    return emu::tcOpenFile::fail(ENOTTY);
 }
 
-int tcEmulatedI2cDev::smbus(int aDescriptor, unsigned long aArgument)
+int tcEmulatedI2cDev::smbus(void* apArgument)
 {
-    const auto* request = reinterpret_cast<const i2c_smbus_ioctl_data*>(static_cast<std::uintptr_t>(aArgument));
+    const auto* request = static_cast<const i2c_smbus_ioctl_data*>(apArgument);
     const bool reads = request->read_write == I2C_SMBUS_READ;
-    if (!admitOn(reads ? teCall::SmbusRead : teCall::SmbusWrite, aDescriptor))
-    {
-        return -1;
-    }
+    mTransfers.push_back({reads, request->command});
     // Nobody acknowledges at another address.
     if (mSelectedAddress != mSensorAddress)
     {
-        errno = ENXIO;
-        return -1;
+        return emu::tcOpenFile::fail(ENXIO);
     }
     if (reads && request->command == 0 && request->size == I2C_SMBUS_WORD_DATA)
     {
@@ -72,6 +61,58 @@ int tcEmulatedI2cDev::smbus(int aDescriptor, unsigned long aArgument)
         mConfiguration = request->data->byte;
         return 0;
     }
-    errno = EIO;
-    return -1;
+    return emu::tcOpenFile::fail(EIO);
+}
+
+tcI2cBusSystem::tcI2cBusSystem(int aBus, int aSensorAddress)
+    : mNodePath("/dev/i2c-" + std::to_string(aBus))
+{
+    auto sensor = std::make_unique<tcEmulatedI2cDev>(aSensorAddress);
+    mSensor = sensor.get();
+    addDevice(mNodePath, std::move(sensor));
+}
+
+std::string tcI2cBusSystem::openedPath() const
+{
+    std::string path;
+    for (const emu::tsCallRecord& record : callLog())
+    {
+        if (record.call == emu::teCall::eeOpen)
+        {
+            path = record.path;
+        }
+    }
+    return path;
+}
+
+std::vector<teI2cDevCall> tcI2cBusSystem::i2cCalls() const
+{
+    std::vector<teI2cDevCall> calls;
+    for (const emu::tsCallRecord& record : callLog())
+    {
+        switch (record.call)
+        {
+        case emu::teCall::eeOpen:
+            calls.push_back(teI2cDevCall::Open);
+            break;
+        case emu::teCall::eeClose:
+            calls.push_back(teI2cDevCall::Close);
+            break;
+        case emu::teCall::eeIoctl:
+            calls.push_back(record.request == I2C_SLAVE   ? teI2cDevCall::SelectAddress
+                            : record.request == I2C_SMBUS ? teI2cDevCall::Smbus
+                                                          : teI2cDevCall::Other);
+            break;
+        default:
+            calls.push_back(teI2cDevCall::Other);
+            break;
+        }
+    }
+    return calls;
+}
+
+int tcI2cBusSystem::calls(teI2cDevCall aCall) const
+{
+    const std::vector<teI2cDevCall> all = i2cCalls();
+    return static_cast<int>(std::count(all.begin(), all.end(), aCall));
 }

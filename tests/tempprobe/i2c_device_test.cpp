@@ -13,23 +13,24 @@
 
 namespace
 {
-using Call = tcEmulatedI2cDev::teCall;
+using Call = teI2cDevCall;
+using Transfer = tcEmulatedI2cDev::tsTransfer;
 
 TEST(I2CDevice, OpenSelectsTheAddressOnTheBusNode)
 {
-    tcEmulatedI2cDev bus(2, 0x48);
+    tcI2cBusSystem bus(2, 0x48);
     {
-        Corvid::tcI2CDevice device(2, 0x48, bus);
-        EXPECT_TRUE(bus.callLog().empty());
+        Corvid::tcI2CDevice device(2, 0x48);
+        EXPECT_TRUE(bus.i2cCalls().empty());
         EXPECT_EQ(device.Open(), 0);
         EXPECT_EQ(bus.openedPath(), "/dev/i2c-2");
-        EXPECT_EQ(bus.selectedAddress(), 0x48);
-        EXPECT_EQ(bus.openDescriptors(), 1u);
+        EXPECT_EQ(bus.sensor().selectedAddress(), 0x48);
+        EXPECT_EQ(bus.openDescriptors(), 1);
         // Opening again does not leave the first descriptor behind.
         EXPECT_EQ(device.Open(), 0);
-        EXPECT_EQ(bus.openDescriptors(), 1u);
+        EXPECT_EQ(bus.openDescriptors(), 1);
     }
-    EXPECT_EQ(bus.openDescriptors(), 0u);
+    EXPECT_EQ(bus.openDescriptors(), 0);
 }
 
 TEST(I2CDevice, OpenFailuresNameTheNodeOrTheIoctl)
@@ -39,51 +40,55 @@ TEST(I2CDevice, OpenFailuresNameTheNodeOrTheIoctl)
         const char* name;
         int bus;
         int address;
-        Call failing;
-        int error;
+        emu::teCall failing;
+        int occurrence;  // of the failing call on the node
+        int error;       // 0: nothing is made to fail
         std::string err;
     };
     const tsCase cases[] = {
-        {"node missing", 1, 0x4A, Call::Close, 0, "tcI2CDevice::Open:/dev/i2c-1:: No such file or directory\n"},
-        {"node missing on another bus", 12, 0x4A, Call::Close, 0,
+        {"node missing", 1, 0x4A, emu::teCall::eeClose, 1, 0,
+         "tcI2CDevice::Open:/dev/i2c-1:: No such file or directory\n"},
+        {"node missing on another bus", 12, 0x4A, emu::teCall::eeClose, 1, 0,
          "tcI2CDevice::Open:/dev/i2c-12:: No such file or directory\n"},
-        {"node not accessible", 3, 0x4A, Call::Open, EACCES, "tcI2CDevice::Open:/dev/i2c-3:: Permission denied\n"},
-        {"address busy", 3, 0x4A, Call::SelectAddress, EBUSY, "tcI2CDevice::Open:ioctl:: Device or resource busy\n"},
-        {"address beyond 7 bits", 3, 0x80, Call::Close, 0, "tcI2CDevice::Open:ioctl:: Invalid argument\n"},
+        {"node not accessible", 3, 0x4A, emu::teCall::eeOpen, 1, EACCES,
+         "tcI2CDevice::Open:/dev/i2c-3:: Permission denied\n"},
+        {"address busy", 3, 0x4A, emu::teCall::eeIoctl, tcI2cBusSystem::kSelectIoctl, EBUSY,
+         "tcI2CDevice::Open:ioctl:: Device or resource busy\n"},
+        {"address beyond 7 bits", 3, 0x80, emu::teCall::eeClose, 1, 0, "tcI2CDevice::Open:ioctl:: Invalid argument\n"},
     };
     for (const tsCase& test : cases)
     {
         SCOPED_TRACE(test.name);
-        tcEmulatedI2cDev bus(3);
+        tcI2cBusSystem bus(3);
         if (test.error != 0)
         {
-            bus.failCall(test.failing, 1, test.error);
+            bus.failCall(test.failing, bus.nodePath(), test.error, test.occurrence);
         }
-        Corvid::tcI2CDevice device(test.bus, test.address, bus);
+        Corvid::tcI2CDevice device(test.bus, test.address);
         const tsCapturedRun run = Capture([&] { return device.Open(); });
         EXPECT_EQ(run.result, -1);
         EXPECT_EQ(run.err, test.err);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(bus.openDescriptors(), 0u);
+        EXPECT_EQ(bus.openDescriptors(), 0);
         // Nothing is left open to close.
-        const std::size_t callsBefore = bus.callLog().size();
+        const std::size_t callsBefore = bus.i2cCalls().size();
         EXPECT_EQ(device.Close(), 0);
-        EXPECT_EQ(bus.callLog().size(), callsBefore);
+        EXPECT_EQ(bus.i2cCalls().size(), callsBefore);
     }
 }
 
 TEST(I2CDevice, CloseReportsCloseAndForgetsTheDescriptor)
 {
-    tcEmulatedI2cDev bus;
-    Corvid::tcI2CDevice device(1, 0x4A, bus);
+    tcI2cBusSystem bus;
+    Corvid::tcI2CDevice device(1, 0x4A);
     EXPECT_EQ(device.Close(), 0);
-    EXPECT_TRUE(bus.callLog().empty());
+    EXPECT_TRUE(bus.i2cCalls().empty());
 
     ASSERT_EQ(device.Open(), 0);
     EXPECT_EQ(device.Close(), 0);
     EXPECT_EQ(bus.calls(Call::Close), 1);
 
-    bus.failCall(Call::Close, 2, EIO);
+    bus.failCall(emu::teCall::eeClose, bus.nodePath(), EIO);
     ASSERT_EQ(device.Open(), 0);
     EXPECT_EQ(device.Close(), -1);
     EXPECT_EQ(device.Close(), 0);
@@ -92,9 +97,9 @@ TEST(I2CDevice, CloseReportsCloseAndForgetsTheDescriptor)
 
 TEST(I2CDevice, NameIsUnknownForTheProbeToo)
 {
-    tcEmulatedI2cDev bus;
-    Corvid::tcI2CDevice device(1, 0x4A, bus);
-    Corvid::tcTempProbe probe(1, 0x4A, bus);
+    tcI2cBusSystem bus;
+    Corvid::tcI2CDevice device(1, 0x4A);
+    Corvid::tcTempProbe probe(1, 0x4A);
     const Corvid::tcI2CDevice& probeAsDevice = probe;
     EXPECT_STREQ(device.Name(), "Unknown");
     EXPECT_STREQ(probeAsDevice.Name(), "Unknown");

@@ -14,7 +14,8 @@
 
 namespace
 {
-using Call = tcEmulatedI2cDev::teCall;
+using Call = teI2cDevCall;
+using Transfer = tcEmulatedI2cDev::tsTransfer;
 
 TEST(TempProbe, RegisterBytesConvertToDegrees)
 {
@@ -35,15 +36,15 @@ TEST(TempProbe, RegisterBytesConvertToDegrees)
     for (const tsCase& test : cases)
     {
         SCOPED_TRACE(test.printed);
-        tcEmulatedI2cDev bus;
-        bus.setTemperature(test.first, test.second);
-        Corvid::tcTempProbe probe(1, 0x4A, bus);
+        tcI2cBusSystem bus;
+        bus.sensor().setTemperature(test.first, test.second);
+        Corvid::tcTempProbe probe(1, 0x4A);
         float celsius = 1000.0f;
         EXPECT_EQ(probe.ReadTemperature(&celsius), 0);
         EXPECT_EQ(celsius, test.celsius);
 
         tcCommandLine commandLine("tempprobe", {});
-        const tsCapturedRun run = Capture([&] { return RunTempprobe(commandLine.argc(), commandLine.argv(), bus); });
+        const tsCapturedRun run = Capture([&] { return RunTempprobe(commandLine.argc(), commandLine.argv()); });
         EXPECT_EQ(run.result, 0);
         EXPECT_EQ(run.out, "temperature is " + test.printed + " C\n");
         EXPECT_EQ(run.err, "");
@@ -52,18 +53,20 @@ TEST(TempProbe, RegisterBytesConvertToDegrees)
 
 TEST(TempProbe, ConstructionOpensSelectsAndConfiguresOnceAndAReadIsOneWordRead)
 {
-    tcEmulatedI2cDev bus;
+    tcI2cBusSystem bus;
     {
-        Corvid::tcTempProbe probe(1, 0x4A, bus);
+        Corvid::tcTempProbe probe(1, 0x4A);
         EXPECT_EQ(bus.openedPath(), "/dev/i2c-1");
-        EXPECT_EQ(bus.selectedAddress(), 0x4A);
-        EXPECT_EQ(bus.configuration(), 0x60);
+        EXPECT_EQ(bus.sensor().selectedAddress(), 0x4A);
+        EXPECT_EQ(bus.sensor().configuration(), 0x60);
         float celsius = 0.0f;
         EXPECT_EQ(probe.ReadTemperature(&celsius), 0);
     }
-    EXPECT_EQ(bus.callLog(),
-              (std::vector<Call>{Call::Open, Call::SelectAddress, Call::SmbusWrite, Call::SmbusRead, Call::Close}));
-    EXPECT_EQ(bus.openDescriptors(), 0u);
+    EXPECT_EQ(bus.i2cCalls(),
+              (std::vector<Call>{Call::Open, Call::SelectAddress, Call::Smbus, Call::Smbus, Call::Close}));
+    // The configuration register written, then the temperature register read.
+    EXPECT_EQ(bus.sensor().transfers(), (std::vector<Transfer>{{false, 1}, {true, 0}}));
+    EXPECT_EQ(bus.openDescriptors(), 0);
 }
 
 TEST(TempProbe, FailedReadStoresNothing)
@@ -72,51 +75,52 @@ TEST(TempProbe, FailedReadStoresNothing)
     {
         const char* name;
         int probeAddress;
-        Call failing;
-        int error;
+        emu::teCall failing;
+        int occurrence;  // of the failing call on the node
+        int error;       // 0: nothing is made to fail
     };
     const tsCase cases[] = {
-        {"word read fails", 0x4A, Call::SmbusRead, EIO},
-        {"nobody at the address", 0x48, Call::Close, 0},
-        {"no bus", 0x4A, Call::Open, ENOENT},
+        {"word read fails", 0x4A, emu::teCall::eeIoctl, tcI2cBusSystem::kFirstReadIoctl, EIO},
+        {"nobody at the address", 0x48, emu::teCall::eeClose, 1, 0},
+        {"no bus", 0x4A, emu::teCall::eeOpen, 1, ENOENT},
     };
     for (const tsCase& test : cases)
     {
         SCOPED_TRACE(test.name);
-        tcEmulatedI2cDev bus;
+        tcI2cBusSystem bus;
         if (test.error != 0)
         {
-            bus.failCall(test.failing, 1, test.error);
+            bus.failCall(test.failing, bus.nodePath(), test.error, test.occurrence);
         }
         float celsius = 1000.0f;
         const tsCapturedRun run = Capture(
             [&]
             {
-                Corvid::tcTempProbe probe(1, test.probeAddress, bus);
+                Corvid::tcTempProbe probe(1, test.probeAddress);
                 return probe.ReadTemperature(&celsius);
             });
         EXPECT_EQ(run.result, -1);
         EXPECT_EQ(celsius, 1000.0f);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(bus.openDescriptors(), 0u);
+        EXPECT_EQ(bus.openDescriptors(), 0);
     }
 }
 
 TEST(TempProbe, FailedConfigurationIsSilentAndTheReadStillWorks)
 {
-    tcEmulatedI2cDev bus;
-    bus.failCall(Call::SmbusWrite, 1, EIO);
+    tcI2cBusSystem bus;
+    bus.failCall(emu::teCall::eeIoctl, bus.nodePath(), EIO, tcI2cBusSystem::kConfigurationIoctl);
     float celsius = 0.0f;
     const tsCapturedRun run = Capture(
         [&]
         {
-            Corvid::tcTempProbe probe(1, 0x4A, bus);
+            Corvid::tcTempProbe probe(1, 0x4A);
             return probe.ReadTemperature(&celsius);
         });
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(celsius, 25.0f);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(bus.configuration(), -1);
+    EXPECT_EQ(bus.sensor().configuration(), -1);
 }
 }  // namespace

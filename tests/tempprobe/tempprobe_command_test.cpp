@@ -13,26 +13,28 @@
 
 namespace
 {
-using Call = tcEmulatedI2cDev::teCall;
+using Call = teI2cDevCall;
+using Transfer = tcEmulatedI2cDev::tsTransfer;
 
 const std::string kUsage = "Usage: tempprobe [-b <busnum>] [-a <addr>]\nDefaults: bus = 1, addr=0x4a\n";
 const std::string kReadFailure = "unable to read temperature [-1, 0xffffffff]\n";
 
-tsCapturedRun RunTempprobeOn(tcEmulatedI2cDev& arBus, std::vector<std::string> aArguments)
+tsCapturedRun RunTempprobeWith(std::vector<std::string> aArguments)
 {
     tcCommandLine commandLine("tempprobe", std::move(aArguments));
-    return Capture([&] { return RunTempprobe(commandLine.argc(), commandLine.argv(), arBus); });
+    return Capture([&] { return RunTempprobe(commandLine.argc(), commandLine.argv()); });
 }
 
 TEST(TempprobeCommandLine, ReadsWithOneCallOfEachKind)
 {
-    tcEmulatedI2cDev bus;
-    const tsCapturedRun run = RunTempprobeOn(bus, {});
+    tcI2cBusSystem bus;
+    const tsCapturedRun run = RunTempprobeWith({});
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.out, "temperature is 25.00000 C\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(bus.callLog(),
-              (std::vector<Call>{Call::Open, Call::SelectAddress, Call::SmbusWrite, Call::SmbusRead, Call::Close}));
+    EXPECT_EQ(bus.i2cCalls(),
+              (std::vector<Call>{Call::Open, Call::SelectAddress, Call::Smbus, Call::Smbus, Call::Close}));
+    EXPECT_EQ(bus.sensor().transfers(), (std::vector<Transfer>{{false, 1}, {true, 0}}));
 }
 
 TEST(TempprobeCommandLine, OptionsChooseBusAndAddress)
@@ -57,12 +59,12 @@ TEST(TempprobeCommandLine, OptionsChooseBusAndAddress)
     for (const tsCase& test : cases)
     {
         SCOPED_TRACE(testing::PrintToString(test.arguments));
-        tcEmulatedI2cDev bus(test.bus, test.address);
-        const tsCapturedRun run = RunTempprobeOn(bus, test.arguments);
+        tcI2cBusSystem bus(test.bus, test.address);
+        const tsCapturedRun run = RunTempprobeWith(test.arguments);
         EXPECT_EQ(run.result, 0);
         EXPECT_EQ(run.out, "temperature is 25.00000 C\n");
         EXPECT_EQ(bus.openedPath(), "/dev/i2c-" + std::to_string(test.bus));
-        EXPECT_EQ(bus.selectedAddress(), test.address);
+        EXPECT_EQ(bus.sensor().selectedAddress(), test.address);
     }
 }
 
@@ -92,12 +94,12 @@ TEST(TempprobeCommandLine, BadCommandLinesPrintTheUsageWithTheDefaults)
     for (const std::vector<std::string>& arguments : cases)
     {
         SCOPED_TRACE(testing::PrintToString(arguments));
-        tcEmulatedI2cDev bus;
-        const tsCapturedRun run = RunTempprobeOn(bus, arguments);
+        tcI2cBusSystem bus;
+        const tsCapturedRun run = RunTempprobeWith(arguments);
         EXPECT_EQ(run.result, -1);
         EXPECT_EQ(run.err, kUsage);
         EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(bus.callLog().empty());
+        EXPECT_TRUE(bus.i2cCalls().empty());
     }
 }
 
@@ -107,8 +109,9 @@ TEST(TempprobeCommandLine, FailuresGiveTheirMessagesAndAFailingStatus)
     {
         const char* name;
         int sensorBus;
-        Call failing;
-        int error;
+        emu::teCall failing;
+        int occurrence;  // of the failing call on the node
+        int error;       // 0: nothing is made to fail
         std::vector<std::string> arguments;
         int status;
         std::string out;
@@ -117,7 +120,8 @@ TEST(TempprobeCommandLine, FailuresGiveTheirMessagesAndAFailingStatus)
     const tsCase cases[] = {
         {"no bus device",
          2,
-         Call::Close,
+         emu::teCall::eeClose,
+         1,
          0,
          {},
          -1,
@@ -125,7 +129,8 @@ TEST(TempprobeCommandLine, FailuresGiveTheirMessagesAndAFailingStatus)
          "tcI2CDevice::Open:/dev/i2c-1:: No such file or directory\n" + kReadFailure},
         {"address not selectable",
          1,
-         Call::SelectAddress,
+         emu::teCall::eeIoctl,
+         tcI2cBusSystem::kSelectIoctl,
          EBUSY,
          {},
          -1,
@@ -133,29 +138,46 @@ TEST(TempprobeCommandLine, FailuresGiveTheirMessagesAndAFailingStatus)
          "tcI2CDevice::Open:ioctl:: Device or resource busy\n" + kReadFailure},
         {"address beyond 7 bits",
          1,
-         Call::Close,
+         emu::teCall::eeClose,
+         1,
          0,
          {"-a", "0x80"},
          -1,
          "",
          "tcI2CDevice::Open:ioctl:: Invalid argument\n" + kReadFailure},
-        {"no sensor at the address", 1, Call::Close, 0, {"-a", "0x48"}, -1, "", kReadFailure},
-        {"temperature read fails", 1, Call::SmbusRead, EIO, {}, -1, "", kReadFailure},
-        {"configuration write fails", 1, Call::SmbusWrite, EIO, {}, 0, "temperature is 25.00000 C\n", ""},
+        {"no sensor at the address", 1, emu::teCall::eeClose, 1, 0, {"-a", "0x48"}, -1, "", kReadFailure},
+        {"temperature read fails",
+         1,
+         emu::teCall::eeIoctl,
+         tcI2cBusSystem::kFirstReadIoctl,
+         EIO,
+         {},
+         -1,
+         "",
+         kReadFailure},
+        {"configuration write fails",
+         1,
+         emu::teCall::eeIoctl,
+         tcI2cBusSystem::kConfigurationIoctl,
+         EIO,
+         {},
+         0,
+         "temperature is 25.00000 C\n",
+         ""},
     };
     for (const tsCase& test : cases)
     {
         SCOPED_TRACE(test.name);
-        tcEmulatedI2cDev bus(test.sensorBus);
+        tcI2cBusSystem bus(test.sensorBus);
         if (test.error != 0)
         {
-            bus.failCall(test.failing, 1, test.error);
+            bus.failCall(test.failing, bus.nodePath(), test.error, test.occurrence);
         }
-        const tsCapturedRun run = RunTempprobeOn(bus, test.arguments);
+        const tsCapturedRun run = RunTempprobeWith(test.arguments);
         EXPECT_EQ(run.result, test.status);
         EXPECT_EQ(run.out, test.out);
         EXPECT_EQ(run.err, test.err);
-        EXPECT_EQ(bus.openDescriptors(), 0u);
+        EXPECT_EQ(bus.openDescriptors(), 0);
     }
 }
 }  // namespace

@@ -2,11 +2,12 @@
 include_guard(GLOBAL)
 
 # The in-process test program <target> of a tool: <ARGN> sources against the tool's <library>, with the shared
-# test support on the include path and every test registered with CTest on its own.
+# test support on the include path and every test registered with CTest on its own. The tool reaches its device
+# through the shared seam, on the emulator's system that the tests install.
 function(tool_test_program target library)
   add_executable(${target} ${ARGN})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
-  target_link_libraries(${target} PRIVATE ${library} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${library} boardemu GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
 endfunction()
 

@@ -81,7 +81,7 @@ std::string fault(emu::tcEmulatedBoard& hardware, std::istream& arguments)
     return stage + " " + delayText(microseconds);
 }
 
-std::string failNext(emu::tcEmulatedBoard& hardware, std::istream& arguments)
+std::string failCall(emu::tcEmulatedBoard& hardware, std::istream& arguments)
 {
     std::string call = name(arguments, "call");
     const auto found = callNames().find(call);
@@ -91,7 +91,7 @@ std::string failNext(emu::tcEmulatedBoard& hardware, std::istream& arguments)
     int error = integer(arguments, "errno");
     if (error <= 0)
         throw std::runtime_error("not an errno value: " + std::to_string(error));
-    hardware.failNext(found->second, path, error);
+    hardware.failCall(found->second, path, error);
     return call + " " + path + " " + std::to_string(error);
 }
 
@@ -301,7 +301,7 @@ std::string hardwareOperation(emu::tcEmulatedBoard& hardware, tsHardwareRun& run
         return hex(hardware.frameController().wiring());
     }
     if (command == "fail")
-        return failNext(hardware, arguments);
+        return failCall(hardware, arguments);
     if (command == "violations")
         return violations(hardware, run, arguments, out);
     if (command == "history")

@@ -1,8 +1,4 @@
 // Entry point of the regbridge program.
 #include "regbridge_command.h"
 
-int main(int argc, char** argv)
-{
-    tcLinuxSysCalls sysCalls;
-    return RunRegbridge(argc, argv, sysCalls);
-}
+int main(int argc, char** argv) { return RunRegbridge(argc, argv); }

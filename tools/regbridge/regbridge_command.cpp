@@ -46,7 +46,7 @@ bool parseWord(const char* apText, std::uint32_t& arValue)
 }
 }  // namespace
 
-int RunRegbridge(int argc, char** argv, tcSysCalls& arSysCalls)
+int RunRegbridge(int argc, char** argv)
 {
     const char* program = argc > 0 ? argv[0] : "regbridge";
     std::string devicePath = kDefaultDevicePath;
@@ -69,7 +69,7 @@ int RunRegbridge(int argc, char** argv, tcSysCalls& arSysCalls)
         return usage(program);
     }
 
-    tcSPIMMMasterBridge bridge(devicePath, kBufferSize, arSysCalls);
+    tcSPIMMMasterBridge bridge(devicePath, kBufferSize);
     const int result = bridge.initialize();
     if (result != 0)
     {

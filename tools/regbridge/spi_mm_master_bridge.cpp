@@ -12,6 +12,8 @@
 #include <new>
 #include <utility>
 
+#include "system.h"
+
 namespace
 {
 // Operation texts that prefix this class's messages.
@@ -102,10 +104,9 @@ void printTransferMessage(const char* apMessage)
 }
 }  // namespace
 
-tcSPIMMMasterBridge::tcSPIMMMasterBridge(std::string aDevicePath, unsigned aBufferSize, tcSysCalls& arSysCalls)
+tcSPIMMMasterBridge::tcSPIMMMasterBridge(std::string aDevicePath, unsigned aBufferSize)
     : mDevicePath(std::move(aDevicePath)),
-      mBufferSize(aBufferSize),
-      mSysCalls(arSysCalls)
+      mBufferSize(aBufferSize)
 {
 }
 
@@ -113,7 +114,7 @@ tcSPIMMMasterBridge::~tcSPIMMMasterBridge()
 {
     if (mDescriptor >= 0)
     {
-        mSysCalls.close(mDescriptor);
+        platform::sys().close(mDescriptor);
     }
 }
 
@@ -124,9 +125,9 @@ int tcSPIMMMasterBridge::initialize()
         // A second initialize() must not leave the first descriptor open.
         if (mDescriptor >= 0)
         {
-            mSysCalls.close(mDescriptor);
+            platform::sys().close(mDescriptor);
         }
-        mDescriptor = mSysCalls.open(mDevicePath.c_str(), O_RDWR);
+        mDescriptor = platform::sys().open(mDevicePath.c_str(), O_RDWR);
         if (mDescriptor < 0)
         {
             std::perror(kOpenFailureText);
@@ -135,10 +136,10 @@ int tcSPIMMMasterBridge::initialize()
     }
 
     std::uint8_t mode = SPI_MODE_1;
-    int result = mSysCalls.ioctl(mDescriptor, SPI_IOC_WR_MODE, &mode);
+    int result = platform::sys().ioctl(mDescriptor, SPI_IOC_WR_MODE, &mode);
     if (result >= 0)
     {
-        result = mSysCalls.ioctl(mDescriptor, SPI_IOC_RD_MODE, &mode);
+        result = platform::sys().ioctl(mDescriptor, SPI_IOC_RD_MODE, &mode);
     }
     if (result < 0)
     {
@@ -313,7 +314,7 @@ int tcSPIMMMasterBridge::spi_transfer(unsigned int aTransmitLength, unsigned int
     message.len = aTransmitLength;
     message.speed_hz = kSpeedHz;
     message.bits_per_word = kBitsPerWord;
-    int result = mSysCalls.ioctl(mDescriptor, SPI_IOC_MESSAGE(1), &message);
+    int result = platform::sys().ioctl(mDescriptor, SPI_IOC_MESSAGE(1), &message);
     if (result < 0)
     {
         printTransferMessage("error transmitting command packet");
@@ -324,7 +325,7 @@ int tcSPIMMMasterBridge::spi_transfer(unsigned int aTransmitLength, unsigned int
     std::memset(mReceiveBuffer.get(), kSpiIdle, aReceiveLength);
     message.rx_buf = reinterpret_cast<std::uintptr_t>(mReceiveBuffer.get());
     message.len = aReceiveLength;
-    result = mSysCalls.ioctl(mDescriptor, SPI_IOC_MESSAGE(1), &message);
+    result = platform::sys().ioctl(mDescriptor, SPI_IOC_MESSAGE(1), &message);
     if (result < 0)
     {
         printTransferMessage("error getting response packet");

@@ -4,8 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "sys_calls.h"
-
 class tcSPIMMMasterBridge
 {
 public:
@@ -19,8 +17,8 @@ public:
     static constexpr unsigned kSpeedHz = 5000000;
     static constexpr unsigned kBitsPerWord = 8;
 
-    // No I/O: the device is opened by initialize().
-    tcSPIMMMasterBridge(std::string aDevicePath, unsigned aBufferSize, tcSysCalls& arSysCalls);
+    // No I/O: the device is opened by initialize(). Every system call goes through the seam (platform::sys()).
+    tcSPIMMMasterBridge(std::string aDevicePath, unsigned aBufferSize);
     virtual ~tcSPIMMMasterBridge();
     tcSPIMMMasterBridge(const tcSPIMMMasterBridge&) = delete;
     tcSPIMMMasterBridge& operator=(const tcSPIMMMasterBridge&) = delete;
@@ -68,7 +66,6 @@ private:
     std::unique_ptr<unsigned char[]> mUnframedBuffer;       // 2 x (S + 10): response without SPI idle/escapes
     std::unique_ptr<unsigned char[]> mTransmitBuffer;       // 4 x (S + 10): bytes sent on SPI
     std::unique_ptr<unsigned char[]> mReceiveBuffer;        // 4 x (S + 10): bytes received on SPI
-    tcSysCalls& mSysCalls;
     int mLastSpiResult = 0;
     bool mLastTransactionComplete = false;
 };

@@ -4,14 +4,16 @@
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 
+#include <cstdint>
 #include <cstdio>
+
+#include "system.h"
 
 namespace Corvid
 {
-tcI2CDevice::tcI2CDevice(int aBus, int aAddress, tcSysCalls& arSysCalls)
+tcI2CDevice::tcI2CDevice(int aBus, int aAddress)
     : mBus(aBus),
-      mAddress(aAddress),
-      mSysCalls(arSysCalls)
+      mAddress(aAddress)
 {
 }
 
@@ -24,7 +26,7 @@ int tcI2CDevice::Open()
 
     char node[32];
     std::snprintf(node, sizeof node, "/dev/i2c-%d", mBus);
-    mDescriptor = mSysCalls.open(node, O_RDWR);
+    mDescriptor = platform::sys().open(node, O_RDWR);
     if (mDescriptor < 0)
     {
         char prefix[64];
@@ -33,7 +35,8 @@ int tcI2CDevice::Open()
         return mDescriptor;
     }
 
-    const int result = mSysCalls.ioctl(mDescriptor, I2C_SLAVE, static_cast<unsigned long>(mAddress));
+    const int result =
+        platform::sys().ioctl(mDescriptor, I2C_SLAVE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(mAddress)));
     if (result < 0)
     {
         std::perror("tcI2CDevice::Open:ioctl:");
@@ -48,7 +51,7 @@ int tcI2CDevice::Close()
     {
         return 0;
     }
-    const int result = mSysCalls.close(mDescriptor);
+    const int result = platform::sys().close(mDescriptor);
     mDescriptor = -1;
     return result;
 }

@@ -1,15 +1,13 @@
 // Corvid::tcI2CDevice: one device on a Linux I2C bus, reached through its i2c-dev node.
 #pragma once
 
-#include "sys_calls.h"
-
 namespace Corvid
 {
 class tcI2CDevice
 {
 public:
-    // No I/O: the bus is opened by Open().
-    tcI2CDevice(int aBus, int aAddress, tcSysCalls& arSysCalls);
+    // No I/O: the bus is opened by Open(). Every system call goes through the seam (platform::sys()).
+    tcI2CDevice(int aBus, int aAddress);
     virtual ~tcI2CDevice();
     tcI2CDevice(const tcI2CDevice&) = delete;
     tcI2CDevice& operator=(const tcI2CDevice&) = delete;
@@ -24,6 +22,5 @@ protected:
     int mDescriptor = -1;
     int mBus;
     int mAddress;  // 7-bit
-    tcSysCalls& mSysCalls;
 };
 }  // namespace Corvid

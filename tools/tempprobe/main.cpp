@@ -1,8 +1,4 @@
 // Entry point of the tempprobe program.
 #include "tempprobe_command.h"
 
-int main(int argc, char** argv)
-{
-    Corvid::tcLinuxSysCalls sysCalls;
-    return RunTempprobe(argc, argv, sysCalls);
-}
+int main(int argc, char** argv) { return RunTempprobe(argc, argv); }

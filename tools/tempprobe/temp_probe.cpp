@@ -4,6 +4,8 @@
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 
+#include "system.h"
+
 namespace Corvid
 {
 namespace
@@ -15,8 +17,8 @@ constexpr std::uint8_t kConfiguration = 0x60;
 constexpr float kSixteenth = 0.0625f;
 }  // namespace
 
-tcTempProbe::tcTempProbe(int aBus, int aAddress, tcSysCalls& arSysCalls)
-    : tcI2CDevice(aBus, aAddress, arSysCalls)
+tcTempProbe::tcTempProbe(int aBus, int aAddress)
+    : tcI2CDevice(aBus, aAddress)
 {
     Open();
     i2c_smbus_data data{};
@@ -48,6 +50,6 @@ int tcTempProbe::smbusTransfer(std::uint8_t aReadWrite, std::uint8_t aRegister, 
     request.command = aRegister;
     request.size = aSize;
     request.data = apData;
-    return mSysCalls.ioctl(mDescriptor, I2C_SMBUS, reinterpret_cast<std::uintptr_t>(&request));
+    return platform::sys().ioctl(mDescriptor, I2C_SMBUS, &request);
 }
 }  // namespace Corvid

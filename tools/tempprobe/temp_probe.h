@@ -14,7 +14,7 @@ class tcTempProbe : public tcI2CDevice
 public:
     // Opens the bus and writes the configuration register. Failures are not reported here: they show as a
     // failed ReadTemperature().
-    tcTempProbe(int aBus, int aAddress, tcSysCalls& arSysCalls);
+    tcTempProbe(int aBus, int aAddress);
     ~tcTempProbe() override;
 
     // 0 with the temperature stored through apCelsius, or -1 with nothing stored.

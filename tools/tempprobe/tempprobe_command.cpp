@@ -44,7 +44,7 @@ bool parseNumber(const char* apText, int aBase, int& arValue)
 }
 }  // namespace
 
-int RunTempprobe(int argc, char** argv, Corvid::tcSysCalls& arSysCalls)
+int RunTempprobe(int argc, char** argv)
 {
     const char* program = argc > 0 ? argv[0] : "tempprobe";
     int bus = kDefaultBus;
@@ -61,7 +61,7 @@ int RunTempprobe(int argc, char** argv, Corvid::tcSysCalls& arSysCalls)
         }
     }
 
-    Corvid::tcTempProbe probe(bus, address, arSysCalls);
+    Corvid::tcTempProbe probe(bus, address);
     float celsius = 0.0f;
     const int result = probe.ReadTemperature(&celsius);
     if (result != 0)

@@ -34,7 +34,7 @@ TEST(FpgaVersion, IsMinusOneWhenDevMemFails)
         emu::tcEmulatedBoard hardware;
         platform::tcInstalledSystem installed(hardware);
         tcMinimalBoard board;
-        hardware.failNext(call, "/dev/mem", EACCES);
+        hardware.failCall(call, "/dev/mem", EACCES);
         EXPECT_EQ(-1, board.fpgaVersion());
         EXPECT_EQ(0, hardware.openDescriptors());
         EXPECT_EQ(static_cast<int>(emu::tsCoreAddresses::kSystemIdWord0), board.fpgaVersion())

@@ -6,6 +6,9 @@
 
 #include "system.h"
 
+// The one register window of every /dev/mem core: the core library's drivers, the plug-in's FPGA cores
+// (tcRegisterWindow) and seqforge's timing generator. It lives with the seam so that the static seam of the board
+// tools carries it too.
 class tcCoreWindow
 {
 public:

@@ -5,7 +5,7 @@
 # Usage: bench/compile_startup.sh [path/to/seqforge] [runs]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-seqforge="${1:-$root/build-bench/seqforge/seqforge}"
+seqforge="${1:-$root/build/seqforge/seqforge}"
 runs="${2:-300}"
 [[ -x "$seqforge" ]] || { echo "no seqforge at $seqforge: build with scripts/test.sh or cmake first" >&2; exit 1; }
 

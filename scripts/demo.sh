@@ -8,7 +8,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
 
 bash scripts/install-deps.sh main
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF   # the tests are scripts/test.sh's
+# Release, as scripts/test.sh configures build too, so that running one after the other rebuilds nothing.
+configure build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF   # the tests are scripts/test.sh's
 cmake --build build -j"$JOBS" --target seqforge hirescam camsim
 
 [[ -f examples/sequencer.tim ]] || { echo "demo: examples/sequencer.tim is missing" >&2; exit 1; }

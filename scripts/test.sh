@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: native, ASan+UBSan, armhf under qemu-arm, the benchmarks, and the install.
-# Any failing step fails the script. Build directories: build, build-asan, build-tsan, build-armhf, build-bench.
-# Then the Debian packages (scripts/package.sh) from build-bench and build-armhf.
+# Builds and runs every test: native (with the benchmarks), ASan+UBSan, TSan, armhf under qemu-arm, and the install.
+# Any failing step fails the script. Build directories: build, build-asan, build-tsan, build-armhf.
+# Then the Debian packages (scripts/package.sh) from the Release builds build and build-armhf.
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -23,10 +23,11 @@ bash scripts/install-deps.sh
 step "0/7 source format (.clang-format): every C++ file as clang-format writes it"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
-step "1/7 native build (RelWithDebInfo, warnings as errors) and tests"
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHIRESCAM_WERROR=ON -DBUILD_TESTING=ON
+step "1/7 native build (Release with debug information, warnings as errors, benchmarks) and tests"
+# Release, as the benchmarks and the host package need it: one native build serves them, the tests and the install.
+configure build -DCMAKE_BUILD_TYPE=Release -DHIRESCAM_WERROR=ON -DBUILD_TESTING=ON -DHIRESCAM_BENCH=ON
 cmake --build build -j"$JOBS"
-ctest --test-dir build --output-on-failure --timeout 300 -j"$JOBS"
+ctest --test-dir build --output-on-failure --timeout 300 -j"$JOBS" --label-exclude bench   # run in step 4
 
 step "1b/7 bring-up timing diagram (docs/images/bringup.png) drawn again from camsim's trace"
 scripts/bringup-diagram.py build docs/images/bringup.png
@@ -40,7 +41,7 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 
 step "2b/7 ThreadSanitizer build and the threaded tests (label threads)"
 configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DHIRESCAM_WERROR=ON -DHIRESCAM_SANITIZE=thread
-cmake --build build-tsan -j"$JOBS"
+cmake --build build-tsan -j"$JOBS" --target threaded_tests   # only the programs those tests run
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure --timeout 300 -j"$JOBS" -L threads
 
@@ -50,10 +51,8 @@ configure build-armhf -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/armhf-toolchain.cmake"
 cmake --build build-armhf -j"$JOBS"
 ctest --test-dir build-armhf --output-on-failure --timeout 300 -j"$JOBS"
 
-step "4/7 benchmarks (Release): build and a brief run of each"
-configure build-bench -DCMAKE_BUILD_TYPE=Release -DHIRESCAM_BENCH=ON -DBUILD_TESTING=OFF
-cmake --build build-bench -j"$JOBS"
-mapfile -t benchmarks < <(find build-bench/bench -maxdepth 1 -type f -executable | sort)
+step "4/7 benchmarks (Release, built in step 1): a brief run of each"
+mapfile -t benchmarks < <(find build/bench -maxdepth 1 -type f -executable | sort)
 (( ${#benchmarks[@]} > 0 )) || echo "no benchmark sources in bench/ yet"
 for benchmark in "${benchmarks[@]}"; do
   echo "-- $benchmark"
@@ -80,8 +79,8 @@ echo "libhirescam.so.0 exports: $exported"
 "$prefix/bin/camsim" -C examples/board "$prefix/lib/libhirescam.so.0" examples/bringup.cams | tail -n 8
 
 step "6/7 Debian packages, host and armhf, from the Release builds above: built and checked"
-# The armhf package is built from the tested cross build; dropping its tests then rebuilds nothing.
-HOST_BUILD=build-bench ARMHF_BUILD=build-armhf bash scripts/package.sh
+# Both packages are built from the tested Release builds; dropping their tests then rebuilds nothing.
+HOST_BUILD=build ARMHF_BUILD=build-armhf bash scripts/package.sh
 
 step "7/7 fuzz smoke: libFuzzer targets (clang, ASan+UBSan) on their seeds plus 2000 runs each"
 bash scripts/fuzz.sh smoke

@@ -14,7 +14,7 @@ namespace emu
 
 using tsLockGuard = std::lock_guard<std::recursive_mutex>;
 
-tcEmulatedBoard::tcEmulatedBoard(std::string aSpiPath)
+tcEmulatedBoard::tcEmulatedBoard(const std::string& aSpiPath)
     : mSensor(mContext),
       mAdc(mContext),
       mGpio(mContext),

@@ -39,7 +39,7 @@ public:
     // The sensor is powered while every rail is at least this share of its nominal voltage.
     static constexpr float kPoweredShare = 0.9F;
 
-    explicit tcEmulatedBoard(std::string aSpiPath = "/dev/spidev0.0");
+    explicit tcEmulatedBoard(const std::string& aSpiPath = "/dev/spidev0.0");
     tcEmulatedBoard(const tcEmulatedBoard&) = delete;
     tcEmulatedBoard& operator=(const tcEmulatedBoard&) = delete;
     ~tcEmulatedBoard() override;

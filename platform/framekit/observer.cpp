@@ -17,6 +17,7 @@ tcObserver::~tcObserver()
         subject->removeObserver(this);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the framework's virtual interface takes the record by value.
 void tcObserver::update(tsUpdate) {}
 
 tcObservable::~tcObservable()

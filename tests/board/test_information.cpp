@@ -52,6 +52,7 @@ TEST_F(tcInformationTest, CameraInfoFillsEveryFieldAndClearsTheRest)
     expected.sensorRegion = ROI(0, 0, 13280, 9184);
     expected.effectiveWidth = 13272;
     expected.effectiveHeight = 9176;
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the padding bytes are what this comparison checks.
     EXPECT_EQ(std::memcmp(&info, &expected, sizeof info), 0);
 }
 

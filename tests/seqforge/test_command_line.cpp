@@ -46,6 +46,7 @@ tsRunOutput RunCli(std::vector<std::string> args)
 {
     args.insert(args.begin(), "seqforge");
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args)
     {
         argv.push_back(arg.data());
@@ -300,6 +301,7 @@ tsRunOutput RunCliWithFileLimit(std::vector<std::string> args, rlim_t aFileLimit
         setrlimit(RLIMIT_FSIZE, &limit);
         args.insert(args.begin(), "seqforge");
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& arg : args)
         {
             argv.push_back(arg.data());

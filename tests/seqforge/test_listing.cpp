@@ -158,6 +158,7 @@ TEST_F(Listing, TestVectorFileListsTheWholeImage)
                         "W 11 a000",
                         "W 12 0000",
                         "D 1 ",
+                        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line of the listing, split in two.
                         "# TODO: You must finish the following line replacing progstart with the correct "
                         "register value to kick the program into running: ",
                         "W 15 progstart",

@@ -112,6 +112,7 @@ inline std::string LongerThanRamMessage(const char* apCaller, uint32_t aProgramL
 inline std::vector<Access> DataWrites(const std::vector<uint32_t>& aWords)
 {
     std::vector<Access> writes;
+    writes.reserve(aWords.size());
     for (uint32_t word : aWords)
     {
         writes.push_back({W, reg::kRamData, word});

@@ -8,7 +8,7 @@ function(tool_test_program target library)
   add_executable(${target} ${ARGN})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   target_link_libraries(${target} PRIVATE ${library} boardemu GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+  hirescam_gtest_program(${target})
 endfunction()
 
 # The built <program> itself with the arguments <ARGN> (under the cross-compiling emulator when there is one):

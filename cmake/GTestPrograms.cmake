@@ -1,0 +1,35 @@
+# hirescam_gtest_program: registers a GoogleTest program with CTest, natively case by case, under the emulator whole.
+include_guard(GLOBAL)
+
+# Every program whose tests carry the label threads, so that a ThreadSanitizer build can build just those
+# (cmake --build <dir> --target threaded_tests) before running ctest -L threads.
+add_custom_target(threaded_tests)
+
+# hirescam_gtest_program(TARGET [NO_PRETTY_VALUES] [WORKING_DIRECTORY DIR] [LABELS LABEL...]): natively each case is
+# a test of its own, found when ctest runs. Under the cross-compiling emulator every process pays the emulator's
+# start-up, which costs more than most cases, so the program is one test; GoogleTest's brief output then lists each
+# failing case by name, with its failure.
+function(hirescam_gtest_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "NO_PRETTY_VALUES" "WORKING_DIRECTORY" "LABELS")
+  if(NOT arg_WORKING_DIRECTORY)
+    set(arg_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
+    if(arg_LABELS)
+      set_tests_properties(${target} PROPERTIES LABELS "${arg_LABELS}")
+    endif()
+  else()
+    set(options)
+    if(arg_NO_PRETTY_VALUES)
+      list(APPEND options NO_PRETTY_VALUES)
+    endif()
+    if(arg_LABELS)
+      list(APPEND options PROPERTIES LABELS "${arg_LABELS}")
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${arg_WORKING_DIRECTORY} ${options})
+  endif()
+  if("threads" IN_LIST arg_LABELS)
+    add_dependencies(threaded_tests ${target})
+  endif()
+endfunction()

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "timing_compiler.h"
+#include "seqforge/timing_compiler.h"
 
 namespace
 {

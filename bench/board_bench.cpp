@@ -1,8 +1,8 @@
 // Benchmarks of the sensor board on the emulated board: a frame-interval change and a triggered frame's Handler.
-#include "emulated_board.h"
-#include "quiet_stdout.h"
-#include "sensor_board_120mxs.h"
-#include "system.h"
+#include "emulator/emulated_board.h"
+#include "bench/quiet_stdout.h"
+#include "board/sensor_board_120mxs.h"
+#include "sys/system.h"
 
 #include <benchmark/benchmark.h>
 #include <poll.h>

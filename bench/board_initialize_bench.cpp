@@ -1,9 +1,9 @@
 // Board bring-up on the strict emulated board with its timeline recording: real time per initialize(), the virtual
 // time it takes against its sleeps, and the cost of recording one signal change.
-#include "emulated_board.h"
-#include "quiet_stdout.h"
-#include "sensor_board_120mxs.h"
-#include "system.h"
+#include "emulator/emulated_board.h"
+#include "bench/quiet_stdout.h"
+#include "board/sensor_board_120mxs.h"
+#include "sys/system.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "data_fields.h"
-#include "default_record.h"
-#include "emulated_timing_core.h"
-#include "microcode.h"
-#include "timing_core_map.h"
-#include "timing_generator.h"
+#include "seqforge/data_fields.h"
+#include "tests/seqforge/default_record.h"
+#include "tests/seqforge/emulated_timing_core.h"
+#include "seqforge/microcode.h"
+#include "tests/seqforge/timing_core_map.h"
+#include "seqforge/timing_generator.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // tcTimingCompiler's two passes over a timing source, its program lines and the resolution of target labels.
-#include "timing_compiler.h"
+#include "seqforge/timing_compiler.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "microcode.h"
-#include "text_utils.h"
+#include "seqforge/microcode.h"
+#include "seqforge/text_utils.h"
 
 using timing::kLineSlots;
 using timing::kProgramCapacity;

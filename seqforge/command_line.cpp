@@ -1,5 +1,5 @@
 // The seqforge command line: options, the output description in force, command dispatch and exit status.
-#include "command_line.h"
+#include "seqforge/command_line.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "core_commands.h"
-#include "data_fields.h"
-#include "dump_command.h"
-#include "timing_compiler.h"
+#include "seqforge/core_commands.h"
+#include "seqforge/data_fields.h"
+#include "seqforge/dump_command.h"
+#include "seqforge/timing_compiler.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "little_endian.h"
-#include "output_file.h"
-#include "timing_compiler.h"
+#include "seqforge/little_endian.h"
+#include "seqforge/output_file.h"
+#include "seqforge/timing_compiler.h"
 
 namespace
 {

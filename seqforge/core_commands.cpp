@@ -1,7 +1,7 @@
 // The load, verify and decode commands: one timing-generator driver per command, on the core at the given address.
-#include "core_commands.h"
+#include "seqforge/core_commands.h"
 
-#include "timing_generator.h"
+#include "seqforge/timing_generator.h"
 
 int RunLoadCommand(uint32_t aAddress, const char* aPath, const tsDataField* apDataFields)
 {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "data_fields.h"
+#include "seqforge/data_fields.h"
 
 // Loads a compiled timing file into the core at aAddress and prints it decoded; the command's exit status.
 int RunLoadCommand(uint32_t aAddress, const char* aPath, const tsDataField* apDataFields);

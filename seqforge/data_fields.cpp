@@ -1,5 +1,5 @@
 // Output descriptions: description files, the built-in default, field sizes and the walk over a compiled image.
-#include "data_fields.h"
+#include "seqforge/data_fields.h"
 
 #include <sys/types.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "little_endian.h"
-#include "timing_compiler.h"
+#include "seqforge/little_endian.h"
+#include "seqforge/timing_compiler.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 // tcDevMemTimingCoreWindow: checks the core's address, then maps its registers with the platform's core window.
-#include "devmem_timing_core_window.h"
+#include "seqforge/devmem_timing_core_window.h"
 
 #include <cstdio>
 
-#include "system.h"
+#include "sys/system.h"
 
 namespace
 {

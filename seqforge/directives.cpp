@@ -1,9 +1,9 @@
 // The # directives of a timing source and the lines of its opcode and address sections.
-#include "timing_compiler.h"
+#include "seqforge/timing_compiler.h"
 
 #include <cstring>
 
-#include "text_utils.h"
+#include "seqforge/text_utils.h"
 
 using timing::kTableSlots;
 using timing::kTextSize;

@@ -1,10 +1,10 @@
 // The dump command: a compiled timing file's header, symbol tables and microcode printed on standard output.
-#include "dump_command.h"
+#include "seqforge/dump_command.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "listing.h"
+#include "seqforge/listing.h"
 
 int RunDumpCommand(tcTimingCompiler& arCompiler, const char* apPath, const tsDataField* apDataFields)
 {

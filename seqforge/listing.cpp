@@ -2,10 +2,10 @@
 #include <cstring>
 #include <string>
 
-#include "listing.h"
-#include "microcode.h"
-#include "output_file.h"
-#include "timing_compiler.h"
+#include "seqforge/listing.h"
+#include "seqforge/microcode.h"
+#include "seqforge/output_file.h"
+#include "seqforge/timing_compiler.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "timing_compiler.h"
+#include "seqforge/timing_compiler.h"
 
 // The opcode, address, variable and string-variable tables as the listing shows them; with aFloatReadings each
 // variable also shows its bits read as a float.

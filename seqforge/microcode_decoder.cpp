@@ -1,5 +1,5 @@
 // DecodeMicroCode: validates microcode words and prints them one line each on the log stream.
-#include "microcode.h"
+#include "seqforge/microcode.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // tcOutputFile: outputs written to a temporary file and renamed over the old one.
-#include "output_file.h"
+#include "seqforge/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
 // The first-pass preprocessor: #define substitution and the #repeat count of a stored line.
-#include "timing_compiler.h"
+#include "seqforge/timing_compiler.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "text_utils.h"
+#include "seqforge/text_utils.h"
 
 using timing::kTextSize;
 

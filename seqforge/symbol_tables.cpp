@@ -1,5 +1,5 @@
 // Lookups by name in the opcode, address, variable and string-variable tables of the assembler model.
-#include "timing_compiler.h"
+#include "seqforge/timing_compiler.h"
 
 #include <cstring>
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "data_fields.h"
-#include "microcode.h"
-#include "text_utils.h"
+#include "seqforge/data_fields.h"
+#include "seqforge/microcode.h"
+#include "seqforge/text_utils.h"
 
 class tcOutputFile;
 

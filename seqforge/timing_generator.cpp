@@ -1,5 +1,5 @@
 // tcTimingGenerator: register traffic of the timing-generator core, the compiled-file loader and the RAM dump.
-#include "timing_generator.h"
+#include "seqforge/timing_generator.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "devmem_timing_core_window.h"
-#include "little_endian.h"
-#include "microcode.h"
-#include "timing_compiler.h"
+#include "seqforge/devmem_timing_core_window.h"
+#include "seqforge/little_endian.h"
+#include "seqforge/microcode.h"
+#include "seqforge/timing_compiler.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "timing_core_window.h"
-#include "data_fields.h"
+#include "seqforge/timing_core_window.h"
+#include "seqforge/data_fields.h"
 
 class tcTimingGenerator
 {

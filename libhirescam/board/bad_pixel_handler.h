@@ -1,10 +1,10 @@
 // tcBadPixelHandler: bad-pixel replacement commands ("SBPR", "GBPR", "SBPRM", "GBPRM") and register-file words.
 #pragma once
 
-#include "abstract_handler.h"
-#include "enumerations.h"
-#include "register_file_words.h"
-#include "string_tokenizer.h"
+#include "framekit/abstract_handler.h"
+#include "framekit/enumerations.h"
+#include "board/register_file_words.h"
+#include "boardio/string_tokenizer.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // tc120MXSSensorBoard construction and destruction, and the operations this board does not support.
-#include "sensor_board_120mxs.h"
+#include "board/sensor_board_120mxs.h"
 
-#include "log.h"
+#include "logsink/log.h"
 
 namespace RozEdarur
 {

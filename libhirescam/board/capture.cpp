@@ -1,10 +1,10 @@
 // tc120MXSSensorBoard capture control: start, stop, the trigger mode and the trigger input's Handler.
-#include "board_lock_guard.h"
-#include "board_messages.h"
-#include "log.h"
-#include "sensor_board_120mxs.h"
+#include "framekit/board_lock_guard.h"
+#include "board/board_messages.h"
+#include "logsink/log.h"
+#include "board/sensor_board_120mxs.h"
 
-#include "system.h"
+#include "sys/system.h"
 
 #include <chrono>
 

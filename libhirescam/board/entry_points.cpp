@@ -1,5 +1,5 @@
 // The plug-in's two exported entry points, by plain unmangled names: the framework finds them with dlsym.
-#include "sensor_board_120mxs.h"
+#include "board/sensor_board_120mxs.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // The exposure-mode handler: external exposure through a text command or a register-file word.
-#include "exposure_mode_handler.h"
-#include "register_file_words.h"
+#include "board/exposure_mode_handler.h"
+#include "board/register_file_words.h"
 
-#include "external_exposure.h"
-#include "string_tokenizer.h"
+#include "framekit/external_exposure.h"
+#include "boardio/string_tokenizer.h"
 
 namespace RozEdarur
 {

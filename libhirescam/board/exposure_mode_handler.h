@@ -1,8 +1,8 @@
 // tcExposureModeHandler: the "EXPM" command and register-file word 0x3A200, for boards with external exposure.
 #pragma once
 
-#include "abstract_handler.h"
-#include "sensor_board.h"
+#include "framekit/abstract_handler.h"
+#include "framekit/sensor_board.h"
 
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 // tc120MXSSensorBoard information and diagnostics: camera info, version, pixel depth, test patterns, peek and poke.
-#include "board_file.h"
-#include "board_lock_guard.h"
-#include "sensor_board_120mxs.h"
+#include "sys/board_file.h"
+#include "framekit/board_lock_guard.h"
+#include "board/sensor_board_120mxs.h"
 
 #include <cstring>
 

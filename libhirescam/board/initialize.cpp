@@ -1,9 +1,9 @@
 // tc120MXSSensorBoard::initialize: brings the constructed board to ready for capture.
-#include "board_lock_guard.h"
-#include "register_file_words.h"
-#include "sensor_board_120mxs.h"
+#include "framekit/board_lock_guard.h"
+#include "board/register_file_words.h"
+#include "board/sensor_board_120mxs.h"
 
-#include "ini_reader.h"
+#include "boardio/ini_reader.h"
 
 #include <chrono>
 #include <cstdint>

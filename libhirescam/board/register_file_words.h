@@ -1,7 +1,7 @@
 // The board's words in the framework's register file, and the frame controller's bias-subtract word layout.
 #pragma once
 
-#include "register_file.h"
+#include "framekit/register_file.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // tc120MXSSensorBoard: the camera framework's board object for the 120MXS sensor and its FPGA cores.
 #pragma once
 
-#include "fpga_120mxs.h"
-#include "multiple_roi_sensor.h"
-#include "sensor_board.h"
-#include "tc120mxs.h"
+#include "fpga/fpga_120mxs.h"
+#include "framekit/multiple_roi_sensor.h"
+#include "framekit/sensor_board.h"
+#include "sensor/tc120mxs.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // tcCanon120FrameCtrl: register accessors of the frame controller and its register dump.
-#include "canon120_frame_ctrl.h"
+#include "fpga/canon120_frame_ctrl.h"
 
-#include "frame_ctrl_registers.h"
-#include "log.h"
+#include "fpga/frame_ctrl_registers.h"
+#include "logsink/log.h"
 
 namespace reg = frame_ctrl;
 

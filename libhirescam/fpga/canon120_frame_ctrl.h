@@ -1,7 +1,7 @@
 // tcCanon120FrameCtrl: driver of the frame controller core that receives and frames the sensor's LVDS lanes.
 #pragma once
 
-#include "register_window.h"
+#include "fpga/register_window.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // tc120MXSFpga: constructs the board's cores in map order and reports, resets and dumps them.
-#include "fpga_120mxs.h"
+#include "fpga/fpga_120mxs.h"
 
-#include "log.h"
+#include "logsink/log.h"
 
 #include <sstream>
 

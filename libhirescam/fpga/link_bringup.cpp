@@ -1,9 +1,9 @@
 // tcCanon120FrameCtrl::enableCore: enabling the core and training the sensor link (PLL, DPA, word alignment).
-#include "canon120_frame_ctrl.h"
+#include "fpga/canon120_frame_ctrl.h"
 
-#include "frame_ctrl_registers.h"
-#include "log.h"
-#include "system.h"
+#include "fpga/frame_ctrl_registers.h"
+#include "logsink/log.h"
+#include "sys/system.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,7 +1,7 @@
 // tcRegisterWindow: one physical window of 32-bit FPGA registers mapped from /dev/mem, sized in registers.
 #pragma once
 
-#include "core_window.h"
+#include "sys/core_window.h"
 
 #include <cstdint>
 

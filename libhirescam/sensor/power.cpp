@@ -1,9 +1,9 @@
 // tc120MXS construction, power-up with the supply check, power-down, and GPIO lookup by device-tree name.
-#include "ini_reader.h"
-#include "log.h"
-#include "sensor_messages.h"
-#include "system.h"
-#include "tc120mxs.h"
+#include "boardio/ini_reader.h"
+#include "logsink/log.h"
+#include "sensor/sensor_messages.h"
+#include "sys/system.h"
+#include "sensor/tc120mxs.h"
 
 #include <array>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 // tc120MXS register access: SPI write frames, the shadow copy and its bit fields, under the register lock.
-#include "log.h"
-#include "register_lock.h"
-#include "sensor_messages.h"
-#include "spi_frame.h"
-#include "tc120mxs.h"
+#include "logsink/log.h"
+#include "sensor/register_lock.h"
+#include "sensor/sensor_messages.h"
+#include "sensor/spi_frame.h"
+#include "sensor/tc120mxs.h"
 
 namespace
 {

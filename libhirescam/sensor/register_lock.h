@@ -1,7 +1,7 @@
 // tcRegisterLockGuard: holds the sensor's register lock for a scope, recovering it from an owner that died.
 #pragma once
 
-#include "mutex.h"
+#include "boardio/mutex.h"
 
 class tcRegisterLockGuard
 {

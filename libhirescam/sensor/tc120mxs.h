@@ -1,12 +1,12 @@
 // tc120MXS: the Canon 120MXS image sensor, driven over write-only SPI with a shadow copy of its registers.
 #pragma once
 
-#include "ads7828.h"
-#include "enumerations.h"
-#include "gpio.h"
-#include "mutex.h"
-#include "register_field.h"
-#include "spi_device.h"
+#include "boardio/ads7828.h"
+#include "framekit/enumerations.h"
+#include "boardio/gpio.h"
+#include "boardio/mutex.h"
+#include "sensor/register_field.h"
+#include "boardio/spi_device.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,9 +1,9 @@
 // tc120MXS timing, exposure, readout window and mode fields, each change one field write of the shadow copy.
-#include "log.h"
-#include "sensor_messages.h"
-#include "system.h"
-#include "tc120mxs.h"
-#include "timing_tables.h"
+#include "logsink/log.h"
+#include "sensor/sensor_messages.h"
+#include "sys/system.h"
+#include "sensor/tc120mxs.h"
+#include "sensor/timing_tables.h"
 
 using namespace sensor120mxs;
 

@@ -1,7 +1,7 @@
 // 120MXS register fields, code tables and the pure arithmetic of line, readout and exposure times.
 #pragma once
 
-#include "register_field.h"
+#include "sensor/register_field.h"
 
 #include <array>
 #include <cmath>

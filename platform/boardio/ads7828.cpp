@@ -1,8 +1,8 @@
 // Corvid::tcADS7828: one conversion is a write of the command byte and a read of the two result bytes.
-#include "ads7828.h"
+#include "boardio/ads7828.h"
 
-#include "log.h"
-#include "system.h"
+#include "logsink/log.h"
+#include "sys/system.h"
 
 #include <fcntl.h>
 #include <linux/i2c-dev.h>

@@ -1,8 +1,8 @@
 // GPIO lines by device-tree name on the system-call seam (libgpiod in the Linux backend).
-#include "gpio.h"
+#include "boardio/gpio.h"
 
-#include "log.h"
-#include "system.h"
+#include "logsink/log.h"
+#include "sys/system.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,7 @@
 // INIReader: inih's C parser fills a map; the getters convert on demand.
-#include "ini_reader.h"
+#include "boardio/ini_reader.h"
 
-#include "board_file.h"
+#include "sys/board_file.h"
 
 #include <ini.h>
 

@@ -1,7 +1,7 @@
 // tcMutex: robust, so a thread that dies holding it does not block the others for ever.
-#include "mutex.h"
+#include "boardio/mutex.h"
 
-#include "log.h"
+#include "logsink/log.h"
 
 #include <cerrno>
 

@@ -1,8 +1,8 @@
 // tcSPIDevice on spidev ioctls, through the system-call seam.
-#include "spi_device.h"
+#include "boardio/spi_device.h"
 
-#include "log.h"
-#include "system.h"
+#include "logsink/log.h"
+#include "sys/system.h"
 
 #include <fcntl.h>
 #include <linux/spi/spidev.h>

@@ -1,5 +1,5 @@
 // tcStringTokenizer: tokens between separators, and their reading as integers.
-#include "string_tokenizer.h"
+#include "boardio/string_tokenizer.h"
 
 #include <algorithm>
 #include <cerrno>

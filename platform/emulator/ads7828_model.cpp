@@ -1,5 +1,5 @@
 // emu::tcAds7828Model: decodes the command byte as the converter does and converts the selected input.
-#include "ads7828_model.h"
+#include "emulator/ads7828_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // emu::tcAds7828Model: the 8-channel converter on I2C, with settable input voltages.
 #pragma once
 
-#include "board_context.h"
+#include "emulator/board_context.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // emu::tcBoardContext: a stepped clock; a long wait with a busy model is cut short to keep the steps bounded.
-#include "board_context.h"
+#include "emulator/board_context.h"
 
 namespace emu
 {

@@ -2,7 +2,7 @@
 // the record of violations.
 #pragma once
 
-#include "timeline.h"
+#include "emulator/timeline.h"
 
 #include <cstdint>
 #include <string>

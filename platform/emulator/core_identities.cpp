@@ -1,7 +1,7 @@
 // emu::addIdentifiedCores: regions with the values the drivers check or show; the rest reads as written.
-#include "core_identities.h"
+#include "emulator/core_identities.h"
 
-#include "core_registers.h"
+#include "gatecores/core_registers.h"
 
 namespace emu
 {

@@ -1,7 +1,7 @@
 // emu::addIdentifiedCores: the FPGA cores whose registers are plain memory with identification words preset.
 #pragma once
 
-#include "fpga_space.h"
+#include "emulator/fpga_space.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // emu::tcEmulatedBoard: the board's models behind the emulated system's nodes, registers and GPIO lines.
-#include "emulated_board.h"
+#include "emulator/emulated_board.h"
 
-#include "core_identities.h"
-#include "fpga_nodes.h"
-#include "i2c_node.h"
+#include "emulator/core_identities.h"
+#include "emulator/fpga_nodes.h"
+#include "emulator/i2c_node.h"
 
 #include <cerrno>
 #include <chrono>

@@ -3,15 +3,15 @@
 
 #include <array>
 
-#include "ads7828_model.h"
-#include "board_context.h"
-#include "emulated_system.h"
-#include "fpga_space.h"
-#include "frame_controller_model.h"
-#include "gpio_model.h"
-#include "pwm_model.h"
-#include "spi_sensor_model.h"
-#include "spidev_node.h"
+#include "emulator/ads7828_model.h"
+#include "emulator/board_context.h"
+#include "emulator/emulated_system.h"
+#include "emulator/fpga_space.h"
+#include "emulator/frame_controller_model.h"
+#include "emulator/gpio_model.h"
+#include "emulator/pwm_model.h"
+#include "emulator/spi_sensor_model.h"
+#include "emulator/spidev_node.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // emu::tcEmulatedSystem: dispatches the seam's calls to the device node a descriptor was opened on.
-#include "emulated_system.h"
+#include "emulator/emulated_system.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

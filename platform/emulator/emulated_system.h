@@ -1,8 +1,8 @@
 // emu::tcEmulatedSystem: a backend of the system-call seam made of device nodes by path, for tests and the board.
 #pragma once
 
-#include "device_node.h"
-#include "system.h"
+#include "emulator/device_node.h"
+#include "sys/system.h"
 
 #include <cstdint>
 #include <map>

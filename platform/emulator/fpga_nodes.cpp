@@ -1,5 +1,5 @@
 // emu::tcUioNode and emu::tcMemNode: the FPGA's two device nodes, its interrupt and its register space.
-#include "fpga_nodes.h"
+#include "emulator/fpga_nodes.h"
 
 #include <sys/mman.h>
 

@@ -1,9 +1,9 @@
 // emu::tcUioNode and emu::tcMemNode: the FPGA's device nodes: the PWM core's interrupt (UIO) and /dev/mem.
 #pragma once
 
-#include "board_context.h"
-#include "device_node.h"
-#include "pwm_model.h"
+#include "emulator/board_context.h"
+#include "emulator/device_node.h"
+#include "emulator/pwm_model.h"
 
 namespace emu
 {

@@ -1,5 +1,5 @@
 // emu::tcFpgaSpace: regions are page-aligned heap blocks, so a mapping is a pointer into one of them.
-#include "fpga_space.h"
+#include "emulator/fpga_space.h"
 
 #include <cerrno>
 #include <cstdlib>

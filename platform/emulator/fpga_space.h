@@ -1,7 +1,7 @@
 // emu::tcFpgaSpace: the FPGA's physical address space as /dev/mem serves it, regions of modelled registers.
 #pragma once
 
-#include "board_context.h"
+#include "emulator/board_context.h"
 
 #include <cstddef>
 #include <cstdint>

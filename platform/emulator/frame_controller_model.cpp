@@ -1,5 +1,5 @@
 // emu::tcFrameControllerModel: the reset sequence is followed on each write; lock times run on the virtual clock.
-#include "frame_controller_model.h"
+#include "emulator/frame_controller_model.h"
 
 namespace emu
 {

@@ -1,9 +1,9 @@
 // emu::tcFrameControllerModel: the sensor link's frame controller, trained only by the real bring-up sequence.
 #pragma once
 
-#include "fpga_space.h"
-#include "pwm_model.h"
-#include "spi_sensor_model.h"
+#include "emulator/fpga_space.h"
+#include "emulator/pwm_model.h"
+#include "emulator/spi_sensor_model.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // emu::tcGpioModel: requests are exclusive, as the kernel's are; only output lines can be driven by the host.
-#include "gpio_model.h"
+#include "emulator/gpio_model.h"
 
 #include <cerrno>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 // emu::tcGpioModel: the board's GPIO lines by name, their requests, levels and edge events.
 #pragma once
 
-#include "board_context.h"
-#include "system.h"
+#include "emulator/board_context.h"
+#include "sys/system.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,5 +1,5 @@
 // emu::tcI2cNode: an absent address answers no acknowledge (EREMOTEIO); no address yet is EINVAL.
-#include "i2c_node.h"
+#include "emulator/i2c_node.h"
 
 #include <linux/i2c-dev.h>
 

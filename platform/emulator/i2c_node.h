@@ -1,8 +1,8 @@
 // emu::tcI2cNode: an i2c-dev bus node with the ADS7828 at its address.
 #pragma once
 
-#include "ads7828_model.h"
-#include "device_node.h"
+#include "emulator/ads7828_model.h"
+#include "emulator/device_node.h"
 
 namespace emu
 {

@@ -1,7 +1,7 @@
 // emu::tcPwmModel: a period or enable change restarts the count, as the core's counter restarts.
-#include "pwm_model.h"
+#include "emulator/pwm_model.h"
 
-#include "core_registers.h"
+#include "gatecores/core_registers.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // emu::tcPwmModel: the frame-pacing PWM core counting periods on virtual time, and its UIO interrupt device.
 #pragma once
 
-#include "fpga_space.h"
+#include "emulator/fpga_space.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // emu::tcSpiSensorModel: frame decoding (write bit, 11-bit address, 28-bit value) behind the sensor's conditions.
-#include "spi_sensor_model.h"
+#include "emulator/spi_sensor_model.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
 // emu::tcSpiSensorModel: the image sensor as its SPI port and control pins see it, decoding register-write frames.
 #pragma once
 
-#include "board_context.h"
+#include "emulator/board_context.h"
 
 #include <cstdint>
 #include <map>

@@ -1,5 +1,5 @@
 // emu::tcSpidevNode: the settings requests as spidev checks them; each transfer record goes to the sensor.
-#include "spidev_node.h"
+#include "emulator/spidev_node.h"
 
 #include <linux/spi/spidev.h>
 #include <sys/ioctl.h>

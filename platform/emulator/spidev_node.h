@@ -1,8 +1,8 @@
 // emu::tcSpidevNode: the sensor's spidev node: the spidev settings ioctls and SPI_IOC_MESSAGE transfers.
 #pragma once
 
-#include "device_node.h"
-#include "spi_sensor_model.h"
+#include "emulator/device_node.h"
+#include "emulator/spi_sensor_model.h"
 
 namespace emu
 {

@@ -1,5 +1,5 @@
 // emu::tcTimeline: a ring indexed by the running change count; a sink is fed before a change is overwritten.
-#include "timeline.h"
+#include "emulator/timeline.h"
 
 #include <stdexcept>
 

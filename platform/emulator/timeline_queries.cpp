@@ -1,5 +1,5 @@
 // emu timeline queries: walks the held changes in order; the signal's initial value starts the first stretch.
-#include "timeline_queries.h"
+#include "emulator/timeline_queries.h"
 
 #include <cstdlib>
 #include <stdexcept>

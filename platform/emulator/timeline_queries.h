@@ -1,7 +1,7 @@
 // emu timeline queries: how long a signal held a value, and which of two changes came first.
 #pragma once
 
-#include "timeline.h"
+#include "emulator/timeline.h"
 
 #include <cstdint>
 #include <string>

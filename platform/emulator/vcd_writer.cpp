@@ -1,5 +1,5 @@
 // emu::tcVcdWriter: header, initial values under $dumpvars, then one #time line before each group of changes.
-#include "vcd_writer.h"
+#include "emulator/vcd_writer.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 // emu::tcVcdWriter: writes a timeline as a value change dump (IEEE 1364) that waveform viewers open.
 #pragma once
 
-#include "timeline.h"
+#include "emulator/timeline.h"
 
 #include <cstdint>
 #include <fstream>

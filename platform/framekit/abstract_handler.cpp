@@ -1,7 +1,7 @@
 // Chain passing and reply texts of command handlers.
-#include "abstract_handler.h"
+#include "framekit/abstract_handler.h"
 
-#include "enumerations.h"
+#include "framekit/enumerations.h"
 
 namespace RozEdarur
 {

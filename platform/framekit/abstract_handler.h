@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "observer.h"
+#include "framekit/observer.h"
 
 namespace RozEdarur
 {

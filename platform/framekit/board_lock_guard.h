@@ -1,7 +1,7 @@
 // tcBoardLockGuard: holds a board's robust lock for one scope, taking it over when its previous owner died.
 #pragma once
 
-#include "log.h"
+#include "logsink/log.h"
 
 #include <pthread.h>
 

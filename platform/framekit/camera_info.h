@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "roi.h"
+#include "framekit/roi.h"
 
 namespace RozEdarur
 {

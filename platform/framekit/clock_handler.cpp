@@ -1,9 +1,9 @@
 // Clock-setting commands.
-#include "clock_handler.h"
+#include "framekit/clock_handler.h"
 
-#include "enumerations.h"
-#include "sensor_board.h"
-#include "text_arguments.h"
+#include "framekit/enumerations.h"
+#include "framekit/sensor_board.h"
+#include "framekit/text_arguments.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "abstract_handler.h"
+#include "framekit/abstract_handler.h"
 
 namespace RozEdarur
 {

@@ -1,5 +1,5 @@
 // The edge queue and the framework's edge-delivery thread.
-#include "edge_delivery.h"
+#include "framekit/edge_delivery.h"
 
 namespace RozEdarur
 {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "interrupt_handler.h"
+#include "framekit/interrupt_handler.h"
 
 namespace RozEdarur
 {

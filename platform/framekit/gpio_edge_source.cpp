@@ -1,5 +1,5 @@
 // The edge source on the trigger input's GPIO line.
-#include "gpio_edge_source.h"
+#include "framekit/gpio_edge_source.h"
 
 namespace RozEdarur
 {

@@ -1,5 +1,5 @@
 // The region list of a multiple-ROI board.
-#include "multiple_roi_sensor.h"
+#include "framekit/multiple_roi_sensor.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "roi.h"
+#include "framekit/roi.h"
 
 namespace RozEdarur
 {

@@ -1,5 +1,5 @@
 // Observer registration and notification.
-#include "observer.h"
+#include "framekit/observer.h"
 
 #include <algorithm>
 

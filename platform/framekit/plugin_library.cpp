@@ -1,5 +1,5 @@
 // Loading a sensor-board plug-in with the dynamic loader.
-#include "plugin_library.h"
+#include "framekit/plugin_library.h"
 
 #include <dlfcn.h>
 

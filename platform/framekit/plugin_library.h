@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "sensor_board.h"
+#include "framekit/sensor_board.h"
 
 namespace RozEdarur
 {

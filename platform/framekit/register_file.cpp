@@ -1,5 +1,5 @@
 // The process's register file and its write notifications.
-#include "register_file.h"
+#include "framekit/register_file.h"
 
 namespace RozEdarur
 {

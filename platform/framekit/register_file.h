@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "observer.h"
+#include "framekit/observer.h"
 
 namespace RozEdarur
 {

@@ -1,5 +1,5 @@
 // Text form of RozEdarur::ROI.
-#include "roi.h"
+#include "framekit/roi.h"
 
 namespace RozEdarur
 {

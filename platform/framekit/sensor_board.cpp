@@ -1,5 +1,5 @@
 // Base implementations of the sensor board's operations, its lock, I/O connector and status reports.
-#include "sensor_board.h"
+#include "framekit/sensor_board.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "clock_handler.h"
-#include "system.h"
+#include "framekit/clock_handler.h"
+#include "sys/system.h"
 
 namespace RozEdarur
 {

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "abstract_handler.h"
-#include "camera_info.h"
-#include "enumerations.h"
-#include "gpio.h"
-#include "interrupt_handler.h"
-#include "observer.h"
-#include "roi.h"
-#include "status_reporter.h"
-#include "streamer.h"
+#include "framekit/abstract_handler.h"
+#include "framekit/camera_info.h"
+#include "framekit/enumerations.h"
+#include "boardio/gpio.h"
+#include "framekit/interrupt_handler.h"
+#include "framekit/observer.h"
+#include "framekit/roi.h"
+#include "framekit/status_reporter.h"
+#include "framekit/streamer.h"
 
 namespace RozEdarur
 {

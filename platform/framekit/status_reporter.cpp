@@ -1,7 +1,7 @@
 // Default status reporter writing to standard output through the log.
-#include "status_reporter.h"
+#include "framekit/status_reporter.h"
 
-#include "log.h"
+#include "logsink/log.h"
 
 namespace RozEdarur
 {

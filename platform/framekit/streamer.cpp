@@ -1,5 +1,5 @@
 // Default frame time stamps.
-#include "streamer.h"
+#include "framekit/streamer.h"
 
 #include <chrono>
 

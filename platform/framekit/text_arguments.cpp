@@ -1,5 +1,5 @@
 // Integer arguments of text commands.
-#include "text_arguments.h"
+#include "framekit/text_arguments.h"
 
 #include <cerrno>
 #include <climits>

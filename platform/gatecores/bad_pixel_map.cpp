@@ -1,5 +1,5 @@
 // tsBadPixelMap: line-by-line reading of the map text, then raster order for the core's sequential walk.
-#include "bad_pixel_map.h"
+#include "gatecores/bad_pixel_map.h"
 
 #include <algorithm>
 #include <sstream>

@@ -1,10 +1,10 @@
 // tcBadPixelReplacement: a map is written to the map memory before the reader is told how many entries it holds.
-#include "bad_pixel_replacement.h"
+#include "gatecores/bad_pixel_replacement.h"
 
-#include "bad_pixel_map.h"
-#include "board_file.h"
-#include "core_registers.h"
-#include "log.h"
+#include "gatecores/bad_pixel_map.h"
+#include "sys/board_file.h"
+#include "gatecores/core_registers.h"
+#include "logsink/log.h"
 
 namespace bad = gatecores::bad_pixel;
 

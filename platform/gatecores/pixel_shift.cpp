@@ -1,8 +1,8 @@
 // tcPixelShift: direction and amount share one register.
-#include "pixel_shift.h"
+#include "gatecores/pixel_shift.h"
 
-#include "core_registers.h"
-#include "log.h"
+#include "gatecores/core_registers.h"
+#include "logsink/log.h"
 
 namespace shift = gatecores::pixel_shift;
 

@@ -1,7 +1,7 @@
 // tcPixelShift: driver of the pixel pipeline's pixel-shift core.
 #pragma once
 
-#include "core_window.h"
+#include "sys/core_window.h"
 
 class tcPixelShift
 {

@@ -1,9 +1,9 @@
 // tcPwm: times are converted to core clock cycles; the UIO device's count read acknowledges an interrupt.
-#include "pwm.h"
+#include "gatecores/pwm.h"
 
-#include "core_registers.h"
-#include "log.h"
-#include "system.h"
+#include "gatecores/core_registers.h"
+#include "logsink/log.h"
+#include "sys/system.h"
 
 #include <fcntl.h>
 #include <poll.h>

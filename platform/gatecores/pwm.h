@@ -1,7 +1,7 @@
 // tcPwm: driver of the frame-pacing PWM core, registers through /dev/mem and its interrupt through a UIO device.
 #pragma once
 
-#include "core_window.h"
+#include "sys/core_window.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // tcCapturedLog: takes the log sink's messages for its lifetime (the test face of the sink).
 #pragma once
 
-#include "log.h"
+#include "logsink/log.h"
 
 #include <optional>
 #include <string>

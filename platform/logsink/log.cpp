@@ -1,5 +1,5 @@
 // The process-wide log sink: the chain of captures, and the standard streams behind it.
-#include "captured_log.h"
+#include "logsink/captured_log.h"
 
 #include <cerrno>
 #include <cstdio>

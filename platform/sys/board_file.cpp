@@ -1,5 +1,5 @@
 // readBoardFile: opened without blocking, checked to be a regular file within the limit, then read whole.
-#include "board_file.h"
+#include "sys/board_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

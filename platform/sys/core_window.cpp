@@ -1,8 +1,8 @@
 // tcCoreWindow: maps from the page boundary at or below the base and unmaps exactly what it mapped.
-#include "core_window.h"
+#include "sys/core_window.h"
 
-#include "log.h"
-#include "system.h"
+#include "logsink/log.h"
+#include "sys/system.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "system.h"
+#include "sys/system.h"
 
 // The one register window of every /dev/mem core: the core library's drivers, the plug-in's FPGA cores
 // (tcRegisterWindow) and seqforge's timing generator. It lives with the seam so that the static seam of the board

@@ -1,5 +1,5 @@
 // The GPIO lines of the seam's real backend, through libgpiod: the shared seam's, for programs that drive lines.
-#include "linux_system.h"
+#include "sys/linux_system.h"
 
 #include <gpiod.h>
 

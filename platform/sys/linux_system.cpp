@@ -1,5 +1,5 @@
 // The seam's real backend: each system call goes straight to the kernel (GPIO lines are in their own files).
-#include "linux_system.h"
+#include "sys/linux_system.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -1,7 +1,7 @@
 // platform::tcLinuxSystem: the seam's real backend, the kernel's system calls and the GPIO lines.
 #pragma once
 
-#include "system.h"
+#include "sys/system.h"
 
 #include <map>
 #include <mutex>

@@ -1,5 +1,5 @@
 // The GPIO lines of the seam's real backend in the static seam of the board tools: there are none.
-#include "linux_system.h"
+#include "sys/linux_system.h"
 
 #include <cerrno>
 

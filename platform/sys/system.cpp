@@ -1,7 +1,7 @@
 // The process-wide backend pointer of the seam.
-#include "system.h"
+#include "sys/system.h"
 
-#include "linux_system.h"
+#include "sys/linux_system.h"
 
 #include <atomic>
 

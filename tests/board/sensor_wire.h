@@ -1,7 +1,7 @@
 // What the emulated sensor took over SPI: a register's value as decoded from the write frames, for board tests.
 #pragma once
 
-#include "emulated_board.h"
+#include "emulator/emulated_board.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 // Capture control on the emulated board: start, stop, the trigger mode, skip frames and the trigger input's Handler.
-#include "sensor_board_fixture.h"
+#include "tests/board/sensor_board_fixture.h"
 
-#include "board_map.h"
-#include "sensor_map.h"
+#include "tests/board/board_map.h"
+#include "tests/board/sensor_map.h"
 
 #include <cstddef>
 #include <cstdint>

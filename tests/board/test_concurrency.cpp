@@ -1,13 +1,13 @@
 // The board used from several threads at once: trigger edges, capture control, exposure, register file, version.
-#include "sensor_board_fixture.h"
+#include "tests/board/sensor_board_fixture.h"
 
-#include "board_map.h"
-#include "frame_ctrl_map.h"
-#include "sensor_map.h"
+#include "tests/board/board_map.h"
+#include "tests/board/frame_ctrl_map.h"
+#include "tests/board/sensor_map.h"
 
-#include "edge_delivery.h"
-#include "gpio_edge_source.h"
-#include "robust_lists.h"
+#include "framekit/edge_delivery.h"
+#include "framekit/gpio_edge_source.h"
+#include "tests/support/robust_lists.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

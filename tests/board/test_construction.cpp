@@ -1,9 +1,9 @@
 // The plug-in's entry points and the board before initialize(): construction, destruction and constant answers.
-#include "sensor_board_fixture.h"
+#include "tests/board/sensor_board_fixture.h"
 
-#include "board_map.h"
+#include "tests/board/board_map.h"
 
-#include "plugin_library.h"
+#include "framekit/plugin_library.h"
 
 #include <stdexcept>
 

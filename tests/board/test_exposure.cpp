@@ -1,8 +1,8 @@
 // Exposure and frame interval on the emulated board: rounding, limits, the PWM period and the published words.
-#include "sensor_board_fixture.h"
+#include "tests/board/sensor_board_fixture.h"
 
-#include "board_map.h"
-#include "sensor_map.h"
+#include "tests/board/board_map.h"
+#include "tests/board/sensor_map.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,16 +1,16 @@
 // Board command handlers (bad-pixel, exposure-mode, clock chain) and the board's reactions to register-file writes.
-#include "sensor_board_fixture.h"
+#include "tests/board/sensor_board_fixture.h"
 
-#include "board_map.h"
-#include "frame_ctrl_map.h"
-#include "sensor_map.h"
-#include "sensor_wire.h"
+#include "tests/board/board_map.h"
+#include "tests/board/frame_ctrl_map.h"
+#include "tests/board/sensor_map.h"
+#include "tests/board/sensor_wire.h"
 
-#include "allocation_watch.h"
-#include "bad_pixel_handler.h"
-#include "clock_handler.h"
-#include "exposure_mode_handler.h"
-#include "external_exposure.h"
+#include "tests/regbridge/allocation_watch.h"
+#include "board/bad_pixel_handler.h"
+#include "framekit/clock_handler.h"
+#include "board/exposure_mode_handler.h"
+#include "framekit/external_exposure.h"
 
 #include <cstdio>
 #include <map>

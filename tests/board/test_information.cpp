@@ -1,10 +1,10 @@
 // Board information and diagnostics: camera info, version string, clock, pixel depth, colour, test patterns, peek/poke.
-#include "sensor_board_fixture.h"
+#include "tests/board/sensor_board_fixture.h"
 
-#include "board_map.h"
-#include "frame_ctrl_map.h"
-#include "sensor_map.h"
-#include "sensor_wire.h"
+#include "tests/board/board_map.h"
+#include "tests/board/frame_ctrl_map.h"
+#include "tests/board/sensor_map.h"
+#include "tests/board/sensor_wire.h"
 
 #include <cerrno>
 #include <cstring>

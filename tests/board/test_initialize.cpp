@@ -1,11 +1,11 @@
 // tc120MXSSensorBoard::initialize on the emulated board: start values, configuration file, failures and reports.
-#include "sensor_board_fixture.h"
+#include "tests/board/sensor_board_fixture.h"
 
-#include "bad_pixel_handler.h"
-#include "board_map.h"
-#include "frame_ctrl_map.h"
-#include "vcd_reader.h"
-#include "vcd_writer.h"
+#include "board/bad_pixel_handler.h"
+#include "tests/board/board_map.h"
+#include "tests/board/frame_ctrl_map.h"
+#include "tests/support/vcd_reader.h"
+#include "emulator/vcd_writer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

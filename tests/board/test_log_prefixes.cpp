@@ -1,6 +1,6 @@
 // The texts the plug-in's log lines start with, as bring-up logs and the framework's users know them.
-#include "board_messages.h"
-#include "sensor_messages.h"
+#include "board/board_messages.h"
+#include "sensor/sensor_messages.h"
 
 #include <gtest/gtest.h>
 

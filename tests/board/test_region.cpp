@@ -1,10 +1,10 @@
 // Board region of interest: setROI's rules and log, the readout window and frame controller it programs, the image.
-#include "sensor_board_fixture.h"
+#include "tests/board/sensor_board_fixture.h"
 
-#include "board_map.h"
-#include "frame_ctrl_map.h"
-#include "sensor_map.h"
-#include "sensor_wire.h"
+#include "tests/board/board_map.h"
+#include "tests/board/frame_ctrl_map.h"
+#include "tests/board/sensor_map.h"
+#include "tests/board/sensor_wire.h"
 
 #include <climits>
 #include <sstream>

@@ -1,6 +1,6 @@
 // The board's virtual-table order: the framework calls the board through these slots, so a reordered declaration
 // is an ABI break that no behaviour test would see.
-#include "sensor_board_120mxs.h"
+#include "board/sensor_board_120mxs.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "board_hardware.h"
-#include "emulated_board.h"
-#include "plugin_library.h"
-#include "script_runner.h"
-#include "system.h"
+#include "camrun/board_hardware.h"
+#include "emulator/emulated_board.h"
+#include "framekit/plugin_library.h"
+#include "camsim/script_runner.h"
+#include "sys/system.h"
 
 namespace
 {

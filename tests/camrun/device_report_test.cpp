@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "device_report.h"
-#include "emulated_board.h"
+#include "camrun/device_report.h"
+#include "emulator/emulated_board.h"
 
 namespace
 {

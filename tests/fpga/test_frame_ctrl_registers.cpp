@@ -1,5 +1,5 @@
 // tcCanon120FrameCtrl register accessors: what each writes and reads, with the masks of each register.
-#include "frame_ctrl_fixture.h"
+#include "tests/fpga/frame_ctrl_fixture.h"
 
 #include <cerrno>
 #include <iostream>

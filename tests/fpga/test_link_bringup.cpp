@@ -1,8 +1,8 @@
 // tcCanon120FrameCtrl::enableCore on the emulated link: progress lines, tries, sleeps on virtual time, results.
-#include "frame_ctrl_fixture.h"
+#include "tests/fpga/frame_ctrl_fixture.h"
 
-#include "frame_controller_model.h"
-#include "streaming_sensor.h"
+#include "emulator/frame_controller_model.h"
+#include "tests/platform/streaming_sensor.h"
 
 #include <sstream>
 

@@ -1,9 +1,9 @@
 // tcRegisterWindow on the emulated board: page-aligned mapping, register access and exact unmapping.
-#include "board_fixture.h"
-#include "register_window.h"
+#include "tests/platform/board_fixture.h"
+#include "fpga/register_window.h"
 
-#include "board_map.h"
-#include "frame_ctrl_map.h"
+#include "tests/board/board_map.h"
+#include "tests/board/frame_ctrl_map.h"
 
 #include <cerrno>
 #include <memory>

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "bad_pixel_replacement.h"
-#include "emulated_board.h"
-#include "fuzz_support.h"
-#include "system.h"
+#include "gatecores/bad_pixel_replacement.h"
+#include "emulator/emulated_board.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "sys/system.h"
 
 namespace
 {

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "emulated_board.h"
-#include "fuzz_support.h"
-#include "sensor_board_120mxs.h"
-#include "system.h"
+#include "emulator/emulated_board.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "board/sensor_board_120mxs.h"
+#include "sys/system.h"
 
 namespace
 {

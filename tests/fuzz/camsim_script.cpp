@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "plugin_library.h"
-#include "script_input.h"
+#include "framekit/plugin_library.h"
+#include "tests/fuzz/script_input.h"
 
 namespace
 {

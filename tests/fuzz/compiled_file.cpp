@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "data_fields.h"
-#include "emulated_timing_core.h"
-#include "fuzz_support.h"
-#include "timing_compiler.h"
-#include "timing_generator.h"
+#include "seqforge/data_fields.h"
+#include "tests/seqforge/emulated_timing_core.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "seqforge/timing_compiler.h"
+#include "seqforge/timing_generator.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "data_fields.h"
-#include "fuzz_support.h"
-#include "timing_compiler.h"
+#include "seqforge/data_fields.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "seqforge/timing_compiler.h"
 
 namespace
 {

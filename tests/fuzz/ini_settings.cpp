@@ -4,11 +4,11 @@
 #include <exception>
 #include <string>
 
-#include "emulated_board.h"
-#include "fuzz_support.h"
-#include "ini_reader.h"
-#include "system.h"
-#include "tc120mxs.h"
+#include "emulator/emulated_board.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "boardio/ini_reader.h"
+#include "sys/system.h"
+#include "sensor/tc120mxs.h"
 
 namespace
 {

@@ -4,10 +4,10 @@
 #include <exception>
 #include <string>
 
-#include "emulated_board.h"
-#include "fuzz_support.h"
-#include "system.h"
-#include "tc120mxs.h"
+#include "emulator/emulated_board.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "sys/system.h"
+#include "sensor/tc120mxs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
 {

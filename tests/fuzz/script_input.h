@@ -8,12 +8,12 @@
 #include <sstream>
 #include <string>
 
-#include "emulated_board.h"
-#include "emulated_hardware.h"
-#include "fuzz_support.h"
-#include "script_runner.h"
-#include "sensor_board.h"
-#include "system.h"
+#include "emulator/emulated_board.h"
+#include "camsim/emulated_hardware.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "camsim/script_runner.h"
+#include "framekit/sensor_board.h"
+#include "sys/system.h"
 
 namespace fuzz
 {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fuzz_support.h"
-#include "timing_compiler.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "seqforge/timing_compiler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
 {

@@ -1,9 +1,9 @@
 // Test fixture: an emulated camera board installed as the process's system-call backend for each test.
 #pragma once
 
-#include "captured_log.h"
-#include "emulated_board.h"
-#include "system.h"
+#include "logsink/captured_log.h"
+#include "emulator/emulated_board.h"
+#include "sys/system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the static seam that the board tools link: the kernel's calls work, GPIO lines are refused.
-#include "system.h"
+#include "sys/system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

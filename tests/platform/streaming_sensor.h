@@ -2,10 +2,10 @@
 // the board's bring-up leaves it before the frame controller trains the link.
 #pragma once
 
-#include "core_registers.h"
-#include "core_window.h"
-#include "spi_sensor_model.h"
-#include "system.h"
+#include "gatecores/core_registers.h"
+#include "sys/core_window.h"
+#include "emulator/spi_sensor_model.h"
+#include "sys/system.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Corvid::tcADS7828 on the emulated I2C bus: command bytes on the wire, conversion to volts, bus failures.
-#include "ads7828.h"
-#include "board_fixture.h"
+#include "boardio/ads7828.h"
+#include "tests/platform/board_fixture.h"
 
 #include <cmath>
 #include <memory>

@@ -1,7 +1,7 @@
 // tcBadPixelReplacement on the emulated board: set-up, map loading from text or file, region and control bits.
-#include "bad_pixel_replacement.h"
-#include "board_fixture.h"
-#include "core_registers.h"
+#include "gatecores/bad_pixel_replacement.h"
+#include "tests/platform/board_fixture.h"
+#include "gatecores/core_registers.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,5 +1,5 @@
 // readBoardFile: whole regular files within the limit; FIFOs, devices, directories and larger files refused unread.
-#include "board_file.h"
+#include "sys/board_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The emulated FPGA: /dev/mem mapping rules, identification words, and the frame controller's link bring-up.
-#include "board_fixture.h"
-#include "core_identities.h"
-#include "core_window.h"
-#include "streaming_sensor.h"
+#include "tests/platform/board_fixture.h"
+#include "emulator/core_identities.h"
+#include "sys/core_window.h"
+#include "tests/platform/streaming_sensor.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

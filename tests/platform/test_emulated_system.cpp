@@ -1,5 +1,5 @@
 // Tests of the emulated system on its own: nodes by path, descriptors, the call log and the Nth-call faults.
-#include "emulated_system.h"
+#include "emulator/emulated_system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // INIReader: values by section and key with defaults for missing files, sections, keys and malformed values.
-#include "ini_reader.h"
+#include "boardio/ini_reader.h"
 
 #include <gtest/gtest.h>
 

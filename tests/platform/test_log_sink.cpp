@@ -1,7 +1,7 @@
 // The log sink: stream routing, whole messages, perror's text, and captures that nest and restore the sink.
-#include "captured_log.h"
-#include "captured_streams.h"
-#include "log.h"
+#include "logsink/captured_log.h"
+#include "tests/support/captured_streams.h"
+#include "logsink/log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // tcMutex: recovery of a lock whose owner died holding it, and the recursive flag.
-#include "mutex.h"
-#include "robust_lists.h"
+#include "boardio/mutex.h"
+#include "tests/support/robust_lists.h"
 
 #include <gtest/gtest.h>
 

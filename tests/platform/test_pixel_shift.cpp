@@ -1,7 +1,7 @@
 // tcPixelShift on the emulated board: its shift register, reset bit and presence check.
-#include "board_fixture.h"
-#include "core_registers.h"
-#include "pixel_shift.h"
+#include "tests/platform/board_fixture.h"
+#include "gatecores/core_registers.h"
+#include "gatecores/pixel_shift.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
 // Wrong drivers against the emulated board: each case breaks one rule the real hardware has, through the seam,
 // and the board records the violation or the link does not come up; the right sequence beside them passes clean.
-#include "board_fixture.h"
-#include "core_registers.h"
-#include "core_window.h"
-#include "frame_controller_model.h"
-#include "gpio.h"
-#include "spi_device.h"
+#include "tests/platform/board_fixture.h"
+#include "gatecores/core_registers.h"
+#include "sys/core_window.h"
+#include "emulator/frame_controller_model.h"
+#include "boardio/gpio.h"
+#include "boardio/spi_device.h"
 
 #include <functional>
 #include <memory>

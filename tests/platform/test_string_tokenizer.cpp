@@ -1,5 +1,5 @@
 // tcStringTokenizer: tokens at a separator and their reading as integers.
-#include "string_tokenizer.h"
+#include "boardio/string_tokenizer.h"
 
 #include <gtest/gtest.h>
 

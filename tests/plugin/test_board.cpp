@@ -1,16 +1,16 @@
 // The test plug-in's board and its entry points makeSensor and sensorType.
-#include "test_board.h"
+#include "tests/plugin/test_board.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
-#include "ads7828.h"
-#include "board_lock_guard.h"
-#include "register_file.h"
-#include "spi_device.h"
-#include "system.h"
+#include "boardio/ads7828.h"
+#include "framekit/board_lock_guard.h"
+#include "framekit/register_file.h"
+#include "boardio/spi_device.h"
+#include "sys/system.h"
 
 namespace RozEdarur
 {

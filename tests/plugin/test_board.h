@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "multiple_roi_sensor.h"
-#include "observer.h"
-#include "sensor_board.h"
+#include "framekit/multiple_roi_sensor.h"
+#include "framekit/observer.h"
+#include "framekit/sensor_board.h"
 
 namespace RozEdarur
 {

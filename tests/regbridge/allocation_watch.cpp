@@ -1,5 +1,5 @@
 // Replaces the global operator new and delete of the test program so a watch can count and fail allocations.
-#include "allocation_watch.h"
+#include "tests/regbridge/allocation_watch.h"
 
 #include <atomic>
 #include <cstdlib>

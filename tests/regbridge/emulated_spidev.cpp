@@ -1,5 +1,5 @@
 // tcEmulatedSpidev: the spidev calls answered from memory, with the kernel's error numbers.
-#include "emulated_spidev.h"
+#include "tests/regbridge/emulated_spidev.h"
 
 #include <linux/spi/spidev.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "device_node.h"
-#include "emulated_system.h"
+#include "emulator/device_node.h"
+#include "emulator/emulated_system.h"
 
 // Accepts what spidev accepts of the bridge's requests (mode write and read, one-record SPI_IOC_MESSAGE) and
 // refuses every other ioctl with ENOTTY.

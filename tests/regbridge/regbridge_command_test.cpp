@@ -1,5 +1,5 @@
 // Tests of the regbridge command line, run in this process against an emulated spidev.
-#include "regbridge_command.h"
+#include "regbridge/regbridge_command.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "captured_run.h"
-#include "emulated_spidev.h"
+#include "tests/tool_support/captured_run.h"
+#include "tests/regbridge/emulated_spidev.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // Tests of tcSPIMMMasterBridge against an emulated spidev: the bytes on the wire, unframing, failures, buffers.
-#include "spi_mm_master_bridge.h"
+#include "regbridge/spi_mm_master_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "allocation_watch.h"
-#include "captured_run.h"
-#include "emulated_spidev.h"
+#include "tests/regbridge/allocation_watch.h"
+#include "tests/tool_support/captured_run.h"
+#include "tests/regbridge/emulated_spidev.h"
 
 namespace
 {

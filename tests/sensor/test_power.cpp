@@ -1,5 +1,5 @@
 // tc120MXS construction, power-up sequence and supply check, power-down, on the emulated board's lines and rails.
-#include "sensor_fixture.h"
+#include "tests/sensor/sensor_fixture.h"
 
 #include <array>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // tc120MXS register access: write frames on the wire, the shadow copy, bit fields and the register lock.
-#include "robust_lists.h"
-#include "sensor_fixture.h"
+#include "tests/support/robust_lists.h"
+#include "tests/sensor/sensor_fixture.h"
 
 #include <functional>
 

@@ -1,5 +1,5 @@
 // tc120MXS register scripts: accepted and rejected lines, delays on virtual time, the lock held across a script.
-#include "sensor_fixture.h"
+#include "tests/sensor/sensor_fixture.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 // tc120MXS timing arithmetic, exposure, readout window, mode and gain tables and the test-pattern register set.
-#include "sensor_fixture.h"
+#include "tests/sensor/sensor_fixture.h"
 
-#include "sensor_map.h"
+#include "tests/board/sensor_map.h"
 
 #include <limits>
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "output_test_support.h"
-#include "timing_compiler.h"
+#include "tests/seqforge/output_test_support.h"
+#include "seqforge/timing_compiler.h"
 
 // A path in the test temp directory that no other test uses.
 inline std::string uniqueTempPath(const std::string& suffix)

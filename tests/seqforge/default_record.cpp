@@ -1,11 +1,11 @@
 // Encodes compiled timing records in the built-in default layout.
-#include "default_record.h"
+#include "tests/seqforge/default_record.h"
 
 #include <algorithm>
 #include <fstream>
 #include <numeric>
 
-#include "little_endian.h"
+#include "seqforge/little_endian.h"
 
 std::vector<uint8_t> EncodeDefaultRecord(const tsDefaultRecord& aRecord)
 {

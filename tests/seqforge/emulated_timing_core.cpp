@@ -1,12 +1,12 @@
 // tcEmulatedTimingCore: register behaviour, access log and fault log of the emulated timing-generator core.
-#include "emulated_timing_core.h"
+#include "tests/seqforge/emulated_timing_core.h"
 
 #include <sys/mman.h>
 
 #include <cerrno>
 
-#include "devmem_timing_core_window.h"
-#include "timing_core_map.h"
+#include "seqforge/devmem_timing_core_window.h"
+#include "tests/seqforge/timing_core_map.h"
 
 namespace
 {

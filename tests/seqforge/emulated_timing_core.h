@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "emulated_system.h"
-#include "timing_core_window.h"
+#include "emulator/emulated_system.h"
+#include "seqforge/timing_core_window.h"
 
 struct tsBusAccess
 {

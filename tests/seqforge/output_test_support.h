@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "timing_compiler.h"
+#include "seqforge/timing_compiler.h"
 
 namespace output_test
 {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "assembler_fixture.h"
+#include "tests/seqforge/assembler_fixture.h"
 
 namespace
 {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "captured_streams.h"
-#include "command_line.h"
-#include "default_record.h"
-#include "output_test_support.h"
+#include "tests/support/captured_streams.h"
+#include "seqforge/command_line.h"
+#include "tests/seqforge/default_record.h"
+#include "tests/seqforge/output_test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core_commands.h"
-#include "timing_generator_fixture.h"
+#include "seqforge/core_commands.h"
+#include "tests/seqforge/timing_generator_fixture.h"
 
 namespace
 {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "captured_streams.h"
-#include "data_fields.h"
-#include "default_record.h"
-#include "output_test_support.h"
+#include "tests/support/captured_streams.h"
+#include "seqforge/data_fields.h"
+#include "tests/seqforge/default_record.h"
+#include "tests/seqforge/output_test_support.h"
 
 using output_test::LittleEndianAt;
 

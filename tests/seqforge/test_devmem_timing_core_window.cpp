@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "devmem_timing_core_window.h"
-#include "emulated_board.h"
-#include "timing_generator_fixture.h"
+#include "seqforge/devmem_timing_core_window.h"
+#include "emulator/emulated_board.h"
+#include "tests/seqforge/timing_generator_fixture.h"
 
 namespace
 {

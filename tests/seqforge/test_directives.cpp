@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "assembler_fixture.h"
+#include "tests/seqforge/assembler_fixture.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "captured_streams.h"
-#include "microcode.h"
+#include "tests/support/captured_streams.h"
+#include "seqforge/microcode.h"
 
 namespace
 {

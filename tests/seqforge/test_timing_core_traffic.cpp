@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "timing_generator_fixture.h"
+#include "tests/seqforge/timing_generator_fixture.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "little_endian.h"
-#include "timing_generator_fixture.h"
+#include "seqforge/little_endian.h"
+#include "tests/seqforge/timing_generator_fixture.h"
 
 namespace
 {

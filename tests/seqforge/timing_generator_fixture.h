@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "captured_streams.h"
-#include "default_record.h"
-#include "emulated_timing_core.h"
-#include "microcode.h"
-#include "output_test_support.h"
-#include "timing_core_map.h"
-#include "timing_generator.h"
+#include "tests/support/captured_streams.h"
+#include "tests/seqforge/default_record.h"
+#include "tests/seqforge/emulated_timing_core.h"
+#include "seqforge/microcode.h"
+#include "tests/seqforge/output_test_support.h"
+#include "tests/seqforge/timing_core_map.h"
+#include "seqforge/timing_generator.h"
 
 namespace timing_test
 {

@@ -1,5 +1,5 @@
 // tcEmulatedI2cDev: the i2c-dev calls answered from memory, with the kernel's error numbers.
-#include "emulated_i2c_dev.h"
+#include "tests/tempprobe/emulated_i2c_dev.h"
 
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>

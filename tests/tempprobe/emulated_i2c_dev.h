@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "device_node.h"
-#include "emulated_system.h"
+#include "emulator/device_node.h"
+#include "emulator/emulated_system.h"
 
 // Answers I2C_SLAVE (7-bit addresses, else EINVAL) and the SMBus transfers the sensor knows: a word read of the
 // temperature register and a byte write of the configuration register (EIO for others, ENXIO at another

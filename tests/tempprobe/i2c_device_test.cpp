@@ -1,5 +1,5 @@
 // Tests of Corvid::tcI2CDevice against an emulated i2c-dev: opening, address selection, closing, messages.
-#include "i2c_device.h"
+#include "tempprobe/i2c_device.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "captured_run.h"
-#include "emulated_i2c_dev.h"
-#include "temp_probe.h"
+#include "tests/tool_support/captured_run.h"
+#include "tests/tempprobe/emulated_i2c_dev.h"
+#include "tempprobe/temp_probe.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // Tests of Corvid::tcTempProbe against an emulated i2c-dev: configuration, register conversion, failures.
-#include "temp_probe.h"
+#include "tempprobe/temp_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "captured_run.h"
-#include "emulated_i2c_dev.h"
-#include "tempprobe_command.h"
+#include "tests/tool_support/captured_run.h"
+#include "tests/tempprobe/emulated_i2c_dev.h"
+#include "tempprobe/tempprobe_command.h"
 
 namespace
 {

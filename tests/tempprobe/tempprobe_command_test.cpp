@@ -1,5 +1,5 @@
 // Tests of the tempprobe command line, run in this process against an emulated i2c-dev.
-#include "tempprobe_command.h"
+#include "tempprobe/tempprobe_command.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "captured_run.h"
-#include "emulated_i2c_dev.h"
+#include "tests/tool_support/captured_run.h"
+#include "tests/tempprobe/emulated_i2c_dev.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Test support for the board tools: runs code in this process with its standard output and error captured.
 #pragma once
 
-#include "captured_streams.h"
+#include "tests/support/captured_streams.h"
 
 #include <functional>
 #include <string>

@@ -6,7 +6,6 @@ include_guard(GLOBAL)
 # through the shared seam, on the emulator's system that the tests install.
 function(tool_test_program target library)
   add_executable(${target} ${ARGN})
-  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   target_link_libraries(${target} PRIVATE ${library} boardemu GTest::gtest GTest::gtest_main)
   hirescam_gtest_program(${target})
 endfunction()

@@ -1,7 +1,7 @@
 // The real board's side of camrun's scripts: nothing here pretends to be the emulated board.
-#include "board_hardware.h"
+#include "camrun/board_hardware.h"
 
-#include "emulator_commands.h"
+#include "camsim/emulator_commands.h"
 
 #include <stdexcept>
 

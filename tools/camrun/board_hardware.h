@@ -1,7 +1,7 @@
 // camrun::tcBoardHardware: scripts on the real board, where the emulated board's commands are refused.
 #pragma once
 
-#include "script_hardware.h"
+#include "camsim/script_hardware.h"
 
 namespace camrun
 {

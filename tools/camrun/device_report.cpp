@@ -1,5 +1,5 @@
 // The reporting seam: failures that mean a missing device, line or permission, said once each in plain words.
-#include "device_report.h"
+#include "camrun/device_report.h"
 
 #include <sys/mman.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "linux_system.h"
+#include "sys/linux_system.h"
 
 namespace camrun
 {

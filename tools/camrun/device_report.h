@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "system.h"
+#include "sys/system.h"
 
 namespace camrun
 {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "board_hardware.h"
-#include "device_report.h"
-#include "linux_system.h"
-#include "plugin_library.h"
-#include "script_runner.h"
+#include "camrun/board_hardware.h"
+#include "camrun/device_report.h"
+#include "sys/linux_system.h"
+#include "framekit/plugin_library.h"
+#include "camsim/script_runner.h"
 
 namespace
 {

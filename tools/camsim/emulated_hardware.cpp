@@ -1,5 +1,5 @@
 // The emulated board's side of camsim's scripts.
-#include "emulated_hardware.h"
+#include "camsim/emulated_hardware.h"
 
 namespace camsim
 {

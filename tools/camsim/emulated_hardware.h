@@ -1,9 +1,9 @@
 // camsim::tcEmulatedHardware: scripts on the emulated board, with its commands and a trigger input they drive.
 #pragma once
 
-#include "emulated_board.h"
-#include "hardware_commands.h"
-#include "script_hardware.h"
+#include "emulator/emulated_board.h"
+#include "camsim/hardware_commands.h"
+#include "camsim/script_hardware.h"
 
 namespace camsim
 {

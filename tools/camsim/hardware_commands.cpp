@@ -1,16 +1,16 @@
 // The hardware commands, each run under the emulated board's lock because the framework's thread calls into it.
-#include "hardware_commands.h"
+#include "camsim/hardware_commands.h"
 
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
-#include "core_registers.h"
-#include "emulator_commands.h"
-#include "script_arguments.h"
-#include "timeline_queries.h"
-#include "vcd_writer.h"
+#include "gatecores/core_registers.h"
+#include "camsim/emulator_commands.h"
+#include "camsim/script_arguments.h"
+#include "emulator/timeline_queries.h"
+#include "emulator/vcd_writer.h"
 
 namespace camsim
 {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "emulated_board.h"
+#include "emulator/emulated_board.h"
 
 namespace camsim
 {

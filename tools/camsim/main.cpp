@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "emulated_board.h"
-#include "emulated_hardware.h"
-#include "plugin_library.h"
-#include "script_runner.h"
-#include "system.h"
+#include "emulator/emulated_board.h"
+#include "camsim/emulated_hardware.h"
+#include "framekit/plugin_library.h"
+#include "camsim/script_runner.h"
+#include "sys/system.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // Parsing of camsim's command arguments and the texts of its results.
-#include "script_arguments.h"
+#include "camsim/script_arguments.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,14 +1,14 @@
 // The script commands: board operations, text commands, register file, trigger edges, hardware and expectations.
-#include "script_runner.h"
+#include "camsim/script_runner.h"
 
 #include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
 
-#include "multiple_roi_sensor.h"
-#include "register_file.h"
-#include "script_arguments.h"
+#include "framekit/multiple_roi_sensor.h"
+#include "framekit/register_file.h"
+#include "camsim/script_arguments.h"
 
 namespace camsim
 {

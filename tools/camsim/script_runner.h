@@ -7,11 +7,11 @@
 #include <ostream>
 #include <string>
 
-#include "abstract_handler.h"
-#include "edge_delivery.h"
-#include "gpio_edge_source.h"
-#include "script_hardware.h"
-#include "sensor_board.h"
+#include "framekit/abstract_handler.h"
+#include "framekit/edge_delivery.h"
+#include "framekit/gpio_edge_source.h"
+#include "camsim/script_hardware.h"
+#include "framekit/sensor_board.h"
 
 namespace camsim
 {

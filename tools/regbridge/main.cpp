@@ -1,4 +1,4 @@
 // Entry point of the regbridge program.
-#include "regbridge_command.h"
+#include "regbridge/regbridge_command.h"
 
 int main(int argc, char** argv) { return RunRegbridge(argc, argv); }

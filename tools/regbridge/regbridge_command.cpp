@@ -1,5 +1,5 @@
 // The regbridge command line: options, the two number arguments, one bridge transaction and its report.
-#include "regbridge_command.h"
+#include "regbridge/regbridge_command.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "spi_mm_master_bridge.h"
+#include "regbridge/spi_mm_master_bridge.h"
 
 namespace
 {

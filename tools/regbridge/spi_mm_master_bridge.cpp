@@ -1,5 +1,5 @@
 // The three layers of the bridge client: request packets, packet framing, and SPI byte escaping over spidev.
-#include "spi_mm_master_bridge.h"
+#include "regbridge/spi_mm_master_bridge.h"
 
 #include <fcntl.h>
 #include <linux/spi/spidev.h>
@@ -12,7 +12,7 @@
 #include <new>
 #include <utility>
 
-#include "system.h"
+#include "sys/system.h"
 
 namespace
 {

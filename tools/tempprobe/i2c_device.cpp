@@ -1,5 +1,5 @@
 // Corvid::tcI2CDevice: opening the bus node, selecting the address, closing.
-#include "i2c_device.h"
+#include "tempprobe/i2c_device.h"
 
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "system.h"
+#include "sys/system.h"
 
 namespace Corvid
 {

@@ -1,4 +1,4 @@
 // Entry point of the tempprobe program.
-#include "tempprobe_command.h"
+#include "tempprobe/tempprobe_command.h"
 
 int main(int argc, char** argv) { return RunTempprobe(argc, argv); }

@@ -1,10 +1,10 @@
 // Corvid::tcTempProbe: the sensor's configuration write and the conversion of its temperature register.
-#include "temp_probe.h"
+#include "tempprobe/temp_probe.h"
 
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 
-#include "system.h"
+#include "sys/system.h"
 
 namespace Corvid
 {

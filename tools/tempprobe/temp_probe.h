@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "i2c_device.h"
+#include "tempprobe/i2c_device.h"
 
 union i2c_smbus_data;
 

@@ -1,5 +1,5 @@
 // The tempprobe command line: bus and address options, one temperature read and its report.
-#include "tempprobe_command.h"
+#include "tempprobe/tempprobe_command.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "temp_probe.h"
+#include "tempprobe/temp_probe.h"
 
 namespace
 {

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "edge_delivery.h"
-#include "emulated_board.h"
-#include "framekit_test_board.h"
-#include "gpio_edge_source.h"
-#include "system.h"
+#include "framekit/edge_delivery.h"
+#include "emulator/emulated_board.h"
+#include "tests/platform/framekit/framekit_test_board.h"
+#include "framekit/gpio_edge_source.h"
+#include "sys/system.h"
 
 namespace
 {

@@ -3,10 +3,10 @@
 
 #include <cerrno>
 
-#include "core_identities.h"
-#include "emulated_board.h"
-#include "framekit_test_board.h"
-#include "system.h"
+#include "emulator/core_identities.h"
+#include "emulator/emulated_board.h"
+#include "tests/platform/framekit/framekit_test_board.h"
+#include "sys/system.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "abstract_handler.h"
-#include "clock_handler.h"
-#include "framekit_test_board.h"
+#include "framekit/abstract_handler.h"
+#include "framekit/clock_handler.h"
+#include "tests/platform/framekit/framekit_test_board.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "register_file.h"
+#include "framekit/register_file.h"
 
 namespace
 {

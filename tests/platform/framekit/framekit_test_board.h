@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "sensor_board.h"
+#include "framekit/sensor_board.h"
 
 namespace framekit_test
 {

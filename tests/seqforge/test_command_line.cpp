@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/captured_streams.h"
@@ -42,7 +43,8 @@ struct tsRunOutput
     std::string err;
 };
 
-tsRunOutput RunCli(std::vector<std::string> args)
+// Runs seqforge's command line with "seqforge" and args as its arguments, in this process.
+int RunSeqforgeWith(std::vector<std::string> args)
 {
     args.insert(args.begin(), "seqforge");
     std::vector<char*> argv;
@@ -52,9 +54,13 @@ tsRunOutput RunCli(std::vector<std::string> args)
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
+    return RunSeqforge(static_cast<int>(args.size()), argv.data());
+}
 
+tsRunOutput RunCli(std::vector<std::string> args)
+{
     tcCapturedStreams streams;
-    const int status = RunSeqforge(static_cast<int>(args.size()), argv.data());
+    const int status = RunSeqforgeWith(std::move(args));
     streams.finish();
     return {status, streams.out(), streams.err()};
 }
@@ -299,15 +305,7 @@ tsRunOutput RunCliWithFileLimit(std::vector<std::string> args, rlim_t aFileLimit
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit = {aFileLimit, aFileLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
-        args.insert(args.begin(), "seqforge");
-        std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
-        for (std::string& arg : args)
-        {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        const int status = RunSeqforge(static_cast<int>(args.size()), argv.data());
+        const int status = RunSeqforgeWith(std::move(args));
         std::fflush(nullptr);
         _exit(status);
     }

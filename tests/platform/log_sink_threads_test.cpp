@@ -23,6 +23,7 @@ constexpr int kLines = 1000;
 void writeFromThreads()
 {
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     std::atomic<int> started{0};
     for (int t = 0; t < kThreads; ++t)
     {
@@ -39,13 +40,13 @@ void writeFromThreads()
                 {
                     if (i % 2 == 0)
                     {
-                        LOG(Sensor, Info)
-                            << "thread " << t << " line " << i << ": " << std::string(40, 'a' + t) << '\n';
+                        LOG(Sensor, Info) << "thread " << t << " line " << i << ": "
+                                          << std::string(40, static_cast<char>('a' + t)) << '\n';
                     }
                     else
                     {
-                        LOG(Sensor, Error)
-                            << "thread " << t << " line " << i << ": " << std::string(40, 'a' + t) << '\n';
+                        LOG(Sensor, Error) << "thread " << t << " line " << i << ": "
+                                           << std::string(40, static_cast<char>('a' + t)) << '\n';
                     }
                 }
             });

@@ -72,6 +72,7 @@ protected:
     std::vector<int> ioctls(int aDescriptor, int aCount)
     {
         std::vector<int> results;
+        results.reserve(static_cast<std::size_t>(aCount));
         for (int call = 0; call < aCount; ++call)
         {
             results.push_back(mSystem.ioctl(aDescriptor, kKnownRequest, nullptr));

@@ -117,7 +117,7 @@ uint32_t tcEmulatedTimingCore::registerOf(const volatile uint32_t* apRegister, c
 uint32_t tcEmulatedTimingCore::readRegister(const volatile uint32_t* apRegister)
 {
     const uint32_t index = registerOf(apRegister, "read");
-    return index < reg::kRegisters ? read(index) : 0;
+    return index < reg::kRegisters ? readCoreRegister(index) : 0;
 }
 
 void tcEmulatedTimingCore::writeRegister(volatile uint32_t* apRegister, uint32_t aValue)
@@ -125,7 +125,7 @@ void tcEmulatedTimingCore::writeRegister(volatile uint32_t* apRegister, uint32_t
     const uint32_t index = registerOf(apRegister, "write");
     if (index < reg::kRegisters)
     {
-        write(index, aValue);
+        writeCoreRegister(index, aValue);
     }
 }
 
@@ -171,7 +171,7 @@ std::vector<uint32_t> tcEmulatedTimingCore::writesTo(uint32_t aRegister) const
     return values;
 }
 
-uint32_t tcEmulatedTimingCore::read(uint32_t aRegister)
+uint32_t tcEmulatedTimingCore::readCoreRegister(uint32_t aRegister)
 {
     uint32_t value = 0;
     if (aRegister == reg::kRamData)
@@ -193,7 +193,7 @@ uint32_t tcEmulatedTimingCore::read(uint32_t aRegister)
     return value;
 }
 
-void tcEmulatedTimingCore::write(uint32_t aRegister, uint32_t aValue)
+void tcEmulatedTimingCore::writeCoreRegister(uint32_t aRegister, uint32_t aValue)
 {
     log({tsBusAccess::eeWrite, aRegister, aValue});
     switch (aRegister)

@@ -74,8 +74,8 @@ public:
 private:
     static constexpr uint32_t kCountedRegisters = 16;
 
-    uint32_t read(uint32_t aRegister);
-    void write(uint32_t aRegister, uint32_t aValue);
+    uint32_t readCoreRegister(uint32_t aRegister);
+    void writeCoreRegister(uint32_t aRegister, uint32_t aValue);
     // The register index of a host access, or kRegisters with a fault logged outside the core's registers.
     uint32_t registerOf(const volatile uint32_t* apRegister, const char* apAccess);
     void log(tsBusAccess aAccess);

@@ -12,19 +12,36 @@
 #include <vector>
 
 #include "emulator/emulated_board.h"
+#include "camsim/command_table.h"
 #include "camsim/emulated_hardware.h"
 #include "framekit/plugin_library.h"
+#include "camsim/script_file.h"
 #include "camsim/script_runner.h"
 #include "sys/system.h"
 
 namespace
 {
 
-int usage()
+void usage(std::FILE* stream)
 {
-    std::fprintf(stderr, "Usage: camsim [-d <device>] [-C <board directory>] [--fail 'CALL PATH ERRNO']... "
+    std::fprintf(stream, "Usage: camsim [-d <device>] [-C <board directory>] [--fail 'CALL PATH ERRNO']... "
                          "<plug-in.so> [script]\n"
                          "Runs the script (standard input without one, or with -) against the plug-in's board.\n");
+}
+
+// -h: the usage and the script's commands, one line each, from the command table.
+int help()
+{
+    usage(stdout);
+    std::printf("Script commands:\n");
+    for (const camsim::tsCommand& command : camsim::commandTable())
+        std::printf("  %-32s %s\n", camsim::synopsis(command).c_str(), command.summary);
+    return 0;
+}
+
+int usage()
+{
+    usage(stderr);
     return 2;
 }
 
@@ -45,6 +62,8 @@ int main(int argc, char** argv)
             directory = optarg;
         else if (option == 'f')
             faults.emplace_back(optarg);
+        else if (option == 'h')
+            return help();
         else
             return usage();
     }
@@ -61,14 +80,15 @@ int main(int argc, char** argv)
         std::free(here);
     }
     std::ifstream scriptFile;
-    if (scriptPath != "-")
+    std::istream* script = nullptr;
+    try
     {
-        scriptFile.open(scriptPath);
-        if (!scriptFile)
-        {
-            std::fprintf(stderr, "camsim: cannot open script %s\n", scriptPath.c_str());
-            return 2;
-        }
+        script = &camsim::openScript(scriptPath, scriptFile);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "camsim: %s\n", error.what());
+        return 2;
     }
     if (directory != nullptr && chdir(directory) != 0)
     {
@@ -85,8 +105,7 @@ int main(int argc, char** argv)
         {
             // The script's fail command, with the same words and the same refusals.
             std::istringstream words(fault);
-            bool known = false;
-            commands.execute("fail", words, std::cout, known);
+            commands.fail(words);
             std::string extra;
             if (words >> extra)
                 throw std::runtime_error("--fail " + fault + ": more than CALL PATH ERRNO");
@@ -98,8 +117,8 @@ int main(int argc, char** argv)
             // Installed before makeSensor and removed after the board is deleted.
             platform::tcInstalledSystem installed(hardware);
             std::unique_ptr<RozEdarur::tcSensorBoard> board = library.makeSensor(device.c_str());
-            camsim::tcScriptRunner runner(*board, commands, type, std::cout);
-            passed = runner.run(scriptPath == "-" ? std::cin : scriptFile);
+            camsim::tcScriptRunner runner(*board, &commands, type, std::cout);
+            passed = runner.run(*script);
         }
         return passed ? 0 : 1;
     }

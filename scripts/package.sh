@@ -80,6 +80,8 @@ check_login_path() {
   local snippet="$1/etc/profile.d/hirescam.sh" path
   path="$(env -i PATH=/usr/bin:/bin sh -c ". '$snippet'; . '$snippet'; echo \"\$PATH\"")"
   [[ "$path" == /usr/bin:/bin:/opt/hirescam/bin ]] || fail "$snippet makes PATH \"$path\""
+  path="$(env -i sh -c ". '$snippet'; . '$snippet'; echo \"\$PYTHONPATH\"")"
+  [[ "$path" == /opt/hirescam/lib/python3/dist-packages ]] || fail "$snippet makes PYTHONPATH \"$path\""
 }
 
 # check_files DEB holds|lacks FILE...: the package holds, or lacks, each path (relative to /opt/hirescam).
@@ -100,7 +102,8 @@ board_files=(bin/seqforge bin/regbridge bin/tempprobe bin/camrun lib/libhirescam
              lib/libgatecores.so.0 lib/libplatform_sys.so.0 share/hirescam/examples/sequencer.tim
              share/hirescam/examples/sequencer.desc share/hirescam/examples/camrun_bringup.cams
              share/hirescam/examples/board/120mxs_config.ini share/hirescam/examples/board/version/serial.txt
-             share/doc/hirescam/README.md share/doc/hirescam/timing-language.md share/doc/hirescam/bringup.md)
+             share/doc/hirescam/README.md share/doc/hirescam/timing-language.md share/doc/hirescam/bringup.md
+             lib/python3/dist-packages/hirescam/__init__.py share/hirescam/examples/python/test_exposure.py)
 emulator_files=(bin/camsim lib/libboardemu.so.0 share/hirescam/examples/bringup.cams share/doc/hirescam/camsim.md
                 share/doc/hirescam/images/bringup.png)
 
@@ -192,6 +195,10 @@ output="$("$prefix/bin/camsim" -C "$examples/board" "$prefix/lib/libhirescam.so.
 tail -n 4 <<<"$output"
 (( status == 0 )) || fail "packaged camsim exited $status on the packaged examples"
 grep -qx "= initialize 0" <<<"$output" || fail "packaged camsim: no \"= initialize 0\""
+# The packaged Python module brings the packaged plug-in up on the emulated board.
+PYTHONPATH="$prefix/lib/python3/dist-packages" python3 -c \
+  "import hirescam; board = hirescam.EmulatedBoard('$examples/board'); assert board.initialize() == 0; board.close()" \
+  >/dev/null || fail "the packaged Python module did not bring the board up"
 remove_scratch "$root"
 
 echo "================ checks of $armhf_deb"

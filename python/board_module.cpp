@@ -15,7 +15,7 @@ namespace
 {
 
 // The plug-in's board on this camera board; a device or GPIO line it cannot have is a BoardError naming each.
-class tcHardwareBoard
+class tcHardwareBoard : public hirescam::tcClosableBoard
 {
 public:
     tcHardwareBoard(const std::string& plugin, const std::string& device, py::object logSink)
@@ -23,7 +23,7 @@ public:
     {
         try
         {
-            m_open.emplace(m_devices, plugin, device, nullptr, std::move(logSink));
+            open(m_devices, plugin, device, nullptr, std::move(logSink));
         }
         catch (const py::error_already_set&)
         {
@@ -34,27 +34,22 @@ public:
         // Without its devices and lines no operation of the board can be trusted.
         if (m_devices.failures() > 0)
         {
-            m_open.reset();
+            close();
             const std::string lacking = "the board lacks devices or GPIO lines: run as root on the camera board, "
                                         "with the board's device tree loaded\n" +
                                         m_report.str();
             hirescam::raiseBoardError(lacking.c_str());
         }
     }
-
-    hirescam::tcOpenBoard& open()
-    {
-        if (!m_open)
-            hirescam::raiseBoardError("the board is closed");
-        return *m_open;
-    }
-    void close() { m_open.reset(); }
+    // The board goes before the system it runs on, which is this object's member.
+    ~tcHardwareBoard() { close(); }
+    tcHardwareBoard(const tcHardwareBoard&) = delete;
+    tcHardwareBoard& operator=(const tcHardwareBoard&) = delete;
 
 private:
     platform::tcLinuxSystem m_linux;
     std::ostringstream m_report;
     camrun::tcDeviceReport m_devices;
-    std::optional<hirescam::tcOpenBoard> m_open;
 };
 
 }  // namespace

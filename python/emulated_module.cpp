@@ -16,7 +16,7 @@ namespace py = pybind11;
 namespace
 {
 
-class tcEmulatedSession
+class tcEmulatedSession : public hirescam::tcClosableBoard
 {
 public:
     // faults: the fail command's words ("CALL PATH ERRNO"), queued before the board is made, as camsim's --fail.
@@ -39,21 +39,16 @@ public:
         {
             hirescam::raiseBoardError(error.what());
         }
-        m_open.emplace(m_hardware, plugin, device, &m_face, std::move(logSink));
+        open(m_hardware, plugin, device, &m_face, std::move(logSink));
     }
-
-    hirescam::tcOpenBoard& open()
-    {
-        if (!m_open)
-            hirescam::raiseBoardError("the board is closed");
-        return *m_open;
-    }
-    void close() { m_open.reset(); }
+    // The board goes before the system it runs on, which is this object's member.
+    ~tcEmulatedSession() { close(); }
+    tcEmulatedSession(const tcEmulatedSession&) = delete;
+    tcEmulatedSession& operator=(const tcEmulatedSession&) = delete;
 
 private:
     emu::tcEmulatedBoard m_hardware;
     camsim::tcEmulatedHardware m_face;
-    std::optional<hirescam::tcOpenBoard> m_open;
 };
 
 }  // namespace

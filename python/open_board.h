@@ -2,8 +2,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <pybind11/pybind11.h>
 
@@ -52,16 +54,36 @@ void adoptBoardError(const pybind11::object& error);
 // Raises BoardError with the message.
 [[noreturn]] void raiseBoardError(const char* message);
 
-// Binds an opened board's class: call, listing and close (the context manager's exit), on a type that holds a
-// tcOpenBoard in m_open (an std::optional).
+// The board of a Python object until close(); after that every call raises "the board is closed".
+class tcClosableBoard
+{
+public:
+    template <typename... Arguments>
+    void open(Arguments&&... arguments)
+    {
+        m_open.emplace(std::forward<Arguments>(arguments)...);
+    }
+    tcOpenBoard& board()
+    {
+        if (!m_open)
+            raiseBoardError("the board is closed");
+        return *m_open;
+    }
+    void close() { m_open.reset(); }
+
+private:
+    std::optional<tcOpenBoard> m_open;
+};
+
+// Binds call, listing and close (the context manager's exit) on a class derived from tcClosableBoard.
 template <typename Board>
 void bindCommands(pybind11::class_<Board>& type)
 {
     type.def("call", [](Board& board, const std::string& name, const pybind11::args& words)
-             { return board.open().call(name, words); })
+             { return board.board().call(name, words); })
         .def("listing", [](Board& board, const std::string& name, const pybind11::args& words)
-             { return board.open().listing(name, words); })
-        .def("close", &Board::close);
+             { return board.board().listing(name, words); })
+        .def("close", [](Board& board) { board.close(); });
 }
 
 }  // namespace hirescam

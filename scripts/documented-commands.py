@@ -23,7 +23,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-FENCE = re.compile(r"^```(.*)$")
+FENCE = re.compile(r"^( *)```(.*)$")
 LINK = re.compile(r"\]\(([^)#\s]+)(#[^)]*)?\)")
 COMMAND_TIMEOUT_SECONDS = 120
 
@@ -35,17 +35,19 @@ class Command:
 
 def runnable_commands(path):
     """The commands of path's runnable blocks, in order, each with the output lines the text shows."""
-    commands, in_block, runnable = [], False, False
+    commands, in_block, runnable, indent = [], False, False, ""
     with open(path, encoding="utf-8") as file:
         for number, line in enumerate(file, 1):
             line = line.rstrip("\n")
             fence = FENCE.match(line)
             if fence:
                 in_block = not in_block
-                runnable = in_block and fence.group(1).split() == ["console", "runnable"]
+                runnable = in_block and fence.group(2).split() == ["console", "runnable"]
+                indent = fence.group(1)  # a block in a list item: its lines are indented as its fence
                 continue
             if not runnable:
                 continue
+            line = line[len(indent):] if line.startswith(indent) else line
             if line.startswith("$ "):
                 commands.append(Command(path, number, line[2:]))
             elif line.startswith("> ") and commands and not commands[-1].expected:
@@ -122,8 +124,8 @@ def main():
     finally:
         shutil.rmtree(top)
     for failure in failures:
-        print(failure, file=sys.stderr)
-    print(f"{len(commands)} documented commands run, {len(failures)} failures")
+        print(failure, file=sys.stderr, flush=True)
+    print(f"{len(commands)} documented commands run, {len(failures)} failures", flush=True)
     return 1 if failures else 0
 
 

@@ -73,14 +73,14 @@ def board_dot():
                         for label, base in cores)
     rail_rows = "".join(f'<tr><td align="left">{channel}: {rail}</td></tr>' for channel, rail in enumerate(rails))
     line_nodes = "\n".join(f'    gpio_{line} [label="GPIO line {line}"];' for line in lines)
-    line_edges = "\n".join(f'  gpio_{line} -> sensor [label="{line}"];' for line in lines)
+    line_edges = "\n".join(f"  gpio_{line} -> sensor;" for line in lines)
     buses = "\n".join(f'    i2c{bus} [label="/dev/i2c-{bus}"];' for bus in sorted({adc_bus, temp_bus}))
     return f"""digraph board {{
   graph [rankdir=LR, fontname="Helvetica", fontsize=11, nodesep=0.3, ranksep=0.9];
   node [shape=box, fontname="Helvetica", fontsize=10, style=rounded];
   edge [fontname="Helvetica", fontsize=9];
   subgraph cluster_soc {{
-    label="ARM SoC, Debian armhf: libhirescam.so.0 in the camera framework, seqforge, regbridge, tempprobe, camrun";
+    label="ARM SoC, Debian armhf\nthe camera framework with libhirescam.so.0; camrun, seqforge, regbridge, tempprobe";
     devmem [label="/dev/mem"];
     uio [label="{uio}\\n(PWM core's interrupt)"];
     sensor_spi [label="{sensor_device}\\n(sensor, mode 0, {spi_speed // 1000000} MHz)"];

@@ -110,8 +110,8 @@ struct tsArgumentCase
 // --help tells what -h's fixed text leaves out: every command the program dispatches, on standard output.
 TEST_F(CommandLineTest, LongHelpNamesEveryCommandAndSucceeds)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--help", "compile"},
-                                                 {"-a", "10", "--help", "load"}})
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--help", "compile"}, {"-a", "10", "--help", "load"}})
     {
         SCOPED_TRACE(testing::PrintToString(args));
         const tsRunOutput run = RunCli(args);

@@ -22,27 +22,20 @@
 namespace
 {
 
-void usage(std::FILE* stream)
+// A bad command line prints the usage on standard error (status 2); -h adds the script's commands, one line each
+// from the command table; --help prints both on standard output (status 0).
+int usage(std::FILE* apStream = stderr, bool aCommands = false)
 {
-    std::fprintf(stream, "Usage: camsim [-d <device>] [-C <board directory>] [--fail 'CALL PATH ERRNO']... "
-                         "<plug-in.so> [script]\n"
-                         "Runs the script (standard input without one, or with -) against the plug-in's board.\n");
-}
-
-// -h: the usage and the script's commands, one line each, from the command table.
-int help()
-{
-    usage(stdout);
-    std::printf("Script commands:\n");
-    for (const camsim::tsCommand& command : camsim::commandTable())
-        std::printf("  %-32s %s\n", camsim::synopsis(command).c_str(), command.summary);
-    return 0;
-}
-
-int usage()
-{
-    usage(stderr);
-    return 2;
+    std::fprintf(apStream, "Usage: camsim [-d <device>] [-C <board directory>] [--fail 'CALL PATH ERRNO']... "
+                           "<plug-in.so> [script]\n"
+                           "Runs the script (standard input without one, or with -) against the plug-in's board.\n");
+    if (aCommands)
+    {
+        std::fprintf(apStream, "Script commands:\n");
+        for (const camsim::tsCommand& command : camsim::commandTable())
+            std::fprintf(apStream, "  %-32s %s\n", camsim::synopsis(command).c_str(), command.summary);
+    }
+    return apStream == stderr ? 2 : 0;
 }
 
 }  // namespace
@@ -53,7 +46,8 @@ int main(int argc, char** argv)
     const char* directory = nullptr;
     // Faults queued before makeSensor, so that the board's construction meets them.
     std::vector<std::string> faults;
-    const option longOptions[] = {{"fail", required_argument, nullptr, 'f'}, {nullptr, 0, nullptr, 0}};
+    const option longOptions[] = {
+        {"fail", required_argument, nullptr, 'f'}, {"help", no_argument, nullptr, 'H'}, {nullptr, 0, nullptr, 0}};
     for (int option; (option = getopt_long(argc, argv, "d:C:h", longOptions, nullptr)) != -1;)
     {
         if (option == 'd')
@@ -63,7 +57,9 @@ int main(int argc, char** argv)
         else if (option == 'f')
             faults.emplace_back(optarg);
         else if (option == 'h')
-            return help();
+            return usage(stderr, true);
+        else if (option == 'H')
+            return usage(stdout, true);
         else
             return usage();
     }

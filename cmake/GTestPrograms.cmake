@@ -40,6 +40,12 @@ function(hirescam_gtest_program target)
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${arg_WORKING_DIRECTORY} ${options})
   endif()
+  # The tests' own code needs no optimizer: natively a Release build compiles it at -O1, for a third less compile
+  # time, while the code it tests keeps the Release flags. The cross build keeps them for the tests too, so the
+  # optimizer's warnings (array bounds, null dereferences) still see the tests' code.
+  if(NOT CMAKE_CROSSCOMPILING)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  endif()
   get_target_property(sources ${target} SOURCES)
   list(LENGTH sources source_count)
   if(HIRESCAM_TEST_PCH AND source_count GREATER 2)

@@ -41,8 +41,9 @@ function(hirescam_gtest_program target)
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${arg_WORKING_DIRECTORY} ${options})
   endif()
-  # The tests' own code needs no optimizer: natively a Release build compiles it at -O1, for a third less compile
-  # time (a test source: 10 s at -O3, 6 s at -O1), while the code it tests keeps the Release flags. The cross build
+  # The tests' own code needs no optimizer: natively a Release build compiles it at -O1, for a quarter to a third
+  # less compile time (test sources measured: 10 and 14 s at -O3, 6 and 11 s at -O1), while the code it tests keeps
+  # the Release flags. The cross build
   # keeps them for the tests too, so the optimizer's warnings (array bounds, null dereferences) still see the
   # tests' code.
   if(NOT CMAKE_CROSSCOMPILING)

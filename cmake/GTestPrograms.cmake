@@ -43,9 +43,8 @@ function(hirescam_gtest_program target)
   endif()
   # The tests' own code needs no optimizer: natively a Release build compiles it at -O1, for a quarter to a third
   # less compile time (test sources measured: 10 and 14 s at -O3, 6 and 11 s at -O1), while the code it tests keeps
-  # the Release flags. The cross build
-  # keeps them for the tests too, so the optimizer's warnings (array bounds, null dereferences) still see the
-  # tests' code.
+  # the Release flags. The cross build keeps them for the tests too, so the optimizer's warnings (array bounds, null
+  # dereferences) still see the tests' code.
   if(NOT CMAKE_CROSSCOMPILING)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
   endif()

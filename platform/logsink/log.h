@@ -100,5 +100,5 @@ void logSystemError(const tcLogCategory& aCategory, const char* apWhat);
 #define LOG(category, level)                                                                                           \
     !logCategory##category().prints(::platform::teLogLevel::ee##level)                                                 \
         ? (void)0                                                                                                      \
-        : ::platform::tsLogVoidify() &                                                                                 \
+        : ::platform::tsLogVoidify() & /* NOLINT(bugprone-macro-parentheses): the statement goes on with << */         \
               ::platform::tcLogMessage(logCategory##category(), ::platform::teLogLevel::ee##level).stream()

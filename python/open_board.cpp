@@ -1,6 +1,8 @@
 // An opened board's commands for Python: words in, the command table's values out as Python objects.
 #include "python/open_board.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <sstream>
 #include <variant>
@@ -41,39 +43,13 @@ py::list pythonValues(const camsim::tcValues& values)
     return list;
 }
 
-const char* categoryName(platform::teLogCategory category)
+// The Python logger's last name part: the category's name in lower case ("PixelShift" logs as "pixelshift").
+std::string categoryName(const platform::tcLogCategory& category)
 {
-    using C = platform::teLogCategory;
-    switch (category)
-    {
-    case C::eeFramework:
-        return "framework";
-    case C::eeBoard:
-        return "board";
-    case C::eeSensor:
-        return "sensor";
-    case C::eePower:
-        return "power";
-    case C::eeFpga:
-        return "fpga";
-    case C::eeLink:
-        return "link";
-    case C::eePwm:
-        return "pwm";
-    case C::eePixelShift:
-        return "pixelshift";
-    case C::eeBadPixel:
-        return "badpixel";
-    case C::eeSpi:
-        return "spi";
-    case C::eeGpio:
-        return "gpio";
-    case C::eeAdc:
-        return "adc";
-    case C::eeMutex:
-        return "mutex";
-    }
-    return "board";
+    std::string name = category.name();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
+    return name;
 }
 
 // Python's logging levels.
@@ -113,7 +89,7 @@ public:
         {
             try
             {
-                m_sink(categoryName(record.category), pythonLevel(record.level), record.text);
+                m_sink(categoryName(*record.category), pythonLevel(record.level), record.text);
             }
             catch (py::error_already_set& error)
             {

@@ -1,14 +1,14 @@
 // tcTimingCompiler's two passes over a timing source, its program lines and the resolution of target labels.
 #include "seqforge/timing_compiler.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <new>
 
+#include "seqforge/input_file.h"
 #include "seqforge/microcode.h"
 #include "seqforge/text_utils.h"
 
@@ -134,23 +134,23 @@ void tcTimingCompiler::applyResetValues()
 int tcTimingCompiler::CompileTimingFile(const char* path, const tsDataField* apDataFields)
 {
     Reset();
-    FILE* file = std::fopen(path, "r");
-    // A directory opens but reads as nothing: it is no source, just like a path that does not open.
-    struct stat status = {};
-    if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)))
+    tsInputProblem problem;
+    const tcInputFile file = OpenRegularFile(path, problem);
+    if (!file)
     {
-        std::fclose(file);
-        file = nullptr;
-    }
-    if (file == nullptr)
-    {
-        mModel->message("Unable to open file <%s>\n", path);
+        if (problem.status == teInputStatus::eeRefused)
+            mModel->message("Unable to open file <%s>: %s\n", path, problem.reason.c_str());
+        else
+            mModel->message("Unable to open file <%s>\n", path);
         return -1;
     }
     mModel->message("Reading input file: <%s>\n", path);
     int reportedErrors = 0;
-    const int storedLines = readFirstPass(file, reportedErrors);
-    std::fclose(file);
+    errno = 0;
+    const int storedLines = readFirstPass(file.get(), reportedErrors);
+    // A source that could not be read to its end is not assembled as if it ended there unnoticed.
+    if (std::ferror(file.get()) != 0)
+        error("Unable to read file <%s>: %s\n", path, std::strerror(errno != 0 ? errno : EIO));
     assembleSecondPass(storedLines, reportedErrors);
     int result = mModel->errorCount;
     BuildMicroCode();

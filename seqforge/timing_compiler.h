@@ -15,6 +15,7 @@
 #include "seqforge/text_utils.h"
 
 class tcOutputFile;
+struct tsInputRecord;
 
 // printf-style sink for every message of the assembler; the command line passes printf itself.
 using tfMessageFunction = int (*)(const char* format, ...);
@@ -85,6 +86,9 @@ public:
     int GenerateOutputFile(const char* path, const tsDataField* apDataFields);
     int EncodeOutputData(uint8_t* buffer, uint32_t capacity, const tsDataField* apDataFields);
     int ReadCompiledFile(const char* path, const tsDataField* apDataFields);
+    // The record of a compiled file as its description lays it out; false (reported and counted) when the file
+    // could not be opened or read, or is shorter than the record.
+    bool ReadCompiledRecord(const char* path, const tsDataField* apDataFields, tsInputRecord& arRecord);
     int DecodeOutputData(const uint8_t* image, const tsDataField* apDataFields);
 
     // Read access to the model, for the writers and for callers that inspect a compilation.

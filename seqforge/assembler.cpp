@@ -42,11 +42,6 @@ teOpcode lookUpMnemonic(const char* mnemonic)
 constexpr int kMaxRepeatCount = static_cast<int>(microcode::kOperandMask);
 constexpr int kMaxWaitArgument = static_cast<int>(microcode::kOperandMask);
 
-}  // namespace
-
-namespace
-{
-
 template <typename T>
 T* allocateZeroed(std::size_t count)
 {
@@ -54,6 +49,17 @@ T* allocateZeroed(std::size_t count)
     if (memory == nullptr)
         throw std::bad_alloc();
     return static_cast<T*>(memory);
+}
+
+// Slots in use, counting the first free one: every table fills from slot 0 into its first free slot, so the
+// slots past that one are still zero from the allocation or the last reset.
+template <typename IsFree>
+std::size_t slotsToClear(IsFree isFree)
+{
+    std::size_t slot = 0;
+    while (slot < static_cast<std::size_t>(timing::kTableSlots) && !isFree(slot))
+        ++slot;
+    return std::min(slot + 1, static_cast<std::size_t>(timing::kTableSlots));
 }
 
 }  // namespace
@@ -69,22 +75,6 @@ tcTimingCompiler::tcTimingCompiler(tfMessageFunction aMessage)
 
 tcTimingCompiler::~tcTimingCompiler() = default;
 
-namespace
-{
-
-// Slots in use, counting the first free one: every table fills from slot 0 into its first free slot, so the
-// slots past that one are still zero from the allocation or the last reset.
-template <typename IsFree>
-std::size_t slotsToClear(IsFree isFree)
-{
-    std::size_t slot = 0;
-    while (slot < static_cast<std::size_t>(timing::kTableSlots) && !isFree(slot))
-        ++slot;
-    return std::min(slot + 1, static_cast<std::size_t>(timing::kTableSlots));
-}
-
-}  // namespace
-
 void tcTimingCompiler::Reset()
 {
     tsModel& m = *mModel;
@@ -98,7 +88,7 @@ void tcTimingCompiler::Reset()
 
     const tfMessageFunction message = m.message;
     const uint16_t messageVersion = m.messageVersion;
-    std::memset(&m, 0, offsetof(tsModel, defines));  // the header fields and the whole program
+    std::memset(&m, 0, offsetof(tsModel, program));  // the header fields; the program entries follow
     std::memset(m.defines, 0, defines * sizeof m.defines[0]);
     std::memset(m.addressValues, 0, addresses * sizeof m.addressValues[0]);
     std::memset(m.addressNames, 0, addresses * sizeof m.addressNames[0]);
@@ -123,9 +113,20 @@ void tcTimingCompiler::applyResetValues()
     text::copyCut(mModel->name, "noname");
     text::copyCut(mModel->base, "nobase");
     text::copyCut(mModel->baseDirectory, ".");
-    mModel->sectionMode = 1;
+    mModel->sectionMode = eeProgramLines;
+    // Field by field: a text is empty once its first byte is, so the rest of its 256 bytes (half a megabyte over
+    // the whole program) need not be cleared.
     for (tsProgramEntry& entry : mModel->program)
+    {
+        entry.vector = 0;
+        entry.label[0] = '\0';
         entry.opcode = NO_OPCODE;
+        entry.target[0] = '\0';
+        entry.argument = 0;
+        entry.resolvedTarget = 0;
+        entry.word = 0;
+        entry.keep = 0;
+    }
     text::copyCut(mModel->defines[0].name, "PROGRAMSIZE");
     text::copyCut(mModel->defines[0].value, "1024");
     mModel->defineCount = 1;
@@ -260,13 +261,13 @@ int tcTimingCompiler::ParseLine(char* line)
     }
     switch (mModel->sectionMode)
     {
-    case 1:
+    case eeProgramLines:
         ParseProgramLine(line);
         return 0;
-    case 2:
+    case eeOpcodeSection:
         handleSectionLine(line, mModel->opcodeValues, mModel->opcodeNames);
         return 0;
-    case 3:
+    case eeAddressSection:
         handleSectionLine(line, mModel->addressValues, mModel->addressNames);
         return 0;
     default:
@@ -497,49 +498,4 @@ void tcTimingCompiler::BuildMicroCode()
     for (tsProgramEntry& entry : mModel->program)
         entry.word =
             microcode::composeWord(entry.opcode, entry.keep, entry.argument + entry.resolvedTarget, entry.vector);
-}
-
-namespace
-{
-
-// FNV-1a over the label's bytes.
-std::size_t labelHash(const char* label)
-{
-    uint32_t hash = 2166136261u;
-    for (; *label != '\0'; ++label)
-        hash = (hash ^ static_cast<unsigned char>(*label)) * 16777619u;
-    return hash;
-}
-
-}  // namespace
-
-void tcTimingCompiler::buildLabelIndex()
-{
-    mLabelSlots.fill(0);
-    // Entries in order, and a label already present keeps its slot: the first entry with a label wins.
-    for (int i = 0; i < kProgramCapacity; ++i)
-    {
-        const char* label = mModel->program[i].label;
-        if (label[0] == '\0')
-            continue;
-        std::size_t slot = labelHash(label) % kLabelSlots;
-        while (mLabelSlots[slot] != 0 && std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, label) != 0)
-            slot = (slot + 1) % kLabelSlots;
-        if (mLabelSlots[slot] == 0)
-            mLabelSlots[slot] = static_cast<int16_t>(i + 1);
-    }
-    mLabelIndexCurrent = true;
-}
-
-int tcTimingCompiler::FindLabel(const char* name)
-{
-    if (!mLabelIndexCurrent)
-        buildLabelIndex();
-    // An empty label is never indexed; the table is never full, so every search ends at a free slot.
-    if (name[0] != '\0')
-        for (std::size_t slot = labelHash(name) % kLabelSlots; mLabelSlots[slot] != 0; slot = (slot + 1) % kLabelSlots)
-            if (std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, name) == 0)
-                return mLabelSlots[slot] - 1;
-    error("\n***************** Label %s not found ***\n\n", name);
-    return 0;
 }

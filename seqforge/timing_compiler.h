@@ -30,6 +30,15 @@ constexpr int kReadBufferSize = 254;    // one read takes at most 253 characters
 constexpr const char* kUndefinedString = "NOT DEFINED";
 }  // namespace timing
 
+// What the lines that are neither directives nor comments are: "#opcodes" and "#address" switch to their
+// section, and nothing switches back.
+enum teSectionMode : int32_t
+{
+    eeProgramLines = 1,
+    eeOpcodeSection = 2,
+    eeAddressSection = 3,
+};
+
 struct tsProgramEntry
 {
     uint32_t vector;
@@ -104,7 +113,7 @@ public:
     const tsProgramEntry& entry(int index) const { return mModel->program[index]; }
     int32_t defineCount() const { return mModel->defineCount; }
     const tsDefine& define(int index) const { return mModel->defines[index]; }
-    int32_t sectionMode() const { return mModel->sectionMode; }
+    teSectionMode sectionMode() const { return mModel->sectionMode; }
     int32_t addressValue(int slot) const { return mModel->addressValues[slot]; }
     const char* addressName(int slot) const { return mModel->addressNames[slot]; }
     int32_t opcodeValue(int slot) const { return mModel->opcodeValues[slot]; }
@@ -125,7 +134,7 @@ private:
         char base[timing::kTextSize];
         char baseDirectory[timing::kTextSize];
         char nameSpace[timing::kTextSize];
-        int32_t sectionMode;
+        teSectionMode sectionMode;
         int32_t programLength;
         tsProgramEntry program[timing::kProgramCapacity];
         int32_t defineCount;

@@ -10,7 +10,9 @@ set -euo pipefail
 build="${1:-build}"
 regbridge="$build/tools/regbridge/regbridge"
 tempprobe="$build/tools/tempprobe/tempprobe"
-command -v strace >/dev/null || { echo "strace is not installed (apt-get install strace)" >&2; exit 2; }
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+need strace strace
 [[ -x "$regbridge" && -x "$tempprobe" ]] || { echo "build $build first (regbridge and tempprobe)" >&2; exit 2; }
 
 work="$(mktemp -d)"

@@ -20,7 +20,8 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev              # the fuzz targets (scripts/fuzz.sh): clang 14 and its libFuzzer runtime
   clang-format                          # the source format check (scripts/test.sh)
   clang-tidy                            # the static checks (scripts/tidy.sh)
-  dpkg-dev file                         # the packages (scripts/package.sh): cpack's dpkg-shlibdeps, the ARM check
+  dpkg-dev file lintian                 # the packages (scripts/package.sh): cpack's dpkg-shlibdeps, the ARM check,
+                                        # the packages' check
   strace valgrind i2c-tools             # the start-up benches (bench/tool_syscalls.sh, bench/compile_startup.sh)
 )
 

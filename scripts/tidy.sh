@@ -7,6 +7,8 @@ set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
+need clang++ clang
+need run-clang-tidy clang-tidy
 
 # clang-tidy needs only the compile commands (no header is generated); clang's own, with every optional part on.
 CC=clang CXX=clang++ configure build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=ON \

@@ -66,7 +66,7 @@ std::size_t slotsToClear(IsFree isFree)
 
 tcTimingCompiler::tcTimingCompiler(tfMessageFunction aMessage)
     : mModel(allocateZeroed<tsModel>(1)),
-      mLines(allocateZeroed<tsLine>(kLineSlots))
+      mLineText(allocateZeroed<char>(kLineBytes))
 {
     mModel->messageVersion = 0;
     mModel->message = aMessage;
@@ -174,6 +174,7 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
     constexpr int kStorableLines = kLineSlots - 1;
     char buffer[timing::kReadBufferSize];
     int stored = 0;
+    std::size_t used = 0;  // bytes of the line block taken
     int pendingRepeat = 1;
     while (std::fgets(buffer, sizeof buffer, file) != nullptr)
     {
@@ -192,15 +193,16 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
         }
         else
         {
-            tsLine& slot = mLines[stored++];
+            char slot[kTextSize];
             text::copyCut(slot, buffer);
             pendingRepeat = PreprocessLine(slot);
+            storeLine(stored++, used, slot);
             for (int copy = 1; copy < copies && !full; ++copy)
             {
                 if (stored == kStorableLines)
                     full = true;
                 else
-                    std::memcpy(mLines[stored++], slot, sizeof(tsLine));
+                    storeLine(stored++, used, slot);
             }
         }
         if (full)
@@ -213,13 +215,23 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
     return stored;
 }
 
+// A stored line takes its length and a terminator: 999 lines of 255 characters fit the block.
+void tcTimingCompiler::storeLine(int index, std::size_t& arUsed, const char* aText)
+{
+    const std::size_t bytes = std::strlen(aText) + 1;
+    mLineStarts[static_cast<std::size_t>(index)] = static_cast<uint32_t>(arUsed);
+    std::memcpy(mLineText.get() + arUsed, aText, bytes);
+    arUsed += bytes;
+}
+
 void tcTimingCompiler::assembleSecondPass(int storedLines, int& reportedErrors)
 {
     for (int i = 0; i < storedLines; ++i)
     {
+        char* line = mLineText.get() + mLineStarts[static_cast<std::size_t>(i)];
         mModel->lineNumber = i + 1;
-        ParseLine(mLines[i]);
-        reportLineContext(reportedErrors, i + 1, mLines[i]);
+        ParseLine(line);
+        reportLineContext(reportedErrors, i + 1, line);
     }
 }
 

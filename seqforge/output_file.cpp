@@ -131,7 +131,8 @@ tcOutputFile::tcOutputFile(const char* apPath)
         return;
     }
     constexpr std::size_t kBufferBytes = 64 * 1024;
-    mBuffer = std::make_unique<char[]>(kBufferBytes);
+    // Not cleared: stdio fills it before it writes it, and a small output never touches most of its pages.
+    mBuffer.reset(new char[kBufferBytes]);  // make_unique would clear it
     std::setvbuf(mStream, mBuffer.get(), _IOFBF, kBufferBytes);
 }
 

@@ -150,7 +150,6 @@ private:
         tfMessageFunction message;
         int32_t lineNumber;
     };
-    using tsLine = char[timing::kTextSize];
     // The model and the line table come from calloc: zero pages that the kernel hands out as they are first
     // touched, so a short run of the tool never pays for clearing megabytes it does not use.
     struct tsFreeDeleter
@@ -171,6 +170,7 @@ private:
     void addStringVariable(const char* name, const char* value);
     void handleSectionLine(const char* line, int32_t* values, char (*names)[timing::kTextSize]);
     int readFirstPass(FILE* file, int& reportedErrors);
+    void storeLine(int index, std::size_t& arUsed, const char* aText);
     void assembleSecondPass(int storedLines, int& reportedErrors);
     void reportLineContext(int& reportedErrors, int lineNumber, const char* text);
     const char* takeLabel(tsProgramEntry& entry, const char* labelStart, char* colon);
@@ -184,7 +184,11 @@ private:
     void buildLabelIndex();
 
     std::unique_ptr<tsModel, tsFreeDeleter> mModel;
-    std::unique_ptr<tsLine[], tsFreeDeleter> mLines;  // the stored source lines, reused by every compilation
+    // The stored source lines, reused by every compilation: packed one after another with their terminators in a
+    // block that holds the most any source can store, so that only the pages the lines fill are ever touched.
+    static constexpr std::size_t kLineBytes = std::size_t{timing::kLineSlots} * timing::kTextSize;
+    std::unique_ptr<char[], tsFreeDeleter> mLineText;
+    std::array<uint32_t, timing::kLineSlots> mLineStarts{};  // each stored line's offset in mLineText
 
     // The first entry that carries each label, in an open-addressing table of twice as many slots as entries
     // (each slot: entry index + 1, or 0 when free); rebuilt on the first lookup after a label changed.

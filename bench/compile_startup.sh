@@ -7,6 +7,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seqforge="${1:-$root/build/seqforge/seqforge}"
 runs="${2:-300}"
+# shellcheck source=scripts/common.sh
+source "$root/scripts/common.sh"
+need g++ g++
 [[ -x "$seqforge" ]] || { echo "no seqforge at $seqforge: build with scripts/test.sh or cmake first" >&2; exit 1; }
 
 work="$(mktemp -d)"

@@ -12,9 +12,10 @@ set -euo pipefail
 build="${1:-build}"
 regbridge="$build/tools/regbridge/regbridge"
 tempprobe="$build/tools/tempprobe/tempprobe"
-for tool in strace i2cget; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed (bash scripts/install-deps.sh)" >&2; exit 2; }
-done
+# shellcheck source=scripts/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+need strace strace
+need i2cget i2c-tools
 [[ -x "$regbridge" && -x "$tempprobe" ]] || { echo "build $build first (regbridge and tempprobe)" >&2; exit 2; }
 
 work="$(mktemp -d)"

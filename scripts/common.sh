@@ -3,9 +3,18 @@
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="${JOBS:-2}"
 
+# need PROGRAM PACKAGE: ends the script, naming the missing program and the Debian package that has it, rather
+# than failing later with a bare "command not found" or a misleading message.
+need() {
+  command -v "$1" >/dev/null && return 0
+  echo "${0##*/}: $1 is not installed: run bash scripts/install-deps.sh (or apt-get install $2)" >&2
+  exit 127
+}
+
 # configure BUILD_DIR [CMAKE_ARGS...]: Ninja when installed (for a new build directory), else Makefiles.
 configure() {
   local dir="$1"; shift
+  need cmake cmake
   local generator=()
   if [[ ! -f "$dir/CMakeCache.txt" ]] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
   cmake -S "$ROOT" -B "$dir" "${generator[@]}" "$@"

@@ -10,6 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
 
 usage() { echo "usage: $0 smoke | long SECONDS [TARGET...]" >&2; exit 2; }
+need clang++ clang
 mode="${1:-}"
 case "$mode" in
   smoke) dir=build-fuzz; shift ;;

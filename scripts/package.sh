@@ -9,6 +9,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
 
 fail() { echo "package: $*" >&2; exit 1; }
+need lintian lintian
+need dpkg-parsechangelog dpkg-dev
+need file file
+need qemu-arm qemu-user
+need arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
 
 # build_package BUILD_DIR [CMAKE_ARGS...]: a Release build without tests, then its one .deb; prints its path.
 build_package() {

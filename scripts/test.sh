@@ -25,6 +25,7 @@ trap 'status=$?; [[ -z "$prefix" ]] || rm -rf "$prefix"; (( status == 0 )) || ec
 
 step "dependencies"
 bash scripts/install-deps.sh
+need git git   # the format step lists the sources with git; install-deps leaves it to the clone
 
 step "0/7 source format (.clang-format): every C++ file as clang-format writes it"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror

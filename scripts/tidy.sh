@@ -7,6 +7,8 @@ set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
+need clang++ clang
+need run-clang-tidy clang-tidy
 
 # clang-tidy needs only the compile commands (no header is generated, none precompiled); clang's own, with every
 # optional part on.

@@ -1,14 +1,14 @@
 // tcTimingCompiler's two passes over a timing source, its program lines and the resolution of target labels.
 #include "seqforge/timing_compiler.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <new>
 
+#include "seqforge/input_file.h"
 #include "seqforge/microcode.h"
 #include "seqforge/text_utils.h"
 
@@ -42,11 +42,6 @@ teOpcode lookUpMnemonic(const char* mnemonic)
 constexpr int kMaxRepeatCount = static_cast<int>(microcode::kOperandMask);
 constexpr int kMaxWaitArgument = static_cast<int>(microcode::kOperandMask);
 
-}  // namespace
-
-namespace
-{
-
 template <typename T>
 T* allocateZeroed(std::size_t count)
 {
@@ -55,22 +50,6 @@ T* allocateZeroed(std::size_t count)
         throw std::bad_alloc();
     return static_cast<T*>(memory);
 }
-
-}  // namespace
-
-tcTimingCompiler::tcTimingCompiler(tfMessageFunction aMessage)
-    : mModel(allocateZeroed<tsModel>(1)),
-      mLines(allocateZeroed<tsLine>(kLineSlots))
-{
-    mModel->messageVersion = 0;
-    mModel->message = aMessage;
-    applyResetValues();  // the rest of a reset model is zero, as calloc left it
-}
-
-tcTimingCompiler::~tcTimingCompiler() = default;
-
-namespace
-{
 
 // Slots in use, counting the first free one: every table fills from slot 0 into its first free slot, so the
 // slots past that one are still zero from the allocation or the last reset.
@@ -85,6 +64,17 @@ std::size_t slotsToClear(IsFree isFree)
 
 }  // namespace
 
+tcTimingCompiler::tcTimingCompiler(tfMessageFunction aMessage)
+    : mModel(allocateZeroed<tsModel>(1)),
+      mLineText(allocateZeroed<char>(kLineBytes))
+{
+    mModel->messageVersion = 0;
+    mModel->message = aMessage;
+    applyResetValues();  // the rest of a reset model is zero, as calloc left it
+}
+
+tcTimingCompiler::~tcTimingCompiler() = default;
+
 void tcTimingCompiler::Reset()
 {
     tsModel& m = *mModel;
@@ -98,7 +88,7 @@ void tcTimingCompiler::Reset()
 
     const tfMessageFunction message = m.message;
     const uint16_t messageVersion = m.messageVersion;
-    std::memset(&m, 0, offsetof(tsModel, defines));  // the header fields and the whole program
+    std::memset(&m, 0, offsetof(tsModel, program));  // the header fields; the program entries follow
     std::memset(m.defines, 0, defines * sizeof m.defines[0]);
     std::memset(m.addressValues, 0, addresses * sizeof m.addressValues[0]);
     std::memset(m.addressNames, 0, addresses * sizeof m.addressNames[0]);
@@ -123,9 +113,20 @@ void tcTimingCompiler::applyResetValues()
     text::copyCut(mModel->name, "noname");
     text::copyCut(mModel->base, "nobase");
     text::copyCut(mModel->baseDirectory, ".");
-    mModel->sectionMode = 1;
+    mModel->sectionMode = eeProgramLines;
+    // Field by field: a text is empty once its first byte is, so the rest of its 256 bytes (half a megabyte over
+    // the whole program) need not be cleared.
     for (tsProgramEntry& entry : mModel->program)
+    {
+        entry.vector = 0;
+        entry.label[0] = '\0';
         entry.opcode = NO_OPCODE;
+        entry.target[0] = '\0';
+        entry.argument = 0;
+        entry.resolvedTarget = 0;
+        entry.word = 0;
+        entry.keep = 0;
+    }
     text::copyCut(mModel->defines[0].name, "PROGRAMSIZE");
     text::copyCut(mModel->defines[0].value, "1024");
     mModel->defineCount = 1;
@@ -134,23 +135,23 @@ void tcTimingCompiler::applyResetValues()
 int tcTimingCompiler::CompileTimingFile(const char* path, const tsDataField* apDataFields)
 {
     Reset();
-    FILE* file = std::fopen(path, "r");
-    // A directory opens but reads as nothing: it is no source, just like a path that does not open.
-    struct stat status = {};
-    if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)))
+    tsInputProblem problem;
+    const tcInputFile file = OpenRegularFile(path, problem);
+    if (!file)
     {
-        std::fclose(file);
-        file = nullptr;
-    }
-    if (file == nullptr)
-    {
-        mModel->message("Unable to open file <%s>\n", path);
+        if (problem.status == teInputStatus::eeRefused)
+            mModel->message("Unable to open file <%s>: %s\n", path, problem.reason.c_str());
+        else
+            mModel->message("Unable to open file <%s>\n", path);
         return -1;
     }
     mModel->message("Reading input file: <%s>\n", path);
     int reportedErrors = 0;
-    const int storedLines = readFirstPass(file, reportedErrors);
-    std::fclose(file);
+    errno = 0;
+    const int storedLines = readFirstPass(file.get(), reportedErrors);
+    // A source that could not be read to its end is not assembled as if it ended there unnoticed.
+    if (std::ferror(file.get()) != 0)
+        error("Unable to read file <%s>: %s\n", path, std::strerror(errno != 0 ? errno : EIO));
     assembleSecondPass(storedLines, reportedErrors);
     int result = mModel->errorCount;
     BuildMicroCode();
@@ -173,6 +174,7 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
     constexpr int kStorableLines = kLineSlots - 1;
     char buffer[timing::kReadBufferSize];
     int stored = 0;
+    std::size_t used = 0;  // bytes of the line block taken
     int pendingRepeat = 1;
     while (std::fgets(buffer, sizeof buffer, file) != nullptr)
     {
@@ -191,15 +193,16 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
         }
         else
         {
-            tsLine& slot = mLines[stored++];
+            char slot[kTextSize];
             text::copyCut(slot, buffer);
             pendingRepeat = PreprocessLine(slot);
+            storeLine(stored++, used, slot);
             for (int copy = 1; copy < copies && !full; ++copy)
             {
                 if (stored == kStorableLines)
                     full = true;
                 else
-                    std::memcpy(mLines[stored++], slot, sizeof(tsLine));
+                    storeLine(stored++, used, slot);
             }
         }
         if (full)
@@ -212,13 +215,23 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
     return stored;
 }
 
+// A stored line takes its length and a terminator: 999 lines of 255 characters fit the block.
+void tcTimingCompiler::storeLine(int index, std::size_t& arUsed, const char* aText)
+{
+    const std::size_t bytes = std::strlen(aText) + 1;
+    mLineStarts[static_cast<std::size_t>(index)] = static_cast<uint32_t>(arUsed);
+    std::memcpy(mLineText.get() + arUsed, aText, bytes);
+    arUsed += bytes;
+}
+
 void tcTimingCompiler::assembleSecondPass(int storedLines, int& reportedErrors)
 {
     for (int i = 0; i < storedLines; ++i)
     {
+        char* line = mLineText.get() + mLineStarts[static_cast<std::size_t>(i)];
         mModel->lineNumber = i + 1;
-        ParseLine(mLines[i]);
-        reportLineContext(reportedErrors, i + 1, mLines[i]);
+        ParseLine(line);
+        reportLineContext(reportedErrors, i + 1, line);
     }
 }
 
@@ -260,13 +273,13 @@ int tcTimingCompiler::ParseLine(char* line)
     }
     switch (mModel->sectionMode)
     {
-    case 1:
+    case eeProgramLines:
         ParseProgramLine(line);
         return 0;
-    case 2:
+    case eeOpcodeSection:
         handleSectionLine(line, mModel->opcodeValues, mModel->opcodeNames);
         return 0;
-    case 3:
+    case eeAddressSection:
         handleSectionLine(line, mModel->addressValues, mModel->addressNames);
         return 0;
     default:
@@ -497,49 +510,4 @@ void tcTimingCompiler::BuildMicroCode()
     for (tsProgramEntry& entry : mModel->program)
         entry.word =
             microcode::composeWord(entry.opcode, entry.keep, entry.argument + entry.resolvedTarget, entry.vector);
-}
-
-namespace
-{
-
-// FNV-1a over the label's bytes.
-std::size_t labelHash(const char* label)
-{
-    uint32_t hash = 2166136261u;
-    for (; *label != '\0'; ++label)
-        hash = (hash ^ static_cast<unsigned char>(*label)) * 16777619u;
-    return hash;
-}
-
-}  // namespace
-
-void tcTimingCompiler::buildLabelIndex()
-{
-    mLabelSlots.fill(0);
-    // Entries in order, and a label already present keeps its slot: the first entry with a label wins.
-    for (int i = 0; i < kProgramCapacity; ++i)
-    {
-        const char* label = mModel->program[i].label;
-        if (label[0] == '\0')
-            continue;
-        std::size_t slot = labelHash(label) % kLabelSlots;
-        while (mLabelSlots[slot] != 0 && std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, label) != 0)
-            slot = (slot + 1) % kLabelSlots;
-        if (mLabelSlots[slot] == 0)
-            mLabelSlots[slot] = static_cast<int16_t>(i + 1);
-    }
-    mLabelIndexCurrent = true;
-}
-
-int tcTimingCompiler::FindLabel(const char* name)
-{
-    if (!mLabelIndexCurrent)
-        buildLabelIndex();
-    // An empty label is never indexed; the table is never full, so every search ends at a free slot.
-    if (name[0] != '\0')
-        for (std::size_t slot = labelHash(name) % kLabelSlots; mLabelSlots[slot] != 0; slot = (slot + 1) % kLabelSlots)
-            if (std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, name) == 0)
-                return mLabelSlots[slot] - 1;
-    error("\n***************** Label %s not found ***\n\n", name);
-    return 0;
 }

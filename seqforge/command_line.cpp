@@ -3,12 +3,14 @@
 
 #include <getopt.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -132,6 +134,39 @@ std::string OutputFileName(const char* inputPath, const char* extension)
     return name.replace(name.size() - kReplacedCharacters, kReplacedCharacters, extension);
 }
 
+// Whether two paths name one file: the same text, or the same file reached through links.
+bool SameFile(const std::string& aFirst, const char* apSecond)
+{
+    if (aFirst == apSecond)
+    {
+        return true;
+    }
+    struct stat first = {};
+    struct stat second = {};
+    return stat(aFirst.c_str(), &first) == 0 && stat(apSecond, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// False, with the message, when an output would overwrite the source or the description: nothing is written then.
+bool OutputsSpareTheInputs(const tsInvocation& run, const std::string& aCompiledName, const std::string& aListingName)
+{
+    const char* inputs[] = {run.options.inputPath, run.options.descriptionPath};
+    const char* roles[] = {"input", "output description"};
+    for (const std::string& output : {aCompiledName, aListingName})
+    {
+        for (std::size_t i = 0; i < std::size(inputs); ++i)
+        {
+            if (inputs[i] != nullptr && SameFile(output, inputs[i]))
+            {
+                std::fprintf(stderr, "Refusing to compile: output file %s is the %s %s\n", output.c_str(), roles[i],
+                             inputs[i]);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 int RunCompile(const tsInvocation& run)
 {
     const char* inputPath = run.options.inputPath;
@@ -140,12 +175,17 @@ int RunCompile(const tsInvocation& run)
         ReportError("infile not specified");
         return -1;
     }
+    const std::string compiledName = OutputFileName(inputPath, "ctf");
+    const std::string listingName = OutputFileName(inputPath, "lst");
+    if (!OutputsSpareTheInputs(run, compiledName, listingName))
+    {
+        return -1;
+    }
     int result = run.compiler.CompileTimingFile(inputPath, run.dataFields);
-    // Both files are written whatever the result, so that a faulty source can still be studied.
-    const int compiledFile = run.compiler.GenerateOutputFile(OutputFileName(inputPath, "ctf").c_str(), run.dataFields);
-    // Without a description no compiled file is due (the source's exports went unchecked as well).
-    const bool compiledFileFailed = compiledFile != 0 && run.dataFields != nullptr;
-    const bool listingFailed = run.compiler.WriteListingFile(OutputFileName(inputPath, "lst").c_str()) != 0;
+    // Both files are written whatever the result, so that a faulty source can still be studied. Without a
+    // description no compiled file is written: that too is an output missing, and the previous file stays.
+    const bool compiledFileFailed = run.compiler.GenerateOutputFile(compiledName.c_str(), run.dataFields) != 0;
+    const bool listingFailed = run.compiler.WriteListingFile(listingName.c_str()) != 0;
     // An output that was not written is an error of its own; an input that was not read stays -1.
     if (result >= 0)
     {
@@ -294,8 +334,19 @@ int ToExitStatus(int result)
 
 uint32_t ParseCoreAddress(const char* aText)
 {
+    // Hex digits only, after an optional "0x": trailing text, a sign or blanks make the address unparsable, as a
+    // partly read address would map another core through /dev/mem.
+    const char* digits = aText;
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    {
+        digits += 2;
+    }
+    if (*digits == '\0' || std::strspn(digits, "0123456789abcdefABCDEF") != std::strlen(digits))
+    {
+        return 0;
+    }
     errno = 0;
-    const unsigned long address = std::strtoul(aText, nullptr, 16);
+    const unsigned long long address = std::strtoull(digits, nullptr, 16);
     // An address beyond 32 bits names no core of this board; treat it like an unparsable one.
     if (errno == ERANGE || address > std::numeric_limits<uint32_t>::max())
     {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "seqforge/input_file.h"
 #include "seqforge/little_endian.h"
 #include "seqforge/output_file.h"
 #include "seqforge/timing_compiler.h"
@@ -240,24 +241,6 @@ int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcR
     }
 }
 
-// Reads at most aSize bytes; the buffer grows with what the file holds, not with what the description claims.
-std::vector<uint8_t> ReadUpTo(FILE* file, uint64_t aSize)
-{
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[4096];
-    while (bytes.size() < aSize)
-    {
-        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, aSize - bytes.size()));
-        const size_t got = std::fread(chunk, 1, wanted, file);
-        if (got == 0)
-        {
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    return bytes;
-}
-
 // Copies text of at most aLength bytes, up to its first zero byte and cut to what a model text holds. A field of
 // no bytes may sit at the end of an empty image, whose buffer is then no address at all: it is not touched.
 void CopyText(char* destination, const char* source, size_t aLength)
@@ -300,6 +283,11 @@ int FirstUnnamedSlot(const char (*names)[timing::kTextSize])
 
 bool tcTimingCompiler::openedOutput(const tcOutputFile& file, const std::string& fileName)
 {
+    if (file.stream() == nullptr && !file.refusal().empty())
+    {
+        error("Unable to open file <%s>: %s\n", fileName.c_str(), file.refusal().c_str());
+        return false;
+    }
     if (file.stream() == nullptr)
     {
         error("Unable to open file <%s>\n", fileName.c_str());
@@ -365,22 +353,41 @@ int tcTimingCompiler::ReadCompiledFile(const char* path, const tsDataField* apDa
         std::fputs("ReadCompiledFile apDataFields was null\n", stderr);
         return -1;
     }
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    tsInputRecord record;
+    if (!ReadCompiledRecord(path, apDataFields, record))
     {
-        error("Unable to open file <%s>\n", path);
         return -1;
     }
+    return DecodeOutputData(record.bytes.data(), apDataFields);
+}
+
+bool tcTimingCompiler::ReadCompiledRecord(const char* path, const tsDataField* apDataFields, tsInputRecord& arRecord)
+{
     const uint64_t recordSize = RecordSize(apDataFields);
-    const std::vector<uint8_t> image = ReadUpTo(file, recordSize);
-    std::fclose(file);
+    tsInputProblem problem;
+    if (!ReadInputRecord(path, recordSize, arRecord, problem))
+    {
+        switch (problem.status)
+        {
+        case teInputStatus::eeRefused:
+            error("Unable to open file <%s>: %s\n", path, problem.reason.c_str());
+            break;
+        case teInputStatus::eeReadFailed:
+            error("Unable to read file <%s>: %s\n", path, problem.reason.c_str());
+            break;
+        default:
+            error("Unable to open file <%s>\n", path);
+            break;
+        }
+        return false;
+    }
     // A file shorter than its description is refused whole rather than decoded from beyond its end.
-    if (image.size() < recordSize)
+    if (arRecord.bytes.size() < recordSize)
     {
         error("Unable to read file <%s>\n", path);
-        return -1;
+        return false;
     }
-    return DecodeOutputData(image.data(), apDataFields);
+    return true;
 }
 
 int tcTimingCompiler::DecodeOutputData(const uint8_t* image, const tsDataField* apDataFields)

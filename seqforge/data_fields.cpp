@@ -1,8 +1,6 @@
 // Output descriptions: description files, the built-in default, field sizes and the walk over a compiled image.
 #include "seqforge/data_fields.h"
 
-#include <sys/types.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <string_view>
 
 #include "seqforge/little_endian.h"
+#include "sys/board_file.h"
 #include "seqforge/timing_compiler.h"
 
 namespace
@@ -231,27 +230,26 @@ void tcDataFieldList::terminate()
 
 std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path)
 {
-    std::FILE* file = std::fopen(path, "r");
-    if (file == nullptr)
+    // A directory, FIFO or device, a file larger than any description and a failed read leave no description in
+    // force, as a file that does not open: read as empty, they would silently lay out an empty record.
+    const platform::tsBoardFile file = platform::readBoardFile(path, kMaxDescriptionBytes);
+    if (file.status != platform::tsBoardFile::eeRead)
     {
         std::fprintf(stderr, "BuildDataFieldsFromDescFile unable to open file %s\n", path);
+        if (file.status == platform::tsBoardFile::eeRefused)
+        {
+            std::fprintf(stderr, "BuildDataFieldsFromDescFile: %s is %s\n", path, file.error.c_str());
+        }
         return nullptr;
     }
     auto list = std::make_unique<tcDataFieldList>();
-    // Lines of any length are read whole.
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    for (ssize_t length; (length = getline(&line, &capacity, file)) >= 0;)
+    std::string_view rest(file.text);
+    while (!rest.empty())
     {
-        std::string_view text(line, static_cast<std::size_t>(length));
-        if (!text.empty() && text.back() == '\n')
-        {
-            text.remove_suffix(1);
-        }
-        ParseDescriptionLine(text, *list);
+        const std::size_t end = rest.find('\n');
+        ParseDescriptionLine(rest.substr(0, end), *list);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     }
-    std::free(line);
-    std::fclose(file);
     // Every walker stops at the end marker, so a file that lacks it ends where the file does.
     list->terminate();
     const uint64_t recordSize = RecordSize(list->fields());

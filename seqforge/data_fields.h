@@ -1,6 +1,7 @@
 // Output descriptions: the field list that lays out a compiled timing file, read from a file or built in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,12 +44,16 @@ private:
     std::vector<std::unique_ptr<char[]>> mNames;
 };
 
-// The most bytes a description may lay out. A compiled file of the largest source, with every symbol of every
-// table exported, stays far below it; a length beyond it is a typing error, not a layout.
-constexpr uint32_t kMaxRecordBytes = 1024 * 1024;
+// The most bytes a description may lay out: far above any layout a timing core could use (see the timing
+// language's reference), yet it keeps a typing error from making the tool allocate gigabytes or wrap offsets.
+constexpr uint32_t kMaxRecordBytes = 64 * 1024 * 1024;
 
-// Reads a description file; nullptr (with a message on standard error) when it cannot be opened or lays out
-// more than kMaxRecordBytes.
+// The most bytes a description file may hold. Every symbol of every table with a name of 255 characters, one
+// field a line, takes about 1.1 MB.
+constexpr std::size_t kMaxDescriptionBytes = 4 * 1024 * 1024;
+
+// Reads a description file; nullptr (with a message on standard error) when it cannot be opened or read, is not a
+// regular file, holds more than kMaxDescriptionBytes or lays out more than kMaxRecordBytes.
 std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path);
 
 // The built-in description in force without -d.

@@ -146,10 +146,10 @@ int tcTimingCompiler::ParseDirective(const char* line)
         return 0;
     }
     case teDirective::Opcodes:
-        mModel->sectionMode = 2;
+        mModel->sectionMode = eeOpcodeSection;
         return 0;
     case teDirective::Address:
-        mModel->sectionMode = 3;
+        mModel->sectionMode = eeAddressSection;
         return 0;
     case teDirective::Define:
     case teDirective::Repeat:

@@ -1,4 +1,6 @@
 // Program listing and test-vector files, written from the model of a compilation.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -25,21 +27,90 @@ int CountOf(const tsProgramEntry& entry)
     return loopCounter && entry.argument == 0 ? microcode::kMaxLoopCount : entry.argument;
 }
 
-// The vector column: eight lower-case hex digits, or x's for a step that keeps its outputs' state.
-struct tsVectorColumn
+// One program line of the listing, "%03x : %08x %s : %16s : %-16s %-16s %1d\n", built by hand: formatting it
+// through printf was half of what compiling a large source cost.
+class tcProgramLine
 {
-    char text[9];
+public:
+    void hex(uint32_t aValue, int aDigits)
+    {
+        static const char kDigits[] = "0123456789abcdef";
+        int digits = aDigits;
+        while (digits < 8 && (aValue >> (4 * digits)) != 0)
+        {
+            ++digits;
+        }
+        for (int digit = digits - 1; digit >= 0; --digit)
+        {
+            put(kDigits[(aValue >> (4 * digit)) & 0xFu]);
+        }
+    }
+    void text(const char* apText) { text(apText, std::strlen(apText)); }
+    void text(const char* apText, std::size_t aLength)
+    {
+        std::memcpy(mText + mLength, apText, aLength);
+        mLength += aLength;
+    }
+    // The text padded with blanks to aWidth columns, before it (right-aligned) or after it; a longer one is kept.
+    void padded(const char* apText, std::size_t aWidth, bool aRightAligned)
+    {
+        const std::size_t length = std::strlen(apText);
+        const std::size_t blanks = length < aWidth ? aWidth - length : 0;
+        if (aRightAligned)
+        {
+            fill(blanks);
+        }
+        text(apText, length);
+        if (!aRightAligned)
+        {
+            fill(blanks);
+        }
+    }
+    void decimal(int32_t aValue)
+    {
+        char digits[12];
+        uint32_t magnitude = aValue < 0 ? 0u - static_cast<uint32_t>(aValue) : static_cast<uint32_t>(aValue);
+        std::size_t count = 0;
+        do
+        {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (aValue < 0)
+        {
+            put('-');
+        }
+        while (count > 0)
+        {
+            put(digits[--count]);
+        }
+    }
+    void write(FILE* apFile) const { std::fwrite(mText, 1, mLength, apFile); }
+
+private:
+    void put(char c) { mText[mLength++] = c; }
+    void fill(std::size_t aCount)
+    {
+        std::memset(mText + mLength, ' ', aCount);
+        mLength += aCount;
+    }
+
+    // Index and word, vector, the three texts of up to 255 characters each, the count and the separators.
+    char mText[3 + 3 + 8 + 1 + 8 + 3 + 3 * (timing::kTextSize - 1) + 3 + 2 + 11 + 1 + 16];
+    std::size_t mLength = 0;
 };
 
-tsVectorColumn VectorColumn(const tsProgramEntry& entry)
+// The vector column: eight lower-case hex digits, or x's for a step that keeps its outputs' state.
+void AppendVectorColumn(tcProgramLine& arLine, const tsProgramEntry& entry)
 {
-    static const char kDigits[] = "0123456789abcdef";
-    tsVectorColumn column{};
-    for (int digit = 0; digit < 8; ++digit)
+    if (entry.keep != 0)
     {
-        column.text[digit] = entry.keep != 0 ? 'x' : kDigits[(entry.vector >> (28 - 4 * digit)) & 0xFu];
+        arLine.text("xxxxxxxx", 8);
     }
-    return column;
+    else
+    {
+        arLine.hex(entry.vector, 8);
+    }
 }
 
 void WriteHeader(FILE* file, const tcTimingCompiler& compiler)
@@ -63,10 +134,22 @@ void WriteProgram(FILE* file, const tcTimingCompiler& compiler)
     for (int index = 0; index < compiler.programLength(); ++index)
     {
         const tsProgramEntry& entry = compiler.entry(index);
-        // One formatted write per line: the listing of a large program is mostly these lines.
-        std::fprintf(file, "%03x : %08x %s : %16s : %-16s %-16s %1d\n", static_cast<unsigned>(index),
-                     static_cast<unsigned>(entry.word), VectorColumn(entry).text, entry.label, MnemonicOf(entry.opcode),
-                     entry.target, CountOf(entry));
+        tcProgramLine line;
+        line.hex(static_cast<uint32_t>(index), 3);
+        line.text(" : ", 3);
+        line.hex(entry.word, 8);
+        line.text(" ", 1);
+        AppendVectorColumn(line, entry);
+        line.text(" : ", 3);
+        line.padded(entry.label, 16, true);
+        line.text(" : ", 3);
+        line.padded(MnemonicOf(entry.opcode), 16, false);
+        line.text(" ", 1);
+        line.padded(entry.target, 16, false);
+        line.text(" ", 1);
+        line.decimal(CountOf(entry));
+        line.text("\n", 1);
+        line.write(file);
     }
 }
 

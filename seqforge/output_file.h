@@ -1,15 +1,22 @@
 // tcOutputFile: an output of compile written beside the file it replaces, and put in its place at the end.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 // A new output goes to a temporary file in the same directory and replaces the old one by a rename only when it
-// was written, flushed and closed without error, so a failed write leaves the previous file as it was. A path
-// that names no regular file (a device, a pipe) is written in place; a symbolic link is followed, and the file
-// it leads to is replaced. The stream's buffer is large, so an output goes out in a few large writes.
+// was written, flushed and closed without error, so a failed write leaves the previous file as it was. The
+// replacement keeps the old file's permissions, owner and group. Where a rename would change what users rely on,
+// the file is written in place instead, every write checked: a file with other hard links (the rename would split
+// it from them), one whose owner or group this process cannot give a new file, and one in a directory this
+// process may not create files in. A device is written in place too; a FIFO or socket is refused, since writing
+// one could block the tool. A symbolic link is followed, and the file it leads to is replaced. Temporary files
+// that a killed compile left beside the output are removed. The stream's buffer is large, so an output goes out in
+// a few large writes.
 class tcOutputFile
 {
 public:
@@ -18,17 +25,21 @@ public:
     tcOutputFile(const tcOutputFile&) = delete;
     tcOutputFile& operator=(const tcOutputFile&) = delete;
 
-    // nullptr when the file to write could not be created.
+    // nullptr when the file to write could not be created or was refused.
     std::FILE* stream() const { return mStream; }
+    // Why the path was refused (a FIFO or socket), or empty.
+    const std::string& refusal() const { return mRefusal; }
 
     // Flushes and closes what was written and moves it into place: 0, or the errno of the step that failed.
     int commit();
 
 private:
+    int openTemporary(const struct stat& aOld, bool aExists);
     void discard();
 
     std::string mTarget;     // the file replaced, after following a symbolic link
     std::string mTemporary;  // empty when writing in place
+    std::string mRefusal;
     std::FILE* mStream = nullptr;
     std::unique_ptr<char[]> mBuffer;
 };

@@ -1,6 +1,9 @@
-// Lookups by name in the opcode, address, variable and string-variable tables of the assembler model.
+// Lookups by name in the assembler model: program labels (through a hash index), and the opcode, address,
+// variable and string-variable tables.
 #include "seqforge/timing_compiler.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 using timing::kTableSlots;
@@ -65,4 +68,49 @@ const char* tcTimingCompiler::GetStringVariable(const char* name) const
 {
     const int slot = FindStringVariable(name);
     return slot < 0 ? timing::kUndefinedString : mModel->stringVariableValues[slot];
+}
+
+namespace
+{
+
+// FNV-1a over the label's bytes.
+std::size_t labelHash(const char* label)
+{
+    uint32_t hash = 2166136261u;
+    for (; *label != '\0'; ++label)
+        hash = (hash ^ static_cast<unsigned char>(*label)) * 16777619u;
+    return hash;
+}
+
+}  // namespace
+
+void tcTimingCompiler::buildLabelIndex()
+{
+    mLabelSlots.fill(0);
+    // Entries in order, and a label already present keeps its slot: the first entry with a label wins.
+    for (int i = 0; i < timing::kProgramCapacity; ++i)
+    {
+        const char* label = mModel->program[i].label;
+        if (label[0] == '\0')
+            continue;
+        std::size_t slot = labelHash(label) % kLabelSlots;
+        while (mLabelSlots[slot] != 0 && std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, label) != 0)
+            slot = (slot + 1) % kLabelSlots;
+        if (mLabelSlots[slot] == 0)
+            mLabelSlots[slot] = static_cast<int16_t>(i + 1);
+    }
+    mLabelIndexCurrent = true;
+}
+
+int tcTimingCompiler::FindLabel(const char* name)
+{
+    if (!mLabelIndexCurrent)
+        buildLabelIndex();
+    // An empty label is never indexed; the table is never full, so every search ends at a free slot.
+    if (name[0] != '\0')
+        for (std::size_t slot = labelHash(name) % kLabelSlots; mLabelSlots[slot] != 0; slot = (slot + 1) % kLabelSlots)
+            if (std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, name) == 0)
+                return mLabelSlots[slot] - 1;
+    error("\n***************** Label %s not found ***\n\n", name);
+    return 0;
 }

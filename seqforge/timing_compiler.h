@@ -15,6 +15,7 @@
 #include "seqforge/text_utils.h"
 
 class tcOutputFile;
+struct tsInputRecord;
 
 // printf-style sink for every message of the assembler; the command line passes printf itself.
 using tfMessageFunction = int (*)(const char* format, ...);
@@ -28,6 +29,15 @@ constexpr int kLineSlots = 1000;        // stored source lines; the last must st
 constexpr int kReadBufferSize = 254;    // one read takes at most 253 characters
 constexpr const char* kUndefinedString = "NOT DEFINED";
 }  // namespace timing
+
+// What the lines that are neither directives nor comments are: "#opcodes" and "#address" switch to their
+// section, and nothing switches back.
+enum teSectionMode : int32_t
+{
+    eeProgramLines = 1,
+    eeOpcodeSection = 2,
+    eeAddressSection = 3,
+};
 
 struct tsProgramEntry
 {
@@ -85,6 +95,9 @@ public:
     int GenerateOutputFile(const char* path, const tsDataField* apDataFields);
     int EncodeOutputData(uint8_t* buffer, uint32_t capacity, const tsDataField* apDataFields);
     int ReadCompiledFile(const char* path, const tsDataField* apDataFields);
+    // The record of a compiled file as its description lays it out; false (reported and counted) when the file
+    // could not be opened or read, or is shorter than the record.
+    bool ReadCompiledRecord(const char* path, const tsDataField* apDataFields, tsInputRecord& arRecord);
     int DecodeOutputData(const uint8_t* image, const tsDataField* apDataFields);
 
     // Read access to the model, for the writers and for callers that inspect a compilation.
@@ -100,7 +113,7 @@ public:
     const tsProgramEntry& entry(int index) const { return mModel->program[index]; }
     int32_t defineCount() const { return mModel->defineCount; }
     const tsDefine& define(int index) const { return mModel->defines[index]; }
-    int32_t sectionMode() const { return mModel->sectionMode; }
+    teSectionMode sectionMode() const { return mModel->sectionMode; }
     int32_t addressValue(int slot) const { return mModel->addressValues[slot]; }
     const char* addressName(int slot) const { return mModel->addressNames[slot]; }
     int32_t opcodeValue(int slot) const { return mModel->opcodeValues[slot]; }
@@ -121,7 +134,7 @@ private:
         char base[timing::kTextSize];
         char baseDirectory[timing::kTextSize];
         char nameSpace[timing::kTextSize];
-        int32_t sectionMode;
+        teSectionMode sectionMode;
         int32_t programLength;
         tsProgramEntry program[timing::kProgramCapacity];
         int32_t defineCount;
@@ -137,7 +150,6 @@ private:
         tfMessageFunction message;
         int32_t lineNumber;
     };
-    using tsLine = char[timing::kTextSize];
     // The model and the line table come from calloc: zero pages that the kernel hands out as they are first
     // touched, so a short run of the tool never pays for clearing megabytes it does not use.
     struct tsFreeDeleter
@@ -158,6 +170,7 @@ private:
     void addStringVariable(const char* name, const char* value);
     void handleSectionLine(const char* line, int32_t* values, char (*names)[timing::kTextSize]);
     int readFirstPass(FILE* file, int& reportedErrors);
+    void storeLine(int index, std::size_t& arUsed, const char* aText);
     void assembleSecondPass(int storedLines, int& reportedErrors);
     void reportLineContext(int& reportedErrors, int lineNumber, const char* text);
     const char* takeLabel(tsProgramEntry& entry, const char* labelStart, char* colon);
@@ -171,7 +184,11 @@ private:
     void buildLabelIndex();
 
     std::unique_ptr<tsModel, tsFreeDeleter> mModel;
-    std::unique_ptr<tsLine[], tsFreeDeleter> mLines;  // the stored source lines, reused by every compilation
+    // The stored source lines, reused by every compilation: packed one after another with their terminators in a
+    // block that holds the most any source can store, so that only the pages the lines fill are ever touched.
+    static constexpr std::size_t kLineBytes = std::size_t{timing::kLineSlots} * timing::kTextSize;
+    std::unique_ptr<char[], tsFreeDeleter> mLineText;
+    std::array<uint32_t, timing::kLineSlots> mLineStarts{};  // each stored line's offset in mLineText
 
     // The first entry that carries each label, in an open-addressing table of twice as many slots as entries
     // (each slot: entry index + 1, or 0 when free); rebuilt on the first lookup after a label changed.

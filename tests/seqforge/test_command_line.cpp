@@ -1,31 +1,21 @@
 // Tests of the seqforge command line, run in-process through RunSeqforge inside a scratch directory.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <algorithm>
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "tests/support/captured_streams.h"
 #include "seqforge/command_line.h"
+#include "tests/seqforge/command_line_fixture.h"
 #include "tests/seqforge/default_record.h"
 #include "tests/seqforge/output_test_support.h"
-
-namespace fs = std::filesystem;
 
 namespace
 {
 
-const std::string kFixtures = SEQFORGE_FIXTURES;
-const std::string kExamples = SEQFORGE_EXAMPLES;
+using namespace cli_test;
 
 const std::string kUsage = "Usage: seqforge [-d timing_def] [-a FPGAAddr] [-i infile] <command>\n"
                            "Supported Commands\n"
@@ -36,67 +26,14 @@ const std::string kUsage = "Usage: seqforge [-d timing_def] [-a FPGAAddr] [-i in
                            "    setjump        : set jump address\n"
                            "\n";
 
-struct tsRunOutput
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// Runs seqforge's command line with "seqforge" and args as its arguments, in this process.
-int RunSeqforgeWith(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "seqforge");
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& arg : args)
-    {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    return RunSeqforge(static_cast<int>(args.size()), argv.data());
-}
-
-tsRunOutput RunCli(std::vector<std::string> args)
-{
-    tcCapturedStreams streams;
-    const int status = RunSeqforgeWith(std::move(args));
-    streams.finish();
-    return {status, streams.out(), streams.err()};
-}
-
 using output_test::LittleEndianAt;
 using output_test::ReadBytes;
+using output_test::ReadFile;
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
-
-// Every test runs in a directory of its own, so the files that compile writes can be checked and vanish.
-class CommandLineTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        mPreviousDirectory = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "seqforge_cli_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mScratch = pattern;
-        fs::current_path(mScratch);
-    }
-
-    void TearDown() override
-    {
-        fs::current_path(mPreviousDirectory);
-        fs::remove_all(mScratch);
-    }
-
-    static void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-    fs::path mPreviousDirectory;
-    fs::path mScratch;
-};
 
 struct tsArgumentCase
 {
@@ -242,12 +179,14 @@ TEST(CoreAddressTest, HexWithOrWithoutPrefixAndNoAddress)
     EXPECT_EQ(ParseCoreAddress("43c00000"), 0x43C00000u);
     EXPECT_EQ(ParseCoreAddress("0XFFFFFFFF"), 0xFFFFFFFFu);
     EXPECT_EQ(ParseCoreAddress("10"), 0x10u);
-    // All of these count as no address.
-    EXPECT_EQ(ParseCoreAddress("0"), 0u);
-    EXPECT_EQ(ParseCoreAddress("0x0"), 0u);
-    EXPECT_EQ(ParseCoreAddress("zz"), 0u);
-    EXPECT_EQ(ParseCoreAddress(""), 0u);
-    EXPECT_EQ(ParseCoreAddress("100000000"), 0u);
+    EXPECT_EQ(ParseCoreAddress("0010"), 0x10u);
+    // All of these count as no address: a partly read one would map another core.
+    for (const char* none : {"0", "0x0", "zz", "", "0x", "100000000", "43C1000G", "0x43C1000G", "43c00000 ", " 10",
+                             "-1", "+10", "0x-1", "10\n"})
+    {
+        SCOPED_TRACE(std::string("'") + none + "'");
+        EXPECT_EQ(ParseCoreAddress(none), 0u);
+    }
 }
 
 TEST_F(CommandLineTest, CompileMatchesCaseInsensitivelyAndWritesBesideTheInput)
@@ -284,13 +223,47 @@ TEST_F(CommandLineTest, CompileOfAMissingInputStillWritesBothFiles)
     EXPECT_TRUE(fs::exists("nothere.lst"));
 }
 
-TEST_F(CommandLineTest, CompileOfADirectoryIsRefusedLikeAnInputThatDoesNotOpen)
+TEST_F(CommandLineTest, CompileOfWhatIsNoRegularFileIsRefusedLikeAnInputThatDoesNotOpen)
 {
     fs::create_directory("dir.tim");
-    const tsRunOutput run = RunCli({"compile", "-i", "dir.tim"});
-    EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.out.rfind("Unable to open file <dir.tim>\n", 0), 0u) << run.out;
-    EXPECT_EQ(run.out.find("Reading input file"), std::string::npos) << run.out;
+    ASSERT_EQ(mkfifo("fifo.tim", 0600), 0);  // opened without a writer, it would block for ever
+    for (const char* input : {"dir.tim", "fifo.tim"})
+    {
+        SCOPED_TRACE(input);
+        const tsRunOutput run = RunCli({"compile", "-i", input});
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out.rfind(std::string("Unable to open file <") + input + ">: not a regular file\n", 0), 0u)
+            << run.out;
+        EXPECT_EQ(run.out.find("Reading input file"), std::string::npos) << run.out;
+    }
+}
+
+TEST_F(CommandLineTest, ADescriptionNotInForceCountsItsMissingCompiledFileAndKeepsTheOldOne)
+{
+    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
+    ASSERT_EQ(RunCli({"compile", "-i", "a.tim"}).status, 0);
+    const std::vector<uint8_t> good = ReadBytes("a.ctf");
+    fs::create_directory("dir.desc");
+    WriteText("huge.desc", "program\npad 99999999999999999999\nchecksum\nterminate\n");
+    const struct
+    {
+        const char* description;
+        const char* why;
+    } cases[] = {
+        {"missing.desc", ""},
+        {"dir.desc", "BuildDataFieldsFromDescFile: dir.desc is not a regular file\n"},
+        {"huge.desc", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.description);
+        const tsRunOutput run = RunCli({"-d", c.description, "compile", "-i", "a.tim"});
+        EXPECT_EQ(run.status, 1) << "without a description the compiled file is an output not written";
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("GenerateOutputFile apDataFields was null\n"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadBytes("a.ctf"), good) << "the previous compiled file stays";
+        EXPECT_TRUE(fs::exists("a.lst"));
+    }
 }
 
 TEST_F(CommandLineTest, CompileWithADescriptionOfAnAbsurdRecordWritesNoCompiledFile)
@@ -298,181 +271,53 @@ TEST_F(CommandLineTest, CompileWithADescriptionOfAnAbsurdRecordWritesNoCompiledF
     fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
     WriteText("huge.desc", "program\npad 99999999999999999999\nchecksum\nterminate\n");
     const tsRunOutput run = RunCli({"-d", "huge.desc", "compile", "-i", "a.tim"});
-    EXPECT_EQ(run.err, "BuildDataFieldsFromDescFile: record of 4294971395 bytes exceeds the 1048576 bytes a compiled "
-                       "timing file may hold\nGenerateOutputFile apDataFields was null\n");
+    EXPECT_EQ(run.err, "BuildDataFieldsFromDescFile: record of 4294971395 bytes exceeds the 67108864 bytes a "
+                       "compiled timing file may hold\nGenerateOutputFile apDataFields was null\n");
     EXPECT_FALSE(fs::exists("a.ctf"));
     EXPECT_TRUE(fs::exists("a.lst"));
 }
 
-// Runs seqforge in a child process whose files may grow to aFileLimit bytes at most, as on a full file system:
-// a write beyond the limit fails with EFBIG. The child's standard output and error come back in out.
-tsRunOutput RunCliWithFileLimit(std::vector<std::string> args, rlim_t aFileLimit)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-    {
-        return {-1, "", "pipe failed"};
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(pipeEnds[1], STDERR_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit = {aFileLimit, aFileLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const int status = RunSeqforgeWith(std::move(args));
-        std::fflush(nullptr);
-        _exit(status);
-    }
-    close(pipeEnds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-    {
-        out.append(buffer, static_cast<size_t>(got));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ""};
-}
-
-TEST_F(CommandLineTest, FailedWritesAreErrorsAndLeaveThePreviousFilesAsTheyWere)
+TEST_F(CommandLineTest, ALargeRealLayoutIsCompiled)
 {
     fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
-    ASSERT_EQ(RunCli({"compile", "-i", "a.tim"}).status, 0);
-    const std::vector<uint8_t> goodCompiled = ReadBytes("a.ctf");
-    const std::vector<uint8_t> goodListing = ReadBytes("a.lst");
-    const std::vector<uint8_t> source = ReadBytes("a.tim");
-    WriteText("a.tim", "#name changed\n" + std::string(source.begin(), source.end()));
-
-    const tsRunOutput run = RunCliWithFileLimit({"compile", "-i", "a.tim"}, 100);
-    EXPECT_EQ(run.status, 2) << run.out;
-    EXPECT_NE(run.out.find("Unable to write file <a.ctf>: File too large\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Unable to write file <a.lst>: File too large\n"), std::string::npos) << run.out;
-    EXPECT_EQ(ReadBytes("a.ctf"), goodCompiled);
-    EXPECT_EQ(ReadBytes("a.lst"), goodListing);
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator("."))
-    {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.ctf", "a.lst", "a.tim"})) << "no temporary file stays behind";
-
-    // A source that could not be read stays -1 whatever the outputs did.
-    EXPECT_EQ(RunCliWithFileLimit({"compile", "-i", "missing.tim"}, 100).status, 255);
+    WriteText("padded.desc", "program\npad 2000000\nchecksum\nterminate\n");
+    const tsRunOutput run = RunCli({"-d", "padded.desc", "compile", "-i", "a.tim"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(fs::file_size("a.ctf"), 4096u + 2000000u + 4u);
 }
 
-TEST_F(CommandLineTest, ADeviceIsWrittenInPlaceAndAFullOneIsAnError)
+TEST_F(CommandLineTest, AnOutputThatWouldOverwriteAnInputIsRefusedBeforeAnythingIsWritten)
 {
-    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
-    fs::create_symlink("/dev/full", "a.ctf");
-    fs::create_symlink("/dev/null", "a.lst");
-    const tsRunOutput run = RunCli({"compile", "-i", "a.tim"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("Unable to write file <a.ctf>: No space left on device\n"), std::string::npos) << run.out;
-    EXPECT_TRUE(fs::is_symlink("a.ctf"));
-    EXPECT_TRUE(fs::is_symlink("a.lst"));
-}
-
-TEST_F(CommandLineTest, ReplacingFollowsALinkAndKeepsThePermissions)
-{
-    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
-    fs::create_directory("kept");
-    WriteText("kept/a.ctf", "old");
-    fs::permissions("kept/a.ctf", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    fs::create_symlink("kept/a.ctf", "a.ctf");
-    const tsRunOutput run = RunCli({"compile", "-i", "a.tim"});
-    EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_TRUE(fs::is_symlink("a.ctf"));
-    EXPECT_EQ(fs::file_size("kept/a.ctf"), kDefaultRecordSize);
-    EXPECT_EQ(fs::status("kept/a.ctf").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-}
-
-TEST_F(CommandLineTest, DumpPrintsHeaderSymbolsAndMicrocodeOfACompiledFile)
-{
-    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
-    ASSERT_EQ(RunCli({"compile", "-i", "a.tim"}).status, 0);
-    const tsRunOutput run = RunCli({"-i", "a.ctf", "dump"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    // The file holds no base and no clock period: those show what the reader starts from.
-    EXPECT_EQ(run.out, "Compiled Timing File: <a.ctf>\n"
-                       "   Message Version = 0\n"
-                       "   Timing Version = 0x0000\n"
-                       "   Name = noname\n"
-                       "   Base = nobase\n"
-                       "   Clock Period = 1.000 nsec\n"
-                       "   Program Length = 5\n"
-                       "\n\n======= Opcodes ======\n"
-                       "\n\n======= Addresses ======\n"
-                       "Addr1 = 1\nAddr2 = 2\nAddr3 = 3\nAddr4 = 4\n"
-                       "\n\n======= MicroCode ======\n"
-                       "MicroCode : Addr 0x0000 : Pyld 0x0001 : REPEAT 9\n"
-                       "MicroCode : Addr 0x0001 : Pyld 0x0000 : SETA 0x0004\n"
-                       "MicroCode : Addr 0x0002 : Pyld 0x0002 : LOOPA 0x0002\n"
-                       "MicroCode : Addr 0x0003 : Pyld 0x0000 : WAITT : RISING_EDGE 1 : INPUT_SEL 0x0002, "
-                       "KEEP_STATE 0x0001\n"
-                       "MicroCode : Addr 0x0004 : Pyld 0x0000 : JUMP 0x0000, ALT ADDR 1\n");
-    EXPECT_EQ(ReadBytes("a.ctf").size(), kDefaultRecordSize) << "dump only reads";
-}
-
-TEST_F(CommandLineTest, DumpShowsEveryTableOfADescribedFileAndVariablesAsFloats)
-{
-    const std::string description = kExamples + "/sequencer.desc";
-    fs::copy_file(kExamples + "/sequencer.tim", "sequencer.tim");
-    ASSERT_EQ(RunCli({"-d", description, "compile", "-i", "sequencer.tim"}).status, 0);
-    const tsRunOutput run = RunCli({"dump", "-d", description, "-i", "sequencer.ctf"});
-    EXPECT_EQ(run.status, 0);
-    for (const char* expected :
-         {"   Timing Version = 0x0102\n", "   Name = Seq120MXS\n", "   Program Length = 19\n",
-          "\n======= Opcodes ======\nreadrow = 1027c400\nAddr2 = 600d8400\n",
-          "\n======= Addresses ======\nAddr1 = 1\nAddr3 = 10\n", "PIXEL_MHZ = 1117028352 (float 74.25)\n",
-          "\n======= String Variables ======\nSENSOR = 120MXS\n", "MicroCode : Addr 0x0012 : Pyld"})
-    {
-        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << " in\n" << run.out;
-    }
-    EXPECT_EQ(run.out.find("MicroCode : Addr 0x0013"), std::string::npos) << "only the program length is decoded";
-}
-
-TEST_F(CommandLineTest, DumpEndsWithTheReadersFailure)
-{
-    WriteText("short.ctf", std::string(100, '\0'));
+    const std::string source = ReadFile(kFixtures + "/cli_exports.tim");
+    WriteText("prog.ctf", source);
+    WriteText("prog.lst", source);
+    WriteText("src.tim", source);
+    fs::create_hard_link("src.tim", "src.ctf");  // the same file under the output's name
     const struct
     {
-        const char* path;
-        const char* out;
-    } cases[] = {{"nothere.ctf", "Unable to open file <nothere.ctf>\n"},
-                 {"short.ctf", "Unable to read file <short.ctf>\n"}};
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"compile", "-i", "prog.ctf"}, "Refusing to compile: output file prog.ctf is the input prog.ctf\n"},
+        {{"compile", "-i", "prog.lst"}, "Refusing to compile: output file prog.lst is the input prog.lst\n"},
+        {{"compile", "-i", "src.tim"}, "Refusing to compile: output file src.ctf is the input src.tim\n"},
+        {{"-d", "prog.lst", "compile", "-i", "prog.tim"},
+         "Refusing to compile: output file prog.lst is the output description prog.lst\n"},
+    };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.path);
-        const tsRunOutput run = RunCli({"-i", c.path, "dump"});
+        SCOPED_TRACE(c.message);
+        const auto before = fs::last_write_time("src.tim");
+        const tsRunOutput run = RunCli(c.args);
         EXPECT_EQ(run.status, 255);
-        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile("prog.ctf"), source);
+        EXPECT_EQ(ReadFile("prog.lst"), source);
+        EXPECT_EQ(ReadFile("src.tim"), source);
+        EXPECT_EQ(fs::last_write_time("src.tim"), before);
+        EXPECT_FALSE(fs::exists("src.lst"));
     }
-}
-
-TEST_F(CommandLineTest, AnOutputThisProcessMayNotWriteIsNotReplaced)
-{
-    if (geteuid() == 0)
-    {
-        GTEST_SKIP() << "root may write any file";
-    }
-    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
-    WriteText("a.ctf", "kept");
-    fs::permissions("a.ctf", fs::perms::owner_read);
-    const tsRunOutput run = RunCli({"compile", "-i", "a.tim"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("Unable to open file <a.ctf>\n"), std::string::npos) << run.out;
-    const std::vector<uint8_t> kept = ReadBytes("a.ctf");
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), "kept");
 }
 
 TEST_F(CommandLineTest, OutputNamesReplaceTheLastThreeCharactersOrAppendToShortPaths)
@@ -499,16 +344,6 @@ TEST_F(CommandLineTest, OutputNamesReplaceTheLastThreeCharactersOrAppendToShortP
         EXPECT_TRUE(fs::exists(c.compiled));
         EXPECT_TRUE(fs::exists(c.listing));
     }
-}
-
-TEST_F(CommandLineTest, UnreadableDescriptionWritesTheListingButNoCompiledFile)
-{
-    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
-    const tsRunOutput run = RunCli({"-d", "missing.desc", "compile", "-i", "a.tim"});
-    EXPECT_EQ(run.status, 0) << "without a description there is nothing to check the exports against";
-    EXPECT_NE(run.err.find("GenerateOutputFile apDataFields was null\n"), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists("a.ctf"));
-    EXPECT_TRUE(fs::exists("a.lst"));
 }
 
 TEST_F(CommandLineTest, ErrorCountsAboveTheStatusRangeAreHeldAt255)

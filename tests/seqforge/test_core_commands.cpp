@@ -1,6 +1,7 @@
 // Tests of the load, decode and verify commands, which build their driver on an address: here the address opens
 // the emulated core.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <functional>
@@ -180,20 +181,28 @@ TEST_F(CoreCommandTest, VerifyComparesTheProgramWithTheRamAndReportsEachDifferen
     }
 }
 
-TEST_F(CoreCommandTest, VerifyFailsWhenTheFileOrTheCoreCannotBeRead)
+TEST_F(CoreCommandTest, VerifyFailsWhenTheFileOrTheCoreCannotBeReadOrThereIsNothingToCompare)
 {
     struct tsCase
     {
         const char* what;
         bool usable;
         uint32_t programLength;
+        std::string suffix;  // appended to the record's path: another file than the record
         std::string err;
     };
+    const std::string fifo = recordPath + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const tsCase cases[] = {
-        {"unusable core", false, kRecordWords, tcEmulatedTimingCore::kUnusableMessage},
-        {"missing file", true, kRecordWords, "VerifyCompiledTimingFile not able to open " + recordPath + ".missing\n"},
-        {"longer than the RAM", true, kRamWords + 1,
+        {"unusable core", false, kRecordWords, "", tcEmulatedTimingCore::kUnusableMessage},
+        {"missing file", true, kRecordWords, ".missing",
+         "VerifyCompiledTimingFile not able to open " + recordPath + ".missing\n"},
+        {"a FIFO, refused without waiting for a writer", true, kRecordWords, ".fifo",
+         "VerifyCompiledTimingFile not able to open " + fifo + ": not a regular file\n"},
+        {"longer than the RAM", true, kRamWords + 1, "",
          LongerThanRamMessage("VerifyCompiledTimingFile", kRamWords + 1, kRamWords)},
+        {"no program: a match would prove nothing", true, 0, "",
+         "VerifyCompiledTimingFile nothing to verify: " + recordPath + " holds a program of 0 words\n"},
     };
     for (const tsCase& c : cases)
     {
@@ -202,7 +211,7 @@ TEST_F(CoreCommandTest, VerifyFailsWhenTheFileOrTheCoreCannotBeRead)
         tsDefaultRecord record = twentyWordRecord();
         record.programLength = c.programLength;
         writeRecord(record);
-        const std::string path = c.err.find("missing") != std::string::npos ? recordPath + ".missing" : recordPath;
+        const std::string path = recordPath + c.suffix;
         core.clearAccesses();
         int status = 0;
         const tsOutput output =
@@ -212,6 +221,7 @@ TEST_F(CoreCommandTest, VerifyFailsWhenTheFileOrTheCoreCannotBeRead)
         EXPECT_EQ(output.err, c.err);
         EXPECT_EQ(core.count(R, reg::kRamData), 0u);
     }
+    std::remove(fifo.c_str());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Tests of output descriptions: reading description files and walking a description over a compiled image.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -104,6 +105,47 @@ TEST(DescriptionFile, UnopenableFileGivesNoDescription)
     EXPECT_EQ(errors, "BuildDataFieldsFromDescFile unable to open file " + path + "\n");
 }
 
+TEST(DescriptionFile, WhatIsNoBoundedRegularFileCountsAsUnopenable)
+{
+    // Read as empty, each of these laid out an empty record; a FIFO blocked, /dev/zero grew without end.
+    output_test::tcScratchDir scratch;
+    const std::string fifo = scratch.path("fifo.desc");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = scratch.path("large.desc");
+    // One line, whose words after the first are ignored, fills the file up to the size wanted.
+    const auto description = [](std::size_t aBytes)
+    { return "program" + std::string(aBytes - 18, ' ') + "\nterminate\n"; };
+    output_test::WriteFile(large, description(kMaxDescriptionBytes + 1));
+    const std::string atTheLimit = scratch.path("limit.desc");
+    output_test::WriteFile(atTheLimit, description(kMaxDescriptionBytes));
+    const struct
+    {
+        std::string path;
+        std::string reason;  // empty when the description is read
+    } cases[] = {
+        {scratch.path(""), "not a regular file"},
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {large, "larger than " + std::to_string(kMaxDescriptionBytes) + " bytes"},
+        {atTheLimit, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        std::string errors;
+        const auto list = BuildQuietly(c.path, &errors);
+        if (c.reason.empty())
+        {
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->fields()[0].type, eeFieldProgram);
+            continue;
+        }
+        EXPECT_EQ(list, nullptr);
+        EXPECT_EQ(errors, "BuildDataFieldsFromDescFile unable to open file " + c.path +
+                              "\nBuildDataFieldsFromDescFile: " + c.path + " is " + c.reason + "\n");
+    }
+}
+
 TEST(DescriptionFile, RecordBeyondTheLimitGivesNoDescription)
 {
     output_test::tcScratchDir scratch;
@@ -114,9 +156,10 @@ TEST(DescriptionFile, RecordBeyondTheLimitGivesNoDescription)
     };
     const tsCase cases[] = {
         {"pad 99999999999999999999\nterminate\n", "4294967295"},
-        {"program\nname 1000000\nstringvar s 44481\nterminate\n", "1048577"},
-        {"program\nname 1000000\nstringvar s 44480\nterminate\n", ""},  // exactly the limit
-        {"program\nterminate\npad 99999999999999999999\n", ""},         // after the end marker: no record
+        {"program\nname 60000000\nstringvar s 7104769\nterminate\n", "67108865"},
+        {"program\nname 60000000\nstringvar s 7104768\nterminate\n", ""},  // exactly the limit
+        {"pad 2000000\nprogram\nterminate\n", ""},                         // a large real layout
+        {"program\nterminate\npad 99999999999999999999\n", ""},            // after the end marker: no record
     };
     for (const tsCase& c : cases)
     {
@@ -133,7 +176,7 @@ TEST(DescriptionFile, RecordBeyondTheLimitGivesNoDescription)
         {
             EXPECT_EQ(list, nullptr);
             EXPECT_EQ(errors, std::string("BuildDataFieldsFromDescFile: record of ") + c.bytes +
-                                  " bytes exceeds the 1048576 bytes a compiled timing file may hold\n");
+                                  " bytes exceeds the 67108864 bytes a compiled timing file may hold\n");
         }
     }
 }

@@ -65,11 +65,11 @@ INSTANTIATE_TEST_SUITE_P(Lines, DirectiveTest,
 TEST_F(AssemblerTest, DirectiveWordsMatchByPrefixInTableOrder)
 {
     EXPECT_EQ(compiler.ParseDirective("#opcodeslist"), 0);
-    EXPECT_EQ(compiler.sectionMode(), 2);
+    EXPECT_EQ(compiler.sectionMode(), eeOpcodeSection);
     EXPECT_EQ(compiler.ParseDirective("#addresses"), 0);
-    EXPECT_EQ(compiler.sectionMode(), 3);
+    EXPECT_EQ(compiler.sectionMode(), eeAddressSection);
     EXPECT_EQ(compiler.ParseDirective("#opcodX"), 0);
-    EXPECT_EQ(compiler.sectionMode(), 2);
+    EXPECT_EQ(compiler.sectionMode(), eeOpcodeSection);
     compiler.ParseDirective("#variable v 7");
     EXPECT_EQ(compiler.GetVariable("v"), 7);
     compiler.ParseDirective("#basedirectory dir");

@@ -36,7 +36,7 @@ constexpr uint32_t kCoreAddress = tcEmulatedTimingCore::kAddress;
 constexpr uint32_t kRecordWords = 20;
 constexpr std::array<uint32_t, 4> kRecordAddresses = {1, 7, 0x21, 4000000000u};
 // The most a compiled timing file may hold, in bytes.
-constexpr uint32_t kRecordLimitBytes = 1024 * 1024;
+constexpr uint32_t kRecordLimitBytes = 64 * 1024 * 1024;
 
 struct tsOutput
 {

@@ -1,0 +1,117 @@
+// Test support of the seqforge command line: runs in-process or in a prepared child, in a scratch directory.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "seqforge/command_line.h"
+#include "tests/support/captured_streams.h"
+
+namespace cli_test
+{
+
+namespace fs = std::filesystem;
+
+inline const std::string kFixtures = SEQFORGE_FIXTURES;
+inline const std::string kExamples = SEQFORGE_EXAMPLES;
+
+struct tsRunOutput
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs seqforge's command line with "seqforge" and args as its arguments, in this process.
+inline int RunSeqforgeWith(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "seqforge");
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (std::string& arg : args)
+    {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    return RunSeqforge(static_cast<int>(args.size()), argv.data());
+}
+
+inline tsRunOutput RunCli(std::vector<std::string> args)
+{
+    tcCapturedStreams streams;
+    const int status = RunSeqforgeWith(std::move(args));
+    streams.finish();
+    return {status, streams.out(), streams.err()};
+}
+
+// Every test runs in a directory of its own, so the files that compile writes can be checked and vanish.
+class CommandLineTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mPreviousDirectory = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "seqforge_cli_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        mScratch = pattern;
+        fs::current_path(mScratch);
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(mPreviousDirectory);
+        fs::remove_all(mScratch);
+    }
+
+    static void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+    fs::path mPreviousDirectory;
+    fs::path mScratch;
+};
+
+// Runs seqforge in a child process prepared by aPrepare (limits, another user), as a shell would start it where
+// this process cannot be changed. The child's standard output and error come back in out.
+inline tsRunOutput RunCliInChild(std::vector<std::string> args, const std::function<void()>& aPrepare)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+    {
+        return {-1, "", "pipe failed"};
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        aPrepare();
+        const int status = RunSeqforgeWith(std::move(args));
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    close(pipeEnds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    {
+        out.append(buffer, static_cast<size_t>(got));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ""};
+}
+
+}  // namespace cli_test

@@ -36,9 +36,11 @@ void tc120MXSSensorBoard::startPwmPeriod(std::chrono::microseconds aTimeout)
     pwm.waitForInterrupt(aTimeout);
 }
 
-int tc120MXSSensorBoard::start()
+int tc120MXSSensorBoard::claimStart()
 {
-    // setROI holds the lock while it checks that no capture runs and programs the region.
+    // setROI holds the lock from its capturing check through its programming, so a region is never programmed
+    // under a capture that is starting. Only the checks and the claim are under it: the frame pulse's wait that
+    // follows would keep exposure, interval, version and bias changes waiting for up to half a frame.
     const tcBoardLockGuard lock(m_boardMutex);
     if (validate() != eeSuccess)
     {
@@ -48,11 +50,22 @@ int tc120MXSSensorBoard::start()
     {
         return eeCaptureNotStarted;
     }
-    if (isCapturing() || !mFpga.resetPipeline(false))
+    if (captureBusy() || !mFpga.resetPipeline(false))
     {
         // On standard output, where the framework's users have always read it.
         LOG(Board, Info) << board_messages::kSyncError;
         return eeCaptureNotStarted;
+    }
+    mStarting = true;
+    return eeSuccess;
+}
+
+int tc120MXSSensorBoard::start()
+{
+    const int refusal = claimStart();
+    if (refusal != eeSuccess)
+    {
+        return refusal;
     }
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
     const std::chrono::microseconds halfInterval{mFrameInterval.load() / 2};
@@ -77,6 +90,7 @@ int tc120MXSSensorBoard::start()
         mSensor.setFrameState(mSensor.captureFrameState());
     }
     mCapturing = true;
+    mStarting = false;
     updateStatus(tcStatusReporter::eeCaptureStarted, "Starting capture...");
     return eeSuccess;
 }
@@ -105,9 +119,12 @@ int tc120MXSSensorBoard::stop()
 
 bool tc120MXSSensorBoard::isCapturing() { return mCapturing; }
 
+bool tc120MXSSensorBoard::captureBusy() { return isCapturing() || mStarting.load(); }
+
 int tc120MXSSensorBoard::setTrigger(teTriggerMode aMode)
 {
-    if (isCapturing())
+    // A start under way reads the mode once; it holds for the capture it starts.
+    if (captureBusy())
     {
         return eeCaputreInProgress;
     }

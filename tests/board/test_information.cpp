@@ -97,7 +97,8 @@ protected:
 
 TEST_F(tcVersionTest, FirstLineOfEachFileInOrderOrQuestionMarks)
 {
-    writeFile("version/cam_part.txt", "HRC-120-M\nsecond line\n");
+    // Only the first line is read: what follows it may be of any length.
+    writeFile("version/cam_part.txt", "HRC-120-M\nsecond line\n" + std::string(5000, 'x'));
     writeFile("version/serial.txt", "");
     writeFile("version/sensor_part.txt", "120MXS-M");
     std::filesystem::remove("version/sensor_serial.txt");

@@ -149,10 +149,7 @@ std::string history(emu::tcEmulatedBoard& hardware, std::istream& arguments)
         [&]
         {
             const emu::tcTimeline& timeline = hardware.timeline();
-            const int number = timeline.find(signal);
-            if (number < 0)
-                throw std::runtime_error("no signal " + signal);
-            const bool bit = timeline.signals()[static_cast<std::size_t>(number)].width == 1;
+            const bool bit = timeline.signals()[emu::wholeSignal(timeline, signal)].width == 1;
             for (const auto& change : timeline.history(signal))
             {
                 result << ' ' << change.first << ':';

@@ -69,6 +69,7 @@ int tc120MXSSensorBoard::start()
     }
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
     const std::chrono::microseconds halfInterval{mFrameInterval.load() / 2};
+    const std::lock_guard<std::mutex> pulse(mFramePulseLock);
     if (mTriggerMode.load() != eeFreeRunning)
     {
         m_streamer.setMode(kStreamTriggeredMode);
@@ -106,8 +107,11 @@ int tc120MXSSensorBoard::stop()
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
     // The frame in progress ends before the pulse stops.
     platform::sys().usleep(static_cast<std::uint32_t>(mFrameInterval.load()));
-    mFpga.pwm().enableCore(false);
-    mFpga.resetPipeline(true);
+    {
+        const std::lock_guard<std::mutex> pulse(mFramePulseLock);
+        mFpga.pwm().enableCore(false);
+        mFpga.resetPipeline(true);
+    }
     if (mBufferCountBeforeCapture)
     {
         m_streamer.setBufferCount(*mBufferCountBeforeCapture);
@@ -118,6 +122,11 @@ int tc120MXSSensorBoard::stop()
 }
 
 bool tc120MXSSensorBoard::isCapturing() { return mCapturing; }
+
+bool tc120MXSSensorBoard::capturingTriggered() const
+{
+    return mCapturing.load() && mTriggerMode.load() == eeExternalTrigger;
+}
 
 bool tc120MXSSensorBoard::captureBusy() { return isCapturing() || mStarting.load(); }
 
@@ -150,7 +159,13 @@ void tc120MXSSensorBoard::Handler(unsigned int aPin, unsigned int aValue)
 {
     LOG(Board, Info) << board_messages::kGpioNotification << aPin << board_messages::kGpioNotificationValue << aValue
                      << '\n';
-    if (!mCapturing.load() || mTriggerMode.load() != eeExternalTrigger)
+    if (!capturingTriggered())
+    {
+        return;
+    }
+    const std::lock_guard<std::mutex> pulse(mFramePulseLock);
+    // Again: the capture may have stopped while this edge waited for the pulse.
+    if (!capturingTriggered())
     {
         return;
     }

@@ -151,9 +151,10 @@ int tc120MXSSensorBoard::setTestPattern(teTestPattern aPattern)
     {
         return eeModeNotAccepted;
     }
-    // Bias subtraction is off while a pattern shows; the word to restore is the last one that was on.
+    // Bias subtraction is off while a pattern shows; the word to restore is the one in force before the pattern,
+    // also when that was 0 (subtraction turned off through the register file), which a pattern must not turn on.
     const std::uint32_t bias = frameCtrl().readBiasSubtract();
-    if (bias != 0)
+    if (bias != 0 || mTestPattern.load() == eeTestPatternOff)
     {
         mSavedBiasSubtract = bias;
     }

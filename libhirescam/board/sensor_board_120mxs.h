@@ -114,6 +114,8 @@ private:
     int claimStart();
     // Capturing, or a start() under way: the region and the trigger mode must not change.
     bool captureBusy();
+    // Capturing in external-trigger mode: an edge produces a frame.
+    bool capturingTriggered() const;
     // One PWM period ended by its interrupt: the frame pulse of a triggered frame or the start of free-running.
     void startPwmPeriod(std::chrono::microseconds aTimeout);
     void setRegion(const ROI& aRegion);
@@ -139,6 +141,9 @@ private:
     std::atomic<bool> mCapturing{false};
     // From start()'s checks until capture runs; claimed under the board lock, which start() then releases.
     std::atomic<bool> mStarting{false};
+    // The frame pulse is used whole by start(), stop() and Handler: a triggered frame still running on the interrupt
+    // thread can then neither end the pulse of a capture started after it nor pulse after stop() ended capture.
+    std::mutex mFramePulseLock;
     // The region is four words that setROI (framework or register-file thread) replaces as a whole.
     mutable std::mutex mRegionLock;
     ROI mRegion;

@@ -382,6 +382,45 @@ TEST_F(tcConcurrencyBoardTest, StartReleasesTheBoardLockWhileItWaitsForTheFrameP
     }
 }
 
+// A triggered frame still running on the interrupt thread while the caller stops capture and starts it again
+// free-running: the frame ends first, so its end does not switch off the new capture's frame pulse.
+TEST_F(tcConcurrencyBoardTest, TriggeredFrameInFlightCannotEndTheNextCapturesPulse)
+{
+    tcPulseWaitBoard pulseWait;
+    platform::setSystem(pulseWait);
+    tc120MXSSensorBoard& b = board();
+    std::future<void> restart;
+    stdoutOf(
+        [&]
+        {
+            ASSERT_EQ(b.initialize(), 0);
+            ASSERT_EQ(b.setTrigger(eeExternalTrigger), eeSuccess);
+            ASSERT_EQ(b.start(), eeSuccess);
+            pulseWait.mDuringWait = [&]
+            {
+                restart = std::async(std::launch::async,
+                                     [&b]
+                                     {
+                                         EXPECT_EQ(b.stop(), eeSuccess);
+                                         EXPECT_EQ(b.setTrigger(eeFreeRunning), eeSuccess);
+                                         EXPECT_EQ(b.start(), eeSuccess);
+                                     });
+                // The restart waits for this frame when it should; no longer than this either way.
+                restart.wait_for(std::chrono::milliseconds(500));
+            };
+            std::thread interrupt([&b] { b.Handler(0, 1); });
+            interrupt.join();
+            ASSERT_TRUE(restart.valid()) << "the edge produced no frame";
+            restart.get();
+        });
+    EXPECT_TRUE(b.isCapturing());
+    EXPECT_NE(pulseWait.fpga().read32(kPwmControl) & kPwmEnable, 0U) << "the free-running pulse was switched off";
+    stdoutOf([&] { b.stop(); });
+    EXPECT_TRUE(pulseWait.violations().empty());
+    mSensorBoard.reset();
+    platform::setSystem(mBoard);
+}
+
 TEST_F(tcConcurrencyBoardTest, BoardLockOfAThreadThatDiedInSetExposureIsRecovered)
 {
     REQUIRE_ROBUST_LISTS();

@@ -308,7 +308,7 @@ TEST_F(tcSoakTest, RandomOperationsOfTheFrameworksThreadsKeepBoardSensorAndCores
     SCOPED_TRACE(testing::Message() << "HIRESCAM_SOAK_SEED=" << seed << " HIRESCAM_SOAK_OPERATIONS=" << operations);
     tc120MXSSensorBoard& b = board();
     ASSERT_EQ(initialize(), 0);
-    ASSERT_EQ(b.setROI(ROI(0, 0, kArrayColumns, kRegionRowLimit)), eeSuccess);
+    stdoutOf([&] { ASSERT_EQ(b.setROI(ROI(0, 0, kArrayColumns, kRegionRowLimit)), eeSuccess); });
     tcNoReports silent;
     b.setStatusReporter(&silent);
     // The chain in front of no parent: the bad-pixel handler first; deleted link by link before the board.

@@ -36,9 +36,11 @@ void tc120MXSSensorBoard::startPwmPeriod(std::chrono::microseconds aTimeout)
     pwm.waitForInterrupt(aTimeout);
 }
 
-int tc120MXSSensorBoard::start()
+int tc120MXSSensorBoard::claimStart()
 {
-    // setROI holds the lock while it checks that no capture runs and programs the region.
+    // setROI holds the lock from its capturing check through its programming, so a region is never programmed
+    // under a capture that is starting. Only the checks and the claim are under it: the frame pulse's wait that
+    // follows would keep exposure, interval, version and bias changes waiting for up to half a frame.
     const tcBoardLockGuard lock(m_boardMutex);
     if (validate() != eeSuccess)
     {
@@ -48,14 +50,26 @@ int tc120MXSSensorBoard::start()
     {
         return eeCaptureNotStarted;
     }
-    if (isCapturing() || !mFpga.resetPipeline(false))
+    if (captureBusy() || !mFpga.resetPipeline(false))
     {
         // On standard output, where the framework's users have always read it.
         LOG(Board, Info) << board_messages::kSyncError;
         return eeCaptureNotStarted;
     }
+    mStarting = true;
+    return eeSuccess;
+}
+
+int tc120MXSSensorBoard::start()
+{
+    const int refusal = claimStart();
+    if (refusal != eeSuccess)
+    {
+        return refusal;
+    }
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
     const std::chrono::microseconds halfInterval{mFrameInterval.load() / 2};
+    const std::lock_guard<std::mutex> pulse(mFramePulseLock);
     if (mTriggerMode.load() != eeFreeRunning)
     {
         m_streamer.setMode(kStreamTriggeredMode);
@@ -77,6 +91,7 @@ int tc120MXSSensorBoard::start()
         mSensor.setFrameState(mSensor.captureFrameState());
     }
     mCapturing = true;
+    mStarting = false;
     updateStatus(tcStatusReporter::eeCaptureStarted, "Starting capture...");
     return eeSuccess;
 }
@@ -92,8 +107,11 @@ int tc120MXSSensorBoard::stop()
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
     // The frame in progress ends before the pulse stops.
     platform::sys().usleep(static_cast<std::uint32_t>(mFrameInterval.load()));
-    mFpga.pwm().enableCore(false);
-    mFpga.resetPipeline(true);
+    {
+        const std::lock_guard<std::mutex> pulse(mFramePulseLock);
+        mFpga.pwm().enableCore(false);
+        mFpga.resetPipeline(true);
+    }
     if (mBufferCountBeforeCapture)
     {
         m_streamer.setBufferCount(*mBufferCountBeforeCapture);
@@ -105,9 +123,17 @@ int tc120MXSSensorBoard::stop()
 
 bool tc120MXSSensorBoard::isCapturing() { return mCapturing; }
 
+bool tc120MXSSensorBoard::capturingTriggered() const
+{
+    return mCapturing.load() && mTriggerMode.load() == eeExternalTrigger;
+}
+
+bool tc120MXSSensorBoard::captureBusy() { return isCapturing() || mStarting.load(); }
+
 int tc120MXSSensorBoard::setTrigger(teTriggerMode aMode)
 {
-    if (isCapturing())
+    // A start under way reads the mode once; it holds for the capture it starts.
+    if (captureBusy())
     {
         return eeCaputreInProgress;
     }
@@ -133,7 +159,13 @@ void tc120MXSSensorBoard::Handler(unsigned int aPin, unsigned int aValue)
 {
     LOG(Board, Info) << board_messages::kGpioNotification << aPin << board_messages::kGpioNotificationValue << aValue
                      << '\n';
-    if (!mCapturing.load() || mTriggerMode.load() != eeExternalTrigger)
+    if (!capturingTriggered())
+    {
+        return;
+    }
+    const std::lock_guard<std::mutex> pulse(mFramePulseLock);
+    // Again: the capture may have stopped while this edge waited for the pulse.
+    if (!capturingTriggered())
     {
         return;
     }

@@ -23,8 +23,8 @@ constexpr const char* kVersionFiles[] = {
     "version/io_board_rev.txt",  "version/kernel_version.txt",
 };
 constexpr const char* kUnknownVersion = "???";
-// A version file holds one short line.
-constexpr std::size_t kVersionFileSizeLimit = 4096;
+// Only a version file's first line is read, up to this many bytes.
+constexpr std::size_t kVersionLineLimit = 4096;
 
 // The board has no temperature reading of its own.
 constexpr const char* kNoTemperature = "-275";
@@ -48,13 +48,9 @@ constexpr tsPixelDepth kPixelDepths[] = {
 // The first line of a version file, or "???" when the file cannot be opened or read.
 std::string versionLine(const char* apPath)
 {
-    const platform::tsBoardFile file = platform::readBoardFile(apPath, kVersionFileSizeLimit);
-    if (file.status != platform::tsBoardFile::eeRead)
-    {
-        return kUnknownVersion;
-    }
+    const platform::tsBoardFile line = platform::readBoardFileLine(apPath, kVersionLineLimit);
     // A file without a line end gives its whole text; an empty file gives an empty line.
-    return file.text.substr(0, file.text.find('\n'));
+    return line.status == platform::tsBoardFile::eeRead ? line.text : kUnknownVersion;
 }
 
 }  // namespace
@@ -155,9 +151,10 @@ int tc120MXSSensorBoard::setTestPattern(teTestPattern aPattern)
     {
         return eeModeNotAccepted;
     }
-    // Bias subtraction is off while a pattern shows; the word to restore is the last one that was on.
+    // Bias subtraction is off while a pattern shows; the word to restore is the one in force before the pattern,
+    // also when that was 0 (subtraction turned off through the register file), which a pattern must not turn on.
     const std::uint32_t bias = frameCtrl().readBiasSubtract();
-    if (bias != 0)
+    if (bias != 0 || mTestPattern.load() == eeTestPatternOff)
     {
         mSavedBiasSubtract = bias;
     }

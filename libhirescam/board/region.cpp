@@ -56,7 +56,7 @@ int tc120MXSSensorBoard::setROI(ROI aRegion)
     // Held from the capturing check through the programming, so that start() cannot come in between.
     const tcBoardLockGuard lock(m_boardMutex);
     int result;
-    if (isCapturing())
+    if (captureBusy())
     {
         say("SetROI eeCaputreInProgress");
         result = eeCaputreInProgress;

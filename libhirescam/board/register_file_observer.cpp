@@ -63,8 +63,15 @@ void tc120MXSSensorBoard::tcRegFileObs::changeVerticalBinning(std::uint32_t aFac
         return;
     }
     const std::uint16_t previous = board.mVerticalBinning;
-    if (board.sensorCode(board.mSensor.setVerticalMode(aFactor)) != eeSuccess)
+    const int code = board.sensorCode(board.mSensor.setVerticalMode(aFactor));
+    if (code != eeSuccess)
     {
+        // A write the sensor did not get still left the new mode in the shadow copy: the old one goes back there
+        // (and to the sensor), so the shadow copy agrees with the factor the board keeps.
+        if (code == tc120MXS::kNotSent)
+        {
+            board.mSensor.setVerticalMode(previous);
+        }
         return;
     }
     ROI region = board.getROI();

@@ -110,6 +110,12 @@ private:
     // Pixel format, gain and bias subtraction, set and published in the register file.
     void publishStartValues();
 
+    // start()'s checks, under the board lock; on success the capture is claimed (mStarting) until it runs.
+    int claimStart();
+    // Capturing, or a start() under way: the region and the trigger mode must not change.
+    bool captureBusy();
+    // Capturing in external-trigger mode: an edge produces a frame.
+    bool capturingTriggered() const;
     // One PWM period ended by its interrupt: the frame pulse of a triggered frame or the start of free-running.
     void startPwmPeriod(std::chrono::microseconds aTimeout);
     void setRegion(const ROI& aRegion);
@@ -133,6 +139,11 @@ private:
     // Changed by register-file writes, which may come from another thread than the framework's calls.
     std::atomic<std::uint16_t> mVerticalBinning{1};
     std::atomic<bool> mCapturing{false};
+    // From start()'s checks until capture runs; claimed under the board lock, which start() then releases.
+    std::atomic<bool> mStarting{false};
+    // The frame pulse is used whole by start(), stop() and Handler: a triggered frame still running on the interrupt
+    // thread can then neither end the pulse of a capture started after it nor pulse after stop() ended capture.
+    std::mutex mFramePulseLock;
     // The region is four words that setROI (framework or register-file thread) replaces as a whole.
     mutable std::mutex mRegionLock;
     ROI mRegion;

@@ -25,7 +25,7 @@ struct tsScriptLine
 {
     std::uint16_t address = 0;
     std::uint32_t value = 0;
-    bool rejected = false;  // a read failed before the end of the line
+    bool rejected = false;  // a number on the line could not be read
     bool complete = false;  // both numbers were read
     bool eof = false;
     bool good = false;
@@ -33,31 +33,42 @@ struct tsScriptLine
     bool bad = false;
 };
 
-// Reads one hexadecimal number unless only blanks are left; true when the line ended before it. A number that was
-// there but could not be read (not a digit, or too large) fails the stream, also at the end of the line.
-template <typename tNumber>
-bool endedBefore(std::istringstream& aNumbers, tNumber& aNumber)
+// True when only blanks are left on the line. Looks past a read that failed (a number too large for its width)
+// and leaves the stream's state as that read left it, for the report of a rejected line.
+bool restIsBlank(std::istringstream& aNumbers)
 {
-    if (aNumbers.eof() || (aNumbers >> std::ws).eof())
-    {
-        return true;
-    }
-    aNumbers >> aNumber;
-    return false;
+    const std::ios::iostate state = aNumbers.rdstate();
+    aNumbers.clear();
+    aNumbers >> std::ws;
+    const bool blank = aNumbers.eof();
+    aNumbers.clear(state);
+    return blank;
 }
 
+// A line that ends before its value (no number at all, or an address alone, whatever the address read as) names
+// nothing to write and is skipped; a number that was there but could not be read (not a digit, or too large for
+// its width) rejects the line, also where it ends the line.
 tsScriptLine parseScriptLine(const std::string& aText)
 {
     tsScriptLine line;
     std::istringstream numbers(aText);
     numbers >> std::hex;
-    const bool ended = endedBefore(numbers, line.address) || (!numbers.fail() && endedBefore(numbers, line.value));
+    bool ended = restIsBlank(numbers);
+    if (!ended)
+    {
+        numbers >> line.address;
+        ended = restIsBlank(numbers);
+    }
+    if (!ended && !numbers.fail())
+    {
+        numbers >> line.value;
+    }
     line.eof = numbers.eof();
     line.good = numbers.good();
     line.fail = numbers.fail();
     line.bad = numbers.bad();
+    line.rejected = !ended && line.fail;
     line.complete = !ended && !line.fail;
-    line.rejected = line.fail;
     return line;
 }
 

@@ -1,6 +1,7 @@
 // INIReader: inih's C parser fills a map; the getters convert on demand.
 #include "boardio/ini_reader.h"
 
+#include "logsink/log.h"
 #include "sys/board_file.h"
 
 #include <ini.h>
@@ -44,6 +45,12 @@ INIReader::INIReader(const std::string& aPath)
     : mError(0)
 {
     const platform::tsBoardFile file = platform::readBoardFile(aPath, kSizeLimit);
+    // A missing file is an ordinary case (the defaults are meant); one that is there but refused is said so, with
+    // why (not a regular file, or larger than the limit, which the reason names).
+    if (file.status == platform::tsBoardFile::eeRefused)
+    {
+        LOG(Framework, Warning) << aPath << ": " << file.error << ", not read: its defaults apply\n";
+    }
     mError = file.status == platform::tsBoardFile::eeRead ? ini_parse_string(file.text.c_str(), &INIReader::store, this)
                                                           : -1;
 }

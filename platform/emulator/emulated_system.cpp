@@ -36,7 +36,26 @@ void tcEmulatedSystem::failCall(teCall aCall, const std::string& aPath, int aErr
 std::vector<tsCallRecord> tcEmulatedSystem::callLog() const
 {
     tsLockGuard guard(mLock);
-    return mCallLog;
+    std::vector<tsCallRecord> calls(mCallLog);
+    const auto oldest = static_cast<std::ptrdiff_t>(mCallCount % kCallLogCapacity);
+    if (mCallLog.size() == kCallLogCapacity)
+    {
+        std::rotate(calls.begin(), calls.begin() + oldest, calls.end());
+    }
+    return calls;
+}
+
+void tcEmulatedSystem::logCall(const tsCallRecord& aRecord)
+{
+    if (mCallLog.size() < kCallLogCapacity)
+    {
+        mCallLog.push_back(aRecord);
+    }
+    else
+    {
+        mCallLog[static_cast<std::size_t>(mCallCount % kCallLogCapacity)] = aRecord;
+    }
+    ++mCallCount;
 }
 
 int tcEmulatedSystem::openDescriptors() const
@@ -59,7 +78,7 @@ void tcEmulatedSystem::advance(std::int64_t aMicroseconds)
 
 bool tcEmulatedSystem::faulted(teCall aCall, const std::string& aPath, unsigned long aRequest)
 {
-    mCallLog.push_back({aCall, aPath, aRequest});
+    logCall({aCall, aPath, aRequest});
     // Faults of one call and path queue: only the first counts this call.
     const auto fault =
         std::find_if(mFaults.begin(), mFaults.end(),
@@ -199,7 +218,7 @@ int tcEmulatedSystem::poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs)
     const auto found = mOpen.find(watched.fd);
     if (found == mOpen.end())
     {
-        mCallLog.push_back({teCall::eePoll, std::string(), 0});
+        logCall({teCall::eePoll, std::string(), 0});
         watched.revents = POLLNVAL;
         return 1;
     }

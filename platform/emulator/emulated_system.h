@@ -63,6 +63,9 @@ public:
     // took the last of them, so that failCall(call, path, error) twice fails the next two. A failing close still
     // releases the descriptor, as the kernel's does.
     void failCall(teCall aCall, const std::string& aPath, int aError, int aOccurrence = 1);
+    // The log keeps the latest calls, as many as this, so that a long run's memory stays bounded.
+    static constexpr std::size_t kCallLogCapacity = 4096;
+    // The calls still held, oldest first.
     std::vector<tsCallRecord> callLog() const;
     int openDescriptors() const;
     virtual std::int64_t nowUs() const;
@@ -117,6 +120,7 @@ private:
         tcDeviceNode* node;
     };
 
+    void logCall(const tsCallRecord& aRecord);
     // Logs aCall on aPath and takes an injected fault: true with errno set when this call fails.
     bool faulted(teCall aCall, const std::string& aPath, unsigned long aRequest = 0);
     // The open file of a descriptor, after logging the call and taking its faults; nullptr with errno set.
@@ -128,7 +132,9 @@ private:
     std::map<int, tsOpen> mOpen;
     std::map<void*, tsMapping> mMappings;
     std::vector<tsFault> mFaults;
+    // A ring: call number n is at n % kCallLogCapacity once it is full.
     std::vector<tsCallRecord> mCallLog;
+    std::uint64_t mCallCount = 0;
     std::int64_t mNowUs = 0;
 };
 

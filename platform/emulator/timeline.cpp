@@ -20,6 +20,7 @@ std::uint32_t tcTimeline::addSignal(const std::string& aName, unsigned aWidth, s
         throw std::invalid_argument("signal " + aName + " declared twice or of no width");
     }
     mSignals.push_back({aName, aWidth, aInitial});
+    mDroppedBySignal.push_back(0);
     return static_cast<std::uint32_t>(mSignals.size() - 1);
 }
 
@@ -41,7 +42,12 @@ void tcTimeline::record(std::int64_t aTimeUs, std::uint32_t aSignal, std::uint64
     {
         feedSink(mTotal - mRing.size() + 1);
     }
-    mRing[static_cast<std::size_t>(mTotal % mRing.size())] = {aTimeUs, aSignal, aValue};
+    tsChange& slot = mRing[static_cast<std::size_t>(mTotal % mRing.size())];
+    if (mTotal >= mRing.size())
+    {
+        ++mDroppedBySignal[slot.signal];
+    }
+    slot = {aTimeUs, aSignal, aValue};
     ++mTotal;
 }
 

@@ -55,10 +55,14 @@ public:
     // O(1) and allocation-free: the ring is allocated up front. Times never go backwards.
     void record(std::int64_t aTimeUs, std::uint32_t aSignal, std::uint64_t aValue);
 
+    // How many changes the ring holds at most.
+    std::size_t capacity() const { return mRing.size(); }
     // The changes still held, oldest first, and how many older ones the ring has overwritten.
     std::size_t size() const;
     const tsChange& at(std::size_t aIndex) const;
     std::uint64_t dropped() const { return mTotal - size(); }
+    // How many changes of one signal the ring has overwritten.
+    std::uint64_t droppedOf(std::uint32_t aSignal) const { return mDroppedBySignal.at(aSignal); }
     // One signal's held changes as (time, value), oldest first.
     std::vector<std::pair<std::int64_t, std::uint64_t>> history(const std::string& aName) const;
 
@@ -72,6 +76,7 @@ private:
 
     std::vector<tsSignal> mSignals;
     std::vector<tsChange> mRing;
+    std::vector<std::uint64_t> mDroppedBySignal;
     std::uint64_t mTotal = 0;
     std::unique_ptr<tcTimelineSink> mSink;
     std::uint64_t mFed = 0;

@@ -26,20 +26,50 @@ tsEdge tsEdge::parse(const std::string& aText)
 
 std::string tsEdge::text() const { return anyValue ? signal : signal + "=" + std::to_string(value); }
 
-tsHold shortestHold(const tcTimeline& aTimeline, const std::string& aSignal, std::uint64_t aValue)
+namespace
 {
-    const int signal = aTimeline.find(aSignal);
+
+// A value the signal cannot take would make a query pass vacuously (it never came, so nothing came before it).
+void requireFits(const tsSignal& aSignal, std::uint64_t aValue)
+{
+    if (aSignal.width < 64 && (aValue >> aSignal.width) != 0)
+    {
+        throw std::invalid_argument(aSignal.name + "=" + std::to_string(aValue) + ": wider than the signal's " +
+                                    std::to_string(aSignal.width) + " bit" + (aSignal.width == 1 ? "" : "s"));
+    }
+}
+
+}  // namespace
+
+std::uint32_t wholeSignal(const tcTimeline& aTimeline, const std::string& aName)
+{
+    const int signal = aTimeline.find(aName);
     if (signal < 0)
     {
-        throw std::out_of_range("no signal " + aSignal);
+        throw std::out_of_range("no signal " + aName);
     }
+    const auto number = static_cast<std::uint32_t>(signal);
+    const std::uint64_t lost = aTimeline.droppedOf(number);
+    if (lost != 0)
+    {
+        throw std::runtime_error(aName + " lost " + std::to_string(lost) +
+                                 " of its changes: the timeline keeps only the latest " +
+                                 std::to_string(aTimeline.capacity()) + " changes of all signals");
+    }
+    return number;
+}
+
+tsHold shortestHold(const tcTimeline& aTimeline, const std::string& aSignal, std::uint64_t aValue)
+{
+    const std::uint32_t signal = wholeSignal(aTimeline, aSignal);
+    requireFits(aTimeline.signals()[signal], aValue);
     tsHold hold{false, 0, 0};
-    std::uint64_t current = aTimeline.signals()[static_cast<std::size_t>(signal)].initial;
+    std::uint64_t current = aTimeline.signals()[signal].initial;
     std::int64_t since = 0;
     for (std::size_t index = 0; index < aTimeline.size(); ++index)
     {
         const tsChange& change = aTimeline.at(index);
-        if (change.signal != static_cast<std::uint32_t>(signal) || change.value == current)
+        if (change.signal != signal || change.value == current)
         {
             continue;
         }
@@ -55,15 +85,15 @@ tsHold shortestHold(const tcTimeline& aTimeline, const std::string& aSignal, std
 
 long firstChange(const tcTimeline& aTimeline, const tsEdge& aEdge, std::int64_t& aTimeUs)
 {
-    const int signal = aTimeline.find(aEdge.signal);
-    if (signal < 0)
+    const std::uint32_t signal = wholeSignal(aTimeline, aEdge.signal);
+    if (!aEdge.anyValue)
     {
-        throw std::out_of_range("no signal " + aEdge.signal);
+        requireFits(aTimeline.signals()[signal], aEdge.value);
     }
     for (std::size_t index = 0; index < aTimeline.size(); ++index)
     {
         const tsChange& change = aTimeline.at(index);
-        if (change.signal == static_cast<std::uint32_t>(signal) && (aEdge.anyValue || change.value == aEdge.value))
+        if (change.signal == signal && (aEdge.anyValue || change.value == aEdge.value))
         {
             aTimeUs = change.timeUs;
             return static_cast<long>(index);

@@ -28,11 +28,17 @@ struct tsHold
     std::int64_t at;        // when that stretch began
 };
 
+// The number of signal aName, for a query over its whole history. Throws std::out_of_range for an unknown signal,
+// and std::runtime_error when the ring has overwritten some of its changes: an answer from the rest could pass
+// falsely, as the change asked about may be among the lost ones.
+std::uint32_t wholeSignal(const tcTimeline& aTimeline, const std::string& aName);
+
 // Every stretch during which aSignal held aValue and then changed, from its initial value (or its oldest change
-// still held); throws std::out_of_range for an unknown signal.
+// still held); throws as wholeSignal does, and std::invalid_argument for a value wider than the signal.
 tsHold shortestHold(const tcTimeline& aTimeline, const std::string& aSignal, std::uint64_t aValue);
 
-// The place in the timeline of the first change matching aEdge, or -1; its time in aTimeUs.
+// The place in the timeline of the first change matching aEdge, or -1; its time in aTimeUs. Throws as
+// shortestHold does.
 long firstChange(const tcTimeline& aTimeline, const tsEdge& aEdge, std::int64_t& aTimeUs);
 
 }  // namespace emu

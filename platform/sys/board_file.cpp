@@ -33,8 +33,9 @@ tsBoardFile refused(const std::string& aReason)
 
 tsBoardFile tooLarge(std::size_t aLimit) { return refused("larger than " + std::to_string(aLimit) + " bytes"); }
 
-// Reads what the descriptor gives, at most aLimit + 1 bytes so that a file grown past the limit shows.
-tsBoardFile readAll(int aDescriptor, std::size_t aLimit)
+// Reads what the descriptor gives, at most aLimit + 1 bytes so that a file grown past the limit shows. For the first
+// line only, reading ends at its newline, and a longer line is cut at the limit.
+tsBoardFile readText(int aDescriptor, std::size_t aLimit, bool aFirstLine)
 {
     tsBoardFile file;
     char buffer[4096];
@@ -52,17 +53,31 @@ tsBoardFile readAll(int aDescriptor, std::size_t aLimit)
         }
         if (got == 0)
         {
-            file.status = tsBoardFile::eeRead;
-            return file;
+            break;
         }
         file.text.append(buffer, static_cast<std::size_t>(got));
+        const std::size_t lineEnd = aFirstLine ? file.text.find('\n') : std::string::npos;
+        if (lineEnd != std::string::npos)
+        {
+            file.text.resize(lineEnd);
+            break;
+        }
     }
-    return tooLarge(aLimit);
+    if (file.text.size() > aLimit)
+    {
+        if (!aFirstLine)
+        {
+            return tooLarge(aLimit);
+        }
+        file.text.resize(aLimit);
+    }
+    file.status = tsBoardFile::eeRead;
+    return file;
 }
 
-}  // namespace
-
-tsBoardFile readBoardFile(const std::string& aPath, std::size_t aLimit)
+// Opens aPath without blocking and reads it with aRead only when it is a regular file.
+template <typename tRead>
+tsBoardFile readRegularFile(const std::string& aPath, tRead aRead)
 {
     // Non-blocking, so that opening a FIFO that nobody writes returns at once.
     const int descriptor = ::open(aPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -80,16 +95,31 @@ tsBoardFile readBoardFile(const std::string& aPath, std::size_t aLimit)
     {
         file = refused("not a regular file");
     }
-    else if (static_cast<std::uint64_t>(status.st_size) > aLimit)
-    {
-        file = tooLarge(aLimit);
-    }
     else
     {
-        file = readAll(descriptor, aLimit);
+        file = aRead(descriptor, status);
     }
     ::close(descriptor);
     return file;
+}
+
+}  // namespace
+
+tsBoardFile readBoardFile(const std::string& aPath, std::size_t aLimit)
+{
+    return readRegularFile(aPath,
+                           [aLimit](int aDescriptor, const struct stat& aStatus)
+                           {
+                               return static_cast<std::uint64_t>(aStatus.st_size) > aLimit
+                                          ? tooLarge(aLimit)
+                                          : readText(aDescriptor, aLimit, false);
+                           });
+}
+
+tsBoardFile readBoardFileLine(const std::string& aPath, std::size_t aLimit)
+{
+    return readRegularFile(aPath, [aLimit](int aDescriptor, const struct stat& /*aStatus*/)
+                           { return readText(aDescriptor, aLimit, true); });
 }
 
 }  // namespace platform

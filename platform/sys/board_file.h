@@ -24,4 +24,8 @@ struct tsBoardFile
 // file of more than aLimit bytes, so that a wrong file can neither hang the board nor fill its memory.
 tsBoardFile readBoardFile(const std::string& aPath, std::size_t aLimit);
 
+// Reads the first line of aPath, without its newline (the whole text when there is none), cut at aLimit bytes. Only
+// a regular file is read, as by readBoardFile, but it may be of any size: nothing after the line is read.
+tsBoardFile readBoardFileLine(const std::string& aPath, std::size_t aLimit);
+
 }  // namespace platform

@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -315,6 +317,109 @@ public:
 
 // A board constructed on the test's own emulated board.
 using tcConcurrencyBoardTest = tcSensorBoardTest;
+
+// The emulated board, on which the first interrupt wait with a time-out (start()'s wait for the frame pulse) runs
+// an action first.
+class tcPulseWaitBoard : public emu::tcEmulatedBoard
+{
+public:
+    int poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs) override
+    {
+        if (aTimeoutMs > 0 && mDuringWait)
+        {
+            const std::function<void()> action = std::move(mDuringWait);
+            mDuringWait = nullptr;
+            action();
+        }
+        return emu::tcEmulatedBoard::poll(apDescriptors, aCount, aTimeoutMs);
+    }
+    std::function<void()> mDuringWait;
+};
+
+// While start() waits for its frame pulse, the operations that take the board lock go on on another thread; a
+// region change is refused as while capturing, since start() has already checked that none runs.
+TEST_F(tcConcurrencyBoardTest, StartReleasesTheBoardLockWhileItWaitsForTheFramePulse)
+{
+    for (const teTriggerMode mode : {eeFreeRunning, eeExternalTrigger})
+    {
+        SCOPED_TRACE(testing::Message() << "trigger mode " << mode);
+        tcPulseWaitBoard pulseWait;
+        platform::setSystem(pulseWait);
+        tc120MXSSensorBoard& b = board();
+        std::future<int> others;
+        bool doneDuringWait = false;
+        stdoutOf(
+            [&]
+            {
+                ASSERT_EQ(b.initialize(), 0);
+                ASSERT_EQ(b.setTrigger(mode), eeSuccess);
+                pulseWait.mDuringWait = [&]
+                {
+                    others = std::async(std::launch::async,
+                                        [&b]
+                                        {
+                                            EXPECT_FALSE(b.getVersion().empty());
+                                            EXPECT_TRUE(writeWord(kBiasValueWord, 0x123));
+                                            EXPECT_EQ(b.setExposure(50000), eeSuccess);
+                                            return b.setROI(ROI(0, 0, 1024, 400));
+                                        });
+                    // Long enough for the four calls on a loaded machine; they wait only if start() holds the lock.
+                    doneDuringWait = others.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+                };
+                EXPECT_EQ(b.start(), eeSuccess);
+            });
+        ASSERT_TRUE(others.valid()) << "start() waited for no frame pulse";
+        EXPECT_TRUE(doneDuringWait) << "the board lock was held across start()'s wait";
+        EXPECT_EQ(others.get(), eeCaputreInProgress);
+        EXPECT_EQ(b.getROI(), kFullArrayRoi);
+        EXPECT_TRUE(b.isCapturing());
+        EXPECT_EQ(pulseWait.fpga().read32(kBase + kBiasSubtract), kBiasOn | 0x123U);
+        stdoutOf([&] { EXPECT_EQ(b.getExposure(), 50000); });
+        stdoutOf([&] { b.stop(); });
+        EXPECT_TRUE(pulseWait.violations().empty());
+        mSensorBoard.reset();
+        platform::setSystem(mBoard);
+    }
+}
+
+// A triggered frame still running on the interrupt thread while the caller stops capture and starts it again
+// free-running: the frame ends first, so its end does not switch off the new capture's frame pulse.
+TEST_F(tcConcurrencyBoardTest, TriggeredFrameInFlightCannotEndTheNextCapturesPulse)
+{
+    tcPulseWaitBoard pulseWait;
+    platform::setSystem(pulseWait);
+    tc120MXSSensorBoard& b = board();
+    std::future<void> restart;
+    stdoutOf(
+        [&]
+        {
+            ASSERT_EQ(b.initialize(), 0);
+            ASSERT_EQ(b.setTrigger(eeExternalTrigger), eeSuccess);
+            ASSERT_EQ(b.start(), eeSuccess);
+            pulseWait.mDuringWait = [&]
+            {
+                restart = std::async(std::launch::async,
+                                     [&b]
+                                     {
+                                         EXPECT_EQ(b.stop(), eeSuccess);
+                                         EXPECT_EQ(b.setTrigger(eeFreeRunning), eeSuccess);
+                                         EXPECT_EQ(b.start(), eeSuccess);
+                                     });
+                // The restart waits for this frame when it should; no longer than this either way.
+                restart.wait_for(std::chrono::milliseconds(500));
+            };
+            std::thread interrupt([&b] { b.Handler(0, 1); });
+            interrupt.join();
+            ASSERT_TRUE(restart.valid()) << "the edge produced no frame";
+            restart.get();
+        });
+    EXPECT_TRUE(b.isCapturing());
+    EXPECT_NE(pulseWait.fpga().read32(kPwmControl) & kPwmEnable, 0U) << "the free-running pulse was switched off";
+    stdoutOf([&] { b.stop(); });
+    EXPECT_TRUE(pulseWait.violations().empty());
+    mSensorBoard.reset();
+    platform::setSystem(mBoard);
+}
 
 TEST_F(tcConcurrencyBoardTest, BoardLockOfAThreadThatDiedInSetExposureIsRecovered)
 {

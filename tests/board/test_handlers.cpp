@@ -513,6 +513,31 @@ TEST_F(tcRegisterFileTest, RefusedBinningChangesLeaveFactorAndSensorModeAlone)
     EXPECT_EQ(readoutWindow(), window);
 }
 
+// A mode write that did not reach the sensor stops the change like a refusal, and the shadow copy goes back to the
+// mode the board keeps, so later field writes do not carry the lost mode to the sensor.
+TEST_F(tcRegisterFileTest, BinningWriteThatFailedLeavesShadowCopySensorAndFactorAgreeing)
+{
+    ASSERT_EQ(setROI(ROI(100, 64, 1024, 200)), eeSuccess);
+    const std::uint32_t window = readoutWindow();
+    spoilRegionWords();
+    mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
+    stderrOf([this] { EXPECT_TRUE(write(kVerticalBinningWord, 2)); });
+    EXPECT_EQ(board().getROI(), ROI(100, 64, 1024, 200));
+    EXPECT_EQ(registerWord(kRegionHeightWord), kUnwritten);
+    int shadow = -1;
+    ASSERT_EQ(board().peek(sensor_map::kFrameControl, &shadow), eeSuccess);
+    EXPECT_EQ(static_cast<std::uint32_t>(shadow),
+              sensorRegister(mBoard, sensor_map::kFrameControl).value_or(kUnwritten))
+        << "the shadow copy holds what the sensor received";
+    EXPECT_EQ(verticalModeCode(), 0U);
+    // A later field write of the same register sends the shadow copy's mode: still factor 1.
+    stdoutOf([this] { ASSERT_EQ(board().start(), eeSuccess); });
+    EXPECT_EQ(verticalModeCode(), 0U);
+    stdoutOf([this] { board().stop(); });
+    ASSERT_EQ(setROI(ROI(100, 64, 1024, 200)), eeSuccess);
+    EXPECT_EQ(readoutWindow(), window) << "factor 1 still";
+}
+
 TEST_F(tcRegisterFileTest, SensorRefusingTheRescaledWindowKeepsTheRescaledRegionOnly)
 {
     // Valid by the board's rules, but past the sensor's last row: stored all the same.

@@ -97,7 +97,8 @@ protected:
 
 TEST_F(tcVersionTest, FirstLineOfEachFileInOrderOrQuestionMarks)
 {
-    writeFile("version/cam_part.txt", "HRC-120-M\nsecond line\n");
+    // Only the first line is read: what follows it may be of any length.
+    writeFile("version/cam_part.txt", "HRC-120-M\nsecond line\n" + std::string(5000, 'x'));
     writeFile("version/serial.txt", "");
     writeFile("version/sensor_part.txt", "120MXS-M");
     std::filesystem::remove("version/sensor_serial.txt");
@@ -254,6 +255,27 @@ TEST_F(tcTestPatternTest, PatternOffRestoresTheLastBiasWordThatWasOn)
     EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0U);
     EXPECT_EQ(setTestPattern(0), eeSuccess);
     EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0x80000055U);
+}
+
+// Bias subtraction turned off through the register file (value and enable 0) is what a pattern's end restores: a
+// pattern must not turn an older bias on again.
+TEST_F(tcTestPatternTest, BiasTurnedOffBeforeAPatternStaysOffAfterIt)
+{
+    stdoutOf(
+        []
+        {
+            EXPECT_TRUE(writeWord(kBiasValueWord, 0));
+            EXPECT_TRUE(writeWord(kBiasEnableWord, 0));
+        });
+    ASSERT_EQ(frameCtrlRegister(kBiasSubtract), 0U);
+    EXPECT_EQ(setTestPattern(1), eeSuccess);
+    EXPECT_EQ(setTestPattern(0), eeSuccess);
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), 0U);
+    // Turned on again during the next pattern, it applies when that pattern ends.
+    EXPECT_EQ(setTestPattern(17), eeSuccess);
+    stdoutOf([] { EXPECT_TRUE(writeWord(kBiasEnableWord, 1)); });
+    EXPECT_EQ(setTestPattern(0), eeSuccess);
+    EXPECT_EQ(frameCtrlRegister(kBiasSubtract), kBiasOn);
 }
 
 // Bias-subtract words written while a pattern shows change the word that the pattern's end restores; the pattern

@@ -1,4 +1,5 @@
 // readBoardFile: whole regular files within the limit; FIFOs, devices, directories and larger files refused unread.
+// readBoardFileLine: the first line of a regular file of any size, bounded.
 #include "sys/board_file.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace
 {
 
 using platform::readBoardFile;
+using platform::readBoardFileLine;
 using platform::tsBoardFile;
 
 class tcBoardFileTest : public ::testing::Test
@@ -73,6 +75,36 @@ TEST_F(tcBoardFileTest, WhatIsNoBoardFileIsRefusedOrUnreadableAndNotRead)
         EXPECT_EQ(file.status, c.status);
         EXPECT_EQ(file.error, c.error);
         EXPECT_EQ(file.text, "");
+    }
+}
+
+// Only the first line counts, so a file may be of any size; a line longer than the limit is cut there.
+TEST_F(tcBoardFileTest, FirstLineOfAnyRegularFileIsReadBounded)
+{
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    struct tsCase
+    {
+        std::string path;
+        tsBoardFile::teStatus status;
+        std::string text;
+    };
+    const tsCase cases[] = {
+        {write("large", "rev B\n" + std::string(10000, 'x')), tsBoardFile::eeRead, "rev B"},
+        {write("unended", "rev C"), tsBoardFile::eeRead, "rev C"},
+        {write("empty", ""), tsBoardFile::eeRead, ""},
+        {write("blank", "\nrev D\n"), tsBoardFile::eeRead, ""},
+        {write("long", std::string(150, 'y') + "\n"), tsBoardFile::eeRead, std::string(100, 'y')},
+        {write("limit", std::string(100, 'z') + "\nnext"), tsBoardFile::eeRead, std::string(100, 'z')},
+        {path("fifo"), tsBoardFile::eeRefused, ""},
+        {mDirectory, tsBoardFile::eeRefused, ""},
+        {path("missing"), tsBoardFile::eeUnreadable, ""},
+    };
+    for (const tsCase& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const tsBoardFile file = readBoardFileLine(c.path, 100);
+        EXPECT_EQ(file.status, c.status);
+        EXPECT_EQ(file.text, c.text);
     }
 }
 

@@ -175,6 +175,22 @@ TEST_F(tcEmulatedSystemTest, CallLogNamesThePathAndTheRequestOfEveryCallFailedOr
     EXPECT_EQ(mSystem.callLog(), expected);
 }
 
+// A long run (a million SPI frames) must not grow the log without bound: it keeps the latest calls, in order.
+TEST_F(tcEmulatedSystemTest, CallLogKeepsOnlyTheLatestCallsInOrder)
+{
+    const std::size_t extra = 10;
+    for (std::size_t call = 0; call < emu::tcEmulatedSystem::kCallLogCapacity + extra; ++call)
+    {
+        mSystem.open(("/dev/absent" + std::to_string(call)).c_str(), O_RDWR);
+    }
+    const std::vector<emu::tsCallRecord> log = mSystem.callLog();
+    ASSERT_EQ(log.size(), emu::tcEmulatedSystem::kCallLogCapacity);
+    for (std::size_t index = 0; index < log.size(); ++index)
+    {
+        ASSERT_EQ(log[index].path, "/dev/absent" + std::to_string(index + extra));
+    }
+}
+
 TEST_F(tcEmulatedSystemTest, MappingsGoBackToTheirNodeOnlyWhole)
 {
     const int descriptor = mSystem.open(kNode, O_RDWR);

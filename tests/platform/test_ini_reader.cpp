@@ -1,5 +1,6 @@
 // INIReader: values by section and key with defaults for missing files, sections, keys and malformed values.
 #include "boardio/ini_reader.h"
+#include "logsink/captured_log.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,30 @@ TEST_F(tcIniReaderTest, UnsignedGetterHoldsTheFull32BitRange)
 
 TEST_F(tcIniReaderTest, MissingFileGivesEveryDefault)
 {
+    const platform::tcCapturedLog warnings(platform::teLogStream::eeStderr);
     const INIReader reader("/nonexistent/120mxs_sensor.ini");
+    EXPECT_EQ(warnings.text(), "") << "a missing file is no fault";
     EXPECT_EQ(reader.ParseError(), -1);
     EXPECT_EQ(reader.GetInteger("Settings", "Exposure", 33), 33);
     EXPECT_EQ(reader.GetUnsignedInteger("Settings", "Lanes", 5), 5UL);
     EXPECT_DOUBLE_EQ(reader.GetReal("Voltages_Max", "2V5_VIN", 2.625), 2.625);
+}
+
+// A file over the limit (a second section of thousands of keys) is not read: the defaults apply, and a warning
+// names the file and the limit, so that nobody wonders why the settings are ignored.
+TEST_F(tcIniReaderTest, FileOverTheLimitGivesDefaultsWithAWarningNamingFileAndLimit)
+{
+    std::string text = "[Settings]\nExposure = 1000\n[Spare]\n";
+    while (text.size() <= INIReader::kSizeLimit)
+    {
+        text += "key" + std::to_string(text.size()) + " = 1\n";
+    }
+    const platform::tcCapturedLog warnings(platform::teLogStream::eeStderr);
+    const INIReader reader = read(text);
+    EXPECT_EQ(reader.ParseError(), -1);
+    EXPECT_EQ(reader.GetInteger("Settings", "Exposure", 33), 33);
+    EXPECT_EQ(warnings.text(), mPath + ": larger than " + std::to_string(INIReader::kSizeLimit) +
+                                   " bytes, not read: its defaults apply\n");
 }
 
 TEST_F(tcIniReaderTest, MalformedLineGivesDefaultsForItselfOnly)

@@ -146,4 +146,77 @@ TEST(tcTimelineQueryTest, HoldsAndOrdersAreAnsweredFromTheRecordedChanges)
     EXPECT_EQ(emu::tsEdge::parse("XRESET=1").text(), "XRESET=1");
 }
 
+// Once the ring has overwritten a change of a signal, a query over that signal is refused: the bring-up's reset
+// pulse, lost under later register frames, would otherwise read as "never ended" or "never came".
+TEST(tcTimelineQueryTest, SignalThatLostChangesIsRefusedOthersAreStillAnswered)
+{
+    emu::tcTimeline timeline(4);
+    const std::uint32_t reset = timeline.addSignal("XRESET", 1, 0);
+    const std::uint32_t clock = timeline.addSignal("MCLK_ENABLE", 1, 0);
+    const std::uint32_t frame = timeline.addSignal("SPI_REGISTER", 11, 0);
+    timeline.addSignal("TRIGGER_IN", 1, 0);
+    timeline.record(300000, reset, 1);
+    timeline.record(310000, clock, 1);
+    timeline.record(310010, frame, 0x3A);
+    timeline.record(310020, frame, 0x3B);
+    EXPECT_EQ(emu::wholeSignal(timeline, "XRESET"), reset) << "the ring is full, nothing lost yet";
+    timeline.record(310030, frame, 0x3C);
+    timeline.record(310040, frame, 0x3D);
+    EXPECT_EQ(timeline.droppedOf(reset), 1U);
+    EXPECT_EQ(timeline.droppedOf(clock), 1U);
+    EXPECT_EQ(timeline.droppedOf(frame), 0U);
+
+    std::int64_t time = 0;
+    for (const char* lost : {"XRESET", "MCLK_ENABLE"})
+    {
+        SCOPED_TRACE(lost);
+        EXPECT_THROW(emu::wholeSignal(timeline, lost), std::runtime_error);
+        EXPECT_THROW(emu::shortestHold(timeline, lost, 0), std::runtime_error);
+        EXPECT_THROW(emu::firstChange(timeline, emu::tsEdge::parse(std::string(lost) + "=1"), time),
+                     std::runtime_error);
+    }
+    try
+    {
+        emu::wholeSignal(timeline, "XRESET");
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_STREQ(error.what(), "XRESET lost 1 of its changes: the timeline keeps only the latest 4 changes of all "
+                                   "signals");
+    }
+    EXPECT_EQ(emu::firstChange(timeline, emu::tsEdge::parse("SPI_REGISTER"), time), 0) << "all its changes are held";
+    EXPECT_EQ(time, 310010);
+    EXPECT_EQ(emu::firstChange(timeline, emu::tsEdge::parse("TRIGGER_IN"), time), -1) << "it never changed";
+    EXPECT_FALSE(emu::shortestHold(timeline, "TRIGGER_IN", 0).ended);
+    timeline.record(310050, frame, 0x3E);
+    EXPECT_THROW(emu::firstChange(timeline, emu::tsEdge::parse("SPI_REGISTER"), time), std::runtime_error);
+}
+
+// A value the signal cannot take never comes, so a query of it would pass vacuously: refused.
+TEST(tcTimelineQueryTest, ValueWiderThanTheSignalIsRefused)
+{
+    emu::tcTimeline timeline;
+    const std::uint32_t reset = timeline.addSignal("XRESET", 1, 0);
+    timeline.addSignal("SPI_REGISTER", 11, 0);
+    timeline.addSignal("FPGA_ADDRESS", 64, 0);
+    timeline.record(300000, reset, 1);
+    std::int64_t time = 0;
+    for (const char* wide : {"XRESET=2", "SPI_REGISTER=0x800"})
+    {
+        SCOPED_TRACE(wide);
+        EXPECT_THROW(emu::firstChange(timeline, emu::tsEdge::parse(wide), time), std::invalid_argument);
+    }
+    EXPECT_THROW(emu::shortestHold(timeline, "XRESET", 2), std::invalid_argument);
+    EXPECT_EQ(emu::firstChange(timeline, emu::tsEdge::parse("SPI_REGISTER=0x7FF"), time), -1) << "fits: a real never";
+    EXPECT_EQ(emu::firstChange(timeline, emu::tsEdge::parse("FPGA_ADDRESS=0xFFFFFFFFFFFFFFFF"), time), -1);
+    try
+    {
+        emu::firstChange(timeline, emu::tsEdge::parse("XRESET=2"), time);
+    }
+    catch (const std::invalid_argument& error)
+    {
+        EXPECT_STREQ(error.what(), "XRESET=2: wider than the signal's 1 bit");
+    }
+}
+
 }  // namespace

@@ -46,8 +46,7 @@ TEST_F(tcRegisterScriptTest, SingleLinesAreAcceptedOrRejectedByHowTheirNumbersRe
         {"  # note", false, {}, "eof: 0 good: 0 fail: 1 bad: 0"},
         {"3A zz", false, {}, "eof: 0 good: 0 fail: 1 bad: 0"},
         {"10000 5", false, {}, "eof: 0 good: 0 fail: 1 bad: 0"},
-        // A number too large for its width is rejected also where it ends the line.
-        {"10000", false, {}, "eof: 1 good: 0 fail: 1 bad: 0"},
+        // A value too large for its width is rejected also where it ends the line.
         {"3A 1FFFFFFFF", false, {}, "eof: 1 good: 0 fail: 1 bad: 0"},
         {"3A 1FFFFFFFF # tail", false, {}, "eof: 0 good: 0 fail: 1 bad: 0"},
         {"12 FFFFFFFF", true, {{0x81, 0x2F, 0xFF, 0xFF, 0xFF}}, ""},
@@ -56,6 +55,10 @@ TEST_F(tcRegisterScriptTest, SingleLinesAreAcceptedOrRejectedByHowTheirNumbersRe
         {"", true, {}, ""},
         {"   ", true, {}, ""},
         {"3A", true, {}, ""},
+        // An address alone names no value to write, whatever the address: skipped, not rejected.
+        {"10000", true, {}, ""},
+        {" 1FFFFFFFF \t", true, {}, ""},
+        {"10000\r", true, {}, ""},
     };
     for (const auto& c : cases)
     {
@@ -112,6 +115,19 @@ TEST_F(tcRegisterScriptTest, RejectedLineKeepsEarlierWritesAndNamesItsLineNumber
     // The lock was released as the exception left: the next write goes out.
     sensor().writeRegister(0x47, 2);
     EXPECT_EQ(frameCount(), 2U);
+}
+
+// An address alone, even one too large, is skipped: the lines after it are still played.
+TEST_F(tcRegisterScriptTest, AddressAloneIsSkippedAndTheScriptGoesOn)
+{
+    sensor();
+    writeFile("script.txt", "10000\n3A\n47 1\n");
+    std::string errors;
+    const std::string out =
+        stdoutOf([&] { errors = stderrOf([this] { sensor().writeRegistersFromFile("script.txt"); }); });
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(out, kHeader + "47: 1\n");
+    EXPECT_EQ(frames(), (std::vector<tvBytes>{{0x84, 0x70, 0x00, 0x00, 0x01}}));
 }
 
 TEST_F(tcRegisterScriptTest, InitRegistersStartsTheClockAndPlaysTheBoardScript)

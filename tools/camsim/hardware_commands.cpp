@@ -144,10 +144,7 @@ tsResult tcEmulatedHardware::history(std::istream& arguments)
         [&]
         {
             const emu::tcTimeline& timeline = m_board.timeline();
-            const int number = timeline.find(signal);
-            if (number < 0)
-                throw std::runtime_error("no signal " + signal);
-            const bool bit = timeline.signals()[static_cast<std::size_t>(number)].width == 1;
+            const bool bit = timeline.signals()[emu::wholeSignal(timeline, signal)].width == 1;
             for (const auto& change : timeline.history(signal))
                 changes.emplace_back(tsChange{change.first, change.second, !bit});
         });

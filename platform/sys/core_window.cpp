@@ -5,6 +5,7 @@
 #include "sys/system.h"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <sys/mman.h>
 
 tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes)
@@ -27,7 +28,15 @@ tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes)
     system.close(memory);
     if (mapping == MAP_FAILED)
     {
+        const int error = errno;
         platform::logSystemError(platform::teLogCategory::eeFpga, "mmap");
+        LOG(Fpga, Error) << "tcCoreWindow: 0x" << std::hex << pageBase << std::dec << ", " << length
+                         << " bytes of /dev/mem not mapped"
+                         << (error == EPERM ? ": the kernel owns the range as system RAM and its strict /dev/mem "
+                                              "refuses it even to root; set it aside in the device tree "
+                                              "(reserved-memory, no-map)"
+                                            : "")
+                         << '\n';
         return;
     }
     mMapping = mapping;

@@ -8,6 +8,7 @@
 
 #include "gatecores/core_registers.h"
 #include "camsim/emulator_commands.h"
+#include "camsim/kernel_commands.h"
 #include "camsim/script_arguments.h"
 #include "emulator/timeline_queries.h"
 #include "emulator/vcd_writer.h"
@@ -25,7 +26,8 @@ const std::map<std::string, emu::teCall>& callNames()
 {
     static const std::map<std::string, emu::teCall> names{
         {"open", emu::teCall::eeOpen},   {"ioctl", emu::teCall::eeIoctl}, {"read", emu::teCall::eeRead},
-        {"write", emu::teCall::eeWrite}, {"mmap", emu::teCall::eeMmap},   {"poll", emu::teCall::eePoll}};
+        {"write", emu::teCall::eeWrite}, {"mmap", emu::teCall::eeMmap},   {"poll", emu::teCall::eePoll},
+        {"sleep", emu::teCall::eeSleep}, {"gpiowait", emu::teCall::eeGpioWait}};
     return names;
 }
 
@@ -234,6 +236,10 @@ std::string hardwareOperation(emu::tcEmulatedBoard& hardware, tsHardwareRun& run
     known = emulatorCommandNames().count(command) != 0;
     std::string result;
     if (!known)
+        return result;
+    bool kernel = false;
+    result = kernelOperation(hardware, command, arguments, kernel);
+    if (kernel)
         return result;
     if (command == "spi")
     {

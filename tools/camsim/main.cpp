@@ -23,7 +23,7 @@ namespace
 int usage()
 {
     std::fprintf(stderr, "Usage: camsim [-d <device>] [-C <board directory>] [--fail 'CALL PATH ERRNO']... "
-                         "<plug-in.so> [script]\n"
+                         "[--board 'COMMAND ARGS']... <plug-in.so> [script]\n"
                          "Runs the script (standard input without one, or with -) against the plug-in's board.\n");
     return 2;
 }
@@ -34,9 +34,12 @@ int main(int argc, char** argv)
 {
     std::string device = "/dev/spidev0.0";
     const char* directory = nullptr;
-    // Faults queued before makeSensor, so that the board's construction meets them.
-    std::vector<std::string> faults;
-    const option longOptions[] = {{"fail", required_argument, nullptr, 'f'}, {nullptr, 0, nullptr, 0}};
+    // Hardware commands run before makeSensor, so that the board's construction meets them: --fail F is
+    // --board 'fail F'.
+    std::vector<std::string> setup;
+    const option longOptions[] = {{"fail", required_argument, nullptr, 'f'},
+                                  {"board", required_argument, nullptr, 'b'},
+                                  {nullptr, 0, nullptr, 0}};
     for (int option; (option = getopt_long(argc, argv, "d:C:h", longOptions, nullptr)) != -1;)
     {
         if (option == 'd')
@@ -44,7 +47,9 @@ int main(int argc, char** argv)
         else if (option == 'C')
             directory = optarg;
         else if (option == 'f')
-            faults.emplace_back(optarg);
+            setup.push_back(std::string("fail ") + optarg);
+        else if (option == 'b')
+            setup.emplace_back(optarg);
         else
             return usage();
     }
@@ -81,15 +86,19 @@ int main(int argc, char** argv)
         // The framework's thread waits for edges while the script runs: its waits must not move virtual time.
         hardware.setRealTimeEventWaits(true);
         camsim::tcEmulatedHardware commands(hardware);
-        for (const std::string& fault : faults)
+        for (const std::string& line : setup)
         {
-            // The script's fail command, with the same words and the same refusals.
-            std::istringstream words(fault);
+            // The script's hardware commands, with the same words and the same refusals.
+            std::istringstream words(line);
+            std::string command;
+            words >> command;
             bool known = false;
-            commands.execute("fail", words, std::cout, known);
+            commands.execute(command, words, std::cout, known);
             std::string extra;
+            if (!known)
+                throw std::runtime_error("--board " + line + ": not a command of the emulated board");
             if (words >> extra)
-                throw std::runtime_error("--fail " + fault + ": more than CALL PATH ERRNO");
+                throw std::runtime_error("--board " + line + ": words left over");
         }
         RozEdarur::tcPluginLibrary library(plugin);
         int type = library.sensorType();

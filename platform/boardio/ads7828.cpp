@@ -25,8 +25,8 @@ constexpr float kFullScaleCodes = 4096.0F;
 
 std::string hexAddress(int aAddress)
 {
-    char text[8] = {};
-    std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(aAddress) & 0x7FU);
+    char text[8] = {};  // "0x" and at most three digits
+    std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(aAddress) & 0xFFFU);
     return text;
 }
 

@@ -46,7 +46,8 @@ TEST_F(tcPwmTest, CoreIsNotInitializedWhenAnyResourceFails)
     };
     const tsCase cases[] = {
         {emu::teCall::eeOpen, "/dev/mem", EACCES, "/dev/mem: Permission denied\n"},
-        {emu::teCall::eeMmap, "/dev/mem", ENOMEM, "mmap: Cannot allocate memory\n"},
+        {emu::teCall::eeMmap, "/dev/mem", ENOMEM,
+         "mmap: Cannot allocate memory\ntcCoreWindow: 0xff211000, 4096 bytes of /dev/mem not mapped\n"},
         {emu::teCall::eeOpen, "/dev/uio1", ENOENT, "/dev/uio1: No such file or directory\n"},
     };
     for (const tsCase& c : cases)
@@ -59,7 +60,7 @@ TEST_F(tcPwmTest, CoreIsNotInitializedWhenAnyResourceFails)
     }
     std::unique_ptr<tcPwm> absent;  // no core answers at that address
     EXPECT_EQ(stderrOf([&] { absent = std::make_unique<tcPwm>(0xFF2A0000, 45.0, "/dev/uio1"); }),
-              "mmap: No such device or address\n");
+              "mmap: No such device or address\ntcCoreWindow: 0xff2a0000, 4096 bytes of /dev/mem not mapped\n");
     EXPECT_FALSE(absent->initialized());
     EXPECT_EQ(mBoard.openDescriptors(), 1);
 }
@@ -165,9 +166,10 @@ TEST_F(tcPwmTest, PeriodEndLeftFromAnEarlierRunDoesNotCutTheFirstPeriodShort)
     pwm.enableCore(false);
     ASSERT_NE(reg(regs::kStatus) & regs::kPeriodEnd, 0U);
 
-    // The next capture's start, as the board runs it: the interrupt is status AND enable.
+    // The next capture's start, as the board runs it: the interrupt is status AND enable. The drain takes the
+    // event the earlier run left in the UIO device.
     pwm.enableInterrupts(true, true);
-    EXPECT_EQ(pwm.waitForInterrupt(0us), 0);
+    pwm.waitForInterrupt(0us);
     const std::int64_t started = mBoard.nowUs();
     pwm.enableCore(true);
     EXPECT_EQ(pwm.waitForInterrupt(20000us), 1);

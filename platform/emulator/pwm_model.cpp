@@ -79,15 +79,17 @@ void tcPwmModel::settle(std::int64_t aNowUs)
         mStatusPosted = false;
     }
     mStatusSeen = mSpace.read32(kBase + pwm::kStatus);
-    if (!mLineEnabled || !interruptLevel())
+    // The interrupt controller takes a level that is up while the line is enabled; it is delivered even when the
+    // level drops again before the handler runs.
+    if (!mLineEnabled)
     {
         mDeliveryUs = kNever;
     }
-    else if (mDeliveryUs == kNever)
+    else if (mDeliveryUs == kNever && interruptLevel())
     {
         mDeliveryUs = aNowUs + kDeliveryLatencyUs;
     }
-    else if (aNowUs >= mDeliveryUs)
+    else if (mDeliveryUs != kNever && aNowUs >= mDeliveryUs)
     {
         deliver();
     }

@@ -25,7 +25,8 @@ public:
 
     // Counts the period ends since the core was seen enabled; each sets the status when the core's interrupt is
     // enabled. The interrupt is a level, status AND enable: the UIO line delivers it when it is enabled, at a
-    // period end at once, and when it comes up (or the line is enabled while it is up) kDeliveryLatencyUs later.
+    // period end at once, and when it comes up (or the line is enabled while it is up) kDeliveryLatencyUs later,
+    // whatever the level does meanwhile.
     void settle(std::int64_t aNowUs) override;
     // A status write is posted: until the host reads a register of the core (or a microsecond passes) the
     // interrupt level still follows the status before the write.

@@ -95,8 +95,7 @@ int tcGpio::WaitForEdge(unsigned aPin, std::chrono::microseconds aTimeout, unsig
     const auto deadline = std::chrono::steady_clock::now() + aTimeout;
     std::chrono::microseconds left = aTimeout;
     int waited = 0;
-    while ((waited = platform::sys().gpioWaitEvent(static_cast<int>(aPin), left.count(), value)) < 0 &&
-           errno == EINTR)
+    while ((waited = platform::sys().gpioWaitEvent(static_cast<int>(aPin), left.count(), value)) < 0 && errno == EINTR)
     {
         left = std::max(std::chrono::microseconds(0), std::chrono::duration_cast<std::chrono::microseconds>(
                                                           deadline - std::chrono::steady_clock::now()));

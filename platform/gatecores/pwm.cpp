@@ -159,11 +159,11 @@ int tcPwm::waitForInterrupt(std::chrono::microseconds aTimeout)
     // A signal that interrupts the poll (the framework may install handlers) leaves it waiting for the time left.
     const auto deadline = std::chrono::steady_clock::now() + aTimeout;
     std::chrono::microseconds left = aTimeout;
-    int ready = 0;
     // poll counts milliseconds: round up so the wait is never shorter than asked.
-    while ((ready = system.poll(&interrupt, 1, static_cast<int>((std::max<std::int64_t>(left.count(), 0) + 999) / 1000))) <
-               0 &&
-           errno == EINTR)
+    const auto milliseconds = [](std::chrono::microseconds aTime)
+    { return static_cast<int>((std::max<std::int64_t>(aTime.count(), 0) + 999) / 1000); };
+    int ready = 0;
+    while ((ready = system.poll(&interrupt, 1, milliseconds(left))) < 0 && errno == EINTR)
     {
         left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
     }

@@ -109,12 +109,14 @@ TEST_F(tcAds7828Test, BusOrAddressFailuresLeaveTheReadingAlone)
               "tcADS7828: /dev/i2c-3 address 0x49 is not open: no conversion\n");
 
     Corvid::tcADS7828 wrongAddress(1, 0x48, 2.5F);
-    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(wrongAddress.Volts(0, volts, true), -1); }), "/dev/i2c-1 address 0x48: Remote I/O error\n");
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(wrongAddress.Volts(0, volts, true), -1); }),
+              "/dev/i2c-1 address 0x48: Remote I/O error\n");
 
     Corvid::tcADS7828 adc(1, 0x49, 2.5F);
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(adc.Volts(8, volts, true), -1); }), "tcADS7828: no channel 8\n");
     mBoard.failCall(emu::teCall::eeRead, "/dev/i2c-1", EIO);
-    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(adc.Volts(0, volts, true), -1); }), "/dev/i2c-1 address 0x49: Input/output error\n");
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(adc.Volts(0, volts, true), -1); }),
+              "/dev/i2c-1 address 0x49: Input/output error\n");
     EXPECT_EQ(volts, 9.0F);
 
     std::unique_ptr<Corvid::tcADS7828> badAddress;  // not a 7-bit address: I2C_SLAVE refuses it

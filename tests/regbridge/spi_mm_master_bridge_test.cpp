@@ -257,12 +257,12 @@ TEST_F(SpiBridge, RefusedTransactionsSendNothing)
     ASSERT_EQ(large.initialize(), 0);
     EXPECT_EQ(large.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 0x10000, 0, data.data()), -1);
     EXPECT_EQ(large.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 0xFFFF, 0, data.data()), -1);
-    EXPECT_EQ(large.transaction(tcSPIMMMasterBridge::kReadFixedAddress, tcSPIMMMasterBridge::kMaxSpidevDataSize + 1,
-                                0, data.data()),
+    EXPECT_EQ(large.transaction(tcSPIMMMasterBridge::kReadFixedAddress, tcSPIMMMasterBridge::kMaxSpidevDataSize + 1, 0,
+                                data.data()),
               -1);
-    EXPECT_EQ(
-        large.transaction(tcSPIMMMasterBridge::kReadFixedAddress, tcSPIMMMasterBridge::kMaxSpidevDataSize, 0, data.data()),
-        0);
+    EXPECT_EQ(large.transaction(tcSPIMMMasterBridge::kReadFixedAddress, tcSPIMMMasterBridge::kMaxSpidevDataSize, 0,
+                                data.data()),
+              0);
 
     tcSPIMMMasterBridge uninitialized("/dev/spidev0.0", 1024);
     EXPECT_EQ(uninitialized.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 4, 0, data.data()), -1);

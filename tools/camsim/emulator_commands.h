@@ -11,9 +11,10 @@ namespace camsim
 // device tree do: camsim runs these on the emulated board, camrun refuses them on the real one.
 inline const std::set<std::string>& emulatorCommandNames()
 {
-    static const std::set<std::string> names{
-        "spi",     "spiframes", "fpga",   "gpio",  "pwm",   "rail",    "fault",  "wiring", "fail",   "time",
-        "advance", "violations", "history", "held", "before", "trace", "claim", "spimode", "uio", "sysram", "bridge"};
+    static const std::set<std::string> names{"spi",     "spiframes", "fpga",   "gpio",  "pwm",     "rail",
+                                             "fault",   "wiring",    "fail",   "time",  "advance", "violations",
+                                             "history", "held",      "before", "trace", "claim",   "spimode",
+                                             "uio",     "sysram",    "bridge"};
     return names;
 }
 

@@ -62,7 +62,8 @@ std::string systemRam(emu::tcEmulatedBoard& hardware, std::istream& arguments)
     const long long bytes = number(arguments, "bytes");
     if (base < 0 || bytes <= 0)
         throw std::runtime_error("not a memory range");
-    hardware.locked([&] { hardware.fpga().addSystemRam(static_cast<std::uint64_t>(base), static_cast<std::uint64_t>(bytes)); });
+    hardware.locked(
+        [&] { hardware.fpga().addSystemRam(static_cast<std::uint64_t>(base), static_cast<std::uint64_t>(bytes)); });
     return hex(static_cast<std::uint32_t>(base)) + " " + std::to_string(bytes);
 }
 

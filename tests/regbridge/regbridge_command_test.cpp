@@ -154,7 +154,7 @@ TEST(RegbridgeCommandLine, FailuresGiveTheirMessageAndStatus)
          -1,
          "",
          "int tcSPIMMMasterBridge::initialize(): Problem opening spidev file: No such file or directory\n"
-         "int tcSPIMMMasterBridge::initialize(): spidev file tried: /dev/spidev0.1\n"},
+         "int tcSPIMMMasterBridge::initialize(): spidev file tried: /dev/spidev0.0\n"},
         {"mode not settable",
          "/dev/spidev0.0",
          failing(tcSpidevSystem::kModeWriteIoctl, EINVAL),

@@ -20,9 +20,8 @@ namespace fuzz
 
 using tfMakeBoard = std::function<std::unique_ptr<RozEdarur::tcSensorBoard>()>;
 
-// The script without the lines that reach beyond the board: a trace writes a file at a path the input would choose,
-// and a bridge switched off ends the process with SIGBUS at the next FPGA access, as on the real board.
-inline std::string WithoutHostEffects(const std::string& aScript)
+// The script without its trace lines: a trace writes a file at a path the input would choose.
+inline std::string WithoutTraces(const std::string& aScript)
 {
     std::istringstream lines(aScript);
     std::string kept;
@@ -30,7 +29,7 @@ inline std::string WithoutHostEffects(const std::string& aScript)
     {
         std::istringstream words(line);
         std::string first;
-        if (!(words >> first) || (first != "trace" && first != "bridge"))
+        if (!(words >> first) || first != "trace")
         {
             kept += line + "\n";
         }
@@ -42,7 +41,7 @@ inline std::string WithoutHostEffects(const std::string& aScript)
 inline void RunScriptInput(const tfMakeBoard& aMakeBoard, int aSensorType, const uint8_t* apData, std::size_t aSize)
 {
     const tcInScratchDirectory inScratch;
-    std::istringstream script(WithoutHostEffects(std::string(reinterpret_cast<const char*>(apData), aSize)));
+    std::istringstream script(WithoutTraces(std::string(reinterpret_cast<const char*>(apData), aSize)));
     std::ostringstream results;
 
     // Board, hardware and handlers are new for each input; the register file is the process's one, as in the
@@ -54,7 +53,7 @@ inline void RunScriptInput(const tfMakeBoard& aMakeBoard, int aSensorType, const
     const platform::tcInstalledSystem installed(hardware);
     const std::unique_ptr<RozEdarur::tcSensorBoard> board = aMakeBoard();
     camsim::tcEmulatedHardware commands(hardware);
-    camsim::tcScriptRunner runner(*board, commands, aSensorType, results);
+    camsim::tcScriptRunner runner(*board, &commands, aSensorType, results);
     runner.run(script);
 }
 

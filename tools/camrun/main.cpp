@@ -1,4 +1,5 @@
 // camrun: loads a sensor-board plug-in as the framework does and runs a script of board operations on the board.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,25 +8,26 @@
 #include <memory>
 #include <string>
 
-#include "camrun/board_hardware.h"
 #include "camrun/bus_error.h"
-#include "camrun/once_each.h"
 #include "camrun/device_report.h"
+#include "camrun/once_each.h"
 #include "sys/linux_system.h"
 #include "framekit/plugin_library.h"
+#include "camsim/script_file.h"
 #include "camsim/script_runner.h"
 
 namespace
 {
 
-int usage()
+// -h and a bad command line print the usage on standard error (status 2), --help on standard output (status 0).
+int usage(std::FILE* apStream = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(apStream,
                  "Usage: camrun [-d <device>] [-p <plug-in.so>] [script]\n"
                  "Runs the script (standard input without one, or with -) against the plug-in's board on this\n"
                  "camera board, as root, with the board files in the working directory. The plug-in defaults to\n"
                  "the one installed beside camrun (../lib/libhirescam.so.0), the device to /dev/spidev0.0.\n");
-    return 2;
+    return apStream == stderr ? 2 : 0;
 }
 
 // The plug-in of the same installation: <prefix>/lib beside <prefix>/bin/camrun.
@@ -43,8 +45,11 @@ int main(int argc, char** argv)
 {
     std::string device = "/dev/spidev0.0";
     std::string plugin;
-    for (int option; (option = getopt(argc, argv, "d:p:h")) != -1;)
+    const option longOptions[] = {{"help", no_argument, nullptr, 'H'}, {nullptr, 0, nullptr, 0}};
+    for (int option; (option = getopt_long(argc, argv, "d:p:h", longOptions, nullptr)) != -1;)
     {
+        if (option == 'H')
+            return usage(stdout);
         if (option == 'd')
             device = optarg;
         else if (option == 'p')
@@ -58,14 +63,15 @@ int main(int argc, char** argv)
         plugin = installedPlugin();
     const std::string scriptPath = optind < argc ? argv[optind] : "-";
     std::ifstream scriptFile;
-    if (scriptPath != "-")
+    std::istream* script = nullptr;
+    try
     {
-        scriptFile.open(scriptPath);
-        if (!scriptFile)
-        {
-            std::fprintf(stderr, "camrun: cannot open script %s\n", scriptPath.c_str());
-            return 2;
-        }
+        script = &camsim::openScript(scriptPath, scriptFile);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "camrun: %s\n", error.what());
+        return 2;
     }
     try
     {
@@ -100,9 +106,9 @@ int main(int argc, char** argv)
                              devices.failures());
             if (board == nullptr || devices.failures() > 0)
                 return 2;
-            camrun::tcBoardHardware hardware;
-            camsim::tcScriptRunner runner(*board, hardware, type, std::cout);
-            passed = runner.run(scriptPath == "-" ? std::cin : scriptFile);
+            // No emulator: the command table refuses the emulated board's commands.
+            camsim::tcScriptRunner runner(*board, nullptr, type, std::cout);
+            passed = runner.run(*script);
         }
         return passed ? 0 : 1;
     }

@@ -12,20 +12,30 @@
 #include <vector>
 
 #include "emulator/emulated_board.h"
+#include "camsim/command_table.h"
 #include "camsim/emulated_hardware.h"
 #include "framekit/plugin_library.h"
+#include "camsim/script_file.h"
 #include "camsim/script_runner.h"
 #include "sys/system.h"
 
 namespace
 {
 
-int usage()
+// A bad command line prints the usage on standard error (status 2); -h adds the script's commands, one line each
+// from the command table; --help prints both on standard output (status 0).
+int usage(std::FILE* apStream = stderr, bool aCommands = false)
 {
-    std::fprintf(stderr, "Usage: camsim [-d <device>] [-C <board directory>] [--fail 'CALL PATH ERRNO']... "
-                         "[--board 'COMMAND ARGS']... <plug-in.so> [script]\n"
-                         "Runs the script (standard input without one, or with -) against the plug-in's board.\n");
-    return 2;
+    std::fprintf(apStream, "Usage: camsim [-d <device>] [-C <board directory>] [--fail 'CALL PATH ERRNO']... "
+                           "<plug-in.so> [script]\n"
+                           "Runs the script (standard input without one, or with -) against the plug-in's board.\n");
+    if (aCommands)
+    {
+        std::fprintf(apStream, "Script commands:\n");
+        for (const camsim::tsCommand& command : camsim::commandTable())
+            std::fprintf(apStream, "  %-32s %s\n", camsim::synopsis(command).c_str(), command.summary);
+    }
+    return apStream == stderr ? 2 : 0;
 }
 
 }  // namespace
@@ -34,12 +44,10 @@ int main(int argc, char** argv)
 {
     std::string device = "/dev/spidev0.0";
     const char* directory = nullptr;
-    // Hardware commands run before makeSensor, so that the board's construction meets them: --fail F is
-    // --board 'fail F'.
-    std::vector<std::string> setup;
-    const option longOptions[] = {{"fail", required_argument, nullptr, 'f'},
-                                  {"board", required_argument, nullptr, 'b'},
-                                  {nullptr, 0, nullptr, 0}};
+    // Faults queued before makeSensor, so that the board's construction meets them.
+    std::vector<std::string> faults;
+    const option longOptions[] = {
+        {"fail", required_argument, nullptr, 'f'}, {"help", no_argument, nullptr, 'H'}, {nullptr, 0, nullptr, 0}};
     for (int option; (option = getopt_long(argc, argv, "d:C:h", longOptions, nullptr)) != -1;)
     {
         if (option == 'd')
@@ -47,9 +55,11 @@ int main(int argc, char** argv)
         else if (option == 'C')
             directory = optarg;
         else if (option == 'f')
-            setup.push_back(std::string("fail ") + optarg);
-        else if (option == 'b')
-            setup.emplace_back(optarg);
+            faults.emplace_back(optarg);
+        else if (option == 'h')
+            return usage(stderr, true);
+        else if (option == 'H')
+            return usage(stdout, true);
         else
             return usage();
     }
@@ -66,14 +76,15 @@ int main(int argc, char** argv)
         std::free(here);
     }
     std::ifstream scriptFile;
-    if (scriptPath != "-")
+    std::istream* script = nullptr;
+    try
     {
-        scriptFile.open(scriptPath);
-        if (!scriptFile)
-        {
-            std::fprintf(stderr, "camsim: cannot open script %s\n", scriptPath.c_str());
-            return 2;
-        }
+        script = &camsim::openScript(scriptPath, scriptFile);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "camsim: %s\n", error.what());
+        return 2;
     }
     if (directory != nullptr && chdir(directory) != 0)
     {
@@ -86,19 +97,14 @@ int main(int argc, char** argv)
         // The framework's thread waits for edges while the script runs: its waits must not move virtual time.
         hardware.setRealTimeEventWaits(true);
         camsim::tcEmulatedHardware commands(hardware);
-        for (const std::string& line : setup)
+        for (const std::string& fault : faults)
         {
-            // The script's hardware commands, with the same words and the same refusals.
-            std::istringstream words(line);
-            std::string command;
-            words >> command;
-            bool known = false;
-            commands.execute(command, words, std::cout, known);
+            // The script's fail command, with the same words and the same refusals.
+            std::istringstream words(fault);
+            commands.fail(words);
             std::string extra;
-            if (!known)
-                throw std::runtime_error("--board " + line + ": not a command of the emulated board");
             if (words >> extra)
-                throw std::runtime_error("--board " + line + ": words left over");
+                throw std::runtime_error("--fail " + fault + ": more than CALL PATH ERRNO");
         }
         RozEdarur::tcPluginLibrary library(plugin);
         int type = library.sensorType();
@@ -107,8 +113,8 @@ int main(int argc, char** argv)
             // Installed before makeSensor and removed after the board is deleted.
             platform::tcInstalledSystem installed(hardware);
             std::unique_ptr<RozEdarur::tcSensorBoard> board = library.makeSensor(device.c_str());
-            camsim::tcScriptRunner runner(*board, commands, type, std::cout);
-            passed = runner.run(scriptPath == "-" ? std::cin : scriptFile);
+            camsim::tcScriptRunner runner(*board, &commands, type, std::cout);
+            passed = runner.run(*script);
         }
         return passed ? 0 : 1;
     }

@@ -22,7 +22,7 @@ constexpr std::chrono::microseconds kTriggeredFrameMargin{100};
 constexpr int kStreamTriggeredMode = 2;
 constexpr unsigned kStreamCountMask = 0xFFFF;
 
-void settle() { platform::sys().usleep(kSettleMicroS); }
+void settle() { platform::sleepFor(std::chrono::microseconds(kSettleMicroS)); }
 
 }  // namespace
 
@@ -106,7 +106,7 @@ int tc120MXSSensorBoard::stop()
     mCapturing = false;
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
     // The frame in progress ends before the pulse stops.
-    platform::sys().usleep(static_cast<std::uint32_t>(mFrameInterval.load()));
+    platform::sleepFor(std::chrono::microseconds(static_cast<std::uint32_t>(mFrameInterval.load())));
     {
         const std::lock_guard<std::mutex> pulse(mFramePulseLock);
         mFpga.pwm().enableCore(false);
@@ -142,7 +142,8 @@ int tc120MXSSensorBoard::setTrigger(teTriggerMode aMode)
         return eeArgumentOutOfRange;
     }
     const unsigned armed = aMode == eeExternalTrigger ? 1 : 0;
-    m_gpio.SetEdge(m_triggerPins.front(), Corvid::tcGpio::eeBothEdges, armed);
+    // The rising edge only: a trigger pulse's leading edge starts one frame sequence; its trailing edge none.
+    m_gpio.SetEdge(m_triggerPins.front(), Corvid::tcGpio::eeRisingEdge, armed);
     mTriggerMode = aMode;
     return eeSuccess;
 }

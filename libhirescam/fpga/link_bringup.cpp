@@ -5,8 +5,7 @@
 #include "logsink/log.h"
 #include "sys/system.h"
 
-#include <cerrno>
-#include <ctime>
+#include <chrono>
 
 namespace reg = frame_ctrl;
 
@@ -17,32 +16,21 @@ LOG_DEFINE_CATEGORY(Link)
 
 // Polling of the link stages: the PLL and the word alignment are checked every 100 ms, DPA lock every 10 ms,
 // each at most 200 times, as the core's bring-up procedure prescribes.
-constexpr long kPllPollNs = 100L * 1000 * 1000;
-constexpr long kDpaPollNs = 10L * 1000 * 1000;
-constexpr long kAlignPollNs = 100L * 1000 * 1000;
+constexpr std::chrono::microseconds kPllPoll{100000};
+constexpr std::chrono::microseconds kDpaPoll{10000};
+constexpr std::chrono::microseconds kAlignPoll{100000};
 constexpr int kMaxTries = 200;
 
-// Sleeps the whole time, resuming with what is left when a signal interrupts.
-void sleepNs(long aNanoseconds)
-{
-    timespec request{0, aNanoseconds};
-    timespec remaining{};
-    while (platform::sys().nanosleep(&request, &remaining) != 0 && errno == EINTR)
-    {
-        request = remaining;
-    }
-}
-
-// Reads until the value read is done or kMaxTries waits of aPollNs have passed, reporting each wait (with the
+// Reads until the value read is done or kMaxTries waits of aPoll have passed, reporting each wait (with the
 // value that made it and the waits so far) before taking it; answers the last value read.
 template <typename tRead, typename tDone, typename tReportWait>
-auto readPollTimeout(tRead aRead, tDone aDone, long aPollNs, tReportWait aReportWait)
+auto readPollTimeout(tRead aRead, tDone aDone, std::chrono::microseconds aPoll, tReportWait aReportWait)
 {
     auto value = aRead();
     for (int tries = 0; !aDone(value) && tries < kMaxTries; ++tries)
     {
         aReportWait(value, tries);
-        sleepNs(aPollNs);
+        platform::sleepFor(aPoll);
         value = aRead();
     }
     return value;
@@ -73,7 +61,7 @@ int tcCanon120FrameCtrl::enableCore(bool aEnable)
 bool tcCanon120FrameCtrl::lockPll()
 {
     const bool locked =
-        readPollTimeout([this] { return readStatus().locked; }, [](bool aLocked) { return aLocked; }, kPllPollNs,
+        readPollTimeout([this] { return readStatus().locked; }, [](bool aLocked) { return aLocked; }, kPllPoll,
                         [](bool, int aTries)
                         {
                             LOG(Link, Info) << "Locked " << 0 << '\n';
@@ -94,7 +82,7 @@ bool tcCanon120FrameCtrl::lockDpa()
     setDPAFifoReset(reg::kAllLanes);
     setDPAReset(0);
     const unsigned lock = readPollTimeout(
-        [this] { return readDPALock(); }, [](unsigned aLock) { return aLock == reg::kAllLanes; }, kDpaPollNs,
+        [this] { return readDPALock(); }, [](unsigned aLock) { return aLock == reg::kAllLanes; }, kDpaPoll,
         [](unsigned aLock, int aTries)
         { LOG(Link, Info) << "DPA Lock: " << std::hex << aLock << std::dec << " tries: " << aTries << '\n'; });
     LOG(Link, Info) << "DPA Lock: " << std::hex << lock << '\n';
@@ -111,7 +99,7 @@ bool tcCanon120FrameCtrl::lockDpa()
 bool tcCanon120FrameCtrl::alignWords()
 {
     const bool aligned = readPollTimeout(
-        [this] { return readStatus().aligned; }, [](bool aAligned) { return aAligned; }, kAlignPollNs,
+        [this] { return readStatus().aligned; }, [](bool aAligned) { return aAligned; }, kAlignPoll,
         [](bool, int aTries) { LOG(Link, Info) << "Deserializer Status:   Not Aligned tries: " << aTries << '\n'; });
     LOG(Link, Info) << " Aligned " << aligned << '\n';
     if (!aligned)

@@ -6,6 +6,7 @@
 #include "sensor/tc120mxs.h"
 
 #include <array>
+#include <chrono>
 #include <stdexcept>
 
 namespace
@@ -126,32 +127,45 @@ int tc120MXS::powerUp()
     configuration.speedHz = kSpiSpeedHz;
     if (!mSpi.setConfiguration(configuration))
     {
-        return 1;
+        return eeSpiSettingsRefused;
     }
     LOG(Power, Info) << kPowerUp << ": Done!\n";
 
     const INIReader limits(kLimitFile);
     LOG(Power, Info) << kPowerUp << ": toggling power supplies on\n";
-    platform::tcSystem& system = platform::sys();
     mClockEnable.SetValue(0);
     mReset.SetValue(0);
-    system.usleep(kResetHoldUs);
+    platform::sleepFor(std::chrono::microseconds(kResetHoldUs));
     mReset.SetValue(1);
-    system.usleep(kResetReleaseUs);
+    platform::sleepFor(std::chrono::microseconds(kResetReleaseUs));
 
     LOG(Power, Info) << kPowerUp << ": Verifying voltages...\n";
     float discarded = 0.0F;
-    mAdc.Volts(0, discarded, true);
-    system.usleep(kAdcSettleUs);
+    if (mAdc.Volts(0, discarded, true) != 0)
+    {
+        return converterUnreadable();
+    }
+    platform::sleepFor(std::chrono::microseconds(kAdcSettleUs));
     bool good = true;
     for (std::size_t channel = 0; channel < kSupplies.size(); ++channel)
     {
         float reading = 0.0F;
-        mAdc.Volts(static_cast<int>(channel), reading, true);
+        if (mAdc.Volts(static_cast<int>(channel), reading, true) != 0)
+        {
+            return converterUnreadable();
+        }
         LOG(Power, Info) << kSupplies[channel].name << ": " << static_cast<double>(reading) << '\n';
         good = withinLimits(limits, kSupplies[channel], reading) && good;
     }
-    return good ? 0 : -4;
+    return good ? eePoweredUp : eeSupplyCheckFailed;
+}
+
+int tc120MXS::converterUnreadable()
+{
+    // A failed conversion measured nothing: the rails may be fine, and further channels would fail alike.
+    LOG(Power, Error) << kPowerUp << ": supply check stopped: the voltage converter could not be read (see above); "
+                      << "the rails were not measured\n";
+    return eeSupplyCheckFailed;
 }
 
 void tc120MXS::powerDown()

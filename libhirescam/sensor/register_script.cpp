@@ -84,7 +84,7 @@ void reportRejectedLine(const std::string& aPath, int aNumber, const std::string
 void tc120MXS::SensorInitRegisters()
 {
     mClockEnable.SetValue(1);
-    platform::sys().usleep(kClockStartUs);
+    platform::sleepFor(std::chrono::microseconds(kClockStartUs));
     LOG(Sensor, Info) << kInitRegisters << ": Configuring initial settings ";
     writeRegistersFromFile(kInitScript);
     LOG(Sensor, Info) << kInitRegisters << ": Done!\n";
@@ -123,7 +123,7 @@ void tc120MXS::writeRegistersFromFile(const std::string& aPath)
         }
         if (line.address == kDelayAddress)
         {
-            platform::sys().usleep(line.value);
+            platform::sleepFor(std::chrono::microseconds(line.value));
             continue;
         }
         LOG(Sensor, Info) << std::hex << line.address << ": " << line.value << '\n';

@@ -67,8 +67,15 @@ public:
     // The register of the last write that did not reach the sensor, for the caller's report of a kNotSent.
     std::uint16_t lastUnsentRegister() const { return mLastUnsentRegister; }
 
-    // Power: 0 when every supply is within limits, 1 when the SPI device refused its settings, -4 when a supply
-    // is out of limits; throws std::runtime_error("Failed to open spidev") when the SPI device is not open.
+    // powerUp's results (the board reports any but eePoweredUp as "Sensor powerup error!" and returns it). An SPI
+    // device that is not open is no result but std::runtime_error("Failed to open spidev"): nothing can follow.
+    enum tePowerUp : int
+    {
+        eePoweredUp = 0,
+        eeSpiSettingsRefused = 1,
+        // A supply out of its limits, or the converter that measures them could not be read.
+        eeSupplyCheckFailed = -4,
+    };
     int powerUp();
     void powerDown();
 
@@ -104,6 +111,8 @@ public:
     void setTestSigEnable(bool) {}
 
 private:
+    // Ends the supply check when a conversion failed: eeSupplyCheckFailed, with its reason.
+    int converterUnreadable();
     // Line time in microseconds, or 0 when no usable master clock is set.
     float lineTime();
 

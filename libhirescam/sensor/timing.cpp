@@ -109,7 +109,7 @@ int tc120MXS::setTestPattern(teTestPattern aPattern)
     for (const tsTestPatternRegister& entry : kTestPatternRegisters)
     {
         sent = writeRegister(entry.address, aPattern == eeTestPatternOff ? entry.off : entry.on) && sent;
-        platform::sys().usleep(kTestPatternWriteGapUs);
+        platform::sleepFor(std::chrono::microseconds(kTestPatternWriteGapUs));
     }
     return sentOrNot(sent);
 }

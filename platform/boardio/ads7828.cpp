@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 
 namespace Corvid
 {
@@ -24,10 +25,18 @@ constexpr std::uint8_t kConverterOn = 0x04;
 constexpr int kChannels = 8;
 constexpr float kFullScaleCodes = 4096.0F;
 
+std::string hexAddress(int aAddress)
+{
+    char text[8] = {};  // "0x" and at most three digits
+    std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(aAddress) & 0xFFFU);
+    return text;
+}
+
 }  // namespace
 
 tcADS7828::tcADS7828(int aBus, int aAddress, float aReference)
     : mPath("/dev/i2c-" + std::to_string(aBus)),
+      mWhere(mPath + " address " + hexAddress(aAddress)),
       mDescriptor(-1),
       mReference(aReference),
       mPowerDown(true),
@@ -43,7 +52,14 @@ tcADS7828::tcADS7828(int aBus, int aAddress, float aReference)
     // I2C_SLAVE takes the address itself as its argument.
     if (system.ioctl(mDescriptor, I2C_SLAVE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(aAddress))) < 0)
     {
-        platform::logSystemError(logCategoryAdc(), mPath.c_str());
+        const int error = errno;
+        platform::logSystemError(logCategoryAdc(), mWhere.c_str());
+        if (error == EBUSY)
+        {
+            LOG(Adc, Error) << "tcADS7828: a kernel driver (ads7828, from a device-tree node at this address) has "
+                               "claimed "
+                            << mWhere << ": unbind it, or leave the converter out of the device tree\n";
+        }
         system.close(mDescriptor);
         mDescriptor = -1;
     }
@@ -81,8 +97,7 @@ int tcADS7828::Volts(int aChannel, float& aVolts, bool aSingleEnded)
     }
     if (mDescriptor < 0)
     {
-        errno = EBADF;
-        platform::logSystemError(logCategoryAdc(), mPath.c_str());
+        LOG(Adc, Error) << "tcADS7828: " << mWhere << " is not open: no conversion\n";
         return -1;
     }
     platform::tcSystem& system = platform::sys();
@@ -90,7 +105,7 @@ int tcADS7828::Volts(int aChannel, float& aVolts, bool aSingleEnded)
     std::uint8_t result[2] = {};
     if (system.write(mDescriptor, &command, 1) != 1 || system.read(mDescriptor, result, sizeof result) != 2)
     {
-        platform::logSystemError(logCategoryAdc(), mPath.c_str());
+        platform::logSystemError(logCategoryAdc(), mWhere.c_str());
         return -1;
     }
     const unsigned code = ((result[0] & 0x0FU) << 8) | result[1];

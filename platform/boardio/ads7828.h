@@ -29,6 +29,8 @@ private:
     std::uint8_t commandByte(int aChannel, bool aSingleEnded) const;
 
     std::string mPath;
+    // The bus node and the address, as the messages name the converter.
+    std::string mWhere;
     int mDescriptor;
     float mReference;
     bool mPowerDown;

@@ -4,6 +4,7 @@
 #include "logsink/log.h"
 #include "sys/system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -92,8 +93,15 @@ int tcGpio::WaitForEdge(unsigned aPin, std::chrono::microseconds aTimeout, unsig
         ++mWaits;
     }
     int value = 0;
-    const int waited =
-        platform::sys().gpioWaitEvent(static_cast<int>(aPin), static_cast<long>(aTimeout.count()), value);
+    // A signal that interrupts the wait (the framework may install handlers) leaves it waiting for the time left.
+    const auto deadline = std::chrono::steady_clock::now() + aTimeout;
+    std::chrono::microseconds left = aTimeout;
+    int waited = 0;
+    while ((waited = platform::sys().gpioWaitEvent(static_cast<int>(aPin), left.count(), value)) < 0 && errno == EINTR)
+    {
+        left = std::max(std::chrono::microseconds(0), std::chrono::duration_cast<std::chrono::microseconds>(
+                                                          deadline - std::chrono::steady_clock::now()));
+    }
     {
         const std::lock_guard<std::mutex> guard(mLock);
         --mWaits;

@@ -20,12 +20,13 @@ namespace Corvid
 class tcGpio
 {
 public:
-    // SetEdge's edge selection.
+    // SetEdge's edge selection. 0, the value boards pass, is one edge: a pulse on a trigger input must notify once
+    // (both edges would notify twice per pulse and fill the kernel's event queue twice as fast).
     enum teEdge : unsigned
     {
-        eeBothEdges = 0,
-        eeRisingEdge = 1,
-        eeFallingEdge = 2,
+        eeRisingEdge = 0,
+        eeFallingEdge = 1,
+        eeBothEdges = 2,
     };
 
     tcGpio() = default;

@@ -57,13 +57,27 @@ tsSPIConfiguration tcSPIDevice::getConfiguration()
 bool tcSPIDevice::setConfiguration(tsSPIConfiguration& aConfiguration)
 {
     platform::tcSystem& system = platform::sys();
-    if (system.ioctl(mDescriptor, SPI_IOC_WR_MODE32, &aConfiguration.mode) < 0 ||
-        system.ioctl(mDescriptor, SPI_IOC_WR_LSB_FIRST, &aConfiguration.lsbFirst) < 0 ||
-        system.ioctl(mDescriptor, SPI_IOC_WR_BITS_PER_WORD, &aConfiguration.bitsPerWord) < 0 ||
-        system.ioctl(mDescriptor, SPI_IOC_WR_MAX_SPEED_HZ, &aConfiguration.speedHz) < 0)
+    // Each setting by name, so that a refusal says which one the driver would not take.
+    const struct
     {
-        platform::logSystemError(logCategorySpi(), mPath.c_str());
-        return false;
+        unsigned long request;
+        void* value;
+        const char* name;
+        unsigned long shown;
+    } settings[] = {
+        {SPI_IOC_WR_MODE32, &aConfiguration.mode, "SPI mode", aConfiguration.mode},
+        {SPI_IOC_WR_LSB_FIRST, &aConfiguration.lsbFirst, "LSB first", aConfiguration.lsbFirst},
+        {SPI_IOC_WR_BITS_PER_WORD, &aConfiguration.bitsPerWord, "bits per word", aConfiguration.bitsPerWord},
+        {SPI_IOC_WR_MAX_SPEED_HZ, &aConfiguration.speedHz, "speed in Hz", aConfiguration.speedHz},
+    };
+    for (const auto& setting : settings)
+    {
+        if (system.ioctl(mDescriptor, setting.request, setting.value) < 0)
+        {
+            const std::string what = mPath + ": " + setting.name + " " + std::to_string(setting.shown);
+            platform::logSystemError(logCategorySpi(), what.c_str());
+            return false;
+        }
     }
     mConfiguration = aConfiguration;
     return true;

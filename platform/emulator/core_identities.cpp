@@ -23,7 +23,7 @@ void addIdentifiedCores(tcFpgaSpace& aSpace)
     aSpace.addRegion(tsA::kBadPixelReader, 4096);
     aSpace.write32(tsA::kBadPixelReader + bad::kReaderId, bad::kReaderIdValue);
     aSpace.addRegion(tsA::kBadPixelRegion, 4096);
-    aSpace.addRegion(tsA::kBadPixelMap, bad::kMapCapacity * sizeof(std::uint32_t));
+    aSpace.addRegion(tsA::kBadPixelMap, bad::kMapCapacity * sizeof(std::uint32_t), tcFpgaSpace::teKind::eeRam);
 }
 
 }  // namespace emu

@@ -1,6 +1,7 @@
 // emu::tcDeviceNode and emu::tcOpenFile: a device of the emulated board behind a path, and one open of it.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/types.h>
 
@@ -60,6 +61,8 @@ class tcDeviceNode
 {
 public:
     virtual ~tcDeviceNode() = default;
+    // The one access mode (O_RDWR, O_RDONLY) in which the node opens; any other is refused with EACCES.
+    virtual int accessMode() const { return O_RDWR; }
     // nullptr with errno set when the open is refused.
     virtual std::unique_ptr<tcOpenFile> open(int aFlags) = 0;
     // munmap of exactly a range that one of its files mapped: 0 or an errno value.

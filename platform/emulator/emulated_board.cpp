@@ -1,9 +1,9 @@
 // emu::tcEmulatedBoard: the board's models behind the emulated system's nodes, registers and GPIO lines.
 #include "emulator/emulated_board.h"
 
+#include "emulator/attribute_node.h"
 #include "emulator/core_identities.h"
 #include "emulator/fpga_nodes.h"
-#include "emulator/i2c_node.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,7 +21,8 @@ tcEmulatedBoard::tcEmulatedBoard(const std::string& aSpiPath)
       mFpga(static_cast<std::size_t>(tcEmulatedSystem::kPageSize), mContext),
       mPwm(mFpga, mContext, kFpgaClockMHz),
       mFrameController(mFpga, mContext, mSensor, mPwm),
-      mSpidev(nullptr)
+      mSpidev(nullptr),
+      mI2c(nullptr)
 {
     addIdentifiedCores(mFpga);
     mFpga.addModel(mPwm);
@@ -36,9 +37,11 @@ tcEmulatedBoard::tcEmulatedBoard(const std::string& aSpiPath)
     auto spidev = std::make_unique<tcSpidevNode>(mSensor);
     mSpidev = spidev.get();
     addDevice(aSpiPath, std::move(spidev));
-    addDevice("/dev/i2c-" + std::to_string(tcAds7828Model::kBus), std::make_unique<tcI2cNode>(mAdc));
-    addDevice("/dev/uio1", std::make_unique<tcUioNode>(mPwm, mContext));
+    auto i2c = std::make_unique<tcI2cNode>(mAdc);
+    mI2c = i2c.get();
+    addDevice("/dev/i2c-" + std::to_string(tcAds7828Model::kBus), std::move(i2c));
     addDevice("/dev/mem", std::make_unique<tcMemNode>(mFpga));
+    setPwmUio(kPwmUioNumber);
 }
 
 tcEmulatedBoard::~tcEmulatedBoard() = default;
@@ -60,6 +63,36 @@ void tcEmulatedBoard::advance(std::int64_t aMicroseconds)
 {
     tsLockGuard guard(lock());
     mContext.advance(aMicroseconds);
+}
+
+void tcEmulatedBoard::setPwmUio(int aNumber)
+{
+    tsLockGuard guard(lock());
+    for (const std::string& path : mUioPaths)
+    {
+        removeDevice(path);
+    }
+    mUioPaths.clear();
+    if (aNumber < 0)
+    {
+        return;
+    }
+    const std::string number = std::to_string(aNumber);
+    mUioPaths = {"/dev/uio" + number, "/sys/class/uio/uio" + number + "/name"};
+    addDevice(mUioPaths[0], std::make_unique<tcUioNode>(mPwm, mContext));
+    addDevice(mUioPaths[1], std::make_unique<tcAttributeNode>(std::string(kPwmUioName) + "\n"));
+    if (aNumber == kPwmUioNumber)
+    {
+        // The board's other UIO device, probed before the PWM's (its node is of no use to the plug-in).
+        mUioPaths.emplace_back("/sys/class/uio/uio0/name");
+        addDevice(mUioPaths.back(), std::make_unique<tcAttributeNode>("dma\n"));
+    }
+}
+
+void tcEmulatedBoard::claimI2cAddress(int aAddress)
+{
+    tsLockGuard guard(lock());
+    mI2c->claimByDriver(aAddress);
 }
 
 void tcEmulatedBoard::setRail(int aChannel, float aVolts)
@@ -93,6 +126,12 @@ void tcEmulatedBoard::writeRegister(volatile std::uint32_t* apRegister, std::uin
 {
     tsLockGuard guard(lock());
     mFpga.hostWrite(apRegister, aValue);
+}
+
+void tcEmulatedBoard::writeBarrier()
+{
+    tsLockGuard guard(lock());
+    mFpga.writeBarrier();
 }
 
 int tcEmulatedBoard::gpioFind(const char* apName)
@@ -145,9 +184,18 @@ int tcEmulatedBoard::gpioGetValue(int aLine)
     return error == 0 ? value : fail(error);
 }
 
-int tcEmulatedBoard::gpioWaitEvent(int aLine, long aTimeoutUs, int& aValue)
+int tcEmulatedBoard::gpioWaitEvent(int aLine, std::int64_t aTimeoutUs, int& aValue)
 {
     std::unique_lock<std::recursive_mutex> waiting(lock());
+    if (interrupted(teCall::eeGpioWait, mGpio.nameOf(aLine)))
+    {
+        // A signal ends the wait part of the way through, with nothing taken.
+        if (!mRealTimeEventWaits)
+        {
+            mContext.advance(aTimeoutUs / 2);
+        }
+        return -1;
+    }
     int taken = mGpio.takeEvent(aLine, aValue);
     if (taken == 0 && mRealTimeEventWaits)
     {

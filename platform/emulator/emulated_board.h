@@ -9,6 +9,7 @@
 #include "emulator/fpga_space.h"
 #include "emulator/frame_controller_model.h"
 #include "emulator/gpio_model.h"
+#include "emulator/i2c_node.h"
 #include "emulator/pwm_model.h"
 #include "emulator/spi_sensor_model.h"
 #include "emulator/spidev_node.h"
@@ -24,7 +25,8 @@ namespace emu
 {
 
 // The system's device nodes are the sensor's spidev node, "/dev/i2c-1" with the ADS7828 at 0x49, "/dev/uio1" (the
-// PWM core's interrupt) and "/dev/mem" (the FPGA windows). Sleeps, UIO polls and blocking UIO reads advance the
+// PWM core's interrupt, named kPwmUioName in sysfs, with another UIO device before it as uio0) and "/dev/mem"
+// (the FPGA windows). Sleeps, UIO polls and blocking UIO reads advance the
 // board's clock; register accesses go to the FPGA space and GPIO calls to the lines' model. The models react
 // to every host access at once and to the passing of time at the moment their state changes. Everything the real
 // hardware would not have done is recorded as a violation, every signal change on the timeline.
@@ -39,6 +41,10 @@ public:
     // The sensor is powered while every rail is at least this share of its nominal voltage.
     static constexpr float kPoweredShare = 0.9F;
 
+    // The sysfs name of the PWM's UIO device: its device-tree node's name.
+    static constexpr const char* kPwmUioName = "pwm";
+    static constexpr int kPwmUioNumber = 1;
+
     explicit tcEmulatedBoard(const std::string& aSpiPath = "/dev/spidev0.0");
     tcEmulatedBoard(const tcEmulatedBoard&) = delete;
     tcEmulatedBoard& operator=(const tcEmulatedBoard&) = delete;
@@ -47,6 +53,7 @@ public:
     ssize_t write(int aDescriptor, const void* apBuffer, std::size_t aLength) override;
     std::uint32_t readRegister(const volatile std::uint32_t* apRegister) override;
     void writeRegister(volatile std::uint32_t* apRegister, std::uint32_t aValue) override;
+    void writeBarrier() override;
 
     int gpioFind(const char* apName) override;
     int gpioRequestOutput(int aLine, int aValue) override;
@@ -54,7 +61,7 @@ public:
     int gpioRequestEvents(int aLine, platform::teGpioEdge aEdge) override;
     int gpioSetValue(int aLine, int aValue) override;
     int gpioGetValue(int aLine) override;
-    int gpioWaitEvent(int aLine, long aTimeoutUs, int& aValue) override;
+    int gpioWaitEvent(int aLine, std::int64_t aTimeoutUs, int& aValue) override;
     int gpioRelease(int aLine) override;
 
     // Test face. The models are the board's; use them while no other thread calls into the board, or inside
@@ -71,6 +78,11 @@ public:
     tcPwmModel& pwm() { return mPwm; }
     tcTimeline& timeline() { return mContext.timeline(); }
     const std::vector<tsViolation>& violations() const { return mContext.violations(); }
+    // The UIO devices as the kernel probed them: the PWM's interrupt as /dev/uio<aNumber>, the only one; a negative
+    // number: no UIO device at all (a kernel without the UIO driver, or no node bound to it).
+    void setPwmUio(int aNumber);
+    // A kernel driver has bound to the I2C address on the converter's bus (I2C_SLAVE answers EBUSY).
+    void claimI2cAddress(int aAddress);
     // The voltage of a supply rail at converter input aChannel; the sensor is powered while every rail is up.
     void setRail(int aChannel, float aVolts);
     // Drives an input line (the trigger input) from outside: true when that queued an edge event.
@@ -94,6 +106,8 @@ private:
     tcPwmModel mPwm;
     tcFrameControllerModel mFrameController;
     tcSpidevNode* mSpidev;
+    tcI2cNode* mI2c;
+    std::vector<std::string> mUioPaths;
 };
 
 }  // namespace emu

@@ -24,7 +24,20 @@ int tcEmulatedSystem::fail(int aError)
 void tcEmulatedSystem::addDevice(const std::string& aPath, std::unique_ptr<tcDeviceNode> aNode)
 {
     tsLockGuard guard(mLock);
+    removeDevice(aPath);
     mDevices[aPath] = std::move(aNode);
+}
+
+void tcEmulatedSystem::removeDevice(const std::string& aPath)
+{
+    tsLockGuard guard(mLock);
+    const auto found = mDevices.find(aPath);
+    if (found != mDevices.end())
+    {
+        // Kept alive: descriptors still open on it reach it until they are closed.
+        mRemovedDevices.push_back(std::move(found->second));
+        mDevices.erase(found);
+    }
 }
 
 void tcEmulatedSystem::failCall(teCall aCall, const std::string& aPath, int aError, int aOccurrence)
@@ -79,6 +92,11 @@ void tcEmulatedSystem::advance(std::int64_t aMicroseconds)
 bool tcEmulatedSystem::faulted(teCall aCall, const std::string& aPath, unsigned long aRequest)
 {
     logCall({aCall, aPath, aRequest});
+    return interrupted(aCall, aPath);
+}
+
+bool tcEmulatedSystem::interrupted(teCall aCall, const std::string& aPath)
+{
     // Faults of one call and path queue: only the first counts this call.
     const auto fault =
         std::find_if(mFaults.begin(), mFaults.end(),
@@ -120,7 +138,7 @@ int tcEmulatedSystem::open(const char* apPath, int aFlags)
     {
         return fail(ENOENT);
     }
-    if ((aFlags & O_ACCMODE) != O_RDWR)
+    if ((aFlags & O_ACCMODE) != device->second->accessMode())
     {
         return fail(EACCES);
     }
@@ -231,8 +249,14 @@ int tcEmulatedSystem::poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs)
 
 int tcEmulatedSystem::usleep(useconds_t aMicroseconds)
 {
-    advance(static_cast<std::int64_t>(aMicroseconds));
-    return 0;
+    bool cut = false;
+    {
+        tsLockGuard guard(mLock);
+        cut = interrupted(teCall::eeSleep, kSleepPath);
+    }
+    // An interrupted usleep has slept part of its time and cannot say how much.
+    advance(static_cast<std::int64_t>(cut ? aMicroseconds / 2 : aMicroseconds));
+    return cut ? fail(EINTR) : 0;
 }
 
 int tcEmulatedSystem::nanosleep(const timespec* apRequest, timespec* apRemaining)
@@ -241,13 +265,22 @@ int tcEmulatedSystem::nanosleep(const timespec* apRequest, timespec* apRemaining
     {
         return fail(EINVAL);
     }
+    bool cut = false;
+    {
+        tsLockGuard guard(mLock);
+        cut = interrupted(teCall::eeSleep, kSleepPath);
+    }
     // Rounded up to whole microseconds, the clock's unit.
-    advance(static_cast<std::int64_t>(apRequest->tv_sec) * 1000000 + (apRequest->tv_nsec + 999) / 1000);
+    const std::int64_t requested =
+        static_cast<std::int64_t>(apRequest->tv_sec) * 1000000 + (apRequest->tv_nsec + 999) / 1000;
+    const std::int64_t slept = cut ? requested / 2 : requested;
+    advance(slept);
     if (apRemaining != nullptr)
     {
-        *apRemaining = timespec{};
+        const std::int64_t left = requested - slept;
+        *apRemaining = timespec{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
     }
-    return 0;
+    return cut ? fail(EINTR) : 0;
 }
 
 int tcEmulatedSystem::gpioFind(const char* /*apName*/) { return fail(ENOENT); }
@@ -262,7 +295,7 @@ int tcEmulatedSystem::gpioSetValue(int /*aLine*/, int /*aValue*/) { return fail(
 
 int tcEmulatedSystem::gpioGetValue(int /*aLine*/) { return fail(EPERM); }
 
-int tcEmulatedSystem::gpioWaitEvent(int /*aLine*/, long /*aTimeoutUs*/, int& /*aValue*/) { return fail(EPERM); }
+int tcEmulatedSystem::gpioWaitEvent(int /*aLine*/, std::int64_t /*aTimeoutUs*/, int& /*aValue*/) { return fail(EPERM); }
 
 int tcEmulatedSystem::gpioRelease(int /*aLine*/) { return fail(EPERM); }
 

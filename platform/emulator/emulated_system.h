@@ -24,6 +24,10 @@ enum class teCall
     eeWrite,
     eeMmap,
     eePoll,
+    // Sleeps (usleep, nanosleep; path "-") and GPIO edge waits (the line's name) are not logged; a fault
+    // injected into them, EINTR as a signal would, cuts them short after half their time.
+    eeSleep,
+    eeGpioWait,
 };
 
 // One call as the system saw it: the path of the node it reached ("" for a descriptor that is not open) and, for
@@ -41,8 +45,8 @@ struct tsCallRecord
 };
 
 // Device nodes are registered by path (addDevice); every other path is missing (ENOENT), and a node opens only
-// read-write (EACCES). Descriptors start at 1000. Each open, close, ioctl, read, write, mmap and poll is logged and
-// can be made to fail (failCall). Sleeps advance a virtual clock at once. There are no GPIO lines. Register
+// in its access mode, read-write for devices (EACCES). Descriptors start at 1000. Each open, close, ioctl, read, write, mmap and poll is logged and
+// can be made to fail (failCall), as can sleeps. Sleeps advance a virtual clock at once. There are no GPIO lines. Register
 // accesses are plain 32-bit memory accesses, and munmap returns a mapping to the node that gave it. Install it with
 // platform::setSystem; calls may come from several threads.
 class tcEmulatedSystem : public platform::tcSystem
@@ -57,6 +61,8 @@ public:
 
     // A device behind a path; it replaces one registered there before.
     void addDevice(const std::string& aPath, std::unique_ptr<tcDeviceNode> aNode);
+    // The path is missing from then on; descriptors still open on it keep working.
+    void removeDevice(const std::string& aPath);
 
     // The aOccurrence-th aCall on aPath (counted from 1) fails with aError before it reaches the node. Faults of
     // one call and path queue: each counts from its injection or, when others are pending, from the call that
@@ -80,6 +86,7 @@ public:
     int munmap(void* apAddress, std::size_t aLength) override;
     std::uint32_t readRegister(const volatile std::uint32_t* apRegister) override;
     void writeRegister(volatile std::uint32_t* apRegister, std::uint32_t aValue) override;
+    void writeBarrier() override {}
     // One descriptor per poll, the only way the board's programs poll.
     int poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs) override;
     long pageSize() override { return kPageSize; }
@@ -92,11 +99,16 @@ public:
     int gpioRequestEvents(int aLine, platform::teGpioEdge aEdge) override;
     int gpioSetValue(int aLine, int aValue) override;
     int gpioGetValue(int aLine) override;
-    int gpioWaitEvent(int aLine, long aTimeoutUs, int& aValue) override;
+    int gpioWaitEvent(int aLine, std::int64_t aTimeoutUs, int& aValue) override;
     int gpioRelease(int aLine) override;
+
+    // The path under which sleeps take their faults.
+    static constexpr const char* kSleepPath = "-";
 
 protected:
     static int fail(int aError);
+    // Takes an injected fault of a call that is not logged (a sleep or a wait): true with errno set. Under lock().
+    bool interrupted(teCall aCall, const std::string& aPath);
     // Guards the nodes, descriptors and faults, and whatever a derived backend keeps beside them.
     std::recursive_mutex& lock() const { return mLock; }
 
@@ -128,6 +140,7 @@ private:
 
     mutable std::recursive_mutex mLock;
     std::map<std::string, std::unique_ptr<tcDeviceNode>> mDevices;
+    std::vector<std::unique_ptr<tcDeviceNode>> mRemovedDevices;
     int mNextDescriptor = 1000;
     std::map<int, tsOpen> mOpen;
     std::map<void*, tsMapping> mMappings;

@@ -2,6 +2,7 @@
 #include "emulator/fpga_space.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -26,7 +27,7 @@ tcFpgaSpace::~tcFpgaSpace()
     }
 }
 
-void tcFpgaSpace::addRegion(std::uint64_t aBase, std::size_t aBytes)
+void tcFpgaSpace::addRegion(std::uint64_t aBase, std::size_t aBytes, teKind aKind)
 {
     const std::size_t bytes = (aBytes + mPageSize - 1) / mPageSize * mPageSize;
     void* memory = nullptr;
@@ -35,7 +36,7 @@ void tcFpgaSpace::addRegion(std::uint64_t aBase, std::size_t aBytes)
         throw std::invalid_argument("FPGA region not page-aligned or not allocatable");
     }
     std::memset(memory, 0, bytes);
-    mRegions.push_back({aBase, bytes, static_cast<std::uint8_t*>(memory)});
+    mRegions.push_back({aBase, bytes, static_cast<std::uint8_t*>(memory), aKind});
 }
 
 tcFpgaSpace::tsRegion* tcFpgaSpace::region(std::uint64_t aAddress, std::size_t aLength)
@@ -107,11 +108,31 @@ bool tcFpgaSpace::checked(const volatile std::uint32_t* apRegister, bool aWrite,
     return !refused;
 }
 
+tcFpgaSpace::teKind tcFpgaSpace::reached(std::uint64_t aAddress)
+{
+    const teKind kind = region(aAddress, sizeof(std::uint32_t))->kind;
+    if (kind == teKind::eeRegisters && !mBridgeOn)
+    {
+        // The bus error of an access that no slave answers.
+        std::raise(SIGBUS);
+    }
+    return kind;
+}
+
 std::uint32_t tcFpgaSpace::hostRead(const volatile std::uint32_t* apRegister)
 {
     std::uint64_t address = 0;
     tcFpgaModel* model = nullptr;
-    return checked(apRegister, false, address, model) ? __atomic_load_n(apRegister, __ATOMIC_RELAXED) : 0;
+    if (!checked(apRegister, false, address, model))
+    {
+        return 0;
+    }
+    reached(address);
+    if (model != nullptr)
+    {
+        model->readBack();
+    }
+    return __atomic_load_n(apRegister, __ATOMIC_RELAXED);
 }
 
 void tcFpgaSpace::hostWrite(volatile std::uint32_t* apRegister, std::uint32_t aValue)
@@ -121,6 +142,18 @@ void tcFpgaSpace::hostWrite(volatile std::uint32_t* apRegister, std::uint32_t aV
     if (!checked(apRegister, true, address, model))
     {
         return;
+    }
+    if (reached(address) == teKind::eeRam)
+    {
+        mRamUnordered = true;
+    }
+    else if (mRamUnordered)
+    {
+        mRamUnordered = false;
+        std::ostringstream text;
+        text << "register write to 0x" << std::hex << address
+             << " after RAM writes with no write barrier between: the FPGA may read the RAM before they land";
+        mContext.violation(text.str());
     }
     __atomic_store_n(apRegister, aValue, __ATOMIC_RELAXED);
     mContext.timeline().record(mContext.nowUs(), mAddressSignal, address);
@@ -144,6 +177,14 @@ void* tcFpgaSpace::map(std::uint64_t aOffset, std::size_t aLength, int& aError)
     {
         aError = ENXIO;
         return nullptr;
+    }
+    for (const tsRange& ram : mSystemRam)
+    {
+        if (aOffset < ram.base + ram.bytes && ram.base < aOffset + aLength)
+        {
+            aError = EPERM;
+            return nullptr;
+        }
     }
     void* address = found->memory + (aOffset - found->base);
     mMappings.push_back({aOffset, aLength, address});

@@ -27,6 +27,8 @@ public:
     virtual std::uint64_t base() const = 0;
     virtual teAccess access(std::uint32_t aOffset) const = 0;
     virtual void written(std::uint32_t /*aOffset*/, std::uint32_t /*aValue*/) {}
+    // The host read a register of the core: the writes before it have landed.
+    virtual void readBack() {}
 };
 
 class tcFpgaSpace
@@ -44,8 +46,15 @@ public:
     tcFpgaSpace(const tcFpgaSpace&) = delete;
     tcFpgaSpace& operator=(const tcFpgaSpace&) = delete;
 
+    // What a region is: FPGA registers behind the bridge, or RAM that the FPGA reads (the bad-pixel map).
+    enum class teKind
+    {
+        eeRegisters,
+        eeRam,
+    };
+
     // A zero-filled region of whole pages at a page-aligned physical base.
-    void addRegion(std::uint64_t aBase, std::size_t aBytes);
+    void addRegion(std::uint64_t aBase, std::size_t aBytes, teKind aKind = teKind::eeRegisters);
     // A core model over a region it added; its accesses are checked from then on.
     void addModel(tcFpgaModel& aModel) { mModels.push_back(&aModel); }
 
@@ -59,13 +68,26 @@ public:
     }
 
     // The host's accesses through a mapping: an access outside every mapping or outside a core's register map,
-    // and a write to a read-only register, are violations and do not reach the register (a read answers 0).
+    // and a write to a read-only register, are violations and do not reach the register (a read answers 0); with
+    // the bridge off a register access raises SIGBUS.
     // Every write is recorded on the timeline (FPGA_ADDRESS, FPGA_VALUE) and its core reacts at once.
     std::uint32_t hostRead(const volatile std::uint32_t* apRegister);
     void hostWrite(volatile std::uint32_t* apRegister, std::uint32_t aValue);
 
-    // mmap of /dev/mem: the offset must be page-aligned and the range inside one region; else nullptr and aError.
+    // mmap of /dev/mem: the offset must be page-aligned and the range inside one region, and no page of it system
+    // RAM; else nullptr and aError.
     void* map(std::uint64_t aOffset, std::size_t aLength, int& aError);
+
+    // The kernel's view of physical memory: a range it owns as system RAM (no reserved-memory node with no-map set
+    // it aside) is refused to /dev/mem with EPERM, as a kernel with strict /dev/mem does even for root.
+    void addSystemRam(std::uint64_t aBase, std::uint64_t aBytes) { mSystemRam.push_back({aBase, aBytes}); }
+    // The bridge from the processor to the FPGA: while it is off (or the FPGA unconfigured) an access to a
+    // register region raises SIGBUS in the accessing thread, as the bus error of the real board does.
+    void setBridge(bool aOn) { mBridgeOn = aOn; }
+    bool bridge() const { return mBridgeOn; }
+    // The host's write barrier: RAM written before it reaches the FPGA before any register write after it.
+    // A register write that follows RAM writes with no barrier between is a violation (the core may read stale RAM).
+    void writeBarrier() { mRamUnordered = false; }
     // munmap: only exactly a range that map gave; 0 or an errno value.
     int unmap(void* apAddress, std::size_t aLength);
     const std::vector<tsMapping>& mappings() const { return mMappings; }
@@ -78,11 +100,19 @@ private:
         std::uint64_t base;
         std::size_t bytes;
         std::uint8_t* memory;
+        teKind kind;
+    };
+    struct tsRange
+    {
+        std::uint64_t base;
+        std::uint64_t bytes;
     };
     tsRegion* region(std::uint64_t aAddress, std::size_t aLength);
     // The physical address behind a host pointer and the model of its core (nullptr for plain memory); false
     // with a violation recorded when the access may not happen.
     bool checked(const volatile std::uint32_t* apRegister, bool aWrite, std::uint64_t& aAddress, tcFpgaModel*& apModel);
+    // The kind of region that holds a mapped address; a register access with the bridge off raises SIGBUS here.
+    teKind reached(std::uint64_t aAddress);
 
     std::size_t mPageSize;
     tcBoardContext& mContext;
@@ -92,6 +122,9 @@ private:
     std::vector<tcFpgaModel*> mModels;
     std::vector<tsMapping> mMappings;
     std::vector<tsMapping> mMapCalls;
+    std::vector<tsRange> mSystemRam;
+    bool mBridgeOn = true;
+    bool mRamUnordered = false;
 };
 
 }  // namespace emu

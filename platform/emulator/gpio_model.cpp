@@ -64,10 +64,21 @@ bool tcGpioModel::changeLevel(tsLine& aLine, int aLevel)
     if (aLine.use == teUse::eeEvents && ((rising && aLine.edge != platform::teGpioEdge::eeFalling) ||
                                          (falling && aLine.edge != platform::teGpioEdge::eeRising)))
     {
+        // The kernel's event queue holds kEventQueueLength events and drops what comes while it is full.
+        if (aLine.events.size() >= kEventQueueLength)
+        {
+            return false;
+        }
         aLine.events.push_back(aLevel);
         return true;
     }
     return false;
+}
+
+std::string tcGpioModel::nameOf(int aLine) const
+{
+    const tsLine* found = line(aLine);
+    return found == nullptr ? std::string() : found->name;
 }
 
 int tcGpioModel::requestOutput(int aLine, int aValue)

@@ -19,8 +19,13 @@ public:
     // The lines of the board: "TRIGGER_IN", "XRESET", "MCLK_ENABLE", each a signal of the timeline under its name.
     explicit tcGpioModel(tcBoardContext& aContext);
 
+    // Edge events a line holds until they are taken, as the kernel's GPIO character device's queue.
+    static constexpr std::size_t kEventQueueLength = 16;
+
     // Lines are found by name; the number is the line's place in the list plus 1000.
     int find(const std::string& aName) const;
+    // The name of a line number, "" for none.
+    std::string nameOf(int aLine) const;
     void addLine(const std::string& aName, int aIdleLevel);
 
     // The host's side; each returns 0 or an errno value. Driving a line not requested as an output is a violation.
@@ -36,7 +41,8 @@ public:
     // The test's side: the level of a line (its changes are on the timeline).
     int level(const std::string& aName) const;
     bool isOutput(const std::string& aName) const;
-    // Drives an input line from outside, producing an edge event when the line is armed for that edge: true then.
+    // Drives an input line from outside, producing an edge event when the line is armed for that edge and its queue
+    // has room: true then.
     bool drive(const std::string& aName, int aLevel);
 
 private:

@@ -11,14 +11,15 @@ namespace
 class tcI2cFile : public tcOpenFile
 {
 public:
-    explicit tcI2cFile(tcAds7828Model& aAdc)
-        : mAdc(aAdc)
+    tcI2cFile(tcAds7828Model& aAdc, const tcI2cNode& aNode)
+        : mAdc(aAdc),
+          mNode(aNode)
     {
     }
 
     int ioctl(unsigned long aRequest, void* apArgument) override
     {
-        if (aRequest != I2C_SLAVE)
+        if (aRequest != I2C_SLAVE && aRequest != I2C_SLAVE_FORCE)
         {
             return fail(ENOTTY);
         }
@@ -27,6 +28,10 @@ public:
         if (address > 0x7F)
         {
             return fail(EINVAL);
+        }
+        if (aRequest == I2C_SLAVE && mNode.claimed(static_cast<int>(address)))
+        {
+            return fail(EBUSY);
         }
         mAddress = static_cast<int>(address);
         return 0;
@@ -64,11 +69,12 @@ public:
 
 private:
     tcAds7828Model& mAdc;
+    const tcI2cNode& mNode;
     int mAddress = -1;
 };
 
 }  // namespace
 
-std::unique_ptr<tcOpenFile> tcI2cNode::open(int /*aFlags*/) { return std::make_unique<tcI2cFile>(mAdc); }
+std::unique_ptr<tcOpenFile> tcI2cNode::open(int /*aFlags*/) { return std::make_unique<tcI2cFile>(mAdc, *this); }
 
 }  // namespace emu

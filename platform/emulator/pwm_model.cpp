@@ -67,14 +67,31 @@ void tcPwmModel::settle(std::int64_t aNowUs)
                 mSpace.write32(kBase + pwm::kStatus, mSpace.read32(kBase + pwm::kStatus) | pwm::kPeriodEnd);
                 if (mLineEnabled)
                 {
-                    ++mCount;
-                    mPending = true;
-                    mLineEnabled = false;
+                    deliver();
                 }
             }
         }
         const double phase = static_cast<double>(aNowUs - mStartUs) - static_cast<double>(ends) * periodUs();
         high = phase < static_cast<double>(mDutyCycles) / mClockMHz;
+    }
+    if (mStatusPosted && aNowUs > mStatusPostedUs)
+    {
+        mStatusPosted = false;
+    }
+    mStatusSeen = mSpace.read32(kBase + pwm::kStatus);
+    // The interrupt controller takes a level that is up while the line is enabled; it is delivered even when the
+    // level drops again before the handler runs.
+    if (!mLineEnabled)
+    {
+        mDeliveryUs = kNever;
+    }
+    else if (mDeliveryUs == kNever && interruptLevel())
+    {
+        mDeliveryUs = aNowUs + kDeliveryLatencyUs;
+    }
+    else if (mDeliveryUs != kNever && aNowUs >= mDeliveryUs)
+    {
+        deliver();
     }
     const int level = (high ? 1 : 0) ^ ((control & pwm::kInvertPulse) != 0 ? 1 : 0);
     if (level != mPulseLevel)
@@ -84,19 +101,56 @@ void tcPwmModel::settle(std::int64_t aNowUs)
     }
 }
 
+bool tcPwmModel::interruptLevel() const
+{
+    const std::uint32_t status = mStatusPosted ? mStatusBeforePost : mSpace.read32(kBase + pwm::kStatus);
+    return (status & pwm::kPeriodEnd) != 0 && (mSpace.read32(kBase + pwm::kControl) & pwm::kIrqEnable) != 0;
+}
+
+void tcPwmModel::deliver()
+{
+    // The kernel's handler masks the line until the program enables it again.
+    ++mCount;
+    mPending = true;
+    mLineEnabled = false;
+    mDeliveryUs = kNever;
+}
+
+void tcPwmModel::written(std::uint32_t aOffset, std::uint32_t /*aValue*/)
+{
+    if (aOffset == pwm::kStatus && !mStatusPosted)
+    {
+        mStatusPosted = true;
+        mStatusPostedUs = mContext.nowUs();
+        mStatusBeforePost = mStatusSeen;
+    }
+}
+
+void tcPwmModel::enableLine(bool aEnable)
+{
+    mLineEnabled = aEnable;
+    mContext.settle();
+}
+
 std::int64_t tcPwmModel::nextChangeUs() const
 {
-    if (!mRunning)
+    std::int64_t next = mDeliveryUs;
+    if (mRunning)
     {
-        return kNever;
+        const std::int64_t pulseEnd =
+            periodStartUs(mPeriodsSinceStart) + static_cast<std::int64_t>(std::ceil(mDutyCycles / mClockMHz));
+        const std::int64_t edge = pulseEnd > mContext.nowUs() ? pulseEnd : periodStartUs(mPeriodsSinceStart + 1);
+        next = next == kNever || edge < next ? edge : next;
     }
-    const std::int64_t pulseEnd =
-        periodStartUs(mPeriodsSinceStart) + static_cast<std::int64_t>(std::ceil(mDutyCycles / mClockMHz));
-    return pulseEnd > mContext.nowUs() ? pulseEnd : periodStartUs(mPeriodsSinceStart + 1);
+    return next;
 }
 
 std::int64_t tcPwmModel::nextInterruptUs() const
 {
+    if (mDeliveryUs != kNever)
+    {
+        return mDeliveryUs;
+    }
     const std::uint32_t control = mSpace.read32(kBase + pwm::kControl);
     if (!mRunning || !mLineEnabled || (control & pwm::kIrqEnable) == 0)
     {

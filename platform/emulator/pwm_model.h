@@ -20,15 +20,25 @@ public:
     const char* name() const override { return "PWM core"; }
     std::uint64_t base() const override { return kBase; }
     teAccess access(std::uint32_t aOffset) const override;
-    // Counts the period ends since the core was seen enabled; each raises the interrupt when it is enabled.
+    // A line that is enabled while the interrupt is already up delivers it this long after the enable.
+    static constexpr std::int64_t kDeliveryLatencyUs = 1;
+
+    // Counts the period ends since the core was seen enabled; each sets the status when the core's interrupt is
+    // enabled. The interrupt is a level, status AND enable: the UIO line delivers it when it is enabled, at a
+    // period end at once, and when it comes up (or the line is enabled while it is up) kDeliveryLatencyUs later,
+    // whatever the level does meanwhile.
     void settle(std::int64_t aNowUs) override;
+    // A status write is posted: until the host reads a register of the core (or a microsecond passes) the
+    // interrupt level still follows the status before the write.
+    void written(std::uint32_t aOffset, std::uint32_t aValue) override;
+    void readBack() override { mStatusPosted = false; }
     std::int64_t nextChangeUs() const override;
     // When the next interrupt will reach the UIO device, or -1 when none will.
     std::int64_t nextInterruptUs() const;
 
     // The UIO device: writing 1 or 0 enables or disables the interrupt line (the kernel disables it after each
     // interrupt); a read takes the interrupt count once an interrupt is pending.
-    void enableLine(bool aEnable) { mLineEnabled = aEnable; }
+    void enableLine(bool aEnable);
     bool pending() const { return mPending; }
     std::uint32_t takeCount();
 
@@ -40,6 +50,9 @@ private:
     double periodUs() const;
     // The start of period aIndex since the core started, in whole microseconds (rounded up).
     std::int64_t periodStartUs(std::uint64_t aIndex) const;
+    // Status AND enable, with a posted status write not yet landed.
+    bool interruptLevel() const;
+    void deliver();
 
     tcFpgaSpace& mSpace;
     tcBoardContext& mContext;
@@ -55,6 +68,11 @@ private:
     bool mLineEnabled = false;
     bool mPending = false;
     std::uint32_t mCount = 0;
+    std::int64_t mDeliveryUs = kNever;
+    std::uint32_t mStatusSeen = 0;
+    bool mStatusPosted = false;
+    std::int64_t mStatusPostedUs = 0;
+    std::uint32_t mStatusBeforePost = 0;
 };
 
 }  // namespace emu

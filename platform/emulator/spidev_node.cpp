@@ -75,6 +75,16 @@ int tcSpidevNode::transfer(unsigned long aRequest, const void* apArgument)
     }
     const auto* transfers = static_cast<const spi_ioc_transfer*>(apArgument);
     const std::size_t count = _IOC_SIZE(aRequest) / sizeof(spi_ioc_transfer);
+    std::size_t messageBytes = 0;
+    for (std::size_t index = 0; index < count; ++index)
+    {
+        messageBytes += transfers[index].len;
+    }
+    // spidev copies a message through its buffer of bufsiz bytes: a larger one is refused whole.
+    if (messageBytes > kMessageLimit)
+    {
+        return tcOpenFile::fail(EMSGSIZE);
+    }
     int total = 0;
     for (std::size_t index = 0; index < count; ++index)
     {

@@ -12,6 +12,8 @@ class tcSpidevNode : public tcDeviceNode
 public:
     // The spidev settings before anyone changes them.
     static constexpr std::uint32_t kDefaultSpeedHz = 500000;
+    // spidev's bufsiz module parameter at its default: the most bytes one message may carry each way.
+    static constexpr std::size_t kMessageLimit = 4096;
 
     explicit tcSpidevNode(tcSpiSensorModel& aSensor)
         : mSensor(aSensor)

@@ -5,6 +5,7 @@
 #include "sys/board_file.h"
 #include "gatecores/core_registers.h"
 #include "logsink/log.h"
+#include "sys/system.h"
 
 namespace bad = gatecores::bad_pixel;
 
@@ -71,6 +72,8 @@ bool tcBadPixelReplacement::setData(const std::string& aData)
     {
         mMap.write(static_cast<std::uint32_t>(index * 4), map.entries[index]);
     }
+    // The map is RAM, mapped write-combining: its words must land before the reader is told to read them.
+    platform::sys().writeBarrier();
     mReader.write(bad::kMapCount, static_cast<std::uint32_t>(map.entries.size()));
     mCore.setBits(bad::kControl, bad::kOn, !map.entries.empty());
     if (!map.entries.empty())

@@ -8,10 +8,11 @@
 #include <fcntl.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
-#include <utility>
 
 namespace pwm = gatecores::pwm;
 
@@ -20,12 +21,54 @@ namespace
 
 LOG_DEFINE_CATEGORY(Pwm)
 
+// The sysfs name of the core's UIO device: uio_pdrv_genirq names it after its device-tree node ("pwm@ff211000").
+constexpr const char* kUioName = "pwm";
+// UIO devices are numbered in probe order from 0, without gaps unless one was unbound.
+constexpr int kUioDevicesSearched = 16;
+
+// The sysfs name of /dev/uio<aNumber>, without its newline; "" when there is no such device.
+std::string uioName(int aNumber)
+{
+    platform::tcSystem& system = platform::sys();
+    const std::string path = "/sys/class/uio/uio" + std::to_string(aNumber) + "/name";
+    const int descriptor = system.open(path.c_str(), O_RDONLY);
+    if (descriptor < 0)
+    {
+        return {};
+    }
+    char text[64] = {};
+    const ssize_t length = system.read(descriptor, text, sizeof text - 1);
+    system.close(descriptor);
+    std::string name(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+    return name.substr(0, name.find('\n'));
+}
+
+// The UIO device named kUioName: probe order decides the numbers, so the given path is only the default.
+std::string interruptDevice(const std::string& aDefault)
+{
+    for (int number = 0; number < kUioDevicesSearched; ++number)
+    {
+        const std::string name = uioName(number);
+        if (name == kUioName)
+        {
+            return "/dev/uio" + std::to_string(number);
+        }
+        if (name.empty())
+        {
+            break;
+        }
+    }
+    LOG(Pwm, Warning) << "tcPwm: no UIO device named \"" << kUioName << "\" in /sys/class/uio (is uio_pdrv_genirq "
+                      << "loaded with of_id set to the core's compatible?): waiting on " << aDefault << '\n';
+    return aDefault;
+}
+
 }  // namespace
 
 tcPwm::tcPwm(unsigned aBase, double aClockMHz, std::string aInterruptDevice)
     : mWindow(aBase, pwm::kId + 4, logCategoryPwm()),
       mClockMHz(aClockMHz),
-      mInterruptDevice(std::move(aInterruptDevice)),
+      mInterruptDevice(interruptDevice(aInterruptDevice)),
       mInterrupt(-1)
 {
     mInterrupt = platform::sys().open(mInterruptDevice.c_str(), O_RDWR);
@@ -87,10 +130,22 @@ void tcPwm::setDutyTime(std::chrono::microseconds aDuty)
     mWindow.write(pwm::kDuty, duty);
 }
 
+void tcPwm::clearStatus()
+{
+    mWindow.setBits(pwm::kStatus, pwm::kPeriodEnd, false);
+    // Read back: the write is posted, and the line must not be enabled again before it has landed in the core.
+    mWindow.read(pwm::kStatus);
+}
+
 void tcPwm::enableCore(bool aEnable) { mWindow.setBits(pwm::kControl, pwm::kEnable, aEnable); }
 
 void tcPwm::enableInterrupts(bool aCore, bool aLine)
 {
+    if (aCore)
+    {
+        // The interrupt is status AND enable: a period end left over from an earlier run would fire at once.
+        clearStatus();
+    }
     mWindow.setBits(pwm::kControl, pwm::kIrqEnable, aCore);
     const std::uint32_t enable = aLine ? 1 : 0;
     if (platform::sys().write(mInterrupt, &enable, sizeof enable) != sizeof enable)
@@ -103,9 +158,17 @@ int tcPwm::waitForInterrupt(std::chrono::microseconds aTimeout)
 {
     platform::tcSystem& system = platform::sys();
     pollfd interrupt{mInterrupt, POLLIN, 0};
+    // A signal that interrupts the poll (the framework may install handlers) leaves it waiting for the time left.
+    const auto deadline = std::chrono::steady_clock::now() + aTimeout;
+    std::chrono::microseconds left = aTimeout;
     // poll counts milliseconds: round up so the wait is never shorter than asked.
-    const auto timeoutMs = static_cast<int>((aTimeout.count() + 999) / 1000);
-    const int ready = system.poll(&interrupt, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    const auto milliseconds = [](std::chrono::microseconds aTime)
+    { return static_cast<int>((std::max<std::int64_t>(aTime.count(), 0) + 999) / 1000); };
+    int ready = 0;
+    while ((ready = system.poll(&interrupt, 1, milliseconds(left))) < 0 && errno == EINTR)
+    {
+        left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    }
     if (ready <= 0)
     {
         if (ready < 0)
@@ -121,7 +184,7 @@ int tcPwm::waitForInterrupt(std::chrono::microseconds aTimeout)
         platform::logSystemError(logCategoryPwm(), mInterruptDevice.c_str());
         return -1;
     }
-    mWindow.setBits(pwm::kStatus, pwm::kPeriodEnd, false);
+    clearStatus();
     if (system.write(mInterrupt, &enable, sizeof enable) != sizeof enable)
     {
         platform::logSystemError(logCategoryPwm(), mInterruptDevice.c_str());

@@ -34,6 +34,8 @@ public:
 
 private:
     std::uint32_t cycles(std::chrono::microseconds aTime, const char* apWhat) const;
+    // Clears the period-end status and waits until the clear has reached the core.
+    void clearStatus();
 
     tcCoreWindow mWindow;
     double mClockMHz;

@@ -5,6 +5,7 @@
 #include "sys/system.h"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <sys/mman.h>
 
 tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes, const platform::tcLogCategory& aCategory)
@@ -27,7 +28,17 @@ tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes, const platfo
     system.close(memory);
     if (mapping == MAP_FAILED)
     {
+        const int error = errno;
         platform::logSystemError(aCategory, "mmap");
+        // Errors always print, whatever the category's threshold.
+        platform::tcLogMessage(aCategory, platform::teLogLevel::eeError).stream()
+            << "tcCoreWindow: 0x" << std::hex << pageBase << std::dec << ", " << length
+            << " bytes of /dev/mem not mapped"
+            << (error == EPERM ? ": the kernel owns the range as system RAM and its strict /dev/mem "
+                                 "refuses it even to root; set it aside in the device tree "
+                                 "(reserved-memory, no-map)"
+                               : "")
+            << '\n';
         return;
     }
     mMapping = mapping;

@@ -126,14 +126,14 @@ int tcLinuxSystem::gpioGetValue(int aLine)
     return line == nullptr ? -1 : gpiod_line_get_value(line);
 }
 
-int tcLinuxSystem::gpioWaitEvent(int aLine, long aTimeoutUs, int& aValue)
+int tcLinuxSystem::gpioWaitEvent(int aLine, std::int64_t aTimeoutUs, int& aValue)
 {
     gpiod_line* line = requested(aLine);
     if (line == nullptr)
     {
         return -1;
     }
-    const timespec timeout{aTimeoutUs / 1000000, (aTimeoutUs % 1000000) * 1000};
+    const timespec timeout{static_cast<time_t>(aTimeoutUs / 1000000), static_cast<long>(aTimeoutUs % 1000000) * 1000};
     const int waited = gpiod_line_event_wait(line, &timeout);
     if (waited != 1)
     {

@@ -9,7 +9,8 @@
 namespace platform
 {
 
-int tcLinuxSystem::open(const char* apPath, int aFlags) { return ::open(apPath, aFlags); }
+// Every descriptor is closed on exec: a framework's child processes must not inherit /dev/mem or a device.
+int tcLinuxSystem::open(const char* apPath, int aFlags) { return ::open(apPath, aFlags | O_CLOEXEC); }
 
 int tcLinuxSystem::close(int aDescriptor) { return ::close(aDescriptor); }
 
@@ -36,6 +37,16 @@ void* tcLinuxSystem::mmap(std::size_t aLength, int aProtection, int aFlags, int 
 }
 
 int tcLinuxSystem::munmap(void* apAddress, std::size_t aLength) { return ::munmap(apAddress, aLength); }
+
+void tcLinuxSystem::writeBarrier()
+{
+#if defined(__arm__)
+    // A full-system barrier: the FPGA is another master, outside the inner shareable domain of a plain fence.
+    __asm__ volatile("dmb sy" ::: "memory");
+#else
+    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+#endif
+}
 
 int tcLinuxSystem::poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs)
 {

@@ -41,6 +41,7 @@ public:
     {
         __atomic_store_n(apRegister, aValue, __ATOMIC_RELAXED);
     }
+    void writeBarrier() override;
     int poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs) override;
     long pageSize() override;
     int usleep(useconds_t aMicroseconds) override;
@@ -52,7 +53,7 @@ public:
     int gpioRequestEvents(int aLine, teGpioEdge aEdge) override;
     int gpioSetValue(int aLine, int aValue) override;
     int gpioGetValue(int aLine) override;
-    int gpioWaitEvent(int aLine, long aTimeoutUs, int& aValue) override;
+    int gpioWaitEvent(int aLine, std::int64_t aTimeoutUs, int& aValue) override;
     int gpioRelease(int aLine) override;
 
 private:

@@ -31,7 +31,7 @@ int tcLinuxSystem::gpioSetValue(int /*aLine*/, int /*aValue*/) { return noLines(
 
 int tcLinuxSystem::gpioGetValue(int /*aLine*/) { return noLines(); }
 
-int tcLinuxSystem::gpioWaitEvent(int /*aLine*/, long /*aTimeoutUs*/, int& /*aValue*/) { return noLines(); }
+int tcLinuxSystem::gpioWaitEvent(int /*aLine*/, std::int64_t /*aTimeoutUs*/, int& /*aValue*/) { return noLines(); }
 
 int tcLinuxSystem::gpioRelease(int /*aLine*/) { return noLines(); }
 

@@ -4,6 +4,7 @@
 #include "sys/linux_system.h"
 
 #include <atomic>
+#include <cerrno>
 
 namespace platform
 {
@@ -24,6 +25,17 @@ tcSystem& sys()
 {
     tcSystem* system = gSystem.load();
     return system != nullptr ? *system : linuxSystem();
+}
+
+void sleepFor(std::chrono::microseconds aTime)
+{
+    const auto count = aTime.count() < 0 ? 0 : aTime.count();
+    timespec request{static_cast<time_t>(count / 1000000), static_cast<long>(count % 1000000) * 1000};
+    timespec remaining{};
+    while (sys().nanosleep(&request, &remaining) != 0 && errno == EINTR)
+    {
+        request = remaining;
+    }
 }
 
 void setSystem(tcSystem& aSystem) { gSystem.store(&aSystem); }

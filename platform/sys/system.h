@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,6 +40,9 @@ public:
     // whole; registers are used from several threads).
     virtual std::uint32_t readRegister(const volatile std::uint32_t* apRegister) = 0;
     virtual void writeRegister(volatile std::uint32_t* apRegister, std::uint32_t aValue) = 0;
+    // Every write before it reaches memory and devices before any write after it, as the FPGA's bus masters see
+    // them: /dev/mem maps RAM write-combining, so a map in RAM needs it before the core is told to read the map.
+    virtual void writeBarrier() = 0;
     virtual int poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs) = 0;
     virtual long pageSize() = 0;
 
@@ -53,9 +57,13 @@ public:
     virtual int gpioSetValue(int aLine, int aValue) = 0;
     virtual int gpioGetValue(int aLine) = 0;
     // 1 with the line's new level in aValue when an edge arrived, 0 after the time-out, -1 on failure.
-    virtual int gpioWaitEvent(int aLine, long aTimeoutUs, int& aValue) = 0;
+    // The time-out is 64-bit: a long holds only 35 minutes of microseconds on the 32-bit board.
+    virtual int gpioWaitEvent(int aLine, std::int64_t aTimeoutUs, int& aValue) = 0;
     virtual int gpioRelease(int aLine) = 0;
 };
+
+// Sleeps the whole time through the backend's nanosleep, resuming with what is left when a signal interrupts.
+void sleepFor(std::chrono::microseconds aTime);
 
 // The backend in force: the Linux one unless another was installed.
 tcSystem& sys();

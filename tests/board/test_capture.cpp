@@ -115,10 +115,11 @@ protected:
     }
     bool triggerArmed()
     {
-        // An armed line queues an edge for each level change.
+        // An armed line queues the rising edge of a pulse and only that: one pulse, one frame sequence.
         const bool rising = mHardware.driveLine("TRIGGER_IN", 1);
         const bool falling = mHardware.driveLine("TRIGGER_IN", 0);
-        return rising && falling;
+        EXPECT_FALSE(falling) << "the trailing edge of a trigger pulse was armed too";
+        return rising;
     }
     void startIn(teTriggerMode aMode)
     {

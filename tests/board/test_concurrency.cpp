@@ -106,7 +106,8 @@ TEST_F(tcConcurrencyTest, TriggerEdgesDuringStartStopAndExposureChanges)
             exposures.join();
             delivery.stop();
         });
-    EXPECT_EQ(edges, static_cast<std::uint64_t>(kRounds)) << "the input stayed armed";
+    // Armed for the rising edge: every other level change is an edge event.
+    EXPECT_EQ(edges, static_cast<std::uint64_t>(kRounds / 2)) << "the input stayed armed for its rising edge";
     EXPECT_EQ(occurrences(output, "Handler: gpio 0 notification."), edges + kRounds / 4);
     EXPECT_FALSE(b.isCapturing());
     EXPECT_EQ(mBoard.fpga().read32(kPwmControl) & kPwmEnable, 0U) << "a frame in flight does not outlive stop()";

@@ -2,9 +2,11 @@
 // with the backend's result and errno passed on unchanged; successful calls pass silently.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/i2c-dev.h>
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -56,6 +58,28 @@ long mapFailure(emu::tcEmulatedBoard& board, camrun::tcDeviceReport& report)
     return window == MAP_FAILED ? -1 : 0;
 }
 
+long claimedAddress(emu::tcEmulatedBoard& board, camrun::tcDeviceReport& report)
+{
+    board.claimI2cAddress(0x49);
+    const int bus = report.open("/dev/i2c-1", O_RDWR);
+    const int result = report.ioctl(bus, I2C_SLAVE, reinterpret_cast<void*>(std::uintptr_t{0x49}));
+    const int error = errno;
+    report.close(bus);
+    errno = error;
+    return result;
+}
+
+long systemRam(emu::tcEmulatedBoard& board, camrun::tcDeviceReport& report)
+{
+    board.fpga().addSystemRam(0x12000000, 0x1000000);
+    const int memory = report.open("/dev/mem", O_RDWR | O_SYNC);
+    void* map = report.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0x12000000);
+    const int error = errno;
+    report.close(memory);
+    errno = error;
+    return map == MAP_FAILED ? -1 : 0;
+}
+
 long busyLine(emu::tcEmulatedBoard&, camrun::tcDeviceReport& report)
 {
     const int line = report.gpioFind("XRESET");
@@ -79,6 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
                   EACCES, "camrun: cannot open /dev/mem: Permission denied (camrun runs as root)"},
         tsFailure{"unmapped", mapFailure, ENOMEM,
                   "camrun: cannot map 4096 bytes at 0xff200000 of /dev/mem: Cannot allocate memory"},
+        tsFailure{"claimed_address", claimedAddress, EBUSY,
+                  "camrun: cannot select I2C address 0x49 on /dev/i2c-1: Device or resource busy (a kernel driver has "
+                  "claimed it: unbind the driver, or leave the chip out of the device tree)"},
+        tsFailure{"system_ram", systemRam, EPERM,
+                  "camrun: cannot map 4096 bytes at 0x12000000 of /dev/mem: Operation not permitted (the range is "
+                  "system RAM, which the kernel's strict /dev/mem refuses even to root: set it aside with a "
+                  "reserved-memory node with no-map in the device tree)"},
         tsFailure{"no_line_name",
                   [](emu::tcEmulatedBoard&, camrun::tcDeviceReport& r) { return long{r.gpioFind("SHUTTER")}; }, ENOENT,
                   "camrun: no GPIO line \"SHUTTER\" in the device tree"},

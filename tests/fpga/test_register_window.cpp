@@ -86,7 +86,8 @@ TEST_F(tcRegisterWindowFailureTest, FailedMappingIsReportedAndNotUnmapped)
     std::unique_ptr<tcRegisterWindow> window;
     const std::string errors = stderrOf([&] { window = std::make_unique<tcRegisterWindow>(kSysId, 32); });
     EXPECT_FALSE(window->ok());
-    EXPECT_EQ(errors, "mmap: Cannot allocate memory\n");
+    // The fixed perror text, then the window's address.
+    EXPECT_EQ(errors, "mmap: Cannot allocate memory\ntcCoreWindow: 0xff200000, 4096 bytes of /dev/mem not mapped\n");
     window.reset();
     EXPECT_TRUE(mBoard.fpga().mappings().empty());
 }

@@ -17,6 +17,8 @@ TEST(LeanSystem, SystemCallsReachTheKernel)
     platform::tcSystem& system = platform::sys();
     const int descriptor = system.open("/dev/null", O_RDWR);
     ASSERT_GE(descriptor, 0);
+    // Closed on exec: a framework's child processes must not inherit /dev/mem or a device node.
+    EXPECT_NE(fcntl(descriptor, F_GETFD) & FD_CLOEXEC, 0);
     const char byte = 'x';
     EXPECT_EQ(system.write(descriptor, &byte, 1), 1);
     EXPECT_EQ(system.close(descriptor), 0);

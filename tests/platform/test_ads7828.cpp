@@ -105,22 +105,37 @@ TEST_F(tcAds7828Test, BusOrAddressFailuresLeaveTheReadingAlone)
     std::unique_ptr<Corvid::tcADS7828> missingBus;
     EXPECT_EQ(stderrOf([&] { missingBus = std::make_unique<Corvid::tcADS7828>(3, 0x49, 2.5F); }),
               "/dev/i2c-3: No such file or directory\n");
-    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(missingBus->Volts(0, volts, true), -1); }), "/dev/i2c-3: Bad file descriptor\n");
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(missingBus->Volts(0, volts, true), -1); }),
+              "tcADS7828: /dev/i2c-3 address 0x49 is not open: no conversion\n");
 
     Corvid::tcADS7828 wrongAddress(1, 0x48, 2.5F);
-    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(wrongAddress.Volts(0, volts, true), -1); }), "/dev/i2c-1: Remote I/O error\n");
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(wrongAddress.Volts(0, volts, true), -1); }),
+              "/dev/i2c-1 address 0x48: Remote I/O error\n");
 
     Corvid::tcADS7828 adc(1, 0x49, 2.5F);
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(adc.Volts(8, volts, true), -1); }), "tcADS7828: no channel 8\n");
     mBoard.failCall(emu::teCall::eeRead, "/dev/i2c-1", EIO);
-    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(adc.Volts(0, volts, true), -1); }), "/dev/i2c-1: Input/output error\n");
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(adc.Volts(0, volts, true), -1); }),
+              "/dev/i2c-1 address 0x49: Input/output error\n");
     EXPECT_EQ(volts, 9.0F);
 
     std::unique_ptr<Corvid::tcADS7828> badAddress;  // not a 7-bit address: I2C_SLAVE refuses it
     EXPECT_EQ(stderrOf([&] { badAddress = std::make_unique<Corvid::tcADS7828>(1, 0x80, 2.5F); }),
-              "/dev/i2c-1: Invalid argument\n");
+              "/dev/i2c-1 address 0x80: Invalid argument\n");
     EXPECT_EQ(mBoard.openDescriptors(), 2);  // wrongAddress and adc; the refused ones were closed
-    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(badAddress->Volts(0, volts, true), -1); }), "/dev/i2c-1: Bad file descriptor\n");
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(badAddress->Volts(0, volts, true), -1); }),
+              "tcADS7828: /dev/i2c-1 address 0x80 is not open: no conversion\n");
+}
+
+TEST_F(tcAds7828Test, AddressClaimedByAKernelDriverSaysWhatToDo)
+{
+    mBoard.claimI2cAddress(0x49);
+    std::unique_ptr<Corvid::tcADS7828> adc;
+    EXPECT_EQ(stderrOf([&] { adc = std::make_unique<Corvid::tcADS7828>(1, 0x49, 2.5F); }),
+              "/dev/i2c-1 address 0x49: Device or resource busy\n"
+              "tcADS7828: a kernel driver (ads7828, from a device-tree node at this address) has claimed /dev/i2c-1 "
+              "address 0x49: unbind it, or leave the converter out of the device tree\n");
+    EXPECT_EQ(mBoard.openDescriptors(), 0);
 }
 
 }  // namespace

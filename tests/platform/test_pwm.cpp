@@ -46,7 +46,8 @@ TEST_F(tcPwmTest, CoreIsNotInitializedWhenAnyResourceFails)
     };
     const tsCase cases[] = {
         {emu::teCall::eeOpen, "/dev/mem", EACCES, "/dev/mem: Permission denied\n"},
-        {emu::teCall::eeMmap, "/dev/mem", ENOMEM, "mmap: Cannot allocate memory\n"},
+        {emu::teCall::eeMmap, "/dev/mem", ENOMEM,
+         "mmap: Cannot allocate memory\ntcCoreWindow: 0xff211000, 4096 bytes of /dev/mem not mapped\n"},
         {emu::teCall::eeOpen, "/dev/uio1", ENOENT, "/dev/uio1: No such file or directory\n"},
     };
     for (const tsCase& c : cases)
@@ -59,7 +60,7 @@ TEST_F(tcPwmTest, CoreIsNotInitializedWhenAnyResourceFails)
     }
     std::unique_ptr<tcPwm> absent;  // no core answers at that address
     EXPECT_EQ(stderrOf([&] { absent = std::make_unique<tcPwm>(0xFF2A0000, 45.0, "/dev/uio1"); }),
-              "mmap: No such device or address\n");
+              "mmap: No such device or address\ntcCoreWindow: 0xff2a0000, 4096 bytes of /dev/mem not mapped\n");
     EXPECT_FALSE(absent->initialized());
     EXPECT_EQ(mBoard.openDescriptors(), 1);
 }
@@ -136,8 +137,81 @@ TEST_F(tcPwmTest, NoInterruptWithTheCoreOrTheLineDisabled)
     EXPECT_EQ(pwm.waitForInterrupt(10000us), 0);
     EXPECT_EQ(mBoard.nowUs(), 20000);
     EXPECT_GE(mBoard.pwm().periods(), 19U);
+    mBoard.failCall(emu::teCall::eePoll, "/dev/uio1", EIO);
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(pwm.waitForInterrupt(1000us), -1); }), "/dev/uio1: Input/output error\n");
+}
+
+TEST_F(tcPwmTest, SignalDuringTheWaitIsNoFailure)
+{
+    // The framework may install signal handlers: an interrupted poll waits on for the time left.
+    tcPwm pwm(kBase, 45.0, "/dev/uio1");
+    pwm.setPeriodTime(1000us);
+    pwm.setDutyTime(1us);
+    pwm.enableInterrupts(true, true);
+    pwm.enableCore(true);
     mBoard.failCall(emu::teCall::eePoll, "/dev/uio1", EINTR);
-    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(pwm.waitForInterrupt(1000us), -1); }), "/dev/uio1: Interrupted system call\n");
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(pwm.waitForInterrupt(2000us), 1); }), "");
+    EXPECT_EQ(mBoard.nowUs(), 1000);
+}
+
+TEST_F(tcPwmTest, PeriodEndLeftFromAnEarlierRunDoesNotCutTheFirstPeriodShort)
+{
+    tcPwm pwm(kBase, 45.0, "/dev/uio1");
+    pwm.setPeriodTime(10000us);
+    pwm.setDutyTime(1us);
+    // A free-running capture: period ends set the status, and nobody acknowledges them.
+    pwm.enableInterrupts(true, true);
+    pwm.enableCore(true);
+    mBoard.advance(35000);
+    pwm.enableCore(false);
+    ASSERT_NE(reg(regs::kStatus) & regs::kPeriodEnd, 0U);
+
+    // The next capture's start, as the board runs it: the interrupt is status AND enable. The drain takes the
+    // event the earlier run left in the UIO device.
+    pwm.enableInterrupts(true, true);
+    pwm.waitForInterrupt(0us);
+    const std::int64_t started = mBoard.nowUs();
+    pwm.enableCore(true);
+    EXPECT_EQ(pwm.waitForInterrupt(20000us), 1);
+    EXPECT_EQ(mBoard.nowUs() - started, 10000) << "a stale interrupt ended the wait before the first period did";
+    // The acknowledgement has landed in the core before the line is enabled again: the next one is a period on.
+    EXPECT_EQ(pwm.waitForInterrupt(20000us), 1);
+    EXPECT_EQ(mBoard.nowUs() - started, 20000) << "the status clear was still posted when the line came back";
+}
+
+TEST_F(tcPwmTest, InterruptDeviceIsFoundByItsNameInSysfs)
+{
+    struct tsCase
+    {
+        int number;  // the PWM's UIO number as probed; negative: no UIO device
+        const char* warning;
+    };
+    const tsCase cases[] = {
+        {0, ""},
+        {emu::tcEmulatedBoard::kPwmUioNumber, ""},
+        {-1, "tcPwm: no UIO device named \"pwm\" in /sys/class/uio (is uio_pdrv_genirq loaded with of_id set to "
+             "the core's compatible?): waiting on /dev/uio1\n/dev/uio1: No such file or directory\n"},
+    };
+    for (const tsCase& c : cases)
+    {
+        SCOPED_TRACE(c.number);
+        mBoard.setPwmUio(c.number);
+        std::unique_ptr<tcPwm> pwm;
+        EXPECT_EQ(stderrOf([&] { pwm = std::make_unique<tcPwm>(kBase, 45.0, "/dev/uio1"); }), c.warning);
+        EXPECT_EQ(pwm->initialized(), c.number >= 0);
+        if (c.number < 0)
+        {
+            continue;
+        }
+        // Found in order uio0, uio1, ...: the number is the one the kernel gave, not the default path's.
+        pwm->setPeriodTime(1000us);
+        pwm->enableInterrupts(true, true);
+        pwm->enableCore(true);
+        const std::int64_t started = mBoard.nowUs();
+        EXPECT_EQ(pwm->waitForInterrupt(5000us), 1);
+        EXPECT_LE(mBoard.nowUs() - started, 1000);
+        pwm->enableCore(false);
+    }
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(tcSpiDeviceTest, MissingNodeIsReportedAndEveryCallFailsWithoutTransfer)
                       EXPECT_FALSE(device->setConfiguration(configuration));
                       EXPECT_EQ(device->write(&byte, 1), -1);
                   }),
-              "/dev/spidev9.9: Bad file descriptor\n/dev/spidev9.9: Bad file descriptor\n");
+              "/dev/spidev9.9: SPI mode 0: Bad file descriptor\n/dev/spidev9.9: Bad file descriptor\n");
     EXPECT_TRUE(mBoard.sensor().transfers().empty());
 }
 
@@ -103,9 +103,10 @@ TEST_F(tcSpiDeviceTest, RefusedSettingOrTransferIsReported)
 {
     tcSPIDevice device("/dev/spidev0.0");
     tsSPIConfiguration configuration = device.getConfiguration();
-    mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
+    // The third setting, the word size, is refused: the message names it and the value asked for.
+    mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL, 3);
     EXPECT_EQ(stderrOf([&] { EXPECT_FALSE(device.setConfiguration(configuration)); }),
-              "/dev/spidev0.0: Invalid argument\n");
+              "/dev/spidev0.0: bits per word 8: Invalid argument\n");
     mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
     char frame[5] = {};
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(device.write(frame, 5), -1); }), "/dev/spidev0.0: Input/output error\n");

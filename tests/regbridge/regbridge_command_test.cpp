@@ -168,7 +168,8 @@ TEST(RegbridgeCommandLine, FailuresGiveTheirMessageAndStatus)
          {"0x10"},
          -1,
          "",
-         "int tcSPIMMMasterBridge::initialize(): Problem opening spidev file: No such file or directory\n"},
+         "int tcSPIMMMasterBridge::initialize(): Problem opening spidev file: No such file or directory\n"
+         "int tcSPIMMMasterBridge::initialize(): spidev file tried: /dev/spidev0.0\n"},
         {"mode not settable",
          "/dev/spidev0.0",
          failing(tcSpidevSystem::kModeWriteIoctl, EINVAL),

@@ -251,12 +251,18 @@ TEST_F(SpiBridge, RefusedTransactionsSendNothing)
     EXPECT_EQ(mBridge.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 1025, 0, data.data()), -1);
     EXPECT_EQ(mBridge.transaction(tcSPIMMMasterBridge::kWriteFixedAddress, 1025, 0, data.data()), -1);
 
-    // The header holds 16 bits of size, whatever the buffers could take.
+    // The header holds 16 bits of size and spidev carries 4096 bytes a message, whatever the buffers could take.
     tcSpidevSystem bus;
     tcSPIMMMasterBridge large("/dev/spidev0.0", 0x10000);
     ASSERT_EQ(large.initialize(), 0);
     EXPECT_EQ(large.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 0x10000, 0, data.data()), -1);
-    EXPECT_EQ(large.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 0xFFFF, 0, data.data()), 0);
+    EXPECT_EQ(large.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 0xFFFF, 0, data.data()), -1);
+    EXPECT_EQ(large.transaction(tcSPIMMMasterBridge::kReadFixedAddress, tcSPIMMMasterBridge::kMaxSpidevDataSize + 1, 0,
+                                data.data()),
+              -1);
+    EXPECT_EQ(large.transaction(tcSPIMMMasterBridge::kReadFixedAddress, tcSPIMMMasterBridge::kMaxSpidevDataSize, 0,
+                                data.data()),
+              0);
 
     tcSPIMMMasterBridge uninitialized("/dev/spidev0.0", 1024);
     EXPECT_EQ(uninitialized.transaction(tcSPIMMMasterBridge::kReadFixedAddress, 4, 0, data.data()), -1);
@@ -298,9 +304,11 @@ TEST(SpiBridgeInitialize, FailuresNameTheFailingStep)
     };
     const tsCase cases[] = {
         {"device missing", "/dev/spidev9.9", emu::teCall::eeClose, 1, 0, -1,
-         "int tcSPIMMMasterBridge::initialize(): Problem opening spidev file: No such file or directory\n"},
+         "int tcSPIMMMasterBridge::initialize(): Problem opening spidev file: No such file or directory\n"
+         "int tcSPIMMMasterBridge::initialize(): spidev file tried: /dev/spidev9.9\n"},
         {"open refused", "/dev/spidev0.0", emu::teCall::eeOpen, 1, EACCES, -1,
-         "int tcSPIMMMasterBridge::initialize(): Problem opening spidev file: Permission denied\n"},
+         "int tcSPIMMMasterBridge::initialize(): Problem opening spidev file: Permission denied\n"
+         "int tcSPIMMMasterBridge::initialize(): spidev file tried: /dev/spidev0.0\n"},
         {"mode not settable", "/dev/spidev0.0", emu::teCall::eeIoctl, tcSpidevSystem::kModeWriteIoctl, EINVAL, -1,
          "can't set spi mode: Invalid argument\n"},
         {"mode not readable", "/dev/spidev0.0", emu::teCall::eeIoctl, tcSpidevSystem::kModeReadIoctl, EIO, -1,

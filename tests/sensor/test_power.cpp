@@ -199,6 +199,43 @@ TEST_F(tcPowerTest, RefusedSpiSettingsReturnOneAndTouchNoLine)
     EXPECT_TRUE(mBoard.adc().commands().empty());
 }
 
+TEST_F(tcPowerTest, ConverterClaimedByAKernelDriverStopsTheCheckAtTheFirstConversion)
+{
+    mBoard.claimI2cAddress(0x49);
+    std::string errors;
+    errors = stderrOf([this] { sensor(); });
+    std::string out;
+    errors += stderrOf([&] { EXPECT_EQ(powerUp(&out), tc120MXS::eeSupplyCheckFailed); });
+    const std::string sig = sensor_messages::kPowerUp;
+    EXPECT_EQ(errors, "/dev/i2c-1 address 0x49: Device or resource busy\n"
+                      "tcADS7828: a kernel driver (ads7828, from a device-tree node at this address) has claimed "
+                      "/dev/i2c-1 address 0x49: unbind it, or leave the converter out of the device tree\n"
+                      "tcADS7828: /dev/i2c-1 address 0x49 is not open: no conversion\n" +
+                          sig +
+                          ": supply check stopped: the voltage converter could not be read (see above); the rails "
+                          "were not measured\n");
+    // No rail is printed as read: none was.
+    EXPECT_EQ(out.substr(out.size() - 24), ": Verifying voltages...\n");
+}
+
+TEST_F(tcPowerTest, SignalDuringTheResetHoldDoesNotShortenIt)
+{
+    setRails(kNominal);
+    mBoard.failCall(emu::teCall::eeSleep, "-", EINTR);
+    ASSERT_EQ(powerUp(), 0);
+    EXPECT_EQ(mBoard.timeline().history("XRESET"), (tvHistory{{300000, 1}}));
+    EXPECT_EQ(mBoard.nowUs(), 315000);
+}
+
+TEST_F(tcPowerTest, ModeLeftOnTheSpidevNodeByAnotherProgramIsSetAgain)
+{
+    // regbridge without -d leaves the sensor's node in mode 1; spidev keeps it after the program ends.
+    mBoard.spidev().mode = 1;
+    setRails(kNominal);
+    ASSERT_EQ(powerUp(), 0);
+    EXPECT_EQ(mBoard.spidev().mode, 0U);
+}
+
 TEST_F(tcPowerTest, PowerDownHoldsTheSensorInResetAndLeavesTheClockLine)
 {
     setRails(kNominal);

@@ -152,13 +152,13 @@ TEST_F(tcRegisterAccessTest, SettersAnswerNotSentWhenTheirWriteFailed)
 class tcDeadlySleepBoard : public emu::tcEmulatedBoard
 {
 public:
-    int usleep(useconds_t aMicroseconds) override
+    int nanosleep(const timespec* apRequest, timespec* apRemaining) override
     {
         if (std::this_thread::get_id() == mVictim)
         {
             syscall(SYS_exit, 0);
         }
-        return emu::tcEmulatedBoard::usleep(aMicroseconds);
+        return emu::tcEmulatedBoard::nanosleep(apRequest, apRemaining);
     }
     std::thread::id mVictim;
 };

@@ -171,14 +171,14 @@ TEST_F(tcRegisterScriptTest, ScriptThatIsNoRegularFileIsRefusedUnread)
 class tcRacingDelayBoard : public emu::tcEmulatedBoard
 {
 public:
-    int usleep(useconds_t aMicroseconds) override
+    int nanosleep(const timespec* apRequest, timespec* apRemaining) override
     {
-        if (mOnDelay && aMicroseconds == 7)
+        if (mOnDelay && apRequest->tv_sec == 0 && apRequest->tv_nsec == 7000)
         {
             mOnDelay();
             mOnDelay = nullptr;
         }
-        return emu::tcEmulatedBoard::usleep(aMicroseconds);
+        return emu::tcEmulatedBoard::nanosleep(apRequest, apRemaining);
     }
     std::function<void()> mOnDelay;
 };

@@ -49,7 +49,8 @@ public:
     std::unique_ptr<tcTimingCoreWindow> openWindow();
     // A window whose mapping the seam refused with ENOMEM; it says so on stderr (kUnusableMessage), as on the board.
     std::unique_ptr<tcTimingCoreWindow> openUnusableWindow();
-    static constexpr const char* kUnusableMessage = "mmap: Cannot allocate memory\n";
+    static constexpr const char* kUnusableMessage =
+        "mmap: Cannot allocate memory\ntcCoreWindow: 0x43c10000, 4096 bytes of /dev/mem not mapped\n";
 
     // What register 7 answers, for a core whose register 7 reads something else than its RAM size.
     void reportRamSize(uint32_t aWords) { mReportedRamSize = aWords; }

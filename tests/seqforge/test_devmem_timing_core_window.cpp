@@ -98,15 +98,16 @@ TEST(DevMemWindow, FailuresToOpenOrMapLeaveAnUnusableDriver)
     };
     const tsCase cases[] = {
         {"no /dev/mem", 0x1000, emu::teCall::eeOpen, ENOENT, "/dev/mem: No such file or directory\n", true},
-        {"mmap refused", 0x1000, emu::teCall::eeMmap, ENODEV, "mmap: No such device\n", true},
+        {"mmap refused", 0x1000, emu::teCall::eeMmap, ENODEV,
+         "mmap: No such device\ntcCoreWindow: 0x1000, 4096 bytes of /dev/mem not mapped\n", true},
         {"misaligned", 0x1002, emu::teCall::eeOpen, 0, AddressMessage(0x1002, misaligned), false},
         // The registers of a core this close to the top would lie past the 32-bit address space.
         {"past 4 GiB", 0xFFFFFFF0, emu::teCall::eeOpen, 0, AddressMessage(0xFFFFFFF0, noRoom), false},
         {"one register past 4 GiB", kTopCoreAddress + reg::kRegisterBytes, emu::teCall::eeOpen, 0,
          AddressMessage(kTopCoreAddress + reg::kRegisterBytes, noRoom), false},
         // Its registers end at 4 GiB exactly: it is mapped, and nothing answers there.
-        {"at the top, nothing there", kTopCoreAddress, emu::teCall::eeOpen, 0, "mmap: No such device or address\n",
-         true},
+        {"at the top, nothing there", kTopCoreAddress, emu::teCall::eeOpen, 0,
+         "mmap: No such device or address\ntcCoreWindow: 0xfffff000, 4096 bytes of /dev/mem not mapped\n", true},
     };
     for (const tsCase& c : cases)
     {

@@ -1,9 +1,11 @@
 // The reporting seam: failures that mean a missing device, line or permission, said once each in plain words.
 #include "camrun/device_report.h"
 
+#include <linux/i2c-dev.h>
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 
@@ -28,6 +30,16 @@ std::string tcDeviceReport::cause(int aError)
 {
     std::string text = std::string(": ") + std::strerror(aError);
     return aError == EACCES || aError == EPERM ? text + " (camrun runs as root)" : text;
+}
+
+std::string tcDeviceReport::mappingCause(int aError)
+{
+    // Root is refused too: a kernel with strict /dev/mem maps no system RAM (the bad-pixel map's memory) to anyone.
+    if (aError == EPERM)
+        return std::string(": ") + std::strerror(aError) +
+               " (the range is system RAM, which the kernel's strict /dev/mem refuses even to root: set it aside "
+               "with a reserved-memory node with no-map in the device tree)";
+    return cause(aError);
 }
 
 void tcDeviceReport::report(const std::string& aLine)
@@ -65,7 +77,31 @@ int tcDeviceReport::close(int aDescriptor)
 
 int tcDeviceReport::ioctl(int aDescriptor, unsigned long aRequest, void* apArgument)
 {
-    return mBackend.ioctl(aDescriptor, aRequest, apArgument);
+    const int result = mBackend.ioctl(aDescriptor, aRequest, apArgument);
+    if (result < 0)
+    {
+        const int error = errno;
+        std::ostringstream what;
+        if (aRequest == I2C_SLAVE)
+            what << "cannot select I2C address 0x" << std::hex << reinterpret_cast<std::uintptr_t>(apArgument)
+                 << std::dec << " on " << pathOf(aDescriptor) << cause(error)
+                 << (error == EBUSY ? " (a kernel driver has claimed it: unbind the driver, or leave the chip out "
+                                      "of the device tree)"
+                                    : "");
+        else
+            what << "ioctl 0x" << std::hex << aRequest << std::dec << " on " << pathOf(aDescriptor) << " failed"
+                 << cause(error);
+        errno = error;
+        report(what.str());
+    }
+    return result;
+}
+
+std::string tcDeviceReport::pathOf(int aDescriptor) const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    const auto found = mPaths.find(aDescriptor);
+    return found == mPaths.end() ? "descriptor " + std::to_string(aDescriptor) : found->second;
 }
 
 ssize_t tcDeviceReport::read(int aDescriptor, void* apBuffer, std::size_t aLength)
@@ -85,13 +121,8 @@ void* tcDeviceReport::mmap(std::size_t aLength, int aProtection, int aFlags, int
     {
         const int error = errno;
         std::ostringstream what;
-        what << "cannot map " << aLength << " bytes at 0x" << std::hex << aOffset << " of ";
-        {
-            std::lock_guard<std::mutex> lock(mLock);
-            const auto found = mPaths.find(aDescriptor);
-            what << (found == mPaths.end() ? "descriptor " + std::to_string(aDescriptor) : found->second);
-        }
-        what << cause(error);
+        what << "cannot map " << aLength << " bytes at 0x" << std::hex << aOffset << " of " << pathOf(aDescriptor)
+             << mappingCause(error);
         errno = error;
         report(what.str());
     }
@@ -109,6 +140,8 @@ void tcDeviceReport::writeRegister(volatile std::uint32_t* apRegister, std::uint
 {
     mBackend.writeRegister(apRegister, aValue);
 }
+
+void tcDeviceReport::writeBarrier() { mBackend.writeBarrier(); }
 
 int tcDeviceReport::poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs)
 {
@@ -169,7 +202,7 @@ int tcDeviceReport::gpioSetValue(int aLine, int aValue) { return mBackend.gpioSe
 
 int tcDeviceReport::gpioGetValue(int aLine) { return mBackend.gpioGetValue(aLine); }
 
-int tcDeviceReport::gpioWaitEvent(int aLine, long aTimeoutUs, int& aValue)
+int tcDeviceReport::gpioWaitEvent(int aLine, std::int64_t aTimeoutUs, int& aValue)
 {
     return mBackend.gpioWaitEvent(aLine, aTimeoutUs, aValue);
 }

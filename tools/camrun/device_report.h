@@ -12,9 +12,9 @@
 namespace camrun
 {
 
-// Passes every call to the backend beneath; an open, a mapping, a GPIO line name or a GPIO line request that
-// fails is reported with its cause as one "camrun: " line (once, however often it fails), with a word on root for
-// a refused permission.
+// Passes every call to the backend beneath; an open, an ioctl, a mapping, a GPIO line name or a GPIO line request
+// that fails is reported with its cause as one "camrun: " line (once, however often it fails), with a word on root
+// for a refused permission, on system RAM for a refused mapping and on kernel drivers for a claimed I2C address.
 class tcDeviceReport : public platform::tcSystem
 {
 public:
@@ -33,6 +33,7 @@ public:
     int munmap(void* apAddress, std::size_t aLength) override;
     std::uint32_t readRegister(const volatile std::uint32_t* apRegister) override;
     void writeRegister(volatile std::uint32_t* apRegister, std::uint32_t aValue) override;
+    void writeBarrier() override;
     int poll(pollfd* apDescriptors, nfds_t aCount, int aTimeoutMs) override;
     long pageSize() override;
     int usleep(useconds_t aMicroseconds) override;
@@ -43,12 +44,16 @@ public:
     int gpioRequestEvents(int aLine, platform::teGpioEdge aEdge) override;
     int gpioSetValue(int aLine, int aValue) override;
     int gpioGetValue(int aLine) override;
-    int gpioWaitEvent(int aLine, long aTimeoutUs, int& aValue) override;
+    int gpioWaitEvent(int aLine, std::int64_t aTimeoutUs, int& aValue) override;
     int gpioRelease(int aLine) override;
 
 private:
     // ": <error text>", with a word on root for a refused permission.
     static std::string cause(int aError);
+    // The cause of a failed mapping of /dev/mem: EPERM is system RAM, whoever asks.
+    static std::string mappingCause(int aError);
+    // The path a descriptor was opened on, for the messages.
+    std::string pathOf(int aDescriptor) const;
     // Reports a failure once; keeps errno for the caller.
     void report(const std::string& aLine);
     int requested(int aResult, int aLine, const char* aUse);

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "camrun/bus_error.h"
 #include "camrun/device_report.h"
+#include "camrun/once_each.h"
 #include "sys/linux_system.h"
 #include "framekit/plugin_library.h"
 #include "camsim/script_file.h"
@@ -81,14 +83,20 @@ int main(int argc, char** argv)
         {
             // Installed before makeSensor and removed after the board is deleted.
             platform::tcInstalledSystem installed(devices);
+            camrun::reportBusErrors();
             std::unique_ptr<RozEdarur::tcSensorBoard> board;
-            try
             {
-                board = library.makeSensor(device.c_str());
-            }
-            catch (const std::exception& error)
-            {
-                std::fprintf(stderr, "camrun: the board could not be constructed: %s\n", error.what());
+                // The plug-in's own error lines repeat what the report says (one per window of a missing
+                // /dev/mem): each is shown once, after construction.
+                const camrun::tcOnceEach errorLines(platform::teLogStream::eeStderr);
+                try
+                {
+                    board = library.makeSensor(device.c_str());
+                }
+                catch (const std::exception& error)
+                {
+                    std::fprintf(stderr, "camrun: the board could not be constructed: %s\n", error.what());
+                }
             }
             // The board has its devices and lines after construction: without them no operation can be trusted.
             if (devices.failures() > 0)

@@ -34,8 +34,6 @@ constexpr unsigned char kEscapeBit = 0x20;
 
 constexpr unsigned kHeaderLength = 8;
 constexpr unsigned kWriteResponseLength = 4;
-// The request header carries the data size in 16 bits.
-constexpr unsigned kMaxDataSize = 0xFFFF;
 
 unsigned char escaped(unsigned char aByte) { return static_cast<unsigned char>(aByte ^ kEscapeBit); }
 
@@ -131,6 +129,8 @@ int tcSPIMMMasterBridge::initialize()
         if (mDescriptor < 0)
         {
             std::perror(kOpenFailureText);
+            // The fixed text above names no path: the next line does.
+            std::fprintf(stderr, "%s: spidev file tried: %s\n", kInitializeText, mDevicePath.c_str());
             return -1;
         }
     }
@@ -174,7 +174,7 @@ int tcSPIMMMasterBridge::transaction(unsigned aCode, unsigned aSize, unsigned aA
     const bool isWrite = aCode == kWriteFixedAddress || aCode == kWriteIncrementingAddress;
     const bool isRead = aCode == kReadFixedAddress || aCode == kReadIncrementingAddress;
     mLastTransactionComplete = false;
-    if ((!isWrite && !isRead) || aSize > mBufferSize || aSize > kMaxDataSize || !mCommandBuffer)
+    if ((!isWrite && !isRead) || aSize > mBufferSize || aSize > kMaxSpidevDataSize || !mCommandBuffer)
     {
         return -1;
     }

@@ -27,8 +27,15 @@ public:
     // needs: 0, -1 or the failing ioctl's result, -2 when the buffers cannot be allocated.
     int initialize();
 
-    // One read or write of aSize bytes (at most the buffer size) at aAddress: 0, or -1 with nothing sent for an
-    // unknown code, a size beyond the buffers, or before initialize() allocated them.
+    // spidev refuses a message beyond its buffer of 4096 bytes (EMSGSIZE); framing and escaping may make the SPI
+    // bytes of a transaction four times its data and header: the largest data size that always fits (well inside
+    // the 16 bits of size that the request header carries).
+    static constexpr unsigned kSpidevMessageLimit = 4096;
+    static constexpr unsigned kMaxSpidevDataSize = kSpidevMessageLimit / 4 - 10;
+
+    // One read or write of aSize bytes (at most the buffer size and kMaxSpidevDataSize) at aAddress: 0, or -1 with
+    // nothing sent for an unknown code, a size beyond the buffers or spidev's message, or before initialize()
+    // allocated them.
     int transaction(unsigned aCode, unsigned aSize, unsigned aAddress, unsigned char* apData);
 
     // Frames aLength packet bytes (at most buffer size + 8), sends them and unframes up to aResponseLength

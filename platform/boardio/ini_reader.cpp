@@ -14,6 +14,8 @@
 namespace
 {
 
+LOG_DEFINE_CATEGORY(Ini)
+
 std::string keyOf(std::string aSection, const std::string& aKey)
 {
     aSection += '=';
@@ -49,7 +51,7 @@ INIReader::INIReader(const std::string& aPath)
     // why (not a regular file, or larger than the limit, which the reason names).
     if (file.status == platform::tsBoardFile::eeRefused)
     {
-        LOG(Framework, Warning) << aPath << ": " << file.error << ", not read: its defaults apply\n";
+        LOG(Ini, Warning) << aPath << ": " << file.error << ", not read: its defaults apply\n";
     }
     mError = file.status == platform::tsBoardFile::eeRead ? ini_parse_string(file.text.c_str(), &INIReader::store, this)
                                                           : -1;

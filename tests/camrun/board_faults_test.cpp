@@ -15,6 +15,10 @@
 namespace
 {
 
+// The plug-in's categories, as the messages this test stands in for are logged.
+LOG_DEFINE_CATEGORY(Fpga)
+LOG_DEFINE_CATEGORY(Pwm)
+
 TEST(CamrunBusError, SaysWhatABusErrorMeansAndEnds)
 {
     emu::tcEmulatedBoard board("/dev/spidev0.0");

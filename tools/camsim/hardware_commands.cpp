@@ -204,19 +204,52 @@ std::string before(emu::tcEmulatedBoard& hardware, std::istream& arguments)
            (secondAt < 0 ? std::string("never") : std::to_string(secondUs));
 }
 
+// trace FILE [bits]: the earlier trace, if any, ends now; the new one starts with the changes still held.
 std::string trace(emu::tcEmulatedBoard& hardware, std::istream& arguments)
 {
     std::string path = name(arguments, "file");
+    std::string form;
+    if (arguments >> form && form != "bits")
+        throw std::runtime_error("no trace form " + form + " (bits, or nothing for vectors)");
     hardware.locked(
         [&]
         {
-            hardware.timeline().setSink(std::make_unique<emu::tcVcdWriter>(path, hardware.timeline()));
-            hardware.timeline().flush();
+            emu::tcTimeline& timeline = hardware.timeline();
+            timeline.closeSink(hardware.nowUs());
+            timeline.setSink(std::make_unique<emu::tcVcdWriter>(
+                path, timeline, form.empty() ? emu::teVcdForm::eeVectors : emu::teVcdForm::eeBits));
+            try
+            {
+                timeline.flush();
+            }
+            catch (const std::runtime_error&)
+            {
+                timeline.setSink(nullptr);  // a trace that failed is not written on
+                throw;
+            }
         });
-    return path;
+    return form.empty() ? path : path + " " + form;
 }
 
 }  // namespace
+
+std::string endTrace(emu::tcEmulatedBoard& hardware)
+{
+    std::string failure;
+    hardware.locked(
+        [&]
+        {
+            try
+            {
+                hardware.timeline().closeSink(hardware.nowUs());
+            }
+            catch (const std::runtime_error& error)
+            {
+                failure = error.what();
+            }
+        });
+    return failure;
+}
 
 std::string undeclaredViolations(emu::tcEmulatedBoard& hardware, const tsHardwareRun& run, std::ostream& out)
 {

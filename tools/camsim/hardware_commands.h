@@ -23,6 +23,10 @@ struct tsHardwareRun
 std::string hardwareOperation(emu::tcEmulatedBoard& hardware, tsHardwareRun& run, const std::string& name,
                               std::istream& arguments, std::ostream& out, bool& known);
 
+// Ends the trace, if any, at the current virtual time: its last changes and its closing time. The message of a
+// trace that could not be written ("" when it was).
+std::string endTrace(emu::tcEmulatedBoard& hardware);
+
 // The message for violations the run left undeclared ("" when there are none), after listing them on out.
 std::string undeclaredViolations(emu::tcEmulatedBoard& hardware, const tsHardwareRun& run, std::ostream& out);
 

@@ -13,6 +13,7 @@
 
 #include "emulator/emulated_board.h"
 #include "camsim/emulated_hardware.h"
+#include "camsim/hardware_commands.h"
 #include "framekit/plugin_library.h"
 #include "camsim/script_runner.h"
 #include "sys/system.h"
@@ -100,6 +101,13 @@ int main(int argc, char** argv)
             std::unique_ptr<RozEdarur::tcSensorBoard> board = library.makeSensor(device.c_str());
             camsim::tcScriptRunner runner(*board, commands, type, std::cout);
             passed = runner.run(scriptPath == "-" ? std::cin : scriptFile);
+        }
+        // After the board's last words: a trace that could not be written fails the run.
+        const std::string traceFailure = camsim::endTrace(hardware);
+        if (!traceFailure.empty())
+        {
+            std::cout << "! " << traceFailure << std::endl;
+            passed = false;
         }
         return passed ? 0 : 1;
     }

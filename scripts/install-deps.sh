@@ -21,6 +21,8 @@ TEST_PACKAGES=(
   clang-format                          # the source format check (scripts/test.sh)
   clang-tidy                            # the static checks (scripts/tidy.sh)
   dpkg-dev file                         # the packages (scripts/package.sh): cpack's dpkg-shlibdeps, the ARM check
+  diffoscope                            # scripts/package.sh: explains how two builds' packages differ
+  gtkwave sigrok-cli                    # camsim's traces read back by the viewers' own readers (tests/board)
   strace valgrind i2c-tools             # the start-up benches (bench/tool_syscalls.sh, bench/compile_startup.sh)
 )
 

@@ -5,10 +5,16 @@ Usage: check_trace_readers.py WORK_DIR CAMSIM PLUGIN BOARD_DIR SCRIPT [CAMSIM_OP
 
 Runs SCRIPT under camsim twice, traced from its start once in each form (vectors for GTKWave, bits for sigrok and
 PulseView) and ending with `history` of every signal. The vectors trace goes through GTKWave's own reader and
-writer (vcd2fst, then fst2vcd), the bits trace through libsigrok's (sigrok-cli -I vcd -O vcd). Each signal as the
+writer (vcd2fst, then fst2vcd), the bits trace through libsigrok's (sigrok-cli -I vcd -O csv). Each signal as the
 reader gives it back must start from one value and then change in the same microseconds to the same values as
 camsim's history says, a value that is written again unchanged left out: the strobes (SPI_FRAME, ADC_CONVERSION,
 FPGA_WRITE) keep such repeated events. Exits 1 naming the first signal that differs, 2 when a tool is missing.
+
+libsigrok turns a trace into samples at its timescale, 10^9 a second at 1 ns, which takes it minutes for a bring-up
+of 0.3 s; so it reads with its option compress=2 (PulseView's import offers it too), which shortens each stretch
+without a change to 2 ns and keeps the changes 1 ns apart as they are. It writes one CSV row per sample (its VCD
+output holds at most 94 channels, and its CSV time column stays 0 in 0.5.2), and each sample where a channel
+changes is mapped back to the trace's timestamp it came from.
 """
 import os
 import re
@@ -16,6 +22,7 @@ import shutil
 import subprocess
 import sys
 
+COMPRESS_NS = 2
 TOOLS = {
     "vcd2fst": "gtkwave",
     "fst2vcd": "gtkwave",
@@ -23,11 +30,13 @@ TOOLS = {
 }
 
 
-def read_vcd(path):
-    """Width, name and changes (time in ns, value) of each variable, and the time unit, from any VCD writer."""
+def read_vcd(path, times=None):
+    """Width and changes (time in ns, value) of each variable by name, from any VCD writer; its timestamps are
+    appended to times."""
     with open(path) as vcd:
         tokens = vcd.read().split()
     variables, changes, unit_ns, time, index = {}, {}, 1, 0, 0
+    times = [] if times is None else times
     scale = {"s": 10**9, "ms": 10**6, "us": 10**3, "ns": 1}
     while index < len(tokens):
         token = tokens[index]
@@ -42,10 +51,11 @@ def read_vcd(path):
             variables[code] = (name, width)
             changes[code] = []
             index = end
-        elif token in ("$comment", "$date", "$version"):
-            index = tokens.index("$end", index)
+        elif token.startswith("$") and token not in ("$dumpvars", "$end"):
+            index = tokens.index("$end", index)  # $scope, $version, $comment and the like: no values
         elif token.startswith("#"):
             time = int(token[1:]) * unit_ns
+            times.append(time)
         elif token[0] in "bB":
             changes[tokens[index + 1]].append((time, int(token[1:], 2)))
             index += 1
@@ -75,6 +85,32 @@ def assembled(variables):
                 merged.append((time, value))
         signals[name] = (len(parts), merged)
     return signals
+
+
+def sigrok(trace):
+    """The bits trace as sigrok-cli reads it: each channel's changes, the samples mapped back to the timestamps of
+    the trace they came from."""
+    times = []
+    read_vcd(trace, times)
+    timestamp, previous, sample = {}, times[0], 0
+    for time in times:
+        sample += min(time - previous, COMPRESS_NS)
+        timestamp[sample] = time
+        previous = time
+    run = subprocess.run(["sigrok-cli", "-I", f"vcd:compress={COMPRESS_NS}", "-i", trace,
+                          "-O", "csv:label=channel:header=false"], check=True, capture_output=True, text=True)
+    rows = [line.split(",") for line in run.stdout.splitlines() if not line.startswith("META ")]
+    names, rows = rows[0], rows[1:]
+    if len(rows) != sample:
+        sys.exit(f"sigrok-cli: {len(rows)} samples, the trace's timestamps make {sample}")
+    variables = {name: (1, [(0, int(level))]) for name, level in zip(names, rows[0])}
+    for number in range(1, len(rows)):
+        for name, level, before in zip(names, rows[number], rows[number - 1]):
+            if level != before:
+                if number not in timestamp:
+                    sys.exit(f"sigrok-cli: {name} changes at sample {number}, which is no timestamp of the trace")
+                variables[name][1].append((timestamp[number], int(level)))
+    return variables
 
 
 def camsim(args, script, trace_line, names):
@@ -132,9 +168,7 @@ def main():
     compare("GTKWave (vcd2fst, fst2vcd)", read_vcd(base + ".fst.vcd"), history)
 
     history = camsim(args, script, f"trace {base}.bits.vcd bits", names)
-    subprocess.run(["sigrok-cli", "-I", "vcd", "-i", base + ".bits.vcd", "-O", "vcd", "-o", base + ".sigrok.vcd"],
-                   check=True)
-    compare("sigrok-cli (-I vcd -O vcd)", assembled(read_vcd(base + ".sigrok.vcd")), history)
+    compare("sigrok-cli (-I vcd -O csv)", assembled(sigrok(base + ".bits.vcd")), history)
 
 
 if __name__ == "__main__":

@@ -124,7 +124,8 @@ void tcFpgaSpace::hostWrite(volatile std::uint32_t* apRegister, std::uint32_t aV
         return;
     }
     __atomic_store_n(apRegister, aValue, __ATOMIC_RELAXED);
-    mContext.timeline().recordEvent(mContext.nowUs(), mWriteSignal, {{mAddressSignal, address}, {mValueSignal, aValue}});
+    mContext.timeline().recordEvent(mContext.nowUs(), mWriteSignal,
+                                    {{mAddressSignal, address}, {mValueSignal, aValue}});
     if (model != nullptr)
     {
         model->written(static_cast<std::uint32_t>(address - model->base()), aValue);

@@ -105,7 +105,8 @@ void tcSpiSensorModel::receive(tsSpiTransfer aTransfer)
         const std::uint32_t value =
             ((b[1] & 0x0FU) << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 8) | b[4];
         mRegisters[address] = value;
-        mContext.timeline().recordEvent(mContext.nowUs(), mFrameSignal, {{mRegisterSignal, address}, {mValueSignal, value}});
+        mContext.timeline().recordEvent(mContext.nowUs(), mFrameSignal,
+                                        {{mRegisterSignal, address}, {mValueSignal, value}});
     }
     mTransfers.push_back(std::move(aTransfer));
 }

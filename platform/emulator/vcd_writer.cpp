@@ -119,8 +119,8 @@ void tcVcdWriter::writeTime(std::int64_t aUs, int aNs)
 
 void tcVcdWriter::take(const tcTimeline& /*aTimeline*/, const tsChange& aChange)
 {
-    const std::uint64_t mask = mWidths.at(aChange.signal) == 64 ? ~std::uint64_t{0}
-                                                                 : (std::uint64_t{1} << mWidths[aChange.signal]) - 1;
+    const std::uint64_t mask =
+        mWidths.at(aChange.signal) == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << mWidths[aChange.signal]) - 1;
     if (((aChange.value ^ mShown[aChange.signal]) & mask) == 0)
     {
         return;  // the file shows this value already

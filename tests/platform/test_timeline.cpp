@@ -121,18 +121,14 @@ TEST(tcVcdWriterTest, WhatItWritesReadsBackWithRepeatedEventsPulsesAndOneValueAt
     EXPECT_EQ(vcd.timescale, "1ns");
     ASSERT_EQ(vcd.variables.size(), 4U);
     using tsRead = std::tuple<long long, std::string, unsigned long long>;
-    const std::vector<tsRead> expected{{0, "XRESET", 0},
-                                       {0, "FPGA_WRITE", 0},
-                                       {0, "FPGA_ADDRESS", 0},
-                                       {0, "DPA_RESET", 5},  // initial values, the only ones at #0
-                                       {1, "FPGA_WRITE", 1},
-                                       {2, "FPGA_ADDRESS", 0xFF212028},
-                                       {3, "FPGA_WRITE", 0},
-                                       {4, "FPGA_WRITE", 1},  // the second write shows by its strobe alone
-                                       {5, "FPGA_WRITE", 0},
-                                       {6, "DPA_RESET", 0x0FFFFFFF},
-                                       {7, "DPA_RESET", 0},  // 1 ns apart
-                                       {300000000, "XRESET", 1}};
+    const std::vector<tsRead> expected{
+        {0, "XRESET", 0},        {0, "FPGA_WRITE", 0},
+        {0, "FPGA_ADDRESS", 0},  {0, "DPA_RESET", 5},  // initial values, the only ones at #0
+        {1, "FPGA_WRITE", 1},    {2, "FPGA_ADDRESS", 0xFF212028},
+        {3, "FPGA_WRITE", 0},    {4, "FPGA_WRITE", 1},  // the second write shows by its strobe alone
+        {5, "FPGA_WRITE", 0},    {6, "DPA_RESET", 0x0FFFFFFF},
+        {7, "DPA_RESET", 0},  // 1 ns apart
+        {300000000, "XRESET", 1}};
     EXPECT_EQ(vcd.changes, expected);
     EXPECT_EQ(vcd.end, 300003000) << "closed at the end of the run's last microsecond";
 }

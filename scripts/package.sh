@@ -36,13 +36,13 @@ debug_package() {
   echo "${1%/*}/hirescam-dbgsym_$(dpkg-deb -f "$1" Version)_$(dpkg-deb -f "$1" Architecture).ddeb"
 }
 
-# check_lintian DEB: lintian reports no tag (error, warning or information) on DEB and its debug-symbol package but
+# check_lintian DEB: lintian reports no tag (error, warning, information or pedantic) on DEB and its debug-symbol package but
 # those the package overrides, and every override comes after a comment that gives its reason (a comment serves the
 # overrides up to a blank line). The debug-symbol package links its documentation directory to the main package's,
 # which lintian, checking packages without their source, says it cannot follow: that information is left out.
 check_lintian() {
   local deb="$1" unreasoned
-  lintian --fail-on error,warning,info --display-info \
+  lintian --fail-on error,warning,info,pedantic --display-info --pedantic \
           --suppress-tags cannot-check-whether-usr-share-doc-symlink-points-to-foreign-package \
           "$deb" "$(debug_package "$deb")" || fail "$deb: lintian reports the tags above"
   unreasoned="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/lintian/overrides/hirescam |
@@ -214,8 +214,9 @@ mount -t overlay overlay -o "lowerdir=/,upperdir=$base/upper,workdir=$base/work"
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
 in_root() { chroot "$root" env -i HOME=/root TERM=dumb LANG=C.UTF-8 "$@"; }
+present() { for path in $members; do if [[ -e "$root$path" || -L "$root$path" ]]; then echo "$path"; fi; done; }
 in_root find /opt -mindepth 1 -maxdepth 1 -exec rm -rf {} +
-before="$(for path in $members; do [[ -e "$root$path" || -L "$root$path" ]] && echo "$path"; done)"
+before="$(present)"
 in_root apt-get install -y -q --no-install-recommends "$deb" >"$base/apt.log" 2>&1 || { cat "$base/apt.log"; exit 1; }
 found="$(in_root bash -l -c 'command -v camsim')"
 [[ "$found" == /opt/hirescam/bin/camsim ]] || { echo "a login shell finds camsim at \"$found\""; exit 1; }
@@ -226,7 +227,7 @@ tail -n 3 <<<"$output"
 grep -qx "= initialize 0" <<<"$output" || { echo "camsim from a login shell: no \"= initialize 0\""; exit 1; }
 in_root apt-get purge -y -q hirescam >"$base/apt.log" 2>&1 || { cat "$base/apt.log"; exit 1; }
 [[ -d "$root/opt" ]] || { echo "the purge took /opt away"; exit 1; }
-after="$(for path in $members; do [[ -e "$root$path" || -L "$root$path" ]] && echo "$path"; done)"
+after="$(present)"
 [[ "$after" == "$before" ]] || { echo "the purge left: $(comm -13 <(echo "$before") <(echo "$after") | tr '\n' ' ')"; exit 1; }
 IN_NAMESPACE
     fail "$deb in a clean root: see above"
@@ -278,11 +279,11 @@ remove_scratch "$root"
 clean_root_check "$host_deb"
 
 echo "================ reproducible: the host package built again, in another directory and later"
-# The same configuration from scratch: every object compiled again, so that what the binaries hold (paths,
-# dates) is checked too, not only the packaging.
+# The same configuration from scratch and without a compiler cache: every object compiled again, so that what the
+# binaries hold (paths, dates) is checked too, not only the packaging.
 again_build="$host_build-again"
 rm -rf "$again_build"
-again_deb="$(build_package "$again_build")"
+again_deb="$(unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER; build_package "$again_build")"
 same_packages "$host_deb" "$again_deb"
 same_packages "$(debug_package "$host_deb")" "$(debug_package "$again_deb")"
 

@@ -279,11 +279,13 @@ remove_scratch "$root"
 clean_root_check "$host_deb"
 
 echo "================ reproducible: the host package built again, in another directory and later"
-# The same configuration from scratch and without a compiler cache: every object compiled again, so that what the
-# binaries hold (paths, dates) is checked too, not only the packaging.
+# The same configuration from scratch, with the first build's compiler launcher (none in CI, where every object is
+# compiled again, so that what the binaries hold is checked too, not only the packaging; a developer's compiler
+# cache rewrites the paths it is given the same way for both builds).
 again_build="$host_build-again"
 rm -rf "$again_build"
-again_deb="$(unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER; build_package "$again_build")"
+launcher="$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$host_build/CMakeCache.txt")"
+again_deb="$(CMAKE_CXX_COMPILER_LAUNCHER="$launcher" CMAKE_C_COMPILER_LAUNCHER="$launcher" build_package "$again_build")"
 same_packages "$host_deb" "$again_deb"
 same_packages "$(debug_package "$host_deb")" "$(debug_package "$again_deb")"
 

@@ -285,7 +285,9 @@ echo "================ reproducible: the host package built again, in another di
 again_build="$host_build-again"
 rm -rf "$again_build"
 launcher="$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$host_build/CMakeCache.txt")"
-again_deb="$(CMAKE_CXX_COMPILER_LAUNCHER="$launcher" CMAKE_C_COMPILER_LAUNCHER="$launcher" build_package "$again_build")"
+again_deb="$(unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
+              [[ -z "$launcher" ]] || export CMAKE_CXX_COMPILER_LAUNCHER="$launcher" CMAKE_C_COMPILER_LAUNCHER="$launcher"
+              build_package "$again_build")"
 same_packages "$host_deb" "$again_deb"
 same_packages "$(debug_package "$host_deb")" "$(debug_package "$again_deb")"
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gatecores/core_registers.h"
+#include "logsink/log.h"
 #include "sys/core_window.h"
 #include "emulator/spi_sensor_model.h"
 #include "sys/system.h"
@@ -15,8 +16,9 @@ public:
     static constexpr std::uint64_t kPwmBase = 0xFF211000;
     static constexpr std::uint32_t kPeriodCycles = 45 * 106713;
 
-    tcStreamingSensor()
-        : mPwm(kPwmBase, 4096)
+    // The PWM window logs a failed mapping under the test's aCategory.
+    explicit tcStreamingSensor(const platform::tcLogCategory& aCategory)
+        : mPwm(kPwmBase, 4096, aCategory)
     {
         platform::tcSystem& system = platform::sys();
         system.gpioRequestOutput(system.gpioFind("XRESET"), 1);

@@ -44,7 +44,9 @@ set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_OBJCOPY_EXECUTABLE ${CMAKE_OBJCOPY})
 set(CPACK_READELF_EXECUTABLE ${CMAKE_READELF})
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/RemoveComments.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/FinishDebugPackage.cmake)
+# Both packages built again reproducibly, dated by the last commit of this source tree.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/FinishPackages.cmake)
+set(CPACK_HIRESCAM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 # What Debian wants of every package beside the /opt tree: copyright, changelog, the lintian override that gives
 # the reason for /opt, and the login shells' PATH. Only packages carry them (component debian, left out of a plain
@@ -68,10 +70,12 @@ file(WRITE ${PROJECT_BINARY_DIR}/packaging/conffiles "/etc/profile.d/hirescam.sh
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/conffiles)
 
 # One package of the chosen install components. The emulator component (camsim, libboardemu and their
-# example and document) is a PC tool: the board package (armhf) leaves it out.
+# example and document) is a PC tool: the board package (armhf) leaves it out. The development component (the
+# libraries' unversioned .so links, for linking against them) has no use at run time and no headers beside it.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 get_cmake_property(CPACK_COMPONENTS_ALL COMPONENTS)
+list(REMOVE_ITEM CPACK_COMPONENTS_ALL development)
 if(HIRESCAM_DEB_ARCH STREQUAL "armhf")
   list(REMOVE_ITEM CPACK_COMPONENTS_ALL emulator)
 endif()

@@ -21,13 +21,14 @@ import matplotlib.pyplot as plt  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# Rows from top to bottom: (signal, label, kind). A level is drawn as a step line, an event as a tick per change.
+# Rows from top to bottom: (signal, label, kind). A level is drawn as a step line, an event as a tick per rise of its
+# strobe (the trace writes unchanged values once, so a register written twice alike shows only in its strobe).
 ROWS = [
     ("XRESET", "XRESET", "level"),
     ("MCLK_ENABLE", "MCLK_ENABLE", "level"),
-    ("ADC_CODE", "ADS7828 conversions", "event"),
-    ("SPI_REGISTER", "SPI register frames", "event"),
-    ("FPGA_ADDRESS", "FPGA register writes", "event"),
+    ("ADC_CONVERSION", "ADS7828 conversions", "event"),
+    ("SPI_FRAME", "SPI register frames", "event"),
+    ("FPGA_WRITE", "FPGA register writes", "event"),
     ("FRAME_PULSE", "PWM frame pulse", "level"),
     ("PLL_LOCKED", "PLL locked", "level"),
     ("DPA_LOCK", "DPA lock (all lanes)", "level"),
@@ -90,7 +91,7 @@ def draw(axes, initial, changes, start, end):
             times, values = level_steps(name, initial, changes, end)
             axes.step(times, [base + 0.8 * v for v in values], where="post", linewidth=1.2)
         else:
-            ticks = [time / 1e6 for time, _ in changes[name] if start <= time / 1e6 <= end]
+            ticks = [time / 1e6 for time, value in changes[name] if value == 1 and start <= time / 1e6 <= end]
             axes.vlines(ticks, base, base + 0.8, linewidth=0.6)
     axes.set_xlim(start, end)
     axes.set_xlabel("virtual time (ms)")

@@ -29,6 +29,9 @@ done
 echo "== camsim -C examples/board libhirescam.so.0 examples/bringup.cams (traced into build/bringup.vcd)"
 { echo "trace $ROOT/build/bringup.vcd"; cat examples/bringup.cams; } |
   build/tools/camsim/camsim -C examples/board build/libhirescam/libhirescam.so.0 -
+# The same run traced for sample-based viewers, which read only 1-bit signals.
+{ echo "trace $ROOT/build/bringup-bits.vcd bits"; cat examples/bringup.cams; } |
+  build/tools/camsim/camsim -C examples/board build/libhirescam/libhirescam.so.0 - >/dev/null
 scripts/bringup-diagram.py build build/bringup.png
-echo "== the bring-up's signals: build/bringup.vcd (open it with GTKWave or PulseView); its timing diagram:" \
-  "build/bringup.png (as in docs/images/bringup.png)"
+echo "== the bring-up's signals: build/bringup.vcd (open it with GTKWave) and build/bringup-bits.vcd (the same" \
+  "as 1-bit signals, for PulseView or sigrok-cli); its timing diagram: build/bringup.png (as in docs/images/bringup.png)"

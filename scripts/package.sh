@@ -41,18 +41,49 @@ debug_package() {
   echo "${1%/*}/hirescam-dbgsym_$(dpkg-deb -f "$1" Version)_$(dpkg-deb -f "$1" Architecture).ddeb"
 }
 
-# check_lintian DEB: lintian reports no tag (error, warning or information) on DEB and its debug-symbol package but
+# check_lintian DEB: lintian reports no tag (error, warning, information or pedantic) on DEB and its debug-symbol package but
 # those the package overrides, and every override comes after a comment that gives its reason (a comment serves the
 # overrides up to a blank line). The debug-symbol package links its documentation directory to the main package's,
 # which lintian, checking packages without their source, says it cannot follow: that information is left out.
 check_lintian() {
   local deb="$1" unreasoned
-  lintian --fail-on error,warning,info --display-info \
+  lintian --fail-on error,warning,info,pedantic --display-info --pedantic \
           --suppress-tags cannot-check-whether-usr-share-doc-symlink-points-to-foreign-package \
           "$deb" "$(debug_package "$deb")" || fail "$deb: lintian reports the tags above"
   unreasoned="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/lintian/overrides/hirescam |
                 awk '/^#/ { reason = 1; next } /^[[:space:]]*$/ { reason = 0; next } !reason')"
   [[ -z "$unreasoned" ]] || fail "$deb: lintian overrides without a reason: $unreasoned"
+}
+
+# check_contents DEB: what Debian asks of the archive itself. No entry for /opt (base-files makes it and no
+# package owns it: a package listing it would remove it with itself), no unversioned .so link (for linking only;
+# the packages ship no headers), every member owned by root and dated alike, and an Installed-Size that counts
+# each file and link by its KiB and each directory as 1, as dpkg-gencontrol does.
+check_contents() {
+  local deb="$1" listing counted said
+  listing="$(dpkg-deb -c "$deb")"
+  ! awk '{ print $6 }' <<<"$listing" | grep -qx './opt/' || fail "$deb: ships the directory /opt itself"
+  ! awk '{ print $6 }' <<<"$listing" | grep -q '\.so$' || fail "$deb: ships a development link (lib*.so)"
+  [[ "$(awk '{ print $2 }' <<<"$listing" | sort -u)" == "0/0" ]] || fail "$deb: members not owned by root"
+  (( $(awk '{ print $4, $5 }' <<<"$listing" | sort -u | wc -l) == 1 )) || fail "$deb: members of different dates"
+  counted="$(awk '$6 == "./" { next } /^d/ { kib += 1; next }
+                  /^l/ { kib += int((length($8) + 1023) / 1024); next } { kib += int(($3 + 1023) / 1024) }
+                  END { print kib }' <<<"$listing")"
+  said="$(dpkg-deb -f "$deb" Installed-Size)"
+  [[ "$said" == "$counted" ]] || fail "$deb: Installed-Size $said, its files make $counted KiB"
+}
+
+# check_debug_files DEB: the debug-symbol package's .debug files are plain files (0644) with compressed sections.
+check_debug_files() {
+  local ddeb tree
+  ddeb="$(debug_package "$1")"
+  ! dpkg-deb -c "$ddeb" | awk '$6 ~ /\.debug$/ && $1 != "-rw-r--r--"' | grep -q . || fail "$ddeb: .debug files not 0644"
+  tree="$scratch/debug-files"
+  rm -rf "$tree" && dpkg-deb -x "$ddeb" "$tree"
+  while IFS= read -r -d '' file; do
+    readelf -S -W "$file" | grep -E ' \.debug_info .* [A-Z]*C[A-Z]* ' >/dev/null || fail "$ddeb: ${file#"$tree"} is not compressed"
+  done < <(find "$tree" -name '*.debug' -print0)
+  rm -rf "$tree"
 }
 
 # check_version DEB: the package's version is the one its changelog names first.
@@ -124,6 +155,9 @@ board_files=(bin/seqforge bin/regbridge bin/tempprobe bin/camrun lib/libhirescam
              share/man/man1/camrun.1.gz)
 emulator_files=(bin/camsim lib/libboardemu.so.0 share/hirescam/examples/bringup.cams share/man/man1/camsim.1.gz)
 
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
 host_build="${HOST_BUILD:-build-package}"
 armhf_build="${ARMHF_BUILD:-build-package-armhf}"
 echo "================ host package ($host_build)"
@@ -137,12 +171,12 @@ dpkg-deb -I "$host_deb"
 check_depends "$host_deb"
 check_version "$host_deb"
 check_lintian "$host_deb"
+check_contents "$host_deb"
+check_contents "$(debug_package "$host_deb")"
+check_debug_files "$host_deb"
 check_files "$host_deb" holds "${board_files[@]}" "${emulator_files[@]}"
 # Every dependency is satisfiable from this machine's package sources.
 apt-get install --simulate --no-install-recommends "./$host_deb"
-
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
 
 # scratch_dpkg ROOT ARGS...: dpkg on a root of its own, with an empty package database. The dependencies are this
 # machine's (checked by apt-get), so the scratch database may lack them; dpkg's chatter is shown only on failure.
@@ -152,10 +186,11 @@ scratch_dpkg() {
     { cat "$scratch/dpkg.log" >&2; fail "dpkg --root $root $* failed"; }
 }
 
-# install_scratch ROOT DEB [DPKG_ARGS...]: installs DEB into a fresh scratch root.
+# install_scratch ROOT DEB [DPKG_ARGS...]: installs DEB into a fresh scratch root, whose /opt is there as base-files
+# makes it on every Debian system.
 install_scratch() {
   local root="$1" deb="$2"; shift 2
-  mkdir -p "$root/var/lib/dpkg"
+  mkdir -p "$root/var/lib/dpkg" "$root/opt"
   touch "$root/var/lib/dpkg/status"
   scratch_dpkg "$root" "$@" --install "$deb"
   [[ "$(dpkg --root="$root" -s hirescam | sed -n 's/^Status: //p')" == "install ok installed" ]] ||
@@ -163,12 +198,60 @@ install_scratch() {
 }
 
 # remove_scratch ROOT: purging the package takes back every file it installed, its configuration file too; only
-# dpkg's own database stays.
+# dpkg's own database and the empty /opt stay.
 remove_scratch() {
   local root="$1" left
   scratch_dpkg "$root" --purge hirescam
-  left="$(cd "$root" && find . -path ./var/lib/dpkg -prune -o ! -name . ! -path ./var ! -path ./var/lib -print)"
+  [[ -d "$root/opt" ]] || fail "removing hirescam from $root took /opt away"
+  left="$(cd "$root" && find . -path ./var/lib/dpkg -prune -o ! -name . ! -path ./var ! -path ./var/lib ! -path ./opt -print)"
   [[ -z "$left" ]] || fail "removing hirescam from $root left: $left"
+}
+
+# same_packages DEB1 DEB2: the two files are the same bytes; diffoscope explains a difference.
+same_packages() {
+  local first="$1" second="$2"
+  if [[ "$(sha256sum <"$first")" == "$(sha256sum <"$second")" ]]; then
+    echo "same SHA-256: $first $second"
+    return
+  fi
+  diffoscope --text - "$first" "$second" || true
+  fail "$first and $second differ (diffoscope above)"
+}
+
+# clean_root_check DEB: DEB installed with apt into a copy of this system's root (an overlay: every write lands in a
+# scratch directory, the system stays as it was) whose /opt is empty, as on a fresh Debian; apt resolves the
+# dependencies from that root's package database. A login shell there finds camsim by name and brings the packaged
+# plug-in up on the packaged example board; the purge then takes back every path the package brought and leaves
+# /opt.
+clean_root_check() {
+  local deb="$1" base="$scratch/clean-root" members
+  mkdir -p "$base/upper/tmp" "$base/work" "$base/root"
+  cp "$deb" "$base/upper/tmp/"
+  members="$(dpkg-deb -c "$deb" | awk '{ print substr($6, 2) }' | sed 's|/$||' | grep .)"
+  unshare --mount --fork bash -euo pipefail -s "$base" "/tmp/${deb##*/}" "$members" <<'IN_NAMESPACE' ||
+base="$1" deb="$2" members="$3" root="$1/root"
+mount -t overlay overlay -o "lowerdir=/,upperdir=$base/upper,workdir=$base/work" "$root"
+mount -t proc proc "$root/proc"
+mount --rbind /dev "$root/dev"
+in_root() { chroot "$root" env -i HOME=/root TERM=dumb LANG=C.UTF-8 "$@"; }
+present() { for path in $members; do if [[ -e "$root$path" || -L "$root$path" ]]; then echo "$path"; fi; done; }
+in_root find /opt -mindepth 1 -maxdepth 1 -exec rm -rf {} +
+before="$(present)"
+in_root apt-get install -y -q --no-install-recommends "$deb" >"$base/apt.log" 2>&1 || { cat "$base/apt.log"; exit 1; }
+found="$(in_root bash -l -c 'command -v camsim')"
+[[ "$found" == /opt/hirescam/bin/camsim ]] || { echo "a login shell finds camsim at \"$found\""; exit 1; }
+output="$(in_root bash -l -c 'cd /opt/hirescam/share/hirescam/examples/board &&
+                               camsim /opt/hirescam/lib/libhirescam.so.0 ../bringup.cams' 2>&1)" ||
+  { echo "$output"; echo "camsim from a login shell failed"; exit 1; }
+tail -n 3 <<<"$output"
+grep -qx "= initialize 0" <<<"$output" || { echo "camsim from a login shell: no \"= initialize 0\""; exit 1; }
+in_root apt-get purge -y -q hirescam >"$base/apt.log" 2>&1 || { cat "$base/apt.log"; exit 1; }
+[[ -d "$root/opt" ]] || { echo "the purge took /opt away"; exit 1; }
+after="$(present)"
+[[ "$after" == "$before" ]] || { echo "the purge left: $(comm -13 <(echo "$before") <(echo "$after") | tr '\n' ' ')"; exit 1; }
+IN_NAMESPACE
+    fail "$deb in a clean root: see above"
+  echo "installed with apt, camsim brought the board up from a login shell, purged: nothing left, /opt kept"
 }
 
 # compile_example PREFIX WORKDIR [EMULATOR...]: the packaged seqforge assembles the packaged example in WORKDIR.
@@ -218,6 +301,20 @@ PYTHONPATH="$prefix/lib/python3/dist-packages" python3 -c \
   "import hirescam; board = hirescam.EmulatedBoard('$examples/board'); assert board.initialize() == 0; board.close()" \
   >/dev/null || fail "the packaged Python module did not bring the board up"
 remove_scratch "$root"
+clean_root_check "$host_deb"
+
+echo "================ reproducible: the host package built again, in another directory and later"
+# The same configuration from scratch, with the first build's compiler launcher (none in CI, where every object is
+# compiled again, so that what the binaries hold is checked too, not only the packaging; a developer's compiler
+# cache rewrites the paths it is given the same way for both builds).
+again_build="$host_build-again"
+rm -rf "$again_build"
+launcher="$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$host_build/CMakeCache.txt")"
+again_deb="$(unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
+              [[ -z "$launcher" ]] || export CMAKE_CXX_COMPILER_LAUNCHER="$launcher" CMAKE_C_COMPILER_LAUNCHER="$launcher"
+              build_package "$again_build")"
+same_packages "$host_deb" "$again_deb"
+same_packages "$(debug_package "$host_deb")" "$(debug_package "$again_deb")"
 
 echo "================ checks of $armhf_deb"
 dpkg-deb -I "$armhf_deb"
@@ -225,6 +322,9 @@ dpkg-deb -I "$armhf_deb"
 check_depends "$armhf_deb"
 check_version "$armhf_deb"
 check_lintian "$armhf_deb"
+check_contents "$armhf_deb"
+check_contents "$(debug_package "$armhf_deb")"
+check_debug_files "$armhf_deb"
 check_files "$armhf_deb" holds "${board_files[@]}"
 check_files "$armhf_deb" lacks "${emulator_files[@]}"   # PC tools: the board has its own hardware
 root="$scratch/armhf"

@@ -17,6 +17,7 @@ constexpr std::uint8_t kConverterOn = 0x04;
 
 tcAds7828Model::tcAds7828Model(tcBoardContext& aContext)
     : mContext(aContext),
+      mConversionSignal(aContext.timeline().addSignal("ADC_CONVERSION", 1, 0)),
       mChannelSignal(aContext.timeline().addSignal("ADC_CHANNEL", 3, 0)),
       mCodeSignal(aContext.timeline().addSignal("ADC_CODE", 12, 0))
 {
@@ -55,8 +56,8 @@ void tcAds7828Model::command(std::uint8_t aCommand)
         code = positive - negative > 0.0F ? kFullScale : 0.0F;
     }
     mResult = static_cast<std::uint16_t>(code);
-    mContext.timeline().record(mContext.nowUs(), mChannelSignal, static_cast<std::uint64_t>(channel));
-    mContext.timeline().record(mContext.nowUs(), mCodeSignal, mResult);
+    mContext.timeline().recordEvent(mContext.nowUs(), mConversionSignal,
+                                    {{mChannelSignal, static_cast<std::uint64_t>(channel)}, {mCodeSignal, mResult}});
 }
 
 std::array<std::uint8_t, 2> tcAds7828Model::result() const

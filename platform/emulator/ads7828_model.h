@@ -42,6 +42,7 @@ private:
     float reference(bool aInternalOn);
 
     tcBoardContext& mContext;
+    std::uint32_t mConversionSignal;
     std::uint32_t mChannelSignal;
     std::uint32_t mCodeSignal;
     std::array<float, 8> mInputs{};

@@ -14,6 +14,7 @@ namespace emu
 tcFpgaSpace::tcFpgaSpace(std::size_t aPageSize, tcBoardContext& aContext)
     : mPageSize(aPageSize),
       mContext(aContext),
+      mWriteSignal(aContext.timeline().addSignal("FPGA_WRITE", 1, 0)),
       mAddressSignal(aContext.timeline().addSignal("FPGA_ADDRESS", 32, 0)),
       mValueSignal(aContext.timeline().addSignal("FPGA_VALUE", 32, 0))
 {
@@ -156,8 +157,8 @@ void tcFpgaSpace::hostWrite(volatile std::uint32_t* apRegister, std::uint32_t aV
         mContext.violation(text.str());
     }
     __atomic_store_n(apRegister, aValue, __ATOMIC_RELAXED);
-    mContext.timeline().record(mContext.nowUs(), mAddressSignal, address);
-    mContext.timeline().record(mContext.nowUs(), mValueSignal, aValue);
+    mContext.timeline().recordEvent(mContext.nowUs(), mWriteSignal,
+                                    {{mAddressSignal, address}, {mValueSignal, aValue}});
     if (model != nullptr)
     {
         model->written(static_cast<std::uint32_t>(address - model->base()), aValue);

@@ -116,6 +116,7 @@ private:
 
     std::size_t mPageSize;
     tcBoardContext& mContext;
+    std::uint32_t mWriteSignal;
     std::uint32_t mAddressSignal;
     std::uint32_t mValueSignal;
     std::vector<tsRegion> mRegions;

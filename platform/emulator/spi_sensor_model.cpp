@@ -9,6 +9,7 @@ namespace emu
 
 tcSpiSensorModel::tcSpiSensorModel(tcBoardContext& aContext)
     : mContext(aContext),
+      mFrameSignal(aContext.timeline().addSignal("SPI_FRAME", 1, 0)),
       mRegisterSignal(aContext.timeline().addSignal("SPI_REGISTER", 11, 0)),
       mValueSignal(aContext.timeline().addSignal("SPI_VALUE", 28, 0))
 {
@@ -104,8 +105,8 @@ void tcSpiSensorModel::receive(tsSpiTransfer aTransfer)
         const std::uint32_t value =
             ((b[1] & 0x0FU) << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 8) | b[4];
         mRegisters[address] = value;
-        mContext.timeline().record(mContext.nowUs(), mRegisterSignal, address);
-        mContext.timeline().record(mContext.nowUs(), mValueSignal, value);
+        mContext.timeline().recordEvent(mContext.nowUs(), mFrameSignal,
+                                        {{mRegisterSignal, address}, {mValueSignal, value}});
     }
     mTransfers.push_back(std::move(aTransfer));
 }

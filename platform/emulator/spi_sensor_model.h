@@ -62,6 +62,7 @@ private:
     const char* refusal(const tsSpiTransfer& aTransfer) const;
 
     tcBoardContext& mContext;
+    std::uint32_t mFrameSignal;
     std::uint32_t mRegisterSignal;
     std::uint32_t mValueSignal;
     bool mPowered = true;

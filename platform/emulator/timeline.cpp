@@ -11,7 +11,22 @@ tcTimeline::tcTimeline(std::size_t aCapacity)
 {
 }
 
-tcTimeline::~tcTimeline() { flush(); }
+tcTimeline::~tcTimeline()
+{
+    if (!mSink)
+    {
+        return;
+    }
+    feedSink(mTotal);
+    try
+    {
+        mSink->flush();
+    }
+    catch (const std::runtime_error&)
+    {
+        // Nobody is left to tell; the sink's owner reports failures through flush or closeSink before this.
+    }
+}
 
 std::uint32_t tcTimeline::addSignal(const std::string& aName, unsigned aWidth, std::uint64_t aInitial)
 {
@@ -49,6 +64,17 @@ void tcTimeline::record(std::int64_t aTimeUs, std::uint32_t aSignal, std::uint64
     }
     slot = {aTimeUs, aSignal, aValue};
     ++mTotal;
+}
+
+void tcTimeline::recordEvent(std::int64_t aTimeUs, std::uint32_t aStrobe,
+                             std::initializer_list<std::pair<std::uint32_t, std::uint64_t>> aValues)
+{
+    record(aTimeUs, aStrobe, 1);
+    for (const auto& value : aValues)
+    {
+        record(aTimeUs, value.first, value.second);
+    }
+    record(aTimeUs, aStrobe, 0);
 }
 
 std::size_t tcTimeline::size() const { return mTotal < mRing.size() ? static_cast<std::size_t>(mTotal) : mRing.size(); }
@@ -90,7 +116,6 @@ void tcTimeline::feedSink(std::uint64_t aUpTo)
 
 void tcTimeline::setSink(std::unique_ptr<tcTimelineSink> aSink)
 {
-    flush();
     mSink = std::move(aSink);
     mFed = mTotal - size();
 }
@@ -102,6 +127,17 @@ void tcTimeline::flush()
         feedSink(mTotal);
         mSink->flush();
     }
+}
+
+void tcTimeline::closeSink(std::int64_t aEndUs)
+{
+    if (!mSink)
+    {
+        return;
+    }
+    feedSink(mTotal);
+    const std::unique_ptr<tcTimelineSink> sink = std::move(mSink);
+    sink->close(aEndUs);
 }
 
 }  // namespace emu

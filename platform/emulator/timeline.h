@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,8 +33,13 @@ class tcTimelineSink
 {
 public:
     virtual ~tcTimelineSink() = default;
+    // Never throws: a change that could not be written is reported by the next flush or close.
     virtual void take(const tcTimeline& aTimeline, const tsChange& aChange) = 0;
+    // Writes out what it holds; throws std::runtime_error naming the file and the system's error when any write
+    // since it was made has failed.
     virtual void flush() = 0;
+    // Ends the trace at virtual time aEndUs (no change comes later) and writes it out; throws as flush.
+    virtual void close(std::int64_t aEndUs) = 0;
 };
 
 class tcTimeline
@@ -54,6 +60,10 @@ public:
 
     // O(1) and allocation-free: the ring is allocated up front. Times never go backwards.
     void record(std::int64_t aTimeUs, std::uint32_t aSignal, std::uint64_t aValue);
+    // An event that carries values (a register frame, a conversion, a bus write): its 1-bit strobe signal rises
+    // before them and falls after them, so that the same values twice still show as two events.
+    void recordEvent(std::int64_t aTimeUs, std::uint32_t aStrobe,
+                     std::initializer_list<std::pair<std::uint32_t, std::uint64_t>> aValues);
 
     // How many changes the ring holds at most.
     std::size_t capacity() const { return mRing.size(); }
@@ -66,10 +76,14 @@ public:
     // One signal's held changes as (time, value), oldest first.
     std::vector<std::pair<std::int64_t, std::uint64_t>> history(const std::string& aName) const;
 
-    // From now on every change also goes to aSink, starting with those still held; the sink is flushed and
-    // replaced by the next call, and flushed when the timeline ends.
+    // From now on every change also goes to aSink, starting with those still held. A sink set before is
+    // replaced; close it first (closeSink) for its closing time.
     void setSink(std::unique_ptr<tcTimelineSink> aSink);
+    // Hands the sink every change recorded so far and flushes it; throws as the sink's flush.
     void flush();
+    // Hands the sink every change recorded so far, closes it at aEndUs and lets it go; throws as the sink's close
+    // (the sink is let go either way). Nothing happens without a sink.
+    void closeSink(std::int64_t aEndUs);
 
 private:
     void feedSink(std::uint64_t aUpTo);

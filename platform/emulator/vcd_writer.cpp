@@ -1,7 +1,10 @@
-// emu::tcVcdWriter: header, initial values under $dumpvars, then one #time line before each group of changes.
+// emu::tcVcdWriter: header, initial values under $dumpvars, then a #time line before each group of changes.
 #include "emulator/vcd_writer.h"
 
+#include <cerrno>
+#include <locale>
 #include <stdexcept>
+#include <system_error>
 
 namespace emu
 {
@@ -9,84 +12,163 @@ namespace
 {
 constexpr char kFirstCode = '!';
 constexpr int kCodes = '~' - '!' + 1;
+constexpr int kLastNsInUs = 999;
 }  // namespace
 
-std::string tcVcdWriter::identifier(std::uint32_t aSignal)
+std::string tcVcdWriter::identifier(std::uint32_t aVariable)
 {
     std::string code;
     do
     {
-        code += static_cast<char>(kFirstCode + static_cast<int>(aSignal % kCodes));
-        aSignal /= kCodes;
-    } while (aSignal != 0);
+        code += static_cast<char>(kFirstCode + static_cast<int>(aVariable % kCodes));
+        aVariable /= kCodes;
+    } while (aVariable != 0);
     return code;
 }
 
-tcVcdWriter::tcVcdWriter(const std::string& aPath, const tcTimeline& aTimeline)
-    : mOut(aPath)
+tcVcdWriter::tcVcdWriter(const std::string& aPath, const tcTimeline& aTimeline, teVcdForm aForm)
+    : mPath(aPath),
+      mForm(aForm),
+      mOut(aPath)
 {
-    if (!mOut)
-    {
-        throw std::runtime_error("cannot write " + aPath);
-    }
+    check();
+    throwIfFailed();
+    mOut.imbue(std::locale::classic());  // times and widths in plain digits, whatever the process's locale
     mOut << "$version camsim emulated board $end\n$timescale 1ns $end\n$scope module board $end\n";
-    const std::vector<tsSignal>& signals = aTimeline.signals();
-    for (std::uint32_t number = 0; number < signals.size(); ++number)
+    std::uint32_t variable = 0;
+    for (const tsSignal& signal : aTimeline.signals())
     {
-        const tsSignal& signal = signals[number];
-        mOut << "$var wire " << signal.width << ' ' << identifier(number) << ' ' << signal.name << " $end\n";
+        mWidths.push_back(signal.width);
+        mFirstVariable.push_back(variable);
+        mShown.push_back(signal.initial);
+        if (mForm == teVcdForm::eeVectors || signal.width == 1)
+        {
+            mOut << "$var wire " << signal.width << ' ' << identifier(variable++) << ' ' << signal.name << " $end\n";
+            continue;
+        }
+        for (unsigned bit = signal.width; bit > 0; --bit)
+        {
+            mOut << "$var wire 1 " << identifier(variable++) << ' ' << signal.name << '[' << bit - 1 << "] $end\n";
+        }
     }
     mOut << "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
-    for (std::uint32_t number = 0; number < signals.size(); ++number)
+    for (std::uint32_t signal = 0; signal < mShown.size(); ++signal)
     {
-        writeValue(signals[number], number, signals[number].initial);
+        // Every bit differs from its complement: the whole initial value is written.
+        const std::uint64_t initial = mShown[signal];
+        mShown[signal] = ~initial;
+        writeValue(signal, initial);
     }
     mOut << "$end\n";
-    mLastNs = 0;
+    check();
 }
 
-void tcVcdWriter::writeValue(const tsSignal& aSignal, std::uint32_t aNumber, std::uint64_t aValue)
+void tcVcdWriter::writeValue(std::uint32_t aSignal, std::uint64_t aValue)
 {
-    if (aSignal.width == 1)
+    const unsigned width = mWidths[aSignal];
+    const std::uint64_t before = mShown[aSignal];
+    mShown[aSignal] = aValue;
+    auto bitOf = [](std::uint64_t aWord, unsigned aBit) { return ((aWord >> aBit) & 1U) != 0 ? '1' : '0'; };
+    if (width == 1 || mForm == teVcdForm::eeBits)
     {
-        mOut << ((aValue & 1U) != 0 ? '1' : '0') << identifier(aNumber) << '\n';
+        std::uint32_t variable = mFirstVariable[aSignal];
+        for (unsigned bit = width; bit > 0; --bit, ++variable)
+        {
+            if (bitOf(aValue, bit - 1) != bitOf(before, bit - 1))
+            {
+                mOut << bitOf(aValue, bit - 1) << identifier(variable) << '\n';
+            }
+        }
         return;
     }
     mOut << 'b';
-    unsigned bit = aSignal.width;
-    while (bit > 1 && ((aValue >> (bit - 1)) & 1U) == 0)
+    unsigned bit = width;
+    while (bit > 1 && bitOf(aValue, bit - 1) == '0')
     {
         --bit;
     }
     while (bit > 0)
     {
         --bit;
-        mOut << (((aValue >> bit) & 1U) != 0 ? '1' : '0');
+        mOut << bitOf(aValue, bit);
     }
-    mOut << ' ' << identifier(aNumber) << '\n';
+    mOut << ' ' << identifier(mFirstVariable[aSignal]) << '\n';
 }
 
-void tcVcdWriter::take(const tcTimeline& aTimeline, const tsChange& aChange)
+void tcVcdWriter::writeTime(std::int64_t aUs, int aNs)
 {
-    std::int64_t ns = aChange.timeUs * 1000;
-    if (aChange.timeUs == mLastUs && ns <= mLastNs)
+    if (aUs == mWrittenUs && aNs == mWrittenNs)
     {
-        // Held below the next microsecond so that times only grow.
-        ns = mLastNs + 1 < ns + 1000 ? mLastNs + 1 : mLastNs;
+        return;
     }
-    if (ns < mLastNs)
+    mOut << '#';
+    if (aUs != 0)
     {
-        ns = mLastNs;
+        const char digits[] = {static_cast<char>('0' + aNs / 100), static_cast<char>('0' + aNs / 10 % 10),
+                               static_cast<char>('0' + aNs % 10), '\0'};
+        mOut << aUs << digits;
     }
-    if (ns != mLastNs)
+    else
     {
-        mOut << '#' << ns << '\n';
+        mOut << aNs;
     }
-    mLastUs = aChange.timeUs;
-    mLastNs = ns;
-    writeValue(aTimeline.signals().at(aChange.signal), aChange.signal, aChange.value);
+    mOut << '\n';
+    mWrittenUs = aUs;
+    mWrittenNs = aNs;
 }
 
-void tcVcdWriter::flush() { mOut.flush(); }
+void tcVcdWriter::take(const tcTimeline& /*aTimeline*/, const tsChange& aChange)
+{
+    const std::uint64_t mask =
+        mWidths.at(aChange.signal) == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << mWidths[aChange.signal]) - 1;
+    if (((aChange.value ^ mShown[aChange.signal]) & mask) == 0)
+    {
+        return;  // the file shows this value already
+    }
+    if (aChange.timeUs > mUs)
+    {
+        mUs = aChange.timeUs;
+        mNs = 0;
+    }
+    else if (mNs < kLastNsInUs)
+    {
+        // After the initial values at #0 and the changes before it in the same microsecond.
+        ++mNs;
+    }
+    writeTime(mUs, mNs);
+    writeValue(aChange.signal, aChange.value & mask);
+    check();
+}
+
+void tcVcdWriter::flush()
+{
+    mOut.flush();
+    check();
+    throwIfFailed();
+}
+
+void tcVcdWriter::close(std::int64_t aEndUs)
+{
+    writeTime((aEndUs < mUs ? mUs : aEndUs) + 1, 0);
+    mOut.close();
+    check();
+    throwIfFailed();
+}
+
+void tcVcdWriter::check()
+{
+    if (!mOut && mError == 0)
+    {
+        mError = errno != 0 ? errno : EIO;
+    }
+}
+
+void tcVcdWriter::throwIfFailed() const
+{
+    if (mError != 0)
+    {
+        throw std::runtime_error("cannot write " + mPath + ": " + std::generic_category().message(mError));
+    }
+}
 
 }  // namespace emu

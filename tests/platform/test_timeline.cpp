@@ -33,6 +33,7 @@ public:
         mSeen.emplace_back(aChange.timeUs, aChange.signal, aChange.value);
     }
     void flush() override {}
+    void close(std::int64_t) override {}
 
 private:
     std::vector<tsSeen>& mSeen;
@@ -64,35 +65,163 @@ TEST(tcTimelineTest, RingKeepsTheNewestChangesAndFeedsItsSinkEachChangeOnceInOrd
     EXPECT_EQ(seen.size(), 10U) << "nothing twice";
 }
 
-TEST(tcVcdWriterTest, WhatItWritesReadsBackAsTheTimelineWithPulsesInsideAMicrosecondKept)
+// A temporary file's path, removed with the object.
+class tcScratchFile
+{
+public:
+    tcScratchFile()
+    {
+        const int descriptor = mkstemp(mPath);
+        EXPECT_GE(descriptor, 0);
+        close(descriptor);
+    }
+    ~tcScratchFile() { std::remove(mPath); }
+    tcScratchFile(const tcScratchFile&) = delete;
+    tcScratchFile& operator=(const tcScratchFile&) = delete;
+    std::string path() const { return mPath; }
+    std::string text() const
+    {
+        std::ifstream in(mPath);
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+private:
+    char mPath[32] = "/tmp/timeline_vcd_XXXXXX";
+};
+
+// The bring-up's kinds of change: a register frame written twice alike, a pulse within one microsecond, a level.
+struct tsTraced
 {
     emu::tcTimeline timeline;
-    const std::uint32_t reset = timeline.addSignal("XRESET", 1, 0);
-    const std::uint32_t address = timeline.addSignal("FPGA_ADDRESS", 32, 0);
-    const std::uint32_t value = timeline.addSignal("DPA_RESET", 28, 5);
-    timeline.record(0, address, 0xFF212028);
-    timeline.record(0, value, 0x0FFFFFFF);
-    timeline.record(0, value, 0);  // a pulse within one microsecond
-    timeline.record(300000, reset, 1);
-    char path[] = "/tmp/timeline_vcd_XXXXXX";
-    const int descriptor = mkstemp(path);
-    ASSERT_GE(descriptor, 0);
-    close(descriptor);
-    timeline.setSink(std::make_unique<emu::tcVcdWriter>(path, timeline));
-    timeline.flush();
-    const tsVcd vcd = readVcd(path);
-    std::remove(path);
+    std::uint32_t reset = timeline.addSignal("XRESET", 1, 0);
+    std::uint32_t write = timeline.addSignal("FPGA_WRITE", 1, 0);
+    std::uint32_t address = timeline.addSignal("FPGA_ADDRESS", 32, 0);
+    std::uint32_t value = timeline.addSignal("DPA_RESET", 28, 5);
+
+    tsTraced()
+    {
+        timeline.recordEvent(0, write, {{address, 0xFF212028}});
+        timeline.recordEvent(0, write, {{address, 0xFF212028}});  // the same register again
+        timeline.record(0, value, 0x0FFFFFFF);
+        timeline.record(0, value, 0);  // a pulse within one microsecond
+        timeline.record(300000, reset, 1);
+        timeline.record(300000, reset, 1);  // no change
+    }
+};
+
+TEST(tcVcdWriterTest, WhatItWritesReadsBackWithRepeatedEventsPulsesAndOneValueAtZero)
+{
+    tsTraced traced;
+    tcScratchFile file;
+    traced.timeline.setSink(std::make_unique<emu::tcVcdWriter>(file.path(), traced.timeline));
+    traced.timeline.closeSink(300002);
+    const tsVcd vcd = readVcd(file.path());
     EXPECT_EQ(vcd.timescale, "1ns");
-    ASSERT_EQ(vcd.variables.size(), 3U);
+    ASSERT_EQ(vcd.variables.size(), 4U);
     using tsRead = std::tuple<long long, std::string, unsigned long long>;
-    const std::vector<tsRead> expected{{0, "XRESET", 0},
-                                       {0, "FPGA_ADDRESS", 0},
-                                       {0, "DPA_RESET", 5},  // initial values
-                                       {0, "FPGA_ADDRESS", 0xFF212028},
-                                       {1, "DPA_RESET", 0x0FFFFFFF},
-                                       {2, "DPA_RESET", 0},  // 1 ns apart
-                                       {300000000, "XRESET", 1}};
+    const std::vector<tsRead> expected{
+        {0, "XRESET", 0},        {0, "FPGA_WRITE", 0},
+        {0, "FPGA_ADDRESS", 0},  {0, "DPA_RESET", 5},  // initial values, the only ones at #0
+        {1, "FPGA_WRITE", 1},    {2, "FPGA_ADDRESS", 0xFF212028},
+        {3, "FPGA_WRITE", 0},    {4, "FPGA_WRITE", 1},  // the second write shows by its strobe alone
+        {5, "FPGA_WRITE", 0},    {6, "DPA_RESET", 0x0FFFFFFF},
+        {7, "DPA_RESET", 0},  // 1 ns apart
+        {300000000, "XRESET", 1}};
     EXPECT_EQ(vcd.changes, expected);
+    EXPECT_EQ(vcd.end, 300003000) << "closed at the end of the run's last microsecond";
+}
+
+TEST(tcVcdWriterTest, BitsFormHasOnlyOneBitVariablesAndTheSameChanges)
+{
+    tsTraced traced;
+    tcScratchFile file;
+    traced.timeline.setSink(std::make_unique<emu::tcVcdWriter>(file.path(), traced.timeline, emu::teVcdForm::eeBits));
+    traced.timeline.closeSink(300000);
+    const tsVcd vcd = readVcd(file.path());
+    ASSERT_EQ(vcd.variables.size(), 1U + 1U + 32U + 28U);
+    for (const auto& variable : vcd.variables)
+    {
+        EXPECT_EQ(variable.second.second, 1U) << variable.second.first;
+    }
+    // Each vector's bits, assembled again, go through the same values at the same times; a bit that stays is not
+    // written again.
+    std::map<std::string, unsigned long long> dpa{{"DPA_RESET", 5}};
+    std::vector<std::pair<long long, unsigned long long>> dpaChanges;
+    std::size_t addressBits = 0;
+    for (const auto& change : vcd.changes)
+    {
+        const std::string& name = std::get<1>(change);
+        if (name.rfind("FPGA_ADDRESS[", 0) == 0 && std::get<0>(change) > 0)
+        {
+            ++addressBits;
+            EXPECT_EQ(std::get<0>(change), 2);
+        }
+        if (name.rfind("DPA_RESET[", 0) != 0)
+        {
+            continue;
+        }
+        const unsigned bit = static_cast<unsigned>(std::stoul(name.substr(10)));
+        unsigned long long& whole = dpa["DPA_RESET"];
+        whole = (whole & ~(1ULL << bit)) | (std::get<2>(change) << bit);
+        if (dpaChanges.empty() || dpaChanges.back().first != std::get<0>(change))
+        {
+            dpaChanges.emplace_back(std::get<0>(change), whole);
+        }
+        dpaChanges.back().second = whole;
+    }
+    EXPECT_EQ(addressBits, 13U) << "the ones of 0xFF212028";
+    const std::vector<std::pair<long long, unsigned long long>> expected{{0, 5}, {6, 0x0FFFFFFF}, {7, 0}};
+    EXPECT_EQ(dpaChanges, expected);
+    EXPECT_EQ(vcd.end, 300001000);
+}
+
+// The virtual clock runs to 2^62 us: its times are written exactly, digit for digit, and keep growing.
+TEST(tcVcdWriterTest, TimesNearTheClockLimitAreWrittenExactly)
+{
+    emu::tcTimeline timeline;
+    const std::uint32_t line = timeline.addSignal("LINE", 1, 0);
+    const std::int64_t late = (std::int64_t{1} << 62) - 2;
+    timeline.record(9300000000000000, line, 1);
+    timeline.record(late, line, 0);
+    timeline.record(late, line, 1);
+    tcScratchFile file;
+    timeline.setSink(std::make_unique<emu::tcVcdWriter>(file.path(), timeline));
+    timeline.closeSink(late);
+    const std::string text = file.text();
+    EXPECT_NE(text.find("\n#9300000000000000000\n1!\n#4611686018427387902000\n0!\n#4611686018427387902001\n1!\n"
+                        "#4611686018427387903000\n"),
+              std::string::npos)
+        << text;
+}
+
+// A trace that cannot be written says so with the file and the system's error, when opened and when flushed.
+TEST(tcVcdWriterTest, FailedWritesAreReportedWithTheFileAndTheSystemsError)
+{
+    emu::tcTimeline timeline;
+    timeline.addSignal("LINE", 1, 0);
+    try
+    {
+        emu::tcVcdWriter writer("/nonexistent/x.vcd", timeline);
+        ADD_FAILURE() << "opened";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_STREQ(error.what(), "cannot write /nonexistent/x.vcd: No such file or directory");
+    }
+    timeline.setSink(std::make_unique<emu::tcVcdWriter>("/dev/full", timeline));
+    try
+    {
+        timeline.flush();
+        ADD_FAILURE() << "flushed to a full device";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_STREQ(error.what(), "cannot write /dev/full: No space left on device");
+    }
+    EXPECT_THROW(timeline.closeSink(1), std::runtime_error) << "and again at its end";
+    EXPECT_NO_THROW(timeline.closeSink(1)) << "once closed, the trace is gone";
 }
 
 TEST(tcVcdWriterTest, IdentifierCodesStayPrintableAndDistinctBeyondOneCharacter)

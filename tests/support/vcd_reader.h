@@ -14,6 +14,7 @@ struct tsVcd
     std::string timescale;
     std::map<std::string, std::pair<std::string, unsigned>> variables;            // identifier code to name and width
     std::vector<std::tuple<long long, std::string, unsigned long long>> changes;  // time, name, value
+    long long end = -1;                                                           // the last #time
 
     // The time of the first change of aName to aValue, or -1.
     long long first(const std::string& aName, unsigned long long aValue) const
@@ -80,6 +81,7 @@ inline tsVcd readVcd(const std::string& aPath)
                 throw std::runtime_error("time goes back to " + word);
             }
             time = next;
+            vcd.end = time;
         }
         else if (!definitions && (word[0] == '0' || word[0] == '1'))
         {

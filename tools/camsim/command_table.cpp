@@ -331,7 +331,9 @@ const std::vector<tsCommand>& commandTable()
          onEmulator<&F::held>},
         {"before", "FIRST SECOND", "asserts the first change FIRST came before SECOND: their times", true,
          onEmulator<&F::before>},
-        {"trace", "FILE", "writes the timeline to FILE as a value change dump: FILE", true, onEmulator<&F::trace>},
+        {"trace", "FILE [bits]",
+         "writes the timeline to FILE as a value change dump, with bits as 1-bit signals only (PulseView): FILE [bits]",
+         true, onEmulator<&F::trace>},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "camsim/emulator_face.h"
 #include "emulator/emulated_board.h"
@@ -38,6 +39,10 @@ public:
 
     bool driveTrigger(int level) override;
     tsResult undeclaredViolations() override;
+
+    // Ends the trace, if any, at the current virtual time: its last changes and its closing time. The message of a
+    // trace that could not be written ("" when it was).
+    std::string endTrace();
 
 private:
     // The violations recorded from first on, one line each.

@@ -191,16 +191,49 @@ tsResult tcEmulatedHardware::before(std::istream& arguments)
                    secondAt < 0 ? tcValue(std::string("never")) : tcValue(static_cast<long long>(secondUs))});
 }
 
+// trace FILE [bits]: the earlier trace, if any, ends now; the new one starts with the changes still held.
 tsResult tcEmulatedHardware::trace(std::istream& arguments)
 {
     std::string path = name(arguments, "file");
+    std::string form;
+    if (arguments >> form && form != "bits")
+        throw std::runtime_error("no trace form " + form + " (bits, or nothing for vectors)");
     m_board.locked(
         [&]
         {
-            m_board.timeline().setSink(std::make_unique<emu::tcVcdWriter>(path, m_board.timeline()));
-            m_board.timeline().flush();
+            emu::tcTimeline& timeline = m_board.timeline();
+            timeline.closeSink(m_board.nowUs());
+            timeline.setSink(std::make_unique<emu::tcVcdWriter>(
+                path, timeline, form.empty() ? emu::teVcdForm::eeVectors : emu::teVcdForm::eeBits));
+            try
+            {
+                timeline.flush();
+            }
+            catch (const std::runtime_error&)
+            {
+                timeline.setSink(nullptr);  // a trace that failed is not written on
+                throw;
+            }
         });
-    return result({path});
+    return form.empty() ? result({path}) : result({path, form});
+}
+
+std::string tcEmulatedHardware::endTrace()
+{
+    std::string failure;
+    m_board.locked(
+        [&]
+        {
+            try
+            {
+                m_board.timeline().closeSink(m_board.nowUs());
+            }
+            catch (const std::runtime_error& error)
+            {
+                failure = error.what();
+            }
+        });
+    return failure;
 }
 
 tsResult tcEmulatedHardware::spi(std::istream& arguments)

@@ -116,6 +116,13 @@ int main(int argc, char** argv)
             camsim::tcScriptRunner runner(*board, &commands, type, std::cout);
             passed = runner.run(*script);
         }
+        // After the board's last words: a trace that could not be written fails the run.
+        const std::string traceFailure = commands.endTrace();
+        if (!traceFailure.empty())
+        {
+            std::cout << "! " << traceFailure << std::endl;
+            passed = false;
+        }
         return passed ? 0 : 1;
     }
     catch (const std::exception& error)

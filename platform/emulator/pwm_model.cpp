@@ -1,14 +1,27 @@
 // emu::tcPwmModel: a period or enable change restarts the count, as the core's counter restarts.
 #include "emulator/pwm_model.h"
 
-#include "gatecores/core_registers.h"
-
 #include <cmath>
 
 namespace emu
 {
-
-namespace pwm = gatecores::pwm;
+namespace
+{
+// The core's register map, kept apart from its driver's so that a wrong offset there shows against the board.
+namespace pwm
+{
+constexpr std::uint32_t kControl = 0x00;
+constexpr std::uint32_t kEnable = 1U << 0;
+constexpr std::uint32_t kInvertPulse = 1U << 1;
+constexpr std::uint32_t kIrqEnable = 1U << 2;
+constexpr std::uint32_t kStatus = 0x04;
+constexpr std::uint32_t kPeriodEnd = 1U << 0;
+constexpr std::uint32_t kPeriod = 0x08;  // clock cycles
+constexpr std::uint32_t kDuty = 0x0C;    // clock cycles
+constexpr std::uint32_t kId = 0x10;
+constexpr std::uint32_t kIdValue = 0x50574D01;
+}  // namespace pwm
+}  // namespace
 
 tcPwmModel::tcPwmModel(tcFpgaSpace& aSpace, tcBoardContext& aContext, double aClockMHz)
     : mSpace(aSpace),
@@ -81,6 +94,10 @@ void tcPwmModel::settle(std::int64_t aNowUs)
     {
         mPulseLevel = level;
         mContext.timeline().record(aNowUs, mPulseSignal, static_cast<std::uint64_t>(level));
+        if (mOutput)
+        {
+            mOutput(level);
+        }
     }
 }
 

@@ -50,12 +50,14 @@ protected:
             platform::tcSystem& system = platform::sys();
             if (mStart != teStart::eeConstructed)
             {
+                // Held in reset with the clock off since power-on, as long as a reset needs.
+                system.usleep(emu::tcSpiSensorModel::kMinResetUs);
                 system.gpioSetValue(system.gpioFind("XRESET"), 1);
             }
             if (mStart == teStart::eeRunning)
             {
                 system.gpioSetValue(system.gpioFind("MCLK_ENABLE"), 1);
-                system.usleep(emu::tcSpiSensorModel::kClockSettleUs);
+                system.usleep(emu::tcSpiSensorModel::kReleaseToFrameUs);
             }
         }
         return *mSensor;

@@ -159,8 +159,8 @@ TEST_F(tcInitializeTest, EachBringUpResetsTheSensorBeforeItsRegisterScript)
         EXPECT_GE(released - heldSince, emu::tcSpiSensorModel::kMinResetUs);
         EXPECT_EQ(levelAt(clock, heldSince), 0U) << "the clock stops before the reset begins";
         EXPECT_EQ(changesWithin(clock, heldSince, released), 0) << "and stays off until the release";
-        const auto script = std::find_if(frames.begin(), frames.end(),
-                                         [&](const auto& aFrame) { return aFrame.first > released; });
+        const auto script =
+            std::find_if(frames.begin(), frames.end(), [&](const auto& aFrame) { return aFrame.first > released; });
         ASSERT_NE(script, frames.end());
         EXPECT_GE(script->first - released, emu::tcSpiSensorModel::kReleaseToFrameUs);
         ++scripts;

@@ -127,7 +127,7 @@ struct tsViolationCase
 {
     const char* name;
     std::function<void(tcStrictBoardTest&)> drive;
-    const char* violation;            // part of the one violation's text
+    const char* violation;             // part of the one violation's text
     std::size_t registersWritten = 0;  // by the case's right steps before the wrong one
 };
 
@@ -191,8 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                             aTest.sendFrame();
                         },
                         "10 us after XRESET released it; it needs 10000 us"},
-        tsViolationCase{"ResetReleasedBeforeItsMinimumPulse",
-                        [](tcStrictBoardTest& aTest) { aTest.releaseAtOnce(); },
+        tsViolationCase{"ResetReleasedBeforeItsMinimumPulse", [](tcStrictBoardTest& aTest) { aTest.releaseAtOnce(); },
                         "XRESET released after 1234 us low with MCLK_ENABLE low; the sensor's reset needs 300000 us"},
         tsViolationCase{"ClockStartedWhileHeldInReset", [](tcStrictBoardTest& aTest) { aTest.clock(); },
                         "MCLK_ENABLE raised while XRESET held the sensor in reset"},
@@ -412,54 +411,53 @@ constexpr std::int64_t kSlowDpaUs = 5000;
 
 INSTANTIATE_TEST_SUITE_P(
     WrongDrivers, tcLinkTest,
-    ::testing::Values(
-        linkCase(
-            "TheRealSequence", [](tsLinkCase&) {}, kLocked | kAligned, kAllLanes),
-        linkCase(
-            "TheRealSequenceWithSlowLanes", [](tsLinkCase& c) { c.dpaLockUs = kSlowDpaUs; }, kLocked | kAligned,
-            kAllLanes),
-        linkCase(
-            "SensorUnpowered", [](tsLinkCase& c) { c.powered = false; }, 0, 0),
-        linkCase(
-            "SensorInReset",
-            [](tsLinkCase& c)
-            {
-                c.released = false;
-                c.clocked = false;
-            },
-            0, 0),
-        linkCase(
-            "SensorUnclocked", [](tsLinkCase& c) { c.clocked = false; }, 0, 0),
-        linkCase(
-            "TrainedBeforeThePllLocked", [](tsLinkCase& c) { c.pllWaitUs = 0; }, kLocked, 0),
-        linkCase(
-            "PwmStopped", [](tsLinkCase& c) { c.framesRunning = false; }, kLocked, 0),
-        linkCase(
-            "NoDpaResetPulse", [](tsLinkCase& c) { c.resetPulse = false; }, kLocked, 0),
-        linkCase(
-            "FifoResetBeforeTheDpaReset", [](tsLinkCase& c) { c.fifoResetFirst = true; }, kLocked, 0),
-        linkCase(
-            "FifoResetReleasedBeforeTheLanesLocked",
-            [](tsLinkCase& c)
-            {
-                c.dpaLockUs = kSlowDpaUs;
-                c.fifoReleaseUs = 1000;
-            },
-            kLocked, kAllLanes),
-        linkCase(
-            "LanesHeldBeforeTheyLocked",
-            [](tsLinkCase& c)
-            {
-                c.dpaLockUs = kSlowDpaUs;
-                c.holdUs = 1000;
-            },
-            kLocked, 0),
-        linkCase(
-            "FifoResetNotReleased", [](tsLinkCase& c) { c.fifoReleased = false; }, kLocked, kAllLanes),
-        linkCase(
-            "LanesNotHeld", [](tsLinkCase& c) { c.held = false; }, kLocked, kAllLanes),
-        linkCase(
-            "WrongLaneMask", [](tsLinkCase& c) { c.inversion = 0; }, kLocked, kAllLanes)),
+    ::testing::Values(linkCase(
+                          "TheRealSequence", [](tsLinkCase&) {}, kLocked | kAligned, kAllLanes),
+                      linkCase(
+                          "TheRealSequenceWithSlowLanes", [](tsLinkCase& c) { c.dpaLockUs = kSlowDpaUs; },
+                          kLocked | kAligned, kAllLanes),
+                      linkCase(
+                          "SensorUnpowered", [](tsLinkCase& c) { c.powered = false; }, 0, 0),
+                      linkCase(
+                          "SensorInReset",
+                          [](tsLinkCase& c)
+                          {
+                              c.released = false;
+                              c.clocked = false;
+                          },
+                          0, 0),
+                      linkCase(
+                          "SensorUnclocked", [](tsLinkCase& c) { c.clocked = false; }, 0, 0),
+                      linkCase(
+                          "TrainedBeforeThePllLocked", [](tsLinkCase& c) { c.pllWaitUs = 0; }, kLocked, 0),
+                      linkCase(
+                          "PwmStopped", [](tsLinkCase& c) { c.framesRunning = false; }, kLocked, 0),
+                      linkCase(
+                          "NoDpaResetPulse", [](tsLinkCase& c) { c.resetPulse = false; }, kLocked, 0),
+                      linkCase(
+                          "FifoResetBeforeTheDpaReset", [](tsLinkCase& c) { c.fifoResetFirst = true; }, kLocked, 0),
+                      linkCase(
+                          "FifoResetReleasedBeforeTheLanesLocked",
+                          [](tsLinkCase& c)
+                          {
+                              c.dpaLockUs = kSlowDpaUs;
+                              c.fifoReleaseUs = 1000;
+                          },
+                          kLocked, kAllLanes),
+                      linkCase(
+                          "LanesHeldBeforeTheyLocked",
+                          [](tsLinkCase& c)
+                          {
+                              c.dpaLockUs = kSlowDpaUs;
+                              c.holdUs = 1000;
+                          },
+                          kLocked, 0),
+                      linkCase(
+                          "FifoResetNotReleased", [](tsLinkCase& c) { c.fifoReleased = false; }, kLocked, kAllLanes),
+                      linkCase(
+                          "LanesNotHeld", [](tsLinkCase& c) { c.held = false; }, kLocked, kAllLanes),
+                      linkCase(
+                          "WrongLaneMask", [](tsLinkCase& c) { c.inversion = 0; }, kLocked, kAllLanes)),
     [](const ::testing::TestParamInfo<tsLinkCase>& aInfo) { return aInfo.param.name; });
 
 // The frame pulse at the sensor's trigger input: a frame starts where the pulse enters the input's active level,

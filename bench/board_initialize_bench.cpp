@@ -42,11 +42,16 @@ public:
 // reading of each stage, so link-training polls, counted apart, stay at 0.
 constexpr double kFixedWaitsMs = 300.0 + 10.0 + 5.0 + 0.010 + 0.100 + 10.0;
 
+// Argument 0: the example board; 1: the same board without its configuration file (the built-in start values).
 void BM_Initialize(benchmark::State& aState)
 {
     const std::filesystem::path directory = std::filesystem::temp_directory_path() / "board_initialize_bench";
     std::filesystem::remove_all(directory);
     std::filesystem::copy(HIRESCAM_EXAMPLE_BOARD, directory, std::filesystem::copy_options::recursive);
+    if (aState.range(0) == 1)
+    {
+        std::filesystem::remove(directory / "120mxs_config.ini");
+    }
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(directory);
 
@@ -93,7 +98,7 @@ void BM_Initialize(benchmark::State& aState)
     aState.counters["violations"] = static_cast<double>(violations);
     aState.counters["timeline_changes"] = changes / runs;
 }
-BENCHMARK(BM_Initialize)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Initialize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // One recorded signal change in the steady state: the ring is full and wraps; no allocation.
 void BM_RecordChange(benchmark::State& aState)

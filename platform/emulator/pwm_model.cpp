@@ -1,4 +1,4 @@
-// emu::tcPwmModel: a period or enable change restarts the count, as the core's counter restarts.
+// emu::tcPwmModel: enabling restarts the core's count; a period written while it runs waits for the period's end.
 #include "emulator/pwm_model.h"
 
 #include <cmath>
@@ -49,6 +49,25 @@ std::int64_t tcPwmModel::periodStartUs(std::uint64_t aIndex) const
     return mStartUs + static_cast<std::int64_t>(std::ceil(static_cast<double>(aIndex) * periodUs()));
 }
 
+void tcPwmModel::periodsEnded(std::uint32_t aControl, std::uint64_t aEnds)
+{
+    if (aEnds == 0)
+    {
+        return;
+    }
+    mPeriods += aEnds;
+    if ((aControl & pwm::kIrqEnable) != 0)
+    {
+        mSpace.write32(kBase + pwm::kStatus, mSpace.read32(kBase + pwm::kStatus) | pwm::kPeriodEnd);
+        if (mLineEnabled)
+        {
+            ++mCount;
+            mPending = true;
+            mLineEnabled = false;
+        }
+    }
+}
+
 void tcPwmModel::settle(std::int64_t aNowUs)
 {
     const std::uint32_t control = mSpace.read32(kBase + pwm::kControl);
@@ -60,7 +79,7 @@ void tcPwmModel::settle(std::int64_t aNowUs)
     {
         mRunning = false;
     }
-    else if (!mRunning || period != mPeriodCycles)
+    else if (!mRunning)
     {
         mRunning = true;
         mStartUs = aNowUs;
@@ -70,21 +89,21 @@ void tcPwmModel::settle(std::int64_t aNowUs)
     }
     else
     {
+        // A period written while the core runs is latched where the running period ends, so that a new frame
+        // interval never cuts a frame short.
+        const std::int64_t periodEnd = periodStartUs(mPeriodsSinceStart + 1);
+        if (period != mPeriodCycles && aNowUs >= periodEnd)
+        {
+            periodsEnded(control, 1);
+            mStartUs = periodEnd;
+            mPeriodCycles = period;
+            mPeriodsSinceStart = 0;
+        }
         const auto ends = static_cast<std::uint64_t>(std::floor(static_cast<double>(aNowUs - mStartUs) / periodUs()));
         if (ends > mPeriodsSinceStart)
         {
-            mPeriods += ends - mPeriodsSinceStart;
+            periodsEnded(control, ends - mPeriodsSinceStart);
             mPeriodsSinceStart = ends;
-            if ((control & pwm::kIrqEnable) != 0)
-            {
-                mSpace.write32(kBase + pwm::kStatus, mSpace.read32(kBase + pwm::kStatus) | pwm::kPeriodEnd);
-                if (mLineEnabled)
-                {
-                    ++mCount;
-                    mPending = true;
-                    mLineEnabled = false;
-                }
-            }
         }
         const double phase = static_cast<double>(aNowUs - mStartUs) - static_cast<double>(ends) * periodUs();
         high = phase < static_cast<double>(mDutyCycles) / mClockMHz;

@@ -10,7 +10,8 @@
 namespace emu
 {
 
-// Period, duty, invert-pulse and enable take effect on the write. Each period starts with the frame pulse of the
+// Duty, invert-pulse and enable take effect on the write; a period written while the core runs takes effect when
+// the running period ends. Each period starts with the frame pulse of the
 // duty length (active low with invert-pulse), recorded on the timeline as FRAME_PULSE and driven into what the
 // board wires to the core's output.
 class tcPwmModel : public tcFpgaModel
@@ -44,6 +45,8 @@ public:
 
 private:
     double periodUs() const;
+    // aEnds periods ended: counted, and the interrupt raised when it is enabled.
+    void periodsEnded(std::uint32_t aControl, std::uint64_t aEnds);
     // The start of period aIndex since the core started, in whole microseconds (rounded up).
     std::int64_t periodStartUs(std::uint64_t aIndex) const;
 

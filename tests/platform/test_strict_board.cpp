@@ -127,7 +127,7 @@ struct tsViolationCase
 {
     const char* name;
     std::function<void(tcStrictBoardTest&)> drive;
-    const char* violation;             // part of the one violation's text
+    const char* violation;             // how the one violation's text ends
     std::size_t registersWritten = 0;  // by the case's right steps before the wrong one
 };
 
@@ -156,7 +156,11 @@ TEST_P(tcViolationTest, IsRecordedWithItsTimeAndTheRightSequenceIsNot)
     platform::sys().usleep(1234);
     c.drive(*this);
     ASSERT_EQ(mBoard.violations().size(), 1U);
-    EXPECT_NE(mBoard.violations()[0].text.find(c.violation), std::string::npos) << mBoard.violations()[0].text;
+    // The whole rule, so that the texts of two rules cannot be told apart only by a word the row leaves out.
+    const std::string& text = mBoard.violations()[0].text;
+    const std::string ending = c.violation;
+    EXPECT_TRUE(text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0)
+        << text;
     EXPECT_EQ(mBoard.violations()[0].timeUs, mBoard.nowUs()) << "the time of the access, the case's last step";
     EXPECT_EQ(mBoard.sensor().registers().size(), c.registersWritten) << "a refused frame writes nothing";
 }
@@ -203,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                             platform::sys().usleep(emu::tcSpiSensorModel::kMinResetUs);
                             aTest.releaseAtOnce();
                         },
-                        "XRESET released after 0 us low with MCLK_ENABLE low"},
+                        "XRESET released after 0 us low with MCLK_ENABLE low; the sensor's reset needs 300000 us"},
         tsViolationCase{"FramesPacedFasterThanTheSensorReadsThemOut",
                         [](tcStrictBoardTest& aTest)
                         {
@@ -222,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                             aTest.runSensor();
                             aTest.sendFrame();
                         },
-                        "unpowered"},
+                        "reached an unpowered sensor"},
         tsViolationCase{"FrameAboveTheSensorsClockRate",
                         [](tcStrictBoardTest& aTest)
                         {
@@ -263,21 +267,21 @@ INSTANTIATE_TEST_SUITE_P(
                             aTest.runSensor();
                             aTest.sendFrame({'\x83', '\xA0', '\x0A', '\x40'});
                         },
-                        "no register frame"},
+                        "is no register frame (5 bytes, write bit set)"},
         tsViolationCase{"FrameWithoutTheWriteBit",
                         [](tcStrictBoardTest& aTest)
                         {
                             aTest.runSensor();
                             aTest.sendFrame({'\x03', '\xA0', '\x0A', '\x40', '\xA0'});
                         },
-                        "no register frame"},
+                        "is no register frame (5 bytes, write bit set)"},
         tsViolationCase{"LineDrivenThatWasNeverRequested",
                         [](tcStrictBoardTest&)
                         {
                             platform::tcSystem& system = platform::sys();
                             EXPECT_EQ(system.gpioSetValue(system.gpioFind("TRIGGER_IN"), 1), -1);
                         },
-                        "TRIGGER_IN driven without being requested"},
+                        "TRIGGER_IN driven without being requested as an output"},
         tsViolationCase{"WriteToAReadOnlyRegister",
                         [](tcStrictBoardTest& aTest)
                         {
@@ -290,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "offset 0x100, outside its register map"},
         tsViolationCase{"AccessOutsideEveryMapping",
                         [](tcStrictBoardTest& aTest) { aTest.frameController().write(4096, 1); },
-                        "outside every mapping"}),
+                        "outside every mapping of /dev/mem"}),
     [](const ::testing::TestParamInfo<tsViolationCase>& aInfo) { return aInfo.param.name; });
 
 TEST_F(tcStrictBoardTest, RightSensorSequenceTakesTheFrameWithoutViolation)
@@ -559,6 +563,29 @@ TEST_F(tcStrictBoardTest, PwmStateTakesEffectOnTheWriteAndItsFramePulseIsOnTheTi
     mPwm->write(pwm::kControl, pwm::kInvertPulse);
     EXPECT_EQ(mBoard.timeline().history("FRAME_PULSE").back(), (std::pair<std::int64_t, std::uint64_t>{2500, 1}))
         << "an inverted pulse idles high";
+}
+
+// A new frame interval while frames run: the running period ends at its old length, so no frame is cut short and
+// the sensor gets no trigger within the readout of the frame before.
+TEST_F(tcStrictBoardTest, APeriodWrittenWhileRunningTakesEffectWhenTheRunningPeriodEnds)
+{
+    const std::int64_t start = mBoard.nowUs();
+    mPwm->write(pwm::kPeriod, 45000);  // 1 ms
+    mPwm->write(pwm::kDuty, 4500);     // 100 µs
+    mPwm->write(pwm::kControl, pwm::kEnable);
+    platform::sys().usleep(1500);
+    mPwm->write(pwm::kPeriod, 90000);  // 2 ms
+    platform::sys().usleep(3000);
+    EXPECT_EQ(mBoard.timeline().history("FRAME_PULSE"),
+              (std::vector<std::pair<std::int64_t, std::uint64_t>>{{start, 1},
+                                                                   {start + 100, 0},
+                                                                   {start + 1000, 1},
+                                                                   {start + 1100, 0},
+                                                                   {start + 2000, 1},
+                                                                   {start + 2100, 0},
+                                                                   {start + 4000, 1},
+                                                                   {start + 4100, 0}}));
+    EXPECT_EQ(mBoard.pwm().periods(), 3U);
 }
 
 }  // namespace

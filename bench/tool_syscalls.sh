@@ -3,14 +3,18 @@
 # and the calls of the whole process beside them. No hardware is needed: a plain file stands in for each node
 # and strace answers every ioctl on it with success (so the bridge returns no data and regbridge ends with its
 # unconfirmed status, which does not matter here). Fails when a device count differs from the least the tools
-# need, or when a whole process makes more calls than i2cget makes for one read (56: its start-up, one open, the
-# adapter's capabilities, the address, one SMBus read, the output and the close).
-# Usage: bench/tool_syscalls.sh [BUILD_DIR]   (default: build; needs strace: apt-get install strace)
+# need, or when a whole process makes more calls than i2cget (i2c-tools) makes on the same emulated node: its
+# start-up, the open and the adapter's capability query, where it stops because the emulation answers no
+# capabilities. That is less than its whole read, so the tools are held to a lean start, measured here rather than
+# written down.
+# Usage: bench/tool_syscalls.sh [BUILD_DIR]   (default: build; needs strace and i2c-tools)
 set -euo pipefail
 build="${1:-build}"
 regbridge="$build/tools/regbridge/regbridge"
 tempprobe="$build/tools/tempprobe/tempprobe"
-command -v strace >/dev/null || { echo "strace is not installed (apt-get install strace)" >&2; exit 2; }
+for tool in strace i2cget; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed (bash scripts/install-deps.sh)" >&2; exit 2; }
+done
 [[ -x "$regbridge" && -x "$tempprobe" ]] || { echo "build $build first (regbridge and tempprobe)" >&2; exit 2; }
 
 work="$(mktemp -d)"
@@ -45,6 +49,7 @@ whole() {
   total="$(grep -cv -e '^[0-9]* *+++ exited' -e '^+++ exited' "$work/whole.log")"
   failing="$(grep -c ' = -1 ' "$work/whole.log" || true)"
   printf '%-34s %s calls of the whole process (%s failing)\n' "" "$total" "$failing"
+  whole_total="$total"
   if [[ -n "$budget" && "$total" -gt "$budget" ]]; then
     echo "  $name makes $total calls, more than the $budget of a lean start" >&2
     failed=1
@@ -56,7 +61,14 @@ open_number() {
   strace -f -qq -e trace=openat -o "$work/opens.log" "$@" >/dev/null 2>&1 || true
   grep -n -- "\"$node\"" "$work/opens.log" | head -n 1 | cut -d: -f1
 }
-budget=56
+
+# The budget: i2cget on an emulated node, answered as tempprobe's is below.
+touch "$work/i2c"
+number="$(open_number /dev/i2c-4093 i2cget -y 4093 0x4a 0 w)"
+printf '%-34s\n' "i2cget -y 4093 0x4a 0 w (the budget)"
+whole i2cget "" -e "inject=openat:retval=3:when=$number" -e inject=ioctl:retval=0 -- \
+  i2cget -y 4093 0x4a 0 w 3<>"$work/i2c"
+budget="$whole_total"
 
 # regbridge: every call that touches the node (-P follows the descriptor).
 touch "$work/spidev"
@@ -71,7 +83,6 @@ report "regbridge write (one 32-bit word)" "$work/write.log" '^openat(=1' 'SPI_I
 whole regbridge "$budget" -e inject=ioctl:retval=0 -- "$regbridge" -d "$work/spidev" 0x4 0x12345678
 
 # tempprobe opens a fixed node name: its open is answered with descriptor 3, which the shell holds on a file.
-touch "$work/i2c"
 strace -qq -o "$work/temp.log" -P /dev/i2c-4093 -P "$work/i2c" -e inject=openat:retval=3 \
   -e inject=ioctl:retval=0 "$tempprobe" -b 4093 3<>"$work/i2c" >/dev/null || true
 # I2C_SLAVE is request 0x0703, I2C_SMBUS 0x0720 (strace prints them as _IOC(_IOC_NONE, 0x7, 0x3 / 0x20, 0)).
@@ -80,14 +91,5 @@ report "tempprobe (one temperature)" "$work/temp.log" '^openat(=1' '0x7, 0x3, 0)
 number="$(open_number /dev/i2c-4093 "$tempprobe" -b 4093)"
 whole tempprobe "$budget" -e "inject=openat:retval=3:when=$number" -e inject=ioctl:retval=0 -- \
   "$tempprobe" -b 4093 3<>"$work/i2c"
-
-# For comparison, i2cget (i2c-tools) on the same emulated node, when it is installed. The emulation answers its
-# capability query with no capabilities, so it stops there: its count is a lower bound of a whole read.
-if command -v i2cget >/dev/null; then
-  number="$(open_number /dev/i2c-4093 i2cget -y 4093 0x4a 0 w)"
-  printf '%-34s\n' "i2cget -y 4093 0x4a 0 w"
-  whole i2cget "" -e "inject=openat:retval=3:when=$number" -e inject=ioctl:retval=0 -- \
-    i2cget -y 4093 0x4a 0 w 3<>"$work/i2c"
-fi
 
 exit "$failed"

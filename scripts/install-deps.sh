@@ -21,7 +21,10 @@ TEST_PACKAGES=(
   clang-format                          # the source format check (scripts/test.sh)
   clang-tidy                            # the static checks (scripts/tidy.sh)
   dpkg-dev file                         # the packages (scripts/package.sh): cpack's dpkg-shlibdeps, the ARM check
+  lintian                               # the packages' check (scripts/package.sh)
   strace valgrind i2c-tools             # the start-up benches (bench/tool_syscalls.sh, bench/compile_startup.sh)
+  pandoc man-db                         # the manual pages: Markdown to roff, and man's check of them
+  graphviz                              # the board diagram (scripts/board-diagram.py)
 )
 
 # Libraries for the board that also need their armhf build (the native ones are in MAIN_PACKAGES).

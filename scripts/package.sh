@@ -82,6 +82,17 @@ check_login_path() {
   [[ "$path" == /usr/bin:/bin:/opt/hirescam/bin ]] || fail "$snippet makes PATH \"$path\""
 }
 
+# check_manual_pages PREFIX PROGRAM...: man finds each program's page through PATH alone (share/man beside the
+# bin/ that holds it), as a login shell's PATH with /opt/hirescam/bin leads it there.
+check_manual_pages() {
+  local prefix="$1" found; shift
+  for program in "$@"; do
+    found="$(env -u MANPATH PATH="$prefix/bin:/usr/bin:/bin" man -w "$program" 2>&1)" ||
+      fail "man $program: $found"
+    [[ "$found" == "$prefix/share/man/man1/$program.1.gz" ]] || fail "man $program finds \"$found\""
+  done
+}
+
 # check_files DEB holds|lacks FILE...: the package holds, or lacks, each path (relative to /opt/hirescam).
 check_files() {
   local deb="$1" expect="$2" contents
@@ -100,9 +111,11 @@ board_files=(bin/seqforge bin/regbridge bin/tempprobe bin/camrun lib/libhirescam
              lib/libgatecores.so.0 lib/libplatform_sys.so.0 share/hirescam/examples/sequencer.tim
              share/hirescam/examples/sequencer.desc share/hirescam/examples/camrun_bringup.cams
              share/hirescam/examples/board/120mxs_config.ini share/hirescam/examples/board/version/serial.txt
-             share/doc/hirescam/README.md share/doc/hirescam/timing-language.md share/doc/hirescam/bringup.md)
-emulator_files=(bin/camsim lib/libboardemu.so.0 share/hirescam/examples/bringup.cams share/doc/hirescam/camsim.md
-                share/doc/hirescam/images/bringup.png)
+             share/doc/hirescam/README.md share/doc/hirescam/docs/timing-language.md share/doc/hirescam/docs/bringup.md
+             share/doc/hirescam/docs/camsim.md share/doc/hirescam/docs/images/board.svg
+             share/man/man1/seqforge.1.gz share/man/man1/regbridge.1.gz share/man/man1/tempprobe.1.gz
+             share/man/man1/camrun.1.gz)
+emulator_files=(bin/camsim lib/libboardemu.so.0 share/hirescam/examples/bringup.cams share/man/man1/camsim.1.gz)
 
 host_build="${HOST_BUILD:-build-package}"
 armhf_build="${ARMHF_BUILD:-build-package-armhf}"
@@ -175,6 +188,7 @@ install_scratch "$root" "$host_deb"
 prefix="$root/opt/hirescam"
 check_debug_symbols "$prefix" "$host_deb"
 check_login_path "$root"
+check_manual_pages "$prefix" seqforge regbridge tempprobe camsim camrun
 # The packaged programs take the project's libraries from the package (RUNPATH $ORIGIN/../lib), not a build tree.
 for pair in bin/camsim:libframekit.so.0 bin/camsim:libboardemu.so.0 bin/camsim:libboardio.so.0 \
             bin/camsim:libplatform_sys.so.0 lib/libhirescam.so.0:libgatecores.so.0; do
@@ -206,6 +220,7 @@ root="$scratch/armhf"
 install_scratch "$root" "$armhf_deb" --force-architecture
 prefix="$root/opt/hirescam"
 check_debug_symbols "$prefix" "$armhf_deb"
+check_manual_pages "$prefix" seqforge regbridge tempprobe camrun
 kind="$(file -b "$prefix/bin/seqforge")"
 echo "bin/seqforge: $kind"
 [[ "$kind" == *"ELF 32-bit"*", ARM, "* ]] || fail "$armhf_deb: bin/seqforge is not a 32-bit ARM program"

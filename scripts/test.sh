@@ -2,10 +2,16 @@
 # Builds and runs every test: native (with the benchmarks), ASan+UBSan, TSan, armhf under qemu-arm, and the install.
 # Any failing step fails the script. Build directories: build, build-asan, build-tsan, build-armhf.
 # Then the Debian packages (scripts/package.sh) from the Release builds build and build-armhf.
+#   test.sh          everything
+#   test.sh native   only the native build with its tests (step 1): the quick check while developing
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
+case "${1:-all}" in
+  all | native) scope="${1:-all}" ;;
+  *) echo "usage: test.sh [all|native]" >&2; exit 2 ;;
+esac
 
 # step NAME: announces a step and reports the time the previous one took.
 step_name="" step_start=$SECONDS timings=()
@@ -25,9 +31,16 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 step "1/7 native build (Release with debug information, warnings as errors, benchmarks) and tests"
 # Release, as the benchmarks and the host package need it: one native build serves them, the tests and the install.
+# The options are given every time, so a build directory configured otherwise (the demo's) is switched over.
 configure build -DCMAKE_BUILD_TYPE=Release -DHIRESCAM_WERROR=ON -DBUILD_TESTING=ON -DHIRESCAM_BENCH=ON
 cmake --build build -j"$JOBS"
-ctest --test-dir build --output-on-failure --timeout 300 -j"$JOBS" --label-exclude bench   # run in step 4
+# The board diagram drawn again from the code's constants (the tests check that it is current).
+scripts/board-diagram.py docs/images/board.svg
+ctest --test-dir build --output-on-failure --no-tests=error --timeout 300 -j"$JOBS" --label-exclude bench   # run in step 4
+if [[ "$scope" == native ]]; then
+  step ""
+  exit 0
+fi
 
 step "1b/7 bring-up timing diagram (docs/images/bringup.png) drawn again from camsim's trace"
 scripts/bringup-diagram.py build docs/images/bringup.png

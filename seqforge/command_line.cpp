@@ -1,6 +1,7 @@
 // The seqforge command line: options, the output description in force, command dispatch and exit status.
 #include "seqforge/command_line.h"
 
+#include <getopt.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ struct tsOptions
     const char* descriptionPath = nullptr;
     uint32_t address = 0;  // 0: no core address given
     const char* inputPath = nullptr;
+    bool helpWanted = false;  // --help: the full help on standard output, and nothing else runs
 };
 
 // Everything a command needs: the parsed options, its word as typed, the assembler and the description.
@@ -49,18 +51,52 @@ void PrintUsage(const char* programName)
                stderr);
 }
 
+// -h and the errors keep the short usage above word for word, though it lags behind the commands; --help tells
+// all of it.
+void PrintHelp(const char* programName)
+{
+    std::printf("Usage: %s [-d timing_def] [-a FPGAAddr] [-i infile] <command>\n", programName);
+    std::fputs("Assembles timing sources for the FPGA's timing-generator core, loads them into the core and prints\n"
+               "its microcode.\n"
+               "\n"
+               "Options:\n"
+               "  -d timing_def  lay the compiled timing file out by this description file (default: built-in)\n"
+               "  -a FPGAAddr    physical address of the timing-generator core, hexadecimal (0x optional)\n"
+               "  -i infile      the timing source (compile) or the compiled timing file (load, dump, verify)\n"
+               "  -h             the short usage on standard error, exit status 255\n"
+               "  --help         this text, exit status 0\n"
+               "\n"
+               "Commands (upper or lower case):\n"
+               "  compile  -i     assemble infile into a .ctf and a .lst file beside it (the last three characters\n"
+               "                  of infile replaced); exit status: the number of errors\n"
+               "  load     -a -i  load a compiled timing file into the core's microcode RAM and print it\n"
+               "  decode   -a     print the microcode that the core's RAM holds\n"
+               "  dump     -i     print a compiled timing file's header, symbol tables and microcode\n"
+               "  verify   -a -i  compare the core's RAM with the file's program: 0 when it matches, 1 when not\n"
+               "  cat      -a     not implemented yet\n"
+               "  setjump  -a     not implemented yet\n"
+               "\n"
+               "Refused command lines and unreadable files end with status 255. See seqforge(1).\n",
+               stdout);
+}
+
 void ReportError(const char* message) { std::fprintf(stderr, "%s\n", message); }
 
 // False when the run ends here (help, or an unknown option), with everything already printed.
 bool ParseOptions(int argc, char** argv, tsOptions& options)
 {
     const char* programName = argc > 0 ? argv[0] : "seqforge";
-    optind = 0;  // glibc re-initialises the parser completely on 0, so every run starts afresh
+    optind = 0;                         // glibc re-initialises the parser completely on 0, so every run starts afresh
+    constexpr int kHelpOption = 0x100;  // beyond every option letter
+    const option longOptions[] = {{"help", no_argument, nullptr, kHelpOption}, {nullptr, 0, nullptr, 0}};
     int option;
-    while ((option = getopt(argc, argv, "d:a:i:h")) != -1)
+    while ((option = getopt_long(argc, argv, "d:a:i:h", longOptions, nullptr)) != -1)
     {
         switch (option)
         {
+        case kHelpOption:
+            options.helpWanted = true;
+            break;
         case 'd':
             options.descriptionPath = optarg;
             break;
@@ -276,7 +312,15 @@ int RunSeqforge(int argc, char** argv)
     int result = -1;
     if (ParseOptions(argc, argv, options))
     {
-        result = RunCommand(argc, argv, options, *compiler);
+        if (options.helpWanted)
+        {
+            PrintHelp(argc > 0 ? argv[0] : "seqforge");
+            result = 0;
+        }
+        else
+        {
+            result = RunCommand(argc, argv, options, *compiler);
+        }
     }
     std::fflush(stdout);
     return ToExitStatus(result);

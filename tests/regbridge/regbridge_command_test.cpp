@@ -129,6 +129,21 @@ TEST(RegbridgeCommandLine, BadCommandLinesPrintTheUsageAndTouchNoDevice)
     }
 }
 
+TEST(RegbridgeCommandLine, LongHelpGoesToStandardOutputAndTouchesNoDevice)
+{
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"}, {"--help", "0x10", "5"}})
+    {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        tcSpidevSystem bus;
+        const tsCapturedRun run = RunRegbridgeWith(arguments);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("Usage: regbridge [-d <spidevpath>] ADDR [WriteValue]\n", 0), 0U);
+        EXPECT_NE(run.out.find("default /dev/spidev0.0"), std::string::npos);
+        EXPECT_TRUE(bus.spidevCalls().empty());
+    }
+}
+
 TEST(RegbridgeCommandLine, FailuresGiveTheirMessageAndStatus)
 {
     struct tsCase

@@ -107,6 +107,25 @@ struct tsArgumentCase
     std::string err;
 };
 
+// --help tells what -h's fixed text leaves out: every command the program dispatches, on standard output.
+TEST_F(CommandLineTest, LongHelpNamesEveryCommandAndSucceeds)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--help", "compile"}, {"-a", "10", "--help", "load"}})
+    {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const tsRunOutput run = RunCli(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("Usage: seqforge [-d timing_def] [-a FPGAAddr] [-i infile] <command>\n", 0), 0U);
+        for (const char* command : {"compile", "load", "decode", "dump", "verify", "cat", "setjump"})
+        {
+            EXPECT_NE(run.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(mScratch));  // nothing compiled
+}
+
 TEST_F(CommandLineTest, ArgumentChecksAndDispatchMessages)
 {
     const tsArgumentCase cases[] = {

@@ -103,6 +103,22 @@ TEST(TempprobeCommandLine, BadCommandLinesPrintTheUsageWithTheDefaults)
     }
 }
 
+TEST(TempprobeCommandLine, LongHelpGoesToStandardOutputWithTheDefaultsAndTouchesNoBus)
+{
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"}, {"-b", "3", "--help"}})
+    {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        tcI2cBusSystem bus;
+        const tsCapturedRun run = RunTempprobeWith(arguments);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("Usage: tempprobe [-b <busnum>] [-a <addr>]\n", 0), 0U);
+        EXPECT_NE(run.out.find("(default 1)"), std::string::npos);
+        EXPECT_NE(run.out.find("(default 0x4a)"), std::string::npos);
+        EXPECT_TRUE(bus.i2cCalls().empty());
+    }
+}
+
 TEST(TempprobeCommandLine, FailuresGiveTheirMessagesAndAFailingStatus)
 {
     struct tsCase

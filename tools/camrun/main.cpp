@@ -1,4 +1,5 @@
 // camrun: loads a sensor-board plug-in as the framework does and runs a script of board operations on the board.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,14 +17,15 @@
 namespace
 {
 
-int usage()
+// -h and a bad command line print the usage on standard error (status 2), --help on standard output (status 0).
+int usage(std::FILE* apStream = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(apStream,
                  "Usage: camrun [-d <device>] [-p <plug-in.so>] [script]\n"
                  "Runs the script (standard input without one, or with -) against the plug-in's board on this\n"
                  "camera board, as root, with the board files in the working directory. The plug-in defaults to\n"
                  "the one installed beside camrun (../lib/libhirescam.so.0), the device to /dev/spidev0.0.\n");
-    return 2;
+    return apStream == stderr ? 2 : 0;
 }
 
 // The plug-in of the same installation: <prefix>/lib beside <prefix>/bin/camrun.
@@ -41,8 +43,11 @@ int main(int argc, char** argv)
 {
     std::string device = "/dev/spidev0.0";
     std::string plugin;
-    for (int option; (option = getopt(argc, argv, "d:p:h")) != -1;)
+    const option longOptions[] = {{"help", no_argument, nullptr, 'H'}, {nullptr, 0, nullptr, 0}};
+    for (int option; (option = getopt_long(argc, argv, "d:p:h", longOptions, nullptr)) != -1;)
     {
+        if (option == 'H')
+            return usage(stdout);
         if (option == 'd')
             device = optarg;
         else if (option == 'p')

@@ -20,12 +20,13 @@
 namespace
 {
 
-int usage()
+// -h and a bad command line print the usage on standard error (status 2), --help on standard output (status 0).
+int usage(std::FILE* apStream = stderr)
 {
-    std::fprintf(stderr, "Usage: camsim [-d <device>] [-C <board directory>] [--fail 'CALL PATH ERRNO']... "
-                         "<plug-in.so> [script]\n"
-                         "Runs the script (standard input without one, or with -) against the plug-in's board.\n");
-    return 2;
+    std::fprintf(apStream, "Usage: camsim [-d <device>] [-C <board directory>] [--fail 'CALL PATH ERRNO']... "
+                           "<plug-in.so> [script]\n"
+                           "Runs the script (standard input without one, or with -) against the plug-in's board.\n");
+    return apStream == stderr ? 2 : 0;
 }
 
 }  // namespace
@@ -36,7 +37,8 @@ int main(int argc, char** argv)
     const char* directory = nullptr;
     // Faults queued before makeSensor, so that the board's construction meets them.
     std::vector<std::string> faults;
-    const option longOptions[] = {{"fail", required_argument, nullptr, 'f'}, {nullptr, 0, nullptr, 0}};
+    const option longOptions[] = {
+        {"fail", required_argument, nullptr, 'f'}, {"help", no_argument, nullptr, 'H'}, {nullptr, 0, nullptr, 0}};
     for (int option; (option = getopt_long(argc, argv, "d:C:h", longOptions, nullptr)) != -1;)
     {
         if (option == 'd')
@@ -45,6 +47,8 @@ int main(int argc, char** argv)
             directory = optarg;
         else if (option == 'f')
             faults.emplace_back(optarg);
+        else if (option == 'H')
+            return usage(stdout);
         else
             return usage();
     }

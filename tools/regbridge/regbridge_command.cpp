@@ -1,6 +1,7 @@
 // The regbridge command line: options, the two number arguments, one bridge transaction and its report.
 #include "regbridge/regbridge_command.h"
 
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -24,6 +25,25 @@ int usage(const char* apProgram)
     std::fprintf(stderr, "Defaults: spidevpath='/dev/spidev0.0'\n");
     std::fflush(stderr);
     return -1;
+}
+
+// --help: the usage that -h and the errors print, then what the rest of the command line means.
+int help(const char* apProgram)
+{
+    std::printf("Usage: %s [-d <spidevpath>] ADDR [WriteValue]\n", apProgram);
+    std::fputs("Reads (without WriteValue) or writes one 32-bit word at ADDR on the FPGA's memory-mapped bus through\n"
+               "its SPI bridge, and prints \"Read 0x... from 0x...\" or \"Writing 0x... to 0x...\".\n"
+               "ADDR and WriteValue: decimal, hexadecimal with 0x or octal with a leading 0, up to 0xFFFFFFFF.\n"
+               "\n"
+               "  -d <spidevpath>  the bridge's SPI device (default /dev/spidev0.0)\n"
+               "  -h               the short usage on standard error, exit status 255\n"
+               "  --help           this text, exit status 0\n"
+               "\n"
+               "Exit status: 0 the access was confirmed; 255 usage, device not openable or SPI mode not settable;\n"
+               "254 no buffers; 253 the access went out but was not confirmed. See regbridge(1).\n",
+               stdout);
+    std::fflush(stdout);
+    return 0;
 }
 
 // Reads a whole 32-bit number written in decimal, hexadecimal with 0x or octal with a leading 0. Anything else
@@ -51,8 +71,14 @@ int RunRegbridge(int argc, char** argv)
     const char* program = argc > 0 ? argv[0] : "regbridge";
     std::string devicePath = kDefaultDevicePath;
     optind = 0;  // a full restart of getopt, so the command line can be run more than once in a process
-    for (int option = getopt(argc, argv, "d:h"); option != -1; option = getopt(argc, argv, "d:h"))
+    constexpr int kHelpOption = 0x100;  // beyond every option letter
+    const option longOptions[] = {{"help", no_argument, nullptr, kHelpOption}, {nullptr, 0, nullptr, 0}};
+    for (int option; (option = getopt_long(argc, argv, "d:h", longOptions, nullptr)) != -1;)
     {
+        if (option == kHelpOption)
+        {
+            return help(program);
+        }
         if (option != 'd')
         {
             return usage(program);

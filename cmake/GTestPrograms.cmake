@@ -1,6 +1,18 @@
 # hirescam_gtest_program: registers a GoogleTest program with CTest, natively case by case, under the emulator whole.
 include_guard(GLOBAL)
 
+# GoogleTest's header, parsed once per program instead of once per source: a precompiled header saves about a second
+# of each test source's compile (a tenth at -O3, a sixth at -O1 and under the sanitizers) and costs six to eight
+# seconds to build, so only programs of many sources use it. A compiler cache (ccache) cannot cache a compile that
+# uses one, so a build through one leaves it off by default.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(_hirescam_test_pch_default OFF)
+else()
+  set(_hirescam_test_pch_default ON)
+endif()
+option(HIRESCAM_TEST_PCH "Precompile GoogleTest's header for each test program of eight sources or more"
+       ${_hirescam_test_pch_default})
+
 # Every program whose tests carry the label threads, so that a ThreadSanitizer build can build just those
 # (cmake --build <dir> --target threaded_tests) before running ctest -L threads.
 add_custom_target(threaded_tests)
@@ -28,6 +40,18 @@ function(hirescam_gtest_program target)
       list(APPEND options PROPERTIES LABELS "${arg_LABELS}")
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${arg_WORKING_DIRECTORY} ${options})
+  endif()
+  # The tests' own code needs no optimizer: natively a Release build compiles it at -O1, for a quarter to a third
+  # less compile time (test sources measured: 10 and 14 s at -O3, 6 and 11 s at -O1), while the code it tests keeps
+  # the Release flags. The cross build keeps them for the tests too, so the optimizer's warnings (array bounds, null
+  # dereferences) still see the tests' code.
+  if(NOT CMAKE_CROSSCOMPILING)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources source_count)
+  if(HIRESCAM_TEST_PCH AND source_count GREATER_EQUAL 8)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
   endif()
   if("threads" IN_LIST arg_LABELS)
     add_dependencies(threaded_tests ${target})

@@ -50,6 +50,7 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/FinishDebugPackage.cmak
 # the reason for /opt, and the login shells' PATH. Only packages carry them (component debian, left out of a plain
 # `cmake --install`, which must not write to /etc or /usr).
 set(HIRESCAM_BIN_DIR ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR})
+set(HIRESCAM_PYTHON_DIR ${CPACK_PACKAGING_INSTALL_PREFIX}/lib/python3/dist-packages)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/hirescam.sh.in ${PROJECT_BINARY_DIR}/packaging/hirescam.sh @ONLY)
 find_program(HIRESCAM_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz

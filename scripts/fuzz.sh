@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets (tests/fuzz) with clang and runs them: a short smoke run for CI or a long local run.
 #   bash scripts/fuzz.sh smoke            every seed, then a fixed number of runs per target (build-fuzz)
 #   bash scripts/fuzz.sh long SECONDS     each target for SECONDS, the corpus growing in build-fuzz-long
-# Crash, leak and time-out inputs land in <build dir>/artifacts/<target>/.
+# Crash, leak and time-out inputs land in <build dir>/artifacts/<target>/. JOBS targets run at a time (2 by default,
+# one per core); each target's output is shown whole once all have ended, and every target runs even after one failed.
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -31,26 +32,53 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 common=(-timeout=10 -rss_limit_mb=2048 -max_len=8192 -close_fd_mask=3 -print_final_stats=1)
 
-for target in "${targets[@]}"; do
-  program="$dir/tests/fuzz/fuzz_$target"
-  [[ -x "$program" ]] || { echo "fuzz: no target $target ($program)" >&2; exit 1; }
-  artifacts="$dir/artifacts/$target/"
-  mkdir -p "$artifacts"
+# fuzz_one TARGET: the target's runs of this mode; libFuzzer runs on one core, so JOBS targets run side by side.
+# It runs where errexit does not hold (the condition of an if), so each step returns its own failure.
+fuzz_one() {
+  local target="$1" program="$dir/tests/fuzz/fuzz_$1" artifacts="$dir/artifacts/$1/"
+  [[ -x "$program" ]] || { echo "fuzz: no target $target ($program)" >&2; return 1; }
+  mkdir -p "$artifacts" || return
   echo "================ fuzz_$target ($mode)"
   if [[ "$mode" == smoke ]]; then
     # The seeds alone are the regression inputs: each must still pass before any new input is tried.
-    "$program" "${common[@]}" -artifact_prefix="$artifacts" -runs=0 "tests/fuzz/corpus/$target"
+    "$program" "${common[@]}" -artifact_prefix="$artifacts" -runs=0 "tests/fuzz/corpus/$target" || return
     # libFuzzer adds what it finds to its first directory: a fresh one here, so the seeds stay as committed.
-    found="$dir/smoke-corpus/$target"
-    rm -rf "$found" && mkdir -p "$found"
+    local found="$dir/smoke-corpus/$target"
+    rm -rf "$found" && mkdir -p "$found" || return
     "$program" "${common[@]}" -artifact_prefix="$artifacts" -seed=1 -runs=2000 -max_total_time=60 \
       "$found" "tests/fuzz/corpus/$target"
   else
-    corpus="$dir/corpus/$target"
-    mkdir -p "$corpus"
+    local corpus="$dir/corpus/$target"
+    mkdir -p "$corpus" || return
     # New inputs go to the build directory's corpus; the committed seeds are read, never written.
     "$program" "${common[@]}" -artifact_prefix="$artifacts" -max_total_time="$seconds" \
       "$corpus" "tests/fuzz/corpus/$target"
   fi
+}
+
+# Each target's output goes to its log (<build dir>/logs/) and is shown whole, in the targets' order, once all
+# have ended.
+logs="$dir/logs"
+rm -rf "$logs" && mkdir -p "$logs"
+for target in "${targets[@]}"; do
+  while (( $(jobs -pr | wc -l) >= JOBS )); do wait -n || true; done
+  (
+    if fuzz_one "$target"; then target_status=0; else target_status=$?; fi
+    echo "$target_status" > "$logs/$target.status"
+  ) > "$logs/$target.log" 2>&1 &
 done
+wait
+failed=() status=0
+for target in "${targets[@]}"; do
+  cat "$logs/$target.log"
+  target_status="$(cat "$logs/$target.status" 2>/dev/null || echo 1)"
+  if [[ "$target_status" != 0 ]]; then
+    failed+=("$target")
+    (( status != 0 )) || status="$target_status"
+  fi
+done
+if (( status != 0 )); then
+  echo "================ fuzz $mode: failed: ${failed[*]} (artifacts in $dir/artifacts/)" >&2
+  exit "$status"
+fi
 echo "================ fuzz $mode: ${#targets[@]} targets passed"

@@ -10,6 +10,7 @@ MAIN_PACKAGES=(
   g++ make cmake ninja-build
   libinih-dev libgpiod-dev
   python3-matplotlib                    # the bring-up timing diagram from camsim's trace (scripts/bringup-diagram.py)
+  pybind11-dev python3-dev              # the Python module hirescam (python/)
 )
 
 # The rest of the test command.
@@ -25,11 +26,12 @@ TEST_PACKAGES=(
   strace valgrind i2c-tools             # the start-up benches (bench/tool_syscalls.sh, bench/compile_startup.sh)
   pandoc man-db                         # the manual pages: Markdown to roff, and man's check of them
   graphviz                              # the board diagram (scripts/board-diagram.py)
+  python3-pytest                        # the Python module's example suite (examples/python)
 )
 
 # Libraries for the board that also need their armhf build (the native ones are in MAIN_PACKAGES).
 # Listing any here enables Debian's multiarch for armhf (dpkg --add-architecture armhf) before installing.
-TEST_ARMHF_PACKAGES=(libinih-dev:armhf libgpiod-dev:armhf)
+TEST_ARMHF_PACKAGES=(libinih-dev:armhf libgpiod-dev:armhf libpython3-dev:armhf)
 
 case "${1:-all}" in
   main) PACKAGES=("${MAIN_PACKAGES[@]}") ARMHF_PACKAGES=() ;;

@@ -80,6 +80,8 @@ check_login_path() {
   local snippet="$1/etc/profile.d/hirescam.sh" path
   path="$(env -i PATH=/usr/bin:/bin sh -c ". '$snippet'; . '$snippet'; echo \"\$PATH\"")"
   [[ "$path" == /usr/bin:/bin:/opt/hirescam/bin ]] || fail "$snippet makes PATH \"$path\""
+  path="$(env -i sh -c ". '$snippet'; . '$snippet'; echo \"\$PYTHONPATH\"")"
+  [[ "$path" == /opt/hirescam/lib/python3/dist-packages ]] || fail "$snippet makes PYTHONPATH \"$path\""
 }
 
 # check_manual_pages PREFIX PROGRAM...: man finds each program's page through PATH alone (share/man beside the
@@ -206,6 +208,10 @@ output="$("$prefix/bin/camsim" -C "$examples/board" "$prefix/lib/libhirescam.so.
 tail -n 4 <<<"$output"
 (( status == 0 )) || fail "packaged camsim exited $status on the packaged examples"
 grep -qx "= initialize 0" <<<"$output" || fail "packaged camsim: no \"= initialize 0\""
+# The packaged Python module brings the packaged plug-in up on the emulated board.
+PYTHONPATH="$prefix/lib/python3/dist-packages" python3 -c \
+  "import hirescam; board = hirescam.EmulatedBoard('$examples/board'); assert board.initialize() == 0; board.close()" \
+  >/dev/null || fail "the packaged Python module did not bring the board up"
 remove_scratch "$root"
 
 echo "================ checks of $armhf_deb"

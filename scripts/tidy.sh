@@ -8,7 +8,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
 
-# clang-tidy needs only the compile commands (no header is generated); clang's own, with every optional part on.
-CC=clang CXX=clang++ configure build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=ON \
+# clang-tidy needs only the compile commands (no header is generated, none precompiled); clang's own, with every
+# optional part on.
+CC=clang CXX=clang++ configure build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=ON -DHIRESCAM_TEST_PCH=OFF \
   -DHIRESCAM_BENCH=ON -DHIRESCAM_FUZZ=ON >/dev/null
 run-clang-tidy -p build-tidy -j "$JOBS" -quiet "$@"

@@ -3,10 +3,14 @@
 
 #include <cstdio>
 
+#include "logsink/log.h"
 #include "sys/system.h"
 
 namespace
 {
+
+// The timing core's own category, so that a mapping failure is not taken for one of the plug-in's FPGA cores.
+LOG_DEFINE_CATEGORY(TimingCore)
 
 constexpr uint32_t kRegisterBytes = 4;
 constexpr uint32_t kWindowBytes = 128 * kRegisterBytes;  // the core decodes 128 registers
@@ -34,7 +38,7 @@ tcDevMemTimingCoreWindow::tcDevMemTimingCoreWindow(uint32_t aAddress)
                      static_cast<unsigned>(aAddress));
         return;
     }
-    mWindow = std::make_unique<tcCoreWindow>(aAddress, kWindowBytes);
+    mWindow = std::make_unique<tcCoreWindow>(aAddress, kWindowBytes, logCategoryTimingCore());
 }
 
 uint32_t tcDevMemTimingCoreWindow::read(uint32_t aRegister)

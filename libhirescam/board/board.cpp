@@ -1,10 +1,13 @@
 // tc120MXSSensorBoard construction and destruction, and the operations this board does not support.
 #include "board/sensor_board_120mxs.h"
 
+#include "board/board_messages.h"
 #include "logsink/log.h"
 
 namespace RozEdarur
 {
+
+LOG_DEFINE_CATEGORY(Board)
 
 namespace
 {

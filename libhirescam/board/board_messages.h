@@ -1,6 +1,16 @@
 // The texts the board object's log lines start with, for those that tools and scripts read.
 #pragma once
 
+#include "logsink/log.h"
+
+namespace RozEdarur
+{
+
+// The board object's category (board.cpp defines it).
+LOG_DECLARE_CATEGORY(Board)
+
+}  // namespace RozEdarur
+
 namespace board_messages
 {
 

@@ -31,8 +31,8 @@ constexpr std::chrono::microseconds kPwmDuty{1};
 
 constexpr const char* kBadPixelMapFile = "bad_pixel_map.txt";
 constexpr tc120MXS::teGain kStartGain = tc120MXS::eeGain15;
-// Bias subtraction enabled (bit 31) at 400.
-constexpr std::uint32_t kStartBiasSubtract = 0x80000190;
+// Bias subtraction enabled, at 400 (0x80000190).
+constexpr std::uint32_t kStartBiasSubtract = kBiasSubtractEnable | 400U;
 
 // A value the setting's type cannot hold is invalid, like one that is no number: the default holds, whatever the
 // width of long on the machine.

@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+LOG_DEFINE_CATEGORY(Fpga)
+
 namespace
 {
 

@@ -13,6 +13,8 @@ namespace reg = frame_ctrl;
 namespace
 {
 
+LOG_DEFINE_CATEGORY(Link)
+
 // Polling of the link stages: the PLL and the word alignment are checked every 100 ms, DPA lock every 10 ms,
 // each at most 200 times, as the core's bring-up procedure prescribes.
 constexpr long kPllPollNs = 100L * 1000 * 1000;

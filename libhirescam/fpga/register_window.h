@@ -1,9 +1,13 @@
 // tcRegisterWindow: one physical window of 32-bit FPGA registers mapped from /dev/mem, sized in registers.
 #pragma once
 
+#include "logsink/log.h"
 #include "sys/core_window.h"
 
 #include <cstdint>
+
+// The plug-in's FPGA cores and their windows log under Fpga (fpga_120mxs.cpp defines it).
+LOG_DECLARE_CATEGORY(Fpga)
 
 // The core library's window, so the plug-in's cores and the library's share one mapping and one unmapped-window
 // behaviour: a window that did not map reads 0 and drops writes instead of touching memory.
@@ -13,7 +17,7 @@ public:
     // Maps aCount registers from physical address aBase (any 4-byte alignment). Failures are logged in
     // perror's form ("/dev/mem" or "mmap") and leave ok() false; nothing throws.
     tcRegisterWindow(std::uint32_t aBase, std::uint32_t aCount)
-        : tcCoreWindow(aBase, std::size_t{aCount} * sizeof(std::uint32_t))
+        : tcCoreWindow(aBase, std::size_t{aCount} * sizeof(std::uint32_t), logCategoryFpga())
     {
     }
 };

@@ -11,6 +11,8 @@
 namespace
 {
 
+LOG_DEFINE_CATEGORY(Power)
+
 using sensor_messages::kConstructor;
 using sensor_messages::kPowerDown;
 using sensor_messages::kPowerUp;

@@ -5,6 +5,8 @@
 #include "sensor/spi_frame.h"
 #include "sensor/tc120mxs.h"
 
+LOG_DEFINE_CATEGORY(Sensor)
+
 namespace
 {
 

@@ -1,6 +1,11 @@
 // The texts the sensor's log lines start with: the signatures of the functions that print them.
 #pragma once
 
+#include "logsink/log.h"
+
+// The sensor's category (register_access.cpp defines it).
+LOG_DECLARE_CATEGORY(Sensor)
+
 namespace sensor_messages
 {
 

@@ -128,6 +128,8 @@ struct tsTestPatternRegister
     std::uint32_t off;
     std::uint32_t on;
 };
+// The sensor maker's test-pattern set: "on" starts the pattern generator; "off" puts back the values of normal
+// readout, the same that the board's start-up register script (120MXS_registers.txt) writes.
 constexpr std::array<tsTestPatternRegister, 6> kTestPatternRegisters{{
     {0x3A, 0x0A40A0, 0x015011},
     {0x47, 0x000000, 0x000001},

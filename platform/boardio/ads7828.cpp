@@ -15,6 +15,8 @@ namespace Corvid
 namespace
 {
 
+LOG_DEFINE_CATEGORY(Adc)
+
 // Command byte: bit 7 single-ended, bits 6..4 channel select, bit 3 internal reference on, bit 2 converter on.
 constexpr std::uint8_t kSingleEnded = 0x80;
 constexpr std::uint8_t kReferenceOn = 0x08;
@@ -35,13 +37,13 @@ tcADS7828::tcADS7828(int aBus, int aAddress, float aReference)
     mDescriptor = system.open(mPath.c_str(), O_RDWR);
     if (mDescriptor < 0)
     {
-        platform::logSystemError(platform::teLogCategory::eeAdc, mPath.c_str());
+        platform::logSystemError(logCategoryAdc(), mPath.c_str());
         return;
     }
     // I2C_SLAVE takes the address itself as its argument.
     if (system.ioctl(mDescriptor, I2C_SLAVE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(aAddress))) < 0)
     {
-        platform::logSystemError(platform::teLogCategory::eeAdc, mPath.c_str());
+        platform::logSystemError(logCategoryAdc(), mPath.c_str());
         system.close(mDescriptor);
         mDescriptor = -1;
     }
@@ -80,7 +82,7 @@ int tcADS7828::Volts(int aChannel, float& aVolts, bool aSingleEnded)
     if (mDescriptor < 0)
     {
         errno = EBADF;
-        platform::logSystemError(platform::teLogCategory::eeAdc, mPath.c_str());
+        platform::logSystemError(logCategoryAdc(), mPath.c_str());
         return -1;
     }
     platform::tcSystem& system = platform::sys();
@@ -88,7 +90,7 @@ int tcADS7828::Volts(int aChannel, float& aVolts, bool aSingleEnded)
     std::uint8_t result[2] = {};
     if (system.write(mDescriptor, &command, 1) != 1 || system.read(mDescriptor, result, sizeof result) != 2)
     {
-        platform::logSystemError(platform::teLogCategory::eeAdc, mPath.c_str());
+        platform::logSystemError(logCategoryAdc(), mPath.c_str());
         return -1;
     }
     const unsigned code = ((result[0] & 0x0FU) << 8) | result[1];

@@ -13,6 +13,8 @@ namespace Corvid
 namespace
 {
 
+LOG_DEFINE_CATEGORY(Gpio)
+
 // Line numbers above INT_MAX are negative numbers (names not found) passed through an unsigned parameter.
 bool isLine(unsigned aPin) { return aPin <= static_cast<unsigned>(INT_MAX); }
 
@@ -21,7 +23,7 @@ void reportFailure(const char* apOperation, int aPin)
     const int error = errno;
     const std::string what = "GPIO " + std::to_string(aPin) + ": " + apOperation + " failed";
     errno = error;
-    platform::logSystemError(platform::teLogCategory::eeGpio, what.c_str());
+    platform::logSystemError(logCategoryGpio(), what.c_str());
 }
 
 }  // namespace

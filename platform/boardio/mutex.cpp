@@ -5,6 +5,13 @@
 
 #include <cerrno>
 
+namespace
+{
+
+LOG_DEFINE_CATEGORY(Mutex)
+
+}  // namespace
+
 tcMutex::tcMutex(bool aRecursive)
     : mMutex()
 {
@@ -29,7 +36,7 @@ int tcMutex::lock()
     if (recovered != 0)
     {
         errno = recovered;
-        platform::logSystemError(platform::teLogCategory::eeMutex, "pthread_mutex_consistent failed");
+        platform::logSystemError(logCategoryMutex(), "pthread_mutex_consistent failed");
         return recovered;
     }
     return 0;

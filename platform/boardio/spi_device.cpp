@@ -10,6 +10,13 @@
 #include <cerrno>
 #include <utility>
 
+namespace
+{
+
+LOG_DEFINE_CATEGORY(Spi)
+
+}  // namespace
+
 tcSPIDevice::tcSPIDevice(std::string aPath)
     : mPath(std::move(aPath)),
       mDescriptor(-1),
@@ -18,7 +25,7 @@ tcSPIDevice::tcSPIDevice(std::string aPath)
     mDescriptor = platform::sys().open(mPath.c_str(), O_RDWR);
     if (mDescriptor < 0)
     {
-        platform::logSystemError(platform::teLogCategory::eeSpi, mPath.c_str());
+        platform::logSystemError(logCategorySpi(), mPath.c_str());
     }
 }
 
@@ -41,7 +48,7 @@ tsSPIConfiguration tcSPIDevice::getConfiguration()
         system.ioctl(mDescriptor, SPI_IOC_RD_BITS_PER_WORD, &configuration.bitsPerWord) < 0 ||
         system.ioctl(mDescriptor, SPI_IOC_RD_MAX_SPEED_HZ, &configuration.speedHz) < 0)
     {
-        platform::logSystemError(platform::teLogCategory::eeSpi, mPath.c_str());
+        platform::logSystemError(logCategorySpi(), mPath.c_str());
     }
     mConfiguration = configuration;
     return configuration;
@@ -55,7 +62,7 @@ bool tcSPIDevice::setConfiguration(tsSPIConfiguration& aConfiguration)
         system.ioctl(mDescriptor, SPI_IOC_WR_BITS_PER_WORD, &aConfiguration.bitsPerWord) < 0 ||
         system.ioctl(mDescriptor, SPI_IOC_WR_MAX_SPEED_HZ, &aConfiguration.speedHz) < 0)
     {
-        platform::logSystemError(platform::teLogCategory::eeSpi, mPath.c_str());
+        platform::logSystemError(logCategorySpi(), mPath.c_str());
         return false;
     }
     mConfiguration = aConfiguration;
@@ -67,7 +74,7 @@ long tcSPIDevice::write(char* apData, long aLength)
     if (apData == nullptr || aLength < 0)
     {
         errno = EINVAL;
-        platform::logSystemError(platform::teLogCategory::eeSpi, mPath.c_str());
+        platform::logSystemError(logCategorySpi(), mPath.c_str());
         return -1;
     }
     spi_ioc_transfer transfer{};
@@ -78,7 +85,7 @@ long tcSPIDevice::write(char* apData, long aLength)
     const int sent = platform::sys().ioctl(mDescriptor, SPI_IOC_MESSAGE(1), &transfer);
     if (sent < 0)
     {
-        platform::logSystemError(platform::teLogCategory::eeSpi, mPath.c_str());
+        platform::logSystemError(logCategorySpi(), mPath.c_str());
         return -1;
     }
     return sent;

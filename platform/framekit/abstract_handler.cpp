@@ -13,6 +13,16 @@ std::string tcAbstractHandler::execute(std::string& command, std::string& argume
     return m_next->execute(command, arguments);
 }
 
+void deleteHandlerChain(tcAbstractHandler* head)
+{
+    while (head != nullptr)
+    {
+        tcAbstractHandler* next = head->next();
+        delete head;
+        head = next;
+    }
+}
+
 void tcAbstractHandler::notifyEvent(int event)
 {
     if (m_next != nullptr)

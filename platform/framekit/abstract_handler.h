@@ -39,4 +39,7 @@ protected:
     tcAbstractHandler* m_next;
 };
 
+// Deletes a chain from head to its end, as the framework does before it deletes the board that made it.
+void deleteHandlerChain(tcAbstractHandler* head);
+
 }  // namespace RozEdarur

@@ -10,6 +10,8 @@
 namespace RozEdarur
 {
 
+LOG_DECLARE_CATEGORY(Framework)
+
 class tcBoardLockGuard
 {
 public:
@@ -19,7 +21,7 @@ public:
         : m_mutex(mutex)
     {
         if (pthread_mutex_lock(&m_mutex) == EOWNERDEAD && pthread_mutex_consistent(&m_mutex) != 0)
-            platform::logSystemError(platform::teLogCategory::eeFramework, "pthread_mutex_consistent failed");
+            platform::logSystemError(logCategoryFramework(), "pthread_mutex_consistent failed");
     }
     ~tcBoardLockGuard() { pthread_mutex_unlock(&m_mutex); }
     tcBoardLockGuard(const tcBoardLockGuard&) = delete;

@@ -11,6 +11,8 @@ namespace bad = gatecores::bad_pixel;
 namespace
 {
 
+LOG_DEFINE_CATEGORY(BadPixel)
+
 // A map file holds at most the core's capacity of pixels, a line each with room for a comment.
 constexpr std::size_t kMapFileSizeLimit = 1024 * 1024;
 
@@ -20,10 +22,10 @@ tcBadPixelReplacement::tcBadPixelReplacement(unsigned aCore, unsigned aReader, u
                                              RozEdarur::ROI aSensor)
     : mSensor(aSensor),
       mMapAddress(aMap),
-      mCore(aCore, bad::kId + 4),
-      mReader(aReader, bad::kReaderId + 4),
-      mRegion(aRegion, bad::kSize + 4),
-      mMap(aMap, bad::kMapCapacity * 4)
+      mCore(aCore, bad::kId + 4, logCategoryBadPixel()),
+      mReader(aReader, bad::kReaderId + 4, logCategoryBadPixel()),
+      mRegion(aRegion, bad::kSize + 4, logCategoryBadPixel()),
+      mMap(aMap, bad::kMapCapacity * 4, logCategoryBadPixel())
 {
 }
 

@@ -6,8 +6,15 @@
 
 namespace shift = gatecores::pixel_shift;
 
+namespace
+{
+
+LOG_DEFINE_CATEGORY(PixelShift)
+
+}  // namespace
+
 tcPixelShift::tcPixelShift(unsigned aBase)
-    : mWindow(aBase, shift::kId + 4)
+    : mWindow(aBase, shift::kId + 4, logCategoryPixelShift())
 {
 }
 

@@ -15,8 +15,15 @@
 
 namespace pwm = gatecores::pwm;
 
+namespace
+{
+
+LOG_DEFINE_CATEGORY(Pwm)
+
+}  // namespace
+
 tcPwm::tcPwm(unsigned aBase, double aClockMHz, std::string aInterruptDevice)
-    : mWindow(aBase, pwm::kId + 4),
+    : mWindow(aBase, pwm::kId + 4, logCategoryPwm()),
       mClockMHz(aClockMHz),
       mInterruptDevice(std::move(aInterruptDevice)),
       mInterrupt(-1)
@@ -24,7 +31,7 @@ tcPwm::tcPwm(unsigned aBase, double aClockMHz, std::string aInterruptDevice)
     mInterrupt = platform::sys().open(mInterruptDevice.c_str(), O_RDWR);
     if (mInterrupt < 0)
     {
-        platform::logSystemError(platform::teLogCategory::eePwm, mInterruptDevice.c_str());
+        platform::logSystemError(logCategoryPwm(), mInterruptDevice.c_str());
     }
 }
 
@@ -88,7 +95,7 @@ void tcPwm::enableInterrupts(bool aCore, bool aLine)
     const std::uint32_t enable = aLine ? 1 : 0;
     if (platform::sys().write(mInterrupt, &enable, sizeof enable) != sizeof enable)
     {
-        platform::logSystemError(platform::teLogCategory::eePwm, mInterruptDevice.c_str());
+        platform::logSystemError(logCategoryPwm(), mInterruptDevice.c_str());
     }
 }
 
@@ -103,7 +110,7 @@ int tcPwm::waitForInterrupt(std::chrono::microseconds aTimeout)
     {
         if (ready < 0)
         {
-            platform::logSystemError(platform::teLogCategory::eePwm, mInterruptDevice.c_str());
+            platform::logSystemError(logCategoryPwm(), mInterruptDevice.c_str());
         }
         return ready;
     }
@@ -111,13 +118,13 @@ int tcPwm::waitForInterrupt(std::chrono::microseconds aTimeout)
     const std::uint32_t enable = 1;
     if (system.read(mInterrupt, &count, sizeof count) != sizeof count)
     {
-        platform::logSystemError(platform::teLogCategory::eePwm, mInterruptDevice.c_str());
+        platform::logSystemError(logCategoryPwm(), mInterruptDevice.c_str());
         return -1;
     }
     mWindow.setBits(pwm::kStatus, pwm::kPeriodEnd, false);
     if (system.write(mInterrupt, &enable, sizeof enable) != sizeof enable)
     {
-        platform::logSystemError(platform::teLogCategory::eePwm, mInterruptDevice.c_str());
+        platform::logSystemError(logCategoryPwm(), mInterruptDevice.c_str());
         return -1;
     }
     return 1;

@@ -3,8 +3,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <locale>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace platform
 {
@@ -21,7 +26,97 @@ std::mutex& sinkMutex()
 // The innermost capture; each holds the one it replaced.
 tcCapturedLog* gInnermost = nullptr;
 
+std::optional<teLogLevel> levelNamed(const std::string& aName)
+{
+    const std::pair<const char*, teLogLevel> levels[] = {
+        {"Debug", teLogLevel::eeDebug},
+        {"Info", teLogLevel::eeInfo},
+        {"Warning", teLogLevel::eeWarning},
+        {"Error", teLogLevel::eeError},
+    };
+    for (const auto& [name, level] : levels)
+    {
+        if (aName == name)
+        {
+            return level;
+        }
+    }
+    return std::nullopt;
+}
+
+using tcThresholds = std::vector<std::pair<std::string, teLogLevel>>;
+
+// "HIRESCAM_LOG_LEVELS" as Category:Level entries separated by commas, in order (a later entry wins). An entry
+// of another form is named once on standard error and otherwise ignored, so a typo does not pass unnoticed.
+tcThresholds thresholdsFrom(const std::string& aSetting)
+{
+    tcThresholds thresholds;
+    std::size_t start = 0;
+    while (start < aSetting.size())
+    {
+        std::size_t end = aSetting.find(',', start);
+        end = end == std::string::npos ? aSetting.size() : end;
+        const std::string entry = aSetting.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty())
+        {
+            continue;
+        }
+        const std::size_t colon = entry.find(':');
+        const std::optional<teLogLevel> level =
+            colon == std::string::npos ? std::nullopt : levelNamed(entry.substr(colon + 1));
+        if (colon == 0 || !level)
+        {
+            std::fprintf(stderr,
+                         "HIRESCAM_LOG_LEVELS: ignoring \"%s\" (expected Category:Level, the level one of Debug, "
+                         "Info, Warning, Error)\n",
+                         entry.c_str());
+        }
+        else
+        {
+            thresholds.emplace_back(entry.substr(0, colon), *level);
+        }
+    }
+    return thresholds;
+}
+
+// The entries of the environment's setting, parsed again only when the setting changed (tests set it).
+tcThresholds thresholds()
+{
+    static std::mutex mutex;
+    static std::string parsedSetting;
+    static tcThresholds parsed;
+    const char* setting = std::getenv("HIRESCAM_LOG_LEVELS");
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (setting == nullptr ? !parsedSetting.empty() : parsedSetting != setting)
+    {
+        parsedSetting = setting == nullptr ? "" : setting;
+        parsed = thresholdsFrom(parsedSetting);
+    }
+    return parsed;
+}
+
 }  // namespace
+
+tcLogCategory::tcLogCategory(const char* apName)
+    : mpName(apName),
+      mThreshold(teLogLevel::eeDebug)
+{
+    for (const auto& [category, level] : thresholds())
+    {
+        if (category == "*" || category == apName)
+        {
+            mThreshold = level;
+        }
+    }
+}
+
+tcLogMessage::tcLogMessage(const tcLogCategory& aCategory, teLogLevel aLevel)
+    : mCategory(aCategory),
+      mLevel(aLevel)
+{
+    mText.imbue(std::locale::classic());
+}
 
 teLogStream streamOf(teLogLevel aLevel)
 {
@@ -46,10 +141,10 @@ void writeLog(const tsLogRecord& aRecord)
     std::fflush(file);
 }
 
-void logSystemError(teLogCategory aCategory, const char* apWhat)
+void logSystemError(const tcLogCategory& aCategory, const char* apWhat)
 {
     const int error = errno;
-    writeLog({aCategory, teLogLevel::eeError, std::string(apWhat) + ": " + std::strerror(error) + "\n"});
+    writeLog({&aCategory, teLogLevel::eeError, std::string(apWhat) + ": " + std::strerror(error) + "\n"});
 }
 
 tcCapturedLog::tcCapturedLog()

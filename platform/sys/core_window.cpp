@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 
-tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes)
+tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes, const platform::tcLogCategory& aCategory)
     : mMapping(nullptr),
       mMappedLength(0),
       mRegisters(nullptr)
@@ -17,7 +17,7 @@ tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes)
     const int memory = system.open("/dev/mem", O_RDWR | O_SYNC);
     if (memory < 0)
     {
-        platform::logSystemError(platform::teLogCategory::eeFpga, "/dev/mem");
+        platform::logSystemError(aCategory, "/dev/mem");
         return;
     }
     const std::uint64_t pageBase = aBase / page * page;
@@ -27,7 +27,7 @@ tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes)
     system.close(memory);
     if (mapping == MAP_FAILED)
     {
-        platform::logSystemError(platform::teLogCategory::eeFpga, "mmap");
+        platform::logSystemError(aCategory, "mmap");
         return;
     }
     mMapping = mapping;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "logsink/log.h"
 #include "sys/system.h"
 
 // The one register window of every /dev/mem core: the core library's drivers, the plug-in's FPGA cores
@@ -12,9 +13,9 @@
 class tcCoreWindow
 {
 public:
-    // Maps aBytes from physical address aBase (any alignment). Failures are logged in perror's form ("/dev/mem" or
-    // "mmap") and leave the window unusable; nothing throws.
-    tcCoreWindow(std::uint64_t aBase, std::size_t aBytes);
+    // Maps aBytes from physical address aBase (any alignment). Failures are logged under the owner's aCategory in
+    // perror's form ("/dev/mem" or "mmap") and leave the window unusable; nothing throws.
+    tcCoreWindow(std::uint64_t aBase, std::size_t aBytes, const platform::tcLogCategory& aCategory);
     ~tcCoreWindow();
     tcCoreWindow(const tcCoreWindow&) = delete;
     tcCoreWindow& operator=(const tcCoreWindow&) = delete;

@@ -391,13 +391,7 @@ TEST_F(tcInitializeTest, OperationsOnABoardWithoutMappedCoresAnswerTheirFailureA
         EXPECT_EQ(b.getVersion().substr(b.getVersion().rfind(' ') + 1), "SYSID:unmapped");
         EXPECT_TRUE(reportsAt(tcStatusReporter::eeError).empty()) << "the version is information, no failure";
         // The handler chain goes before the board, as the framework deletes them.
-        for (tcAbstractHandler* next = handler->next(); next != nullptr;)
-        {
-            tcAbstractHandler* following = next->next();
-            delete next;
-            next = following;
-        }
-        handler.reset();
+        deleteHandlerChain(handler.release());
         mSensorBoard.reset();
     }
     EXPECT_TRUE(noDevMem.fpga().mapCalls().empty());

@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "camrun/board_hardware.h"
 #include "emulator/emulated_board.h"
 #include "framekit/plugin_library.h"
 #include "camsim/script_runner.h"
@@ -29,12 +28,11 @@ tsRun runOnBoardHardware(const std::string& script)
     RozEdarur::tcPluginLibrary library(CAMRUN_TEST_PLUGIN);
     const platform::tcInstalledSystem installed(emulated);
     const std::unique_ptr<RozEdarur::tcSensorBoard> board = library.makeSensor("/dev/spidev0.0");
-    camrun::tcBoardHardware hardware;
     std::ostringstream results;
     std::istringstream lines(script);
     tsRun run{};
     {
-        camsim::tcScriptRunner runner(*board, hardware, library.sensorType(), results);
+        camsim::tcScriptRunner runner(*board, nullptr, library.sensorType(), results);
         run.passed = runner.run(lines);
     }
     run.results = results.str();

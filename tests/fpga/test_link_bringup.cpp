@@ -9,6 +9,8 @@
 namespace
 {
 
+LOG_DEFINE_CATEGORY(Test)
+
 using namespace frame_ctrl_map;
 
 constexpr int kTries = 200;
@@ -64,7 +66,7 @@ class tcLinkBringUpTest : public tcFrameCtrlTest, public ::testing::WithParamInt
 TEST_P(tcLinkBringUpTest, PrintsItsProgressAndLeavesTheCoreEnabled)
 {
     const tsBringUpCase& c = GetParam();
-    const tcStreamingSensor sensor;
+    const tcStreamingSensor sensor(logCategoryTest());
     // The inversions that the board's lane wiring needs, as the board programs them before the bring-up.
     core().setLaneInversion(emu::tcFrameControllerModel::kDefaultWiring);
     const std::int64_t start = mBoard.nowUs();

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/formatted_message.h"
+
 namespace fuzz
 {
 
@@ -76,10 +78,10 @@ private:
 // An assembler message sink that formats every message, so a bad argument still shows, and keeps none.
 __attribute__((format(printf, 1, 2))) inline int FormatAndDrop(const char* apFormat, ...)
 {
-    char text[2048];
+    std::string dropped;
     va_list arguments;
     va_start(arguments, apFormat);
-    const int length = std::vsnprintf(text, sizeof text, apFormat, arguments);
+    const int length = appendFormatted(dropped, apFormat, arguments);
     va_end(arguments);
     return length;
 }

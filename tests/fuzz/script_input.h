@@ -53,7 +53,7 @@ inline void RunScriptInput(const tfMakeBoard& aMakeBoard, int aSensorType, const
     const platform::tcInstalledSystem installed(hardware);
     const std::unique_ptr<RozEdarur::tcSensorBoard> board = aMakeBoard();
     camsim::tcEmulatedHardware commands(hardware);
-    camsim::tcScriptRunner runner(*board, commands, aSensorType, results);
+    camsim::tcScriptRunner runner(*board, &commands, aSensorType, results);
     runner.run(script);
 }
 

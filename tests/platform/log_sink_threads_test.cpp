@@ -16,6 +16,8 @@
 namespace
 {
 
+LOG_DEFINE_CATEGORY(Sensor)
+
 constexpr int kThreads = 4;
 constexpr int kLines = 1000;
 

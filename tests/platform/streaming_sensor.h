@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/platform/gatecores_map.h"
+#include "logsink/log.h"
 #include "sys/core_window.h"
 #include "emulator/frame_controller_model.h"
 #include "emulator/spi_sensor_model.h"
@@ -15,8 +16,9 @@ class tcStreamingSensor
 public:
     static constexpr std::uint32_t kPeriodCycles = gatecores_map::pwm::kCyclesPerUs * 106713;
 
-    tcStreamingSensor()
-        : mPwm(gatecores_map::pwm::kBase, 4096)
+    // The PWM window logs a failed mapping under the test's aCategory.
+    explicit tcStreamingSensor(const platform::tcLogCategory& aCategory)
+        : mPwm(gatecores_map::pwm::kBase, 4096, aCategory)
     {
         platform::tcSystem& system = platform::sys();
         // Held in reset with the clock off since power-on, as long as a reset needs; then released and clocked.

@@ -10,6 +10,8 @@
 namespace
 {
 
+LOG_DEFINE_CATEGORY(Test)
+
 constexpr std::uint64_t kFrameController = 0xFF212000;
 constexpr std::uint32_t kControl = 0x000, kStatus = 0x004, kLaneInversion = 0x008, kDpaReset = 0x028,
                         kDpaFifoReset = 0x02C, kDpaHold = 0x030, kDpaLock = 0x034;
@@ -39,7 +41,7 @@ TEST_F(tcEmulatedFpgaTest, DevMemMapsWholeModelledPagesOnlyAndUnmapsOnlyWhatWasM
 
 TEST_F(tcEmulatedFpgaTest, UnalignedBaseIsMappedFromItsPageWithTheOffsetKept)
 {
-    tcCoreWindow pll(emu::tsCoreAddresses::kPll + 0x300, 4);
+    tcCoreWindow pll(emu::tsCoreAddresses::kPll + 0x300, 4, logCategoryTest());
     ASSERT_TRUE(pll.ok());
     EXPECT_EQ(pll.read(0), emu::tsCoreAddresses::kPllStatus);
     ASSERT_EQ(mBoard.fpga().mapCalls().size(), 1U);
@@ -81,8 +83,8 @@ protected:
     void SetUp() override
     {
         tcBoardTest::SetUp();
-        mSensor = std::make_unique<tcStreamingSensor>();
-        mWindow = std::make_unique<tcCoreWindow>(kFrameController, 64 * 4);
+        mSensor = std::make_unique<tcStreamingSensor>(logCategoryTest());
+        mWindow = std::make_unique<tcCoreWindow>(kFrameController, 64 * 4, logCategoryTest());
         write(kLaneInversion, emu::tcFrameControllerModel::kDefaultWiring);
     }
     void TearDown() override

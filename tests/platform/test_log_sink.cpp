@@ -1,4 +1,5 @@
-// The log sink: stream routing, whole messages, perror's text, and captures that nest and restore the sink.
+// The log sink: stream routing, whole messages, perror's text, captures that nest and restore the sink, the
+// categories' thresholds from the environment, and numbers in the classic locale.
 #include "logsink/captured_log.h"
 #include "tests/support/captured_streams.h"
 #include "logsink/log.h"
@@ -7,13 +8,27 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <locale>
 #include <memory>
+#include <string>
 
 namespace
 {
 
+LOG_DEFINE_CATEGORY(Sensor)
+LOG_DEFINE_CATEGORY(Power)
+LOG_DEFINE_CATEGORY(Spi)
+LOG_DEFINE_CATEGORY(Fpga)
+LOG_DEFINE_CATEGORY(Link)
+LOG_DEFINE_CATEGORY(Board)
+LOG_DEFINE_CATEGORY(Gpio)
+LOG_DEFINE_CATEGORY(Adc)
+LOG_DEFINE_CATEGORY(Pwm)
+LOG_DEFINE_CATEGORY(Quiet)
+
 using platform::tcCapturedLog;
-using platform::teLogCategory;
+using platform::tcLogCategory;
 using platform::teLogLevel;
 using platform::teLogStream;
 
@@ -34,7 +49,7 @@ TEST(tcLogSinkTest, EachLevelReachesItsStreamFlushedBeforeLogReturns)
     for (const tsRoutingCase& c : cases)
     {
         tcCapturedStreams streams;
-        platform::tcLogMessage(teLogCategory::eeSensor, c.level).stream()
+        platform::tcLogMessage(logCategorySensor(), c.level).stream()
             << "level " << static_cast<int>(c.level) << ": ready\n";
         const std::string expected = "level " + std::to_string(static_cast<int>(c.level)) + ": ready\n";
         // Read before the capture ends: the bytes are already at the descriptor, as on a terminal.
@@ -61,7 +76,7 @@ TEST(tcLogSinkTest, SystemErrorReadsAsPerrorDoes)
         errno = error;
         std::perror("/dev/spidev9.9");
         errno = error;
-        platform::logSystemError(teLogCategory::eeSpi, "/dev/spidev9.9");
+        platform::logSystemError(logCategorySpi(), "/dev/spidev9.9");
         streams.finish();
         const std::string perrorLine = streams.err().substr(0, streams.err().size() / 2);
         EXPECT_EQ(streams.err(), perrorLine + perrorLine) << error;
@@ -90,9 +105,9 @@ TEST(tcLogSinkTest, CaptureTakesBothStreamsInOrderWithCategoryAndLevel)
         EXPECT_EQ(log.text(teLogStream::eeStderr), "DPA failed to lock\n");
         const std::vector<platform::tsLogRecord> records = log.records();
         ASSERT_EQ(records.size(), 3U);
-        EXPECT_EQ(records[1].category, teLogCategory::eeLink);
+        EXPECT_EQ(records[1].category, &logCategoryLink());
         EXPECT_EQ(records[1].level, teLogLevel::eeError);
-        EXPECT_EQ(records[2].category, teLogCategory::eeBoard);
+        EXPECT_STREQ(records[2].category->name(), "Board");
     }
     streams.finish();
     EXPECT_EQ(streams.out() + streams.err(), "");
@@ -131,6 +146,96 @@ TEST(tcLogSinkTest, EndedCaptureRestoresThePreviousSinkEvenOutOfTurn)
     streams.finish();
     EXPECT_EQ(streams.out(), "three\n");
     EXPECT_EQ(streams.err(), "four\n");
+}
+
+// Sets "HIRESCAM_LOG_LEVELS" for one scope; categories made meanwhile take their thresholds from it.
+class tcLogLevelsSetting
+{
+public:
+    explicit tcLogLevelsSetting(const char* apSetting) { setenv("HIRESCAM_LOG_LEVELS", apSetting, 1); }
+    ~tcLogLevelsSetting() { unsetenv("HIRESCAM_LOG_LEVELS"); }
+    tcLogLevelsSetting(const tcLogLevelsSetting&) = delete;
+    tcLogLevelsSetting& operator=(const tcLogLevelsSetting&) = delete;
+};
+
+TEST(tcLogSinkTest, EachCategoryPrintsFromTheLevelItsSettingNames)
+{
+    struct tsThresholdCase
+    {
+        const char* setting;
+        const char* category;
+        teLogLevel level;
+        bool prints;
+    };
+    const tsThresholdCase cases[] = {
+        {"", "Fpga", teLogLevel::eeDebug, true},  // by default everything prints
+        {"Fpga:Warning", "Fpga", teLogLevel::eeInfo, false},
+        {"Fpga:Warning", "Fpga", teLogLevel::eeWarning, true},
+        {"Fpga:Warning", "Link", teLogLevel::eeDebug, true},
+        {"Fpga:Warning", "FpgaX", teLogLevel::eeDebug, true},  // names match whole
+        {"Fpga:Error,Link:Info", "Link", teLogLevel::eeDebug, false},
+        {"Fpga:Error,Link:Info", "Fpga", teLogLevel::eeWarning, false},
+        {"Fpga:Error,Link:Info", "Fpga", teLogLevel::eeError, true},
+        {"*:Error,Link:Debug", "Link", teLogLevel::eeDebug, true},  // a later entry wins
+        {"*:Error,Link:Debug", "Board", teLogLevel::eeWarning, false},
+        {"Link:Debug,*:Error", "Link", teLogLevel::eeInfo, false},
+        {"Fpga:Warning,", "Fpga", teLogLevel::eeInfo, false},  // an empty entry is no entry
+    };
+    for (const tsThresholdCase& c : cases)
+    {
+        const tcLogLevelsSetting setting(c.setting);
+        const tcLogCategory category(c.category);
+        EXPECT_EQ(category.prints(c.level), c.prints)
+            << c.setting << " " << c.category << " level " << static_cast<int>(c.level);
+    }
+}
+
+TEST(tcLogSinkTest, AMessageBelowItsThresholdIsNeitherFormattedNorWritten)
+{
+    const tcLogLevelsSetting setting("Quiet:Warning");
+    int formatted = 0;
+    const auto count = [&formatted] { return ++formatted; };
+    tcCapturedLog log;
+    LOG(Quiet, Info) << "dump " << count() << '\n';
+    LOG(Quiet, Warning) << "supply low " << count() << '\n';
+    EXPECT_EQ(log.text(), "supply low 1\n");
+    EXPECT_EQ(formatted, 1);
+}
+
+TEST(tcLogSinkTest, AMalformedSettingIsNamedOnceAndTheRestStillApplies)
+{
+    tcCapturedStreams streams;
+    const tcLogLevelsSetting setting("Fpga:Loud,Link,:Info,Board:Error");
+    const tcLogCategory board("Board");
+    const tcLogCategory link("Link");
+    streams.finish();
+    EXPECT_EQ(streams.err(),
+              "HIRESCAM_LOG_LEVELS: ignoring \"Fpga:Loud\" (expected Category:Level, the level one of Debug, Info, "
+              "Warning, Error)\n"
+              "HIRESCAM_LOG_LEVELS: ignoring \"Link\" (expected Category:Level, the level one of Debug, Info, "
+              "Warning, Error)\n"
+              "HIRESCAM_LOG_LEVELS: ignoring \":Info\" (expected Category:Level, the level one of Debug, Info, "
+              "Warning, Error)\n");
+    EXPECT_FALSE(board.prints(teLogLevel::eeWarning));
+    EXPECT_TRUE(link.prints(teLogLevel::eeDebug));
+}
+
+// A locale that groups thousands and writes a decimal comma, as a framework's global locale may.
+struct tsGroupingPunctuation : std::numpunct<char>
+{
+    char do_thousands_sep() const override { return ','; }
+    char do_decimal_point() const override { return ','; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(tcLogSinkTest, NumbersAreWrittenInTheClassicLocaleWhateverTheGlobalOne)
+{
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new tsGroupingPunctuation));
+    tcCapturedLog log;
+    LOG(Board, Info) << "getExposure: " << 10000 << '\n';
+    LOG(Power, Info) << "rail 2: " << 2.49634 << '\n';
+    std::locale::global(previous);
+    EXPECT_EQ(log.text(), "getExposure: 10000\nrail 2: 2.49634\n");
 }
 
 }  // namespace

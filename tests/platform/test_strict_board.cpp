@@ -17,6 +17,8 @@
 namespace
 {
 
+LOG_DEFINE_CATEGORY(Test)
+
 constexpr std::uint32_t kControl = 0x000, kStatus = 0x004, kLaneInversion = 0x008, kDpaReset = 0x028,
                         kDpaFifoReset = 0x02C, kDpaHold = 0x030, kDpaLock = 0x034;
 constexpr std::uint32_t kEnable = 1U << 31, kLocked = 1, kAligned = 2, kAllLanes = 0x0FFFFFFF;
@@ -46,8 +48,8 @@ public:
         ASSERT_EQ(mReset->SetDirection(1, 0), 0);
         ASSERT_EQ(mClock->SetDirection(1, 0), 0);
         mSpi = std::make_unique<tcSPIDevice>("/dev/spidev0.0");
-        mFrameController = std::make_unique<tcCoreWindow>(emu::tcFrameControllerModel::kBase, 4096);
-        mPwm = std::make_unique<tcCoreWindow>(pwm::kBase, 4096);
+        mFrameController = std::make_unique<tcCoreWindow>(emu::tcFrameControllerModel::kBase, 4096, logCategoryTest());
+        mPwm = std::make_unique<tcCoreWindow>(pwm::kBase, 4096, logCategoryTest());
     }
     void TearDown() override
     {

@@ -1,6 +1,8 @@
 // tcEmulatedSpidev: the spidev calls answered from memory, with the kernel's error numbers.
 #include "tests/regbridge/emulated_spidev.h"
 
+#include "tests/support/device_calls.h"
+
 #include <linux/spi/spidev.h>
 
 #include <algorithm>
@@ -73,33 +75,9 @@ tcSpidevSystem::tcSpidevSystem(const std::string& aNodePath)
 
 std::vector<teSpidevCall> tcSpidevSystem::spidevCalls() const
 {
-    std::vector<teSpidevCall> calls;
-    for (const emu::tsCallRecord& record : callLog())
-    {
-        switch (record.call)
-        {
-        case emu::teCall::eeOpen:
-            calls.push_back(teSpidevCall::Open);
-            break;
-        case emu::teCall::eeClose:
-            calls.push_back(teSpidevCall::Close);
-            break;
-        case emu::teCall::eeIoctl:
-            calls.push_back(record.request == SPI_IOC_WR_MODE      ? teSpidevCall::WriteMode
-                            : record.request == SPI_IOC_RD_MODE    ? teSpidevCall::ReadMode
-                            : record.request == SPI_IOC_MESSAGE(1) ? teSpidevCall::Message
-                                                                   : teSpidevCall::Other);
-            break;
-        default:
-            calls.push_back(teSpidevCall::Other);
-            break;
-        }
-    }
-    return calls;
+    return deviceCalls<teSpidevCall>(callLog(), {{SPI_IOC_WR_MODE, teSpidevCall::WriteMode},
+                                                 {SPI_IOC_RD_MODE, teSpidevCall::ReadMode},
+                                                 {SPI_IOC_MESSAGE(1), teSpidevCall::Message}});
 }
 
-int tcSpidevSystem::calls(teSpidevCall aCall) const
-{
-    const std::vector<teSpidevCall> all = spidevCalls();
-    return static_cast<int>(std::count(all.begin(), all.end(), aCall));
-}
+int tcSpidevSystem::calls(teSpidevCall aCall) const { return countOf(spidevCalls(), aCall); }

@@ -6,7 +6,6 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "seqforge/timing_compiler.h"
+#include "tests/support/formatted_message.h"
 
 namespace output_test
 {
@@ -23,12 +23,10 @@ inline std::string gMessages;
 
 __attribute__((format(printf, 1, 2))) inline int CaptureMessage(const char* format, ...)
 {
-    char text[1024];
     va_list arguments;
     va_start(arguments, format);
-    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    const int length = appendFormatted(gMessages, format, arguments);
     va_end(arguments);
-    gMessages += text;
     return length;
 }
 

@@ -10,6 +10,7 @@
 
 #include "seqforge/devmem_timing_core_window.h"
 #include "emulator/emulated_board.h"
+#include "logsink/captured_log.h"
 #include "tests/seqforge/timing_generator_fixture.h"
 
 namespace
@@ -128,6 +129,19 @@ TEST(DevMemWindow, FailuresToOpenOrMapLeaveAnUnusableDriver)
         EXPECT_EQ(board.openDescriptors(), 0);
         EXPECT_TRUE(board.violations().empty());
     }
+}
+
+TEST(DevMemWindow, AFailedMappingIsLoggedUnderTheTimingCoresOwnCategory)
+{
+    emu::tcEmulatedBoard board;
+    const platform::tcInstalledSystem installed(board);
+    board.failCall(emu::teCall::eeMmap, "/dev/mem", ENODEV);
+    const platform::tcCapturedLog log;
+    const tcDevMemTimingCoreWindow window(0x1000);
+    const std::vector<platform::tsLogRecord> records = log.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_STREQ(records[0].category->name(), "TimingCore");
+    EXPECT_EQ(records[0].text, "mmap: No such device\n");
 }
 
 TEST(DevMemWindow, TheCoreAtTheTopOfTheAddressSpaceIsReached)

@@ -1,6 +1,8 @@
 // tcEmulatedI2cDev: the i2c-dev calls answered from memory, with the kernel's error numbers.
 #include "tests/tempprobe/emulated_i2c_dev.h"
 
+#include "tests/support/device_calls.h"
+
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 
@@ -87,32 +89,8 @@ std::string tcI2cBusSystem::openedPath() const
 
 std::vector<teI2cDevCall> tcI2cBusSystem::i2cCalls() const
 {
-    std::vector<teI2cDevCall> calls;
-    for (const emu::tsCallRecord& record : callLog())
-    {
-        switch (record.call)
-        {
-        case emu::teCall::eeOpen:
-            calls.push_back(teI2cDevCall::Open);
-            break;
-        case emu::teCall::eeClose:
-            calls.push_back(teI2cDevCall::Close);
-            break;
-        case emu::teCall::eeIoctl:
-            calls.push_back(record.request == I2C_SLAVE   ? teI2cDevCall::SelectAddress
-                            : record.request == I2C_SMBUS ? teI2cDevCall::Smbus
-                                                          : teI2cDevCall::Other);
-            break;
-        default:
-            calls.push_back(teI2cDevCall::Other);
-            break;
-        }
-    }
-    return calls;
+    return deviceCalls<teI2cDevCall>(callLog(),
+                                     {{I2C_SLAVE, teI2cDevCall::SelectAddress}, {I2C_SMBUS, teI2cDevCall::Smbus}});
 }
 
-int tcI2cBusSystem::calls(teI2cDevCall aCall) const
-{
-    const std::vector<teI2cDevCall> all = i2cCalls();
-    return static_cast<int>(std::count(all.begin(), all.end(), aCall));
-}
+int tcI2cBusSystem::calls(teI2cDevCall aCall) const { return countOf(i2cCalls(), aCall); }

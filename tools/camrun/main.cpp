@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "camrun/board_hardware.h"
 #include "camrun/device_report.h"
 #include "sys/linux_system.h"
 #include "framekit/plugin_library.h"
+#include "camsim/script_file.h"
 #include "camsim/script_runner.h"
 
 namespace
@@ -61,14 +61,15 @@ int main(int argc, char** argv)
         plugin = installedPlugin();
     const std::string scriptPath = optind < argc ? argv[optind] : "-";
     std::ifstream scriptFile;
-    if (scriptPath != "-")
+    std::istream* script = nullptr;
+    try
     {
-        scriptFile.open(scriptPath);
-        if (!scriptFile)
-        {
-            std::fprintf(stderr, "camrun: cannot open script %s\n", scriptPath.c_str());
-            return 2;
-        }
+        script = &camsim::openScript(scriptPath, scriptFile);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "camrun: %s\n", error.what());
+        return 2;
     }
     try
     {
@@ -97,9 +98,9 @@ int main(int argc, char** argv)
                              devices.failures());
             if (board == nullptr || devices.failures() > 0)
                 return 2;
-            camrun::tcBoardHardware hardware;
-            camsim::tcScriptRunner runner(*board, hardware, type, std::cout);
-            passed = runner.run(scriptPath == "-" ? std::cin : scriptFile);
+            // No emulator: the command table refuses the emulated board's commands.
+            camsim::tcScriptRunner runner(*board, nullptr, type, std::cout);
+            passed = runner.run(*script);
         }
         return passed ? 0 : 1;
     }

@@ -1,20 +1,31 @@
-// The emulated board's side of camsim's scripts.
+// The emulated board's side of a run: its trigger input and the violations left at the end.
 #include "camsim/emulated_hardware.h"
 
 namespace camsim
 {
 
-std::string tcEmulatedHardware::execute(const std::string& name, std::istream& arguments, std::ostream& out,
-                                        bool& known)
-{
-    return hardwareOperation(m_board, m_run, name, arguments, out, known);
-}
-
-std::string tcEmulatedHardware::undeclaredViolations(std::ostream& out)
-{
-    return camsim::undeclaredViolations(m_board, m_run, out);
-}
-
 bool tcEmulatedHardware::driveTrigger(int level) { return m_board.driveLine("TRIGGER_IN", level); }
+
+std::vector<tcValues> tcEmulatedHardware::violationLines(std::size_t first)
+{
+    std::vector<tcValues> lines;
+    m_board.locked(
+        [&]
+        {
+            const std::vector<emu::tsViolation>& all = m_board.violations();
+            for (std::size_t index = first; index < all.size(); ++index)
+                lines.push_back({std::string("violation"), tsViolationRecord{all[index].timeUs, all[index].text}});
+        });
+    return lines;
+}
+
+tsResult tcEmulatedHardware::undeclaredViolations()
+{
+    tsResult result;
+    result.lines = violationLines(m_declaredViolations);
+    if (!result.lines.empty())
+        result.failure = std::to_string(result.lines.size()) + " undeclared violations";
+    return result;
+}
 
 }  // namespace camsim

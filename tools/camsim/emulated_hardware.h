@@ -1,14 +1,16 @@
-// camsim::tcEmulatedHardware: scripts on the emulated board, with its commands and a trigger input they drive.
+// camsim::tcEmulatedHardware: the emulated board's commands, on the emulator that the plug-in runs on.
 #pragma once
 
+#include <cstddef>
+
+#include "camsim/emulator_face.h"
 #include "emulator/emulated_board.h"
-#include "camsim/hardware_commands.h"
-#include "camsim/script_hardware.h"
 
 namespace camsim
 {
 
-class tcEmulatedHardware : public tcScriptHardware
+// Each command runs under the emulated board's lock, because the framework's thread calls into it meanwhile.
+class tcEmulatedHardware : public tcEmulatorFace
 {
 public:
     // The emulated board must outlive this object.
@@ -17,13 +19,33 @@ public:
     {
     }
 
-    std::string execute(const std::string& name, std::istream& arguments, std::ostream& out, bool& known) override;
-    std::string undeclaredViolations(std::ostream& out) override;
+    tsResult spi(std::istream& arguments) override;
+    tsResult spiFrames(std::istream& arguments) override;
+    tsResult fpga(std::istream& arguments) override;
+    tsResult gpio(std::istream& arguments) override;
+    tsResult pwm(std::istream& arguments) override;
+    tsResult rail(std::istream& arguments) override;
+    tsResult fault(std::istream& arguments) override;
+    tsResult wiring(std::istream& arguments) override;
+    tsResult fail(std::istream& arguments) override;
+    tsResult time(std::istream& arguments) override;
+    tsResult advance(std::istream& arguments) override;
+    tsResult violations(std::istream& arguments) override;
+    tsResult history(std::istream& arguments) override;
+    tsResult held(std::istream& arguments) override;
+    tsResult before(std::istream& arguments) override;
+    tsResult trace(std::istream& arguments) override;
+
     bool driveTrigger(int level) override;
+    tsResult undeclaredViolations() override;
 
 private:
+    // The violations recorded from first on, one line each.
+    std::vector<tcValues> violationLines(std::size_t first);
+
     emu::tcEmulatedBoard& m_board;
-    tsHardwareRun m_run;
+    // What the run has declared with `violations N`: the violations it provoked on purpose.
+    std::size_t m_declaredViolations = 0;
 };
 
 }  // namespace camsim

@@ -1,13 +1,14 @@
 // The hardware commands, each run under the emulated board's lock because the framework's thread calls into it.
-#include "camsim/hardware_commands.h"
+#include "camsim/emulated_hardware.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
 #include "gatecores/core_registers.h"
-#include "camsim/emulator_commands.h"
 #include "camsim/script_arguments.h"
 #include "emulator/timeline_queries.h"
 #include "emulator/vcd_writer.h"
@@ -33,8 +34,10 @@ float volts(std::istream& arguments)
 {
     std::string token = name(arguments, "volts");
     char* end = nullptr;
+    errno = 0;
     float value = std::strtof(token.c_str(), &end);
-    if (*end != '\0')
+    // A rail carries a finite voltage: nan, inf and what overflows a float are no reading of the converter.
+    if (*end != '\0' || errno == ERANGE || !std::isfinite(value))
         throw std::runtime_error("not a voltage: " + token);
     return value;
 }
@@ -46,8 +49,9 @@ std::int64_t delay(std::istream& arguments)
     if (token == "never")
         return emu::tcFrameControllerModel::kNever;
     char* end = nullptr;
+    errno = 0;
     long long value = std::strtoll(token.c_str(), &end, 0);
-    if (*end != '\0' || value < 0)
+    if (*end != '\0' || value < 0 || errno == ERANGE)
         throw std::runtime_error("not a delay: " + token);
     return value;
 }
@@ -57,15 +61,19 @@ std::string delayText(std::int64_t microseconds)
     return microseconds == emu::tcFrameControllerModel::kNever ? "never" : std::to_string(microseconds);
 }
 
-std::string fault(emu::tcEmulatedBoard& hardware, std::istream& arguments)
+tsResult result(tcValues values) { return {std::move(values), {}, {}}; }
+
+}  // namespace
+
+tsResult tcEmulatedHardware::fault(std::istream& arguments)
 {
     std::string stage = name(arguments, "stage");
-    emu::tcFrameControllerModel& link = hardware.frameController();
+    emu::tcFrameControllerModel& link = m_board.frameController();
     if (stage == "lanes")
     {
         std::uint32_t lanes = word(arguments, "lanes");
-        hardware.locked([&] { link.setStuckLanes(lanes); });
-        return stage + " " + hex(lanes);
+        m_board.locked([&] { link.setStuckLanes(lanes); });
+        return result({stage, tsHexWord{lanes}});
     }
     void (emu::tcFrameControllerModel::*setter)(std::int64_t) = nullptr;
     if (stage == "pll")
@@ -77,11 +85,11 @@ std::string fault(emu::tcEmulatedBoard& hardware, std::istream& arguments)
     else
         throw std::runtime_error("no fault of stage " + stage);
     std::int64_t microseconds = delay(arguments);
-    hardware.locked([&] { (link.*setter)(microseconds); });
-    return stage + " " + delayText(microseconds);
+    m_board.locked([&] { (link.*setter)(microseconds); });
+    return result({stage, delayText(microseconds)});
 }
 
-std::string failCall(emu::tcEmulatedBoard& hardware, std::istream& arguments)
+tsResult tcEmulatedHardware::fail(std::istream& arguments)
 {
     std::string call = name(arguments, "call");
     const auto found = callNames().find(call);
@@ -91,97 +99,78 @@ std::string failCall(emu::tcEmulatedBoard& hardware, std::istream& arguments)
     int error = integer(arguments, "errno");
     if (error <= 0)
         throw std::runtime_error("not an errno value: " + std::to_string(error));
-    hardware.failCall(found->second, path, error);
-    return call + " " + path + " " + std::to_string(error);
+    m_board.failCall(found->second, path, error);
+    return result({call, path, static_cast<long long>(error)});
 }
 
-std::string pwmState(emu::tcEmulatedBoard& hardware)
+tsResult tcEmulatedHardware::pwm(std::istream& /*arguments*/)
 {
     namespace pwm = gatecores::pwm;
-    std::string result;
-    hardware.locked(
+    tcValues state;
+    m_board.locked(
         [&]
         {
-            emu::tcFpgaSpace& fpga = hardware.fpga();
-            result = std::to_string(fpga.read32(emu::tcPwmModel::kBase + pwm::kPeriod)) + " " +
-                     std::to_string(fpga.read32(emu::tcPwmModel::kBase + pwm::kDuty)) + " " +
-                     text(hardware.pwm().running()) + " " + std::to_string(hardware.pwm().periods());
+            emu::tcFpgaSpace& fpga = m_board.fpga();
+            state = {static_cast<long long>(fpga.read32(emu::tcPwmModel::kBase + pwm::kPeriod)),
+                     static_cast<long long>(fpga.read32(emu::tcPwmModel::kBase + pwm::kDuty)), m_board.pwm().running(),
+                     static_cast<long long>(m_board.pwm().periods())};
         });
-    return result;
+    return result(std::move(state));
 }
 
-// Lists the violations recorded from aFirst on; their count.
-std::size_t listViolations(emu::tcEmulatedBoard& hardware, std::size_t first, std::ostream& out)
+tsResult tcEmulatedHardware::violations(std::istream& arguments)
 {
-    std::size_t count = 0;
-    hardware.locked(
-        [&]
-        {
-            const std::vector<emu::tsViolation>& all = hardware.violations();
-            for (std::size_t index = first; index < all.size(); ++index)
-                out << "violation " << all[index].line() << "\n";
-            count = all.size();
-        });
-    out.flush();
-    return count;
-}
-
-std::string violations(emu::tcEmulatedBoard& hardware, tsHardwareRun& run, std::istream& arguments, std::ostream& out)
-{
-    const std::size_t count = listViolations(hardware, 0, out);
+    tsResult listed;
+    listed.lines = violationLines(0);
+    const std::size_t count = listed.lines.size();
+    listed.values = {static_cast<long long>(count)};
     std::string declared;
     if (!(arguments >> declared))
-        return std::to_string(count);
+        return listed;
     std::istringstream number(declared);
     const auto expected = static_cast<std::size_t>(word(number, "count"));
     if (expected != count)
-        throw std::runtime_error(std::to_string(count) + " violations, not " + declared);
-    run.declaredViolations = count;
-    return std::to_string(count);
+        listed.failure = std::to_string(count) + " violations, not " + declared;
+    else
+        m_declaredViolations = count;
+    return listed;
 }
 
-std::string history(emu::tcEmulatedBoard& hardware, std::istream& arguments)
+tsResult tcEmulatedHardware::history(std::istream& arguments)
 {
     std::string signal = name(arguments, "signal");
-    std::ostringstream result;
-    result << signal;
-    hardware.locked(
+    tcValues changes{signal};
+    m_board.locked(
         [&]
         {
-            const emu::tcTimeline& timeline = hardware.timeline();
+            const emu::tcTimeline& timeline = m_board.timeline();
             const int number = timeline.find(signal);
             if (number < 0)
                 throw std::runtime_error("no signal " + signal);
             const bool bit = timeline.signals()[static_cast<std::size_t>(number)].width == 1;
             for (const auto& change : timeline.history(signal))
-            {
-                result << ' ' << change.first << ':';
-                if (bit)
-                    result << change.second;
-                else
-                    result << "0x" << std::hex << change.second << std::dec;
-            }
+                changes.emplace_back(tsChange{change.first, change.second, !bit});
         });
-    return result.str();
+    return result(std::move(changes));
 }
 
-std::string held(emu::tcEmulatedBoard& hardware, std::istream& arguments)
+tsResult tcEmulatedHardware::held(std::istream& arguments)
 {
     const emu::tsEdge edge = emu::tsEdge::parse(name(arguments, "SIGNAL=VALUE"));
     const long long least = number(arguments, "microseconds");
     if (edge.anyValue)
         throw std::runtime_error("held needs SIGNAL=VALUE");
     emu::tsHold hold{};
-    hardware.locked([&] { hold = emu::shortestHold(hardware.timeline(), edge.signal, edge.value); });
+    m_board.locked([&] { hold = emu::shortestHold(m_board.timeline(), edge.signal, edge.value); });
     if (!hold.ended)
         throw std::runtime_error(edge.text() + " never ended");
     if (hold.shortest < least)
         throw std::runtime_error(edge.text() + " held only " + std::to_string(hold.shortest) + " us from " +
                                  std::to_string(hold.at) + " us");
-    return edge.text() + " " + std::to_string(hold.shortest);
+    return result({edge.text(), static_cast<long long>(hold.shortest)});
 }
 
-std::string before(emu::tcEmulatedBoard& hardware, std::istream& arguments)
+tsResult tcEmulatedHardware::before(std::istream& arguments)
 {
     const emu::tsEdge first = emu::tsEdge::parse(name(arguments, "first change"));
     const emu::tsEdge second = emu::tsEdge::parse(name(arguments, "second change"));
@@ -189,147 +178,126 @@ std::string before(emu::tcEmulatedBoard& hardware, std::istream& arguments)
     std::int64_t secondUs = 0;
     long firstAt = -1;
     long secondAt = -1;
-    hardware.locked(
+    m_board.locked(
         [&]
         {
-            firstAt = emu::firstChange(hardware.timeline(), first, firstUs);
-            secondAt = emu::firstChange(hardware.timeline(), second, secondUs);
+            firstAt = emu::firstChange(m_board.timeline(), first, firstUs);
+            secondAt = emu::firstChange(m_board.timeline(), second, secondUs);
         });
     if (firstAt < 0)
         throw std::runtime_error(first.text() + " never came");
     if (secondAt >= 0 && secondAt < firstAt)
         throw std::runtime_error(second.text() + " came at " + std::to_string(secondUs) + " us, before " +
                                  first.text() + " at " + std::to_string(firstUs) + " us");
-    return first.text() + " " + std::to_string(firstUs) + " " + second.text() + " " +
-           (secondAt < 0 ? std::string("never") : std::to_string(secondUs));
+    return result({first.text(), static_cast<long long>(firstUs), second.text(),
+                   secondAt < 0 ? tcValue(std::string("never")) : tcValue(static_cast<long long>(secondUs))});
 }
 
-std::string trace(emu::tcEmulatedBoard& hardware, std::istream& arguments)
+tsResult tcEmulatedHardware::trace(std::istream& arguments)
 {
     std::string path = name(arguments, "file");
-    hardware.locked(
+    m_board.locked(
         [&]
         {
-            hardware.timeline().setSink(std::make_unique<emu::tcVcdWriter>(path, hardware.timeline()));
-            hardware.timeline().flush();
+            m_board.timeline().setSink(std::make_unique<emu::tcVcdWriter>(path, m_board.timeline()));
+            m_board.timeline().flush();
         });
-    return path;
+    return result({path});
 }
 
-}  // namespace
-
-std::string undeclaredViolations(emu::tcEmulatedBoard& hardware, const tsHardwareRun& run, std::ostream& out)
+tsResult tcEmulatedHardware::spi(std::istream& arguments)
 {
-    std::size_t count = 0;
-    hardware.locked([&] { count = hardware.violations().size(); });
-    if (count <= run.declaredViolations)
-        return "";
-    listViolations(hardware, run.declaredViolations, out);
-    return std::to_string(count - run.declaredViolations) + " undeclared violations";
+    const long long reg = number(arguments, "register");
+    // The sensor's registers have 16-bit addresses: a wider number would wrap onto another register.
+    if (reg < 0 || reg > 0xFFFF)
+        throw std::runtime_error("no sensor register " + std::to_string(reg));
+    tcValues answer{tsHexWord{static_cast<std::uint32_t>(reg)}};
+    m_board.locked(
+        [&]
+        {
+            const auto& registers = m_board.sensor().registers();
+            const auto found = registers.find(static_cast<std::uint16_t>(reg));
+            if (found == registers.end())
+                answer.emplace_back(std::string("unwritten"));
+            else
+                answer.emplace_back(static_cast<long long>(found->second));
+        });
+    return result(std::move(answer));
 }
 
-std::string hardwareOperation(emu::tcEmulatedBoard& hardware, tsHardwareRun& run, const std::string& command,
-                              std::istream& arguments, std::ostream& out, bool& known)
+tsResult tcEmulatedHardware::spiFrames(std::istream& /*arguments*/)
 {
-    known = emulatorCommandNames().count(command) != 0;
-    std::string result;
-    if (!known)
-        return result;
-    if (command == "spi")
-    {
-        std::uint32_t reg = word(arguments, "register");
-        hardware.locked(
-            [&]
-            {
-                const auto& registers = hardware.sensor().registers();
-                const auto found = registers.find(static_cast<std::uint16_t>(reg));
-                result = hex(reg) + " " + (found == registers.end() ? "unwritten" : std::to_string(found->second));
-            });
-        return result;
-    }
-    if (command == "spiframes")
-    {
-        hardware.locked(
-            [&]
-            {
-                result = std::to_string(hardware.sensor().transfers().size()) + " " +
-                         std::to_string(hardware.sensor().rejectedFrames());
-            });
-        return result;
-    }
-    if (command == "fpga")
-    {
-        std::uint32_t address = word(arguments, "address");
-        std::string value;
-        const bool writing = static_cast<bool>(arguments >> value);
-        std::istringstream valueText(value);
-        std::uint32_t written = writing ? word(valueText, "value") : 0;
-        hardware.locked(
-            [&]
-            {
-                if (writing)
-                    hardware.fpga().write32(address, written);
-                result = hex(address) + " " + hex(hardware.fpga().read32(address));
-            });
-        return result;
-    }
-    if (command == "gpio")
-    {
-        std::string line = name(arguments, "line");
-        hardware.locked([&] { result = line + " " + std::to_string(hardware.gpio().level(line)); });
-        return result;
-    }
-    if (command == "pwm")
-        return pwmState(hardware);
-    if (command == "rail")
-    {
-        int channel = integer(arguments, "channel");
-        if (channel < 0 || channel > 7)
-            throw std::runtime_error("no channel " + std::to_string(channel));
-        float input = volts(arguments);
-        hardware.setRail(channel, input);
-        std::ostringstream text;
-        text << channel << " " << input;
-        return text.str();
-    }
-    if (command == "fault")
-        return fault(hardware, arguments);
-    if (command == "wiring")
-    {
-        std::uint32_t lanes = word(arguments, "mask");
-        hardware.locked([&] { hardware.frameController().setWiring(lanes); });
-        return hex(hardware.frameController().wiring());
-    }
-    if (command == "fail")
-        return failCall(hardware, arguments);
-    if (command == "violations")
-        return violations(hardware, run, arguments, out);
-    if (command == "history")
-        return history(hardware, arguments);
-    if (command == "held")
-        return held(hardware, arguments);
-    if (command == "before")
-        return before(hardware, arguments);
-    if (command == "trace")
-        return trace(hardware, arguments);
-    if (command == "time")
-    {
-        hardware.locked([&] { result = std::to_string(hardware.nowUs()); });
-        return result;
-    }
-    if (command == "advance")
-    {
-        long long microseconds = number(arguments, "microseconds");
-        if (microseconds < 0)
-            throw std::runtime_error("time runs forward only");
-        bool beyondLimit = false;
-        hardware.locked([&] { beyondLimit = microseconds >= kClockLimitUs - hardware.nowUs(); });
-        if (beyondLimit)
-            throw std::runtime_error("virtual time would pass its limit of 2^62 microseconds");
-        hardware.advance(microseconds);
-        return std::to_string(hardware.nowUs());
-    }
-    throw std::logic_error("emulator command " + command + " has no implementation");
+    tcValues counts;
+    m_board.locked(
+        [&]
+        {
+            counts = {static_cast<long long>(m_board.sensor().transfers().size()),
+                      static_cast<long long>(m_board.sensor().rejectedFrames())};
+        });
+    return result(std::move(counts));
+}
+
+tsResult tcEmulatedHardware::fpga(std::istream& arguments)
+{
+    std::uint32_t address = word(arguments, "address");
+    std::string value;
+    const bool writing = static_cast<bool>(arguments >> value);
+    std::istringstream valueText(value);
+    std::uint32_t written = writing ? word(valueText, "value") : 0;
+    std::uint32_t read = 0;
+    m_board.locked(
+        [&]
+        {
+            if (writing)
+                m_board.fpga().write32(address, written);
+            read = m_board.fpga().read32(address);
+        });
+    return result({tsHexWord{address}, tsHexWord{read}});
+}
+
+tsResult tcEmulatedHardware::gpio(std::istream& arguments)
+{
+    std::string line = name(arguments, "line");
+    long long level = 0;
+    m_board.locked([&] { level = m_board.gpio().level(line); });
+    return result({line, level});
+}
+
+tsResult tcEmulatedHardware::rail(std::istream& arguments)
+{
+    int channel = integer(arguments, "channel");
+    if (channel < 0 || channel > 7)
+        throw std::runtime_error("no channel " + std::to_string(channel));
+    float input = volts(arguments);
+    m_board.setRail(channel, input);
+    return result({static_cast<long long>(channel), input});
+}
+
+tsResult tcEmulatedHardware::wiring(std::istream& arguments)
+{
+    std::uint32_t lanes = word(arguments, "mask");
+    m_board.locked([&] { m_board.frameController().setWiring(lanes); });
+    return result({tsHexWord{m_board.frameController().wiring()}});
+}
+
+tsResult tcEmulatedHardware::time(std::istream& /*arguments*/)
+{
+    long long now = 0;
+    m_board.locked([&] { now = m_board.nowUs(); });
+    return result({now});
+}
+
+tsResult tcEmulatedHardware::advance(std::istream& arguments)
+{
+    long long microseconds = number(arguments, "microseconds");
+    if (microseconds < 0)
+        throw std::runtime_error("time runs forward only");
+    bool beyondLimit = false;
+    m_board.locked([&] { beyondLimit = microseconds >= kClockLimitUs - m_board.nowUs(); });
+    if (beyondLimit)
+        throw std::runtime_error("virtual time would pass its limit of 2^62 microseconds");
+    m_board.advance(microseconds);
+    return result({static_cast<long long>(m_board.nowUs())});
 }
 
 }  // namespace camsim

@@ -12,20 +12,29 @@
 #include <vector>
 
 #include "emulator/emulated_board.h"
+#include "camsim/command_table.h"
 #include "camsim/emulated_hardware.h"
 #include "framekit/plugin_library.h"
+#include "camsim/script_file.h"
 #include "camsim/script_runner.h"
 #include "sys/system.h"
 
 namespace
 {
 
-// -h and a bad command line print the usage on standard error (status 2), --help on standard output (status 0).
-int usage(std::FILE* apStream = stderr)
+// A bad command line prints the usage on standard error (status 2); -h adds the script's commands, one line each
+// from the command table; --help prints both on standard output (status 0).
+int usage(std::FILE* apStream = stderr, bool aCommands = false)
 {
     std::fprintf(apStream, "Usage: camsim [-d <device>] [-C <board directory>] [--fail 'CALL PATH ERRNO']... "
                            "<plug-in.so> [script]\n"
                            "Runs the script (standard input without one, or with -) against the plug-in's board.\n");
+    if (aCommands)
+    {
+        std::fprintf(apStream, "Script commands:\n");
+        for (const camsim::tsCommand& command : camsim::commandTable())
+            std::fprintf(apStream, "  %-32s %s\n", camsim::synopsis(command).c_str(), command.summary);
+    }
     return apStream == stderr ? 2 : 0;
 }
 
@@ -47,8 +56,10 @@ int main(int argc, char** argv)
             directory = optarg;
         else if (option == 'f')
             faults.emplace_back(optarg);
+        else if (option == 'h')
+            return usage(stderr, true);
         else if (option == 'H')
-            return usage(stdout);
+            return usage(stdout, true);
         else
             return usage();
     }
@@ -65,14 +76,15 @@ int main(int argc, char** argv)
         std::free(here);
     }
     std::ifstream scriptFile;
-    if (scriptPath != "-")
+    std::istream* script = nullptr;
+    try
     {
-        scriptFile.open(scriptPath);
-        if (!scriptFile)
-        {
-            std::fprintf(stderr, "camsim: cannot open script %s\n", scriptPath.c_str());
-            return 2;
-        }
+        script = &camsim::openScript(scriptPath, scriptFile);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "camsim: %s\n", error.what());
+        return 2;
     }
     if (directory != nullptr && chdir(directory) != 0)
     {
@@ -89,8 +101,7 @@ int main(int argc, char** argv)
         {
             // The script's fail command, with the same words and the same refusals.
             std::istringstream words(fault);
-            bool known = false;
-            commands.execute("fail", words, std::cout, known);
+            commands.fail(words);
             std::string extra;
             if (words >> extra)
                 throw std::runtime_error("--fail " + fault + ": more than CALL PATH ERRNO");
@@ -102,8 +113,8 @@ int main(int argc, char** argv)
             // Installed before makeSensor and removed after the board is deleted.
             platform::tcInstalledSystem installed(hardware);
             std::unique_ptr<RozEdarur::tcSensorBoard> board = library.makeSensor(device.c_str());
-            camsim::tcScriptRunner runner(*board, commands, type, std::cout);
-            passed = runner.run(scriptPath == "-" ? std::cin : scriptFile);
+            camsim::tcScriptRunner runner(*board, &commands, type, std::cout);
+            passed = runner.run(*script);
         }
         return passed ? 0 : 1;
     }

@@ -2,16 +2,11 @@
 #pragma once
 
 #include <istream>
-#include <map>
-#include <memory>
 #include <ostream>
 #include <string>
 
-#include "framekit/abstract_handler.h"
-#include "framekit/edge_delivery.h"
-#include "framekit/gpio_edge_source.h"
-#include "camsim/script_hardware.h"
-#include "framekit/sensor_board.h"
+#include "camsim/board_session.h"
+#include "camsim/command_result.h"
 
 namespace camsim
 {
@@ -19,30 +14,24 @@ namespace camsim
 class tcScriptRunner
 {
 public:
-    // The board and the hardware it runs on must outlive the runner; sensorType is what the plug-in's sensorType
-    // answered.
-    tcScriptRunner(RozEdarur::tcSensorBoard& board, tcScriptHardware& hardware, int sensorType, std::ostream& results);
-    ~tcScriptRunner();
+    // The board and the emulator (null on the real board) must outlive the runner; sensorType is what the
+    // plug-in's sensorType answered.
+    tcScriptRunner(RozEdarur::tcSensorBoard& board, tcEmulatorFace* emulator, int sensorType, std::ostream& results);
 
     // Runs every line; stops at the first line that fails and answers false (after its "! line N:" result).
     bool run(std::istream& script);
 
-private:
-    // Executes one command line; returns its result text, throws std::runtime_error for a bad line.
-    std::string execute(const std::string& line);
-    std::string boardOperation(const std::string& name, std::istream& arguments);
-    std::string frameworkOperation(const std::string& name, std::istream& arguments, bool& known);
+    // The longest script line read, in characters: a longer one fails its line.
+    static constexpr std::size_t kLineLimit = 65536;
 
-    RozEdarur::tcSensorBoard& m_board;
-    tcScriptHardware& m_hardware;
-    int m_sensorType;
+private:
+    // Executes one command line and shows its result; throws std::runtime_error for a bad line.
+    void execute(const std::string& line);
+    void show(const std::vector<tcValues>& lines);
+
+    tcEmulatorFace* m_emulator;
     std::ostream& m_results;
-    std::map<std::string, RozEdarur::tcAbstractHandler*> m_commands;
-    RozEdarur::tcAbstractHandler* m_chainHead = nullptr;
-    // Null when the board has no trigger input.
-    std::unique_ptr<RozEdarur::tcGpioEdgeSource> m_edges;
-    std::unique_ptr<RozEdarur::tcEdgeDelivery> m_delivery;
-    std::string m_lastResult;
+    tcBoardSession m_session;
 };
 
 }  // namespace camsim

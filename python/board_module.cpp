@@ -1,0 +1,65 @@
+// hirescam._board: the camera board itself for Python, through the platform's Linux backend, as camrun runs it.
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <pybind11/pybind11.h>
+
+#include "camrun/device_report.h"
+#include "python/open_board.h"
+#include "sys/linux_system.h"
+
+namespace py = pybind11;
+
+namespace
+{
+
+// The plug-in's board on this camera board; a device or GPIO line it cannot have is a BoardError naming each.
+class tcHardwareBoard : public hirescam::tcClosableBoard
+{
+public:
+    tcHardwareBoard(const std::string& plugin, const std::string& device, py::object logSink)
+        : m_devices(m_linux, m_report)
+    {
+        try
+        {
+            open(m_devices, plugin, device, nullptr, std::move(logSink));
+        }
+        catch (const py::error_already_set&)
+        {
+            // A board that could not be made for want of a device says which, as camrun does.
+            if (m_devices.failures() == 0)
+                throw;
+        }
+        // Without its devices and lines no operation of the board can be trusted.
+        if (m_devices.failures() > 0)
+        {
+            close();
+            const std::string lacking = "the board lacks devices or GPIO lines: run as root on the camera board, "
+                                        "with the board's device tree loaded\n" +
+                                        m_report.str();
+            hirescam::raiseBoardError(lacking.c_str());
+        }
+    }
+    // The board goes before the system it runs on, which is this object's member.
+    ~tcHardwareBoard() { close(); }
+    tcHardwareBoard(const tcHardwareBoard&) = delete;
+    tcHardwareBoard& operator=(const tcHardwareBoard&) = delete;
+
+private:
+    platform::tcLinuxSystem m_linux;
+    std::ostringstream m_report;
+    camrun::tcDeviceReport m_devices;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(_board, module)
+{
+    module.doc() = "The camera board's operations through the command table, on the board itself.";
+    hirescam::addBoardError(module);
+    py::class_<tcHardwareBoard> board(module, "HardwareBoard");
+    board.def(py::init<const std::string&, const std::string&, py::object>(), py::arg("plugin"), py::arg("device"),
+              py::arg("log_sink"));
+    hirescam::bindCommands(board);
+}

@@ -1,0 +1,64 @@
+// hirescam._emulated: the plug-in's board on the emulated camera board for Python, as camsim runs it.
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "camsim/emulated_hardware.h"
+#include "emulator/emulated_board.h"
+#include "python/open_board.h"
+
+namespace py = pybind11;
+
+namespace
+{
+
+class tcEmulatedSession : public hirescam::tcClosableBoard
+{
+public:
+    // faults: the fail command's words ("CALL PATH ERRNO"), queued before the board is made, as camsim's --fail.
+    tcEmulatedSession(const std::string& plugin, const std::string& device, const std::vector<std::string>& faults,
+                      py::object logSink)
+        : m_hardware(device),
+          m_face(m_hardware)
+    {
+        // The framework's edge thread waits for edges while Python runs: its waits must not move virtual time.
+        m_hardware.setRealTimeEventWaits(true);
+        try
+        {
+            for (const std::string& fault : faults)
+            {
+                std::istringstream words(fault);
+                m_face.fail(words);
+            }
+        }
+        catch (const std::exception& error)
+        {
+            hirescam::raiseBoardError(error.what());
+        }
+        open(m_hardware, plugin, device, &m_face, std::move(logSink));
+    }
+    // The board goes before the system it runs on, which is this object's member.
+    ~tcEmulatedSession() { close(); }
+    tcEmulatedSession(const tcEmulatedSession&) = delete;
+    tcEmulatedSession& operator=(const tcEmulatedSession&) = delete;
+
+private:
+    emu::tcEmulatedBoard m_hardware;
+    camsim::tcEmulatedHardware m_face;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(_emulated, module)
+{
+    module.doc() = "The plug-in's board on the emulated camera board, through the command table.";
+    hirescam::adoptBoardError(py::module_::import("hirescam._board").attr("BoardError"));
+    py::class_<tcEmulatedSession> session(module, "EmulatedSession");
+    session.def(py::init<const std::string&, const std::string&, const std::vector<std::string>&, py::object>(),
+                py::arg("plugin"), py::arg("device"), py::arg("faults"), py::arg("log_sink"));
+    hirescam::bindCommands(session);
+}

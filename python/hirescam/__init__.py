@@ -1,0 +1,334 @@
+"""The camera board from Python: the sensor-board plug-in's operations on the emulated board or on the board itself.
+
+    with hirescam.EmulatedBoard("examples/board") as board:
+        assert board.initialize() == 0
+        board.set_exposure(10000)
+        print(board.roi(), board.history("XRESET"))
+
+Each method runs one command of the board's command table (the commands of camsim's scripts) and answers Python
+values. A command that fails raises BoardError with the board's message; result codes of the board's operations
+stay integers, as the camera framework sees them.
+"""
+
+import collections
+import logging
+import os
+
+from ._board import BoardError, HardwareBoard as _HardwareBoard
+
+__all__ = ["Board", "BoardError", "CameraInfo", "EmulatedBoard", "Roi"]
+
+Roi = collections.namedtuple("Roi", "y x width height")
+CameraInfo = collections.namedtuple(
+    "CameraInfo", "code model maker sensor_region color_filter effective_width effective_height")
+
+_PACKAGE = os.path.dirname(os.path.abspath(__file__))
+# Installed: <prefix>/lib/python3/dist-packages/hirescam beside <prefix>/lib/libhirescam.so.0.
+_INSTALLED_PLUGIN = os.path.normpath(os.path.join(_PACKAGE, "..", "..", "..", "libhirescam.so.0"))
+
+
+def _default_plugin():
+    """The plug-in of the same installation, or of the build tree the package was built in."""
+    if os.path.exists(_INSTALLED_PLUGIN):
+        return _INSTALLED_PLUGIN
+    try:
+        from ._build_tree import PLUGIN
+    except ImportError:
+        return _INSTALLED_PLUGIN
+    return PLUGIN
+
+
+def _python_logging(category, level, text):
+    """The log sink's message to the logger hirescam.<category>, without the line end the sink writes."""
+    logging.getLogger("hirescam." + category).log(level, "%s", text.rstrip("\n"))
+
+
+# The board's system backend is the whole process's: one board is open at a time.
+_open_board = None
+
+
+def _word(value):
+    """A Python value as a command's word: flags as 0 and 1."""
+    return int(value) if isinstance(value, bool) else value
+
+
+class _Operations:
+    """The board's operations and the emulated hardware's, each one command of the table."""
+
+    def __init__(self, board_dir, open_session):
+        global _open_board
+        if _open_board is not None:
+            raise BoardError("another board is open in this process; close it first")
+        self._previous_dir = os.getcwd()
+        # The plug-in reads its board files from the working directory, as under the framework.
+        os.chdir(board_dir)
+        try:
+            self._session = open_session()
+        except BaseException:
+            os.chdir(self._previous_dir)
+            raise
+        _open_board = self
+        self._call = self._session.call
+
+    def close(self):
+        """Deletes the board and unloads the plug-in; the working directory is the one before."""
+        global _open_board
+        if _open_board is self:
+            self._session.close()
+            _open_board = None
+            os.chdir(self._previous_dir)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    # The plug-in's board operations.
+    def sensor_type(self):
+        return self._call("sensorType")[0]
+
+    def initialize(self):
+        return self._call("initialize")[0]
+
+    def reset_fpga(self):
+        return self._call("resetFpga")[0]
+
+    def fpga_version(self):
+        return self._call("fpgaVersion")[0]
+
+    def camera_info(self):
+        values = self._call("GetCameraInfo")
+        return CameraInfo(values[0], values[1], values[2], Roi(*values[3]), *values[4:])
+
+    def set_clock_setting(self, setting):
+        return self._call("setClockSetting", setting)[0]
+
+    def clock_setting(self):
+        """(code, setting)"""
+        return tuple(self._call("getClockSetting"))
+
+    def set_exposure(self, microseconds):
+        return self._call("setExposure", microseconds)[0]
+
+    def exposure(self):
+        return self._call("getExposure")[0]
+
+    def min_frame_interval(self):
+        return self._call("getMinFrameIntervalMicroS")[0]
+
+    def set_frame_interval(self, microseconds):
+        return self._call("setFrameInterval", microseconds)[0]
+
+    def frame_interval(self):
+        return self._call("getFrameInterval")[0]
+
+    def set_roi(self, y, x=None, width=None, height=None):
+        """set_roi(y, x, width, height) or set_roi(Roi(...))"""
+        region = y if x is None else Roi(y, x, width, height)
+        return self._call("setROI", *region)[0]
+
+    def roi(self):
+        return Roi(*self._call("getROI")[0])
+
+    def image_roi(self):
+        return Roi(*self._call("getImageROI")[0])
+
+    def set_vertical_bin(self, factor):
+        return self._call("setVerticalBin", factor)[0]
+
+    def vertical_bin(self):
+        return self._call("getVerticalBin")[0]
+
+    def set_horizontal_bin(self, factor):
+        return self._call("setHorizontalBin", factor)[0]
+
+    def horizontal_bin(self):
+        return self._call("getHorizontalBin")[0]
+
+    def set_shutter_mode(self, mode):
+        return self._call("setShutterMode", mode)[0]
+
+    def shutter_mode(self):
+        return self._call("getShutterMode")[0]
+
+    def set_bpp(self, mode):
+        return self._call("setBPP", mode)[0]
+
+    def set_color(self, color):
+        return self._call("setColor", _word(bool(color)))[0]
+
+    def set_test_pattern(self, pattern):
+        return self._call("setTestPattern", pattern)[0]
+
+    def test_pattern(self):
+        return self._call("getTestPattern")[0]
+
+    def set_trigger(self, mode):
+        return self._call("setTrigger", mode)[0]
+
+    def trigger(self):
+        return self._call("getTrigger")[0]
+
+    def skip_frames(self):
+        """(answer, skip)"""
+        return tuple(self._call("GetSkipFrames"))
+
+    def peek(self, register):
+        """(code, value) of a sensor register"""
+        return tuple(self._call("peek", register))
+
+    def poke(self, register, value):
+        return self._call("poke", register, value)[0]
+
+    def validate(self):
+        return self._call("validate")[0]
+
+    def is_capturing(self):
+        return self._call("isCapturing")[0]
+
+    def start(self):
+        return self._call("start")[0]
+
+    def stop(self):
+        return self._call("stop")[0]
+
+    def temperature(self, sensor):
+        return self._call("getTemperature", sensor)[0]
+
+    def version(self):
+        return self._call("getVersion")[0]
+
+    def save(self, slot):
+        return self._call("save", slot)[0]
+
+    def recall(self, slot):
+        return self._call("recall", slot)[0]
+
+    def power(self, on):
+        return self._call("power", _word(bool(on)))[0]
+
+    def set_mirroring(self, horizontal, vertical):
+        return self._call("setMirroring", _word(bool(horizontal)), _word(bool(vertical)))[0]
+
+    def mirroring(self, vertical):
+        """(code, mirrored)"""
+        return tuple(self._call("getMirroring", _word(bool(vertical))))
+
+    def set_number_of_roi(self, count):
+        return self._call("setNumberOfROI", count)[0]
+
+    def set_multiple_roi(self, index, region):
+        return self._call("setMultipleROI", index, *region)[0]
+
+    def program_multiple_roi(self):
+        return self._call("programMultipleROI")[0]
+
+    # The framework's commands: text commands, the register file, the trigger input.
+    def custom_handlers(self):
+        """Builds the board's handler chain (once): the names of its text commands."""
+        return self._call("getCustomHandlers")
+
+    def command(self, name, *arguments):
+        """The handler chain's reply to a text command, e.g. command("SBPR", "1") -> "ACK"."""
+        return self._call("command", name, *arguments)[0]
+
+    def write(self, address, value):
+        """Writes a register-file word: True when a handler took it."""
+        return self._call("write", address, value)[1] == "handled"
+
+    def read(self, address):
+        return self._call("read", address)[1]
+
+    def notify(self, kind, address, value):
+        return self._call("notify", kind, address, value)[1] == "handled"
+
+    def edge(self, level):
+        """Drives the trigger input: True when the board's Handler took an edge."""
+        return self._call("edge", _word(bool(level)))[1] == "delivered"
+
+    # The emulated hardware's test face (refused with its name on the board itself).
+    def spi(self, register):
+        """The sensor register as received over SPI, or None when never written."""
+        value = self._call("spi", register)[1]
+        return None if value == "unwritten" else value
+
+    def spi_frames(self):
+        """(transfers, frames that were no register write)"""
+        return tuple(self._call("spiframes"))
+
+    def fpga(self, address, value=None):
+        """An FPGA register by physical address, written first when value is given."""
+        words = (address,) if value is None else (address, value)
+        return self._call("fpga", *words)[1]
+
+    def gpio(self, line):
+        return self._call("gpio", line)[1]
+
+    def pwm(self):
+        """(period, duty, running, periods)"""
+        return tuple(self._call("pwm"))
+
+    def rail(self, channel, volts):
+        return self._call("rail", channel, volts)[1]
+
+    def fault(self, stage, delay):
+        """fault("pll" | "dpa" | "align", microseconds or None for never), or fault("lanes", mask)"""
+        return self._call("fault", stage, "never" if delay is None else delay)[1]
+
+    def wiring(self, mask):
+        return self._call("wiring", mask)[0]
+
+    def fail(self, call, path, errno):
+        """The next call (open, ioctl, read, write, mmap, poll) on path fails with errno."""
+        self._call("fail", call, path, errno)
+
+    def time(self):
+        """The virtual time in microseconds."""
+        return self._call("time")[0]
+
+    def advance(self, microseconds):
+        return self._call("advance", microseconds)[0]
+
+    # The timeline as data.
+    def violations(self):
+        """[(time_us, text), ...]: what the hardware would not have done."""
+        lines, _ = self._session.listing("violations")
+        return [line[1] for line in lines]
+
+    def history(self, signal):
+        """[(time_us, value), ...]: every change of the signal still on the timeline."""
+        return self._call("history", signal)[1:]
+
+    def held(self, signal, value, microseconds):
+        """Asserts each stretch at value lasted at least microseconds: the shortest; else BoardError."""
+        return self._call("held", "%s=%s" % (signal, value), microseconds)[1]
+
+    def before(self, first, second):
+        """Asserts the first change first came before second: (time_us, time_us or None); else BoardError."""
+        values = self._call("before", first, second)
+        return values[1], None if values[3] == "never" else values[3]
+
+    def trace(self, path):
+        """Writes the timeline so far, and every later change, to path as a value change dump."""
+        self._call("trace", path)
+
+
+class EmulatedBoard(_Operations):
+    """The plug-in on the emulated camera board, as camsim runs it; board_dir holds the board's files."""
+
+    def __init__(self, board_dir, plugin=None, device="/dev/spidev0.0", fail=(), log_to_logging=False):
+        from ._emulated import EmulatedSession
+
+        plugin = os.path.abspath(plugin or _default_plugin())
+        sink = _python_logging if log_to_logging else None
+        super().__init__(board_dir, lambda: EmulatedSession(plugin, device, list(fail), sink))
+
+
+class Board(_Operations):
+    """The plug-in on this camera board through the Linux backend, as camrun runs it (as root)."""
+
+    def __init__(self, board_dir, plugin=None, device="/dev/spidev0.0", log_to_logging=False):
+        plugin = os.path.abspath(plugin or _INSTALLED_PLUGIN)
+        sink = _python_logging if log_to_logging else None
+        super().__init__(board_dir, lambda: _HardwareBoard(plugin, device, sink))

@@ -1,0 +1,89 @@
+// hirescam::tcOpenBoard: the plug-in's board opened for Python on a system backend, with its command session.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include <pybind11/pybind11.h>
+
+#include "camsim/board_session.h"
+#include "framekit/plugin_library.h"
+#include "logsink/captured_log.h"
+#include "sys/system.h"
+
+namespace hirescam
+{
+
+class tcOpenBoard
+{
+public:
+    // Loads the plug-in and makes its board on system (installed for the board's life; both must outlive this
+    // object), as the framework does. logSink: None, or a callable (category, level, text) that takes the log
+    // sink's messages during each call instead of the standard streams. Throws std::runtime_error.
+    tcOpenBoard(platform::tcSystem& system, const std::string& plugin, const std::string& device,
+                camsim::tcEmulatorFace* emulator, pybind11::object logSink);
+    ~tcOpenBoard();
+    tcOpenBoard(const tcOpenBoard&) = delete;
+    tcOpenBoard& operator=(const tcOpenBoard&) = delete;
+
+    // The command's result values; raises BoardError with the board's message.
+    pybind11::list call(const std::string& name, const pybind11::args& words);
+    // The lines the command shows before its result (violations, help) and its values, as a pair.
+    pybind11::tuple listing(const std::string& name, const pybind11::args& words);
+
+private:
+    camsim::tsResult run(const std::string& name, const pybind11::args& words);
+
+    pybind11::object m_logSink;
+    // The words of the call in progress, as the command reads them.
+    std::string m_line;
+    std::istringstream m_arguments;
+    std::unique_ptr<RozEdarur::tcPluginLibrary> m_library;
+    std::unique_ptr<platform::tcInstalledSystem> m_installed;
+    std::unique_ptr<RozEdarur::tcSensorBoard> m_board;
+    std::unique_ptr<camsim::tcBoardSession> m_session;
+};
+
+// Makes BoardError (a RuntimeError) and adds it to module: the module that owns it.
+void addBoardError(pybind11::module_& module);
+// The BoardError of the owning module, for another module that raises it.
+void adoptBoardError(const pybind11::object& error);
+// Raises BoardError with the message.
+[[noreturn]] void raiseBoardError(const char* message);
+
+// The board of a Python object until close(); after that every call raises "the board is closed".
+class tcClosableBoard
+{
+public:
+    template <typename... Arguments>
+    void open(Arguments&&... arguments)
+    {
+        m_open.emplace(std::forward<Arguments>(arguments)...);
+    }
+    tcOpenBoard& board()
+    {
+        if (!m_open)
+            raiseBoardError("the board is closed");
+        return *m_open;
+    }
+    void close() { m_open.reset(); }
+
+private:
+    std::optional<tcOpenBoard> m_open;
+};
+
+// Binds call, listing and close (the context manager's exit) on a class derived from tcClosableBoard.
+template <typename Board>
+void bindCommands(pybind11::class_<Board>& type)
+{
+    type.def("call", [](Board& board, const std::string& name, const pybind11::args& words)
+             { return board.board().call(name, words); })
+        .def("listing", [](Board& board, const std::string& name, const pybind11::args& words)
+             { return board.board().listing(name, words); })
+        .def("close", [](Board& board) { board.close(); });
+}
+
+}  // namespace hirescam

@@ -1,0 +1,68 @@
+"""The hirescam module's own behaviour: one board at a time, the board's messages to logging, the real board's
+refusal on a PC, and values that match what camsim's scripts show."""
+
+import logging
+import os
+
+import pytest
+
+import hirescam
+
+BOARD_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "board")
+
+
+@pytest.fixture
+def board():
+    with hirescam.EmulatedBoard(BOARD_DIR) as opened:
+        yield opened
+
+
+def test_values_are_python_values(board):
+    assert board.initialize() == 0
+    assert board.roi() == hirescam.Roi(0, 0, 13280, 9184)
+    info = board.camera_info()
+    assert isinstance(info.model, str) and info.sensor_region == hirescam.Roi(0, 0, 13280, 9184)
+    assert board.write(0x3A040, 2) is True
+    assert board.read(0x3A040) == 2
+    assert board.spi(0x7FFF) is None
+    assert board.fault("pll", None) == "never"
+    released = board.history("XRESET")[-1]
+    assert released[1] == 1 and isinstance(released[0], int)
+
+
+def test_a_second_board_is_refused_while_one_is_open(board):
+    with pytest.raises(hirescam.BoardError, match="another board is open"):
+        hirescam.EmulatedBoard(BOARD_DIR)
+
+
+def test_closing_restores_the_working_directory_and_allows_the_next_board():
+    here = os.getcwd()
+    with hirescam.EmulatedBoard(BOARD_DIR) as board:
+        assert os.path.samefile(os.getcwd(), BOARD_DIR)
+        board.close()
+    assert os.getcwd() == here
+    with pytest.raises(hirescam.BoardError, match="closed"):
+        board.time()
+    with hirescam.EmulatedBoard(BOARD_DIR) as again:
+        assert again.time() == 0
+
+
+def test_the_board_messages_go_to_logging_by_category(caplog):
+    caplog.set_level(logging.DEBUG, logger="hirescam")
+    with hirescam.EmulatedBoard(BOARD_DIR, log_to_logging=True) as board:
+        board.initialize()
+    loggers = {record.name for record in caplog.records}
+    assert "hirescam.sensor" in loggers
+    assert any("Verifying voltages" in record.getMessage() for record in caplog.records)
+
+
+def test_a_plugin_that_cannot_be_loaded_raises_with_the_loader_message():
+    with pytest.raises(hirescam.BoardError, match="no-such-plugin.so"):
+        hirescam.EmulatedBoard(BOARD_DIR, plugin="/nonexistent/no-such-plugin.so")
+    with hirescam.EmulatedBoard(BOARD_DIR) as board:  # nothing was left open
+        assert board.time() == 0
+
+
+def test_the_board_itself_on_a_pc_names_what_it_lacks():
+    with pytest.raises(hirescam.BoardError, match="the board lacks devices or GPIO lines"):
+        hirescam.Board(BOARD_DIR, plugin=hirescam._default_plugin())

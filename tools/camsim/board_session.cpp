@@ -1,0 +1,70 @@
+// A board's command session: dispatch through the command table, the handler chain and the trigger edges.
+#include "camsim/board_session.h"
+
+#include <stdexcept>
+
+#include "camsim/command_table.h"
+#include "framekit/register_file.h"
+
+namespace camsim
+{
+
+tcBoardSession::tcBoardSession(RozEdarur::tcSensorBoard& board, tcEmulatorFace* emulator, int sensorType)
+    : m_board(board),
+      m_emulator(emulator),
+      m_sensorType(sensorType)
+{
+    if (m_board.triggerPins().empty())
+        return;
+    m_edges = std::make_unique<RozEdarur::tcGpioEdgeSource>(m_board.triggerGpio(), m_board.triggerPins().front());
+    m_delivery = std::make_unique<RozEdarur::tcEdgeDelivery>(m_board, *m_edges);
+}
+
+tcBoardSession::~tcBoardSession()
+{
+    if (m_delivery != nullptr)
+        m_delivery->stop();
+    // The handlers the board made are the framework's to delete, before the board.
+    RozEdarur::deleteHandlerChain(m_chainHead);
+}
+
+tsResult tcBoardSession::run(const std::string& name, std::istream& arguments)
+{
+    const tsCommand* command = findCommand(name);
+    if (command == nullptr)
+        throw std::runtime_error("unknown command: " + name);
+    return run(*command, arguments);
+}
+
+tsResult tcBoardSession::run(const tsCommand& command, std::istream& arguments)
+{
+    if (command.emulatorOnly && m_emulator == nullptr)
+        throw std::runtime_error(std::string(command.name) +
+                                 ": a command of the emulated board (camsim), refused on the real board");
+    tsResult result = command.handler(*this, arguments);
+    std::string extra;
+    if (result.failure.empty() && arguments >> extra)
+        throw std::runtime_error(std::string("too many arguments for ") + command.name + ": " + extra);
+    return result;
+}
+
+const std::map<std::string, RozEdarur::tcAbstractHandler*>& tcBoardSession::buildHandlers()
+{
+    if (m_chainHead != nullptr)
+        throw std::runtime_error("the handlers exist already");
+    m_chainHead = m_board.getCustomHandlers(nullptr, &m_commands);
+    // Each handler of the chain watches the register file on its own.
+    RozEdarur::tcRegisterFile& registers = *RozEdarur::tcRegisterFile::getInstance(nullptr, true);
+    for (RozEdarur::tcAbstractHandler* handler = m_chainHead; handler != nullptr; handler = handler->next())
+        registers.registerObserver(handler);
+    return m_commands;
+}
+
+std::string tcBoardSession::command(std::string& name, std::string& arguments)
+{
+    if (m_chainHead == nullptr)
+        throw std::runtime_error("no handlers: run getCustomHandlers first");
+    return m_chainHead->execute(name, arguments);
+}
+
+}  // namespace camsim

@@ -1,0 +1,64 @@
+// camsim::tcBoardSession: a loaded board and what its commands keep between calls (handler chain, trigger edges).
+#pragma once
+
+#include <istream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "camsim/command_result.h"
+#include "camsim/emulator_face.h"
+#include "framekit/abstract_handler.h"
+#include "framekit/edge_delivery.h"
+#include "framekit/gpio_edge_source.h"
+#include "framekit/sensor_board.h"
+
+namespace camsim
+{
+
+struct tsCommand;
+
+class tcBoardSession
+{
+public:
+    // The board and the emulator (null on the real board) must outlive the session; sensorType is what the
+    // plug-in's sensorType answered.
+    tcBoardSession(RozEdarur::tcSensorBoard& board, tcEmulatorFace* emulator, int sensorType);
+    ~tcBoardSession();
+    tcBoardSession(const tcBoardSession&) = delete;
+    tcBoardSession& operator=(const tcBoardSession&) = delete;
+
+    // Runs the command of the table with its arguments' words; throws std::runtime_error for an unknown command,
+    // a bad or left-over argument, or a command of the emulated board where there is none.
+    tsResult run(const std::string& name, std::istream& arguments);
+    tsResult run(const tsCommand& command, std::istream& arguments);
+
+    RozEdarur::tcSensorBoard& board() { return m_board; }
+    int sensorType() const { return m_sensorType; }
+    // Valid for the commands the table marks emulator-only.
+    tcEmulatorFace& emulator() { return *m_emulator; }
+    bool emulated() const { return m_emulator != nullptr; }
+
+    // Builds the board's handler chain (once), each handler watching the register file; the command names.
+    const std::map<std::string, RozEdarur::tcAbstractHandler*>& buildHandlers();
+    // The chain's reply to a text command; throws before buildHandlers.
+    std::string command(std::string& name, std::string& arguments);
+    // Null when the board has no trigger input.
+    RozEdarur::tcGpioEdgeSource* edges() { return m_edges.get(); }
+
+    // The text of the last result a script showed, for expect.
+    const std::string& lastResult() const { return m_lastResult; }
+    void setLastResult(std::string text) { m_lastResult = std::move(text); }
+
+private:
+    RozEdarur::tcSensorBoard& m_board;
+    tcEmulatorFace* m_emulator;
+    int m_sensorType;
+    std::map<std::string, RozEdarur::tcAbstractHandler*> m_commands;
+    RozEdarur::tcAbstractHandler* m_chainHead = nullptr;
+    std::unique_ptr<RozEdarur::tcGpioEdgeSource> m_edges;
+    std::unique_ptr<RozEdarur::tcEdgeDelivery> m_delivery;
+    std::string m_lastResult;
+};
+
+}  // namespace camsim

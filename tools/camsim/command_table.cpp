@@ -1,0 +1,357 @@
+// The board's script commands: the plug-in's operations, the framework's commands and the emulated board's, one row
+// each.
+#include "camsim/command_table.h"
+
+#include <cstring>
+#include <map>
+#include <type_traits>
+#include <stdexcept>
+
+#include "camsim/script_arguments.h"
+#include "framekit/multiple_roi_sensor.h"
+#include "framekit/register_file.h"
+
+namespace camsim
+{
+
+namespace
+{
+
+using RozEdarur::ROI;
+using RozEdarur::tcSensorBoard;
+
+// One integer (a code or a number) as the whole result.
+tsResult code(long long value) { return {{value}, {}, {}}; }
+
+tsResult values(tcValues result) { return {std::move(result), {}, {}}; }
+
+ROI region(std::istream& arguments)
+{
+    int y = integer(arguments, "y");
+    int x = integer(arguments, "x");
+    int width = integer(arguments, "width");
+    int height = integer(arguments, "height");
+    return ROI(y, x, width, height);
+}
+
+RozEdarur::tcRegisterFile& registerFile() { return *RozEdarur::tcRegisterFile::getInstance(nullptr, true); }
+
+std::string fixedText(const char* characters, std::size_t size) { return {characters, strnlen(characters, size)}; }
+
+RozEdarur::tcMultipleROISensor& regionList(tcSensorBoard& board)
+{
+    auto* list = dynamic_cast<RozEdarur::tcMultipleROISensor*>(&board);
+    if (list == nullptr)
+        throw std::runtime_error("the board keeps no region list");
+    return *list;
+}
+
+tsResult expect(tcBoardSession& session, std::istream& arguments)
+{
+    std::string expected = rest(arguments);
+    if (session.lastResult() != expected)
+        throw std::runtime_error("expected \"" + expected + "\", got \"" + session.lastResult() + "\"");
+    return values({expected});
+}
+
+tsResult help(tcBoardSession& /*session*/, std::istream& /*arguments*/)
+{
+    tsResult result;
+    for (const tsCommand& command : commandTable())
+        result.lines.push_back({synopsis(command) + ": " + command.summary});
+    return result;
+}
+
+tsResult getCustomHandlers(tcBoardSession& session, std::istream& /*arguments*/)
+{
+    tcValues names;
+    for (const auto& entry : session.buildHandlers())
+        names.emplace_back(entry.first);
+    return values(std::move(names));
+}
+
+tsResult command(tcBoardSession& session, std::istream& arguments)
+{
+    std::string name = camsim::name(arguments, "command name");
+    std::string commandArguments = rest(arguments);
+    return values({session.command(name, commandArguments)});
+}
+
+tsResult write(tcBoardSession& /*session*/, std::istream& arguments)
+{
+    std::uint32_t address = word(arguments, "address");
+    std::uint32_t value = word(arguments, "value");
+    return values(
+        {tsHexWord{address}, std::string(registerFile().update_word(address, value) ? "handled" : "unhandled")});
+}
+
+tsResult read(tcBoardSession& /*session*/, std::istream& arguments)
+{
+    std::uint32_t address = word(arguments, "address");
+    return values({tsHexWord{address}, static_cast<long long>(registerFile().read_word(address))});
+}
+
+tsResult notify(tcBoardSession& /*session*/, std::istream& arguments)
+{
+    RozEdarur::tsUpdate notification;
+    notification.kind = integer(arguments, "kind");
+    notification.address = word(arguments, "address");
+    notification.value = word(arguments, "value");
+    const bool handled = registerFile().notifyObservers(notification);
+    return values({tsHexWord{notification.address}, std::string(handled ? "handled" : "unhandled")});
+}
+
+tsResult edge(tcBoardSession& session, std::istream& arguments)
+{
+    RozEdarur::tcGpioEdgeSource* edges = session.edges();
+    if (edges == nullptr)
+        throw std::runtime_error("the board has no trigger input");
+    long long level = integer(arguments, "level") != 0 ? 1 : 0;
+    unsigned long delivered = edges->deliveredCount();
+    if (!session.emulator().driveTrigger(static_cast<int>(level)))
+        return values({level, std::string("no event")});
+    edges->waitUntilDelivered(delivered + 1);  // the Handler's output comes before the result line
+    return values({level, std::string("delivered")});
+}
+
+tsResult getCameraInfo(tcBoardSession& session, std::istream& /*arguments*/)
+{
+    RozEdarur::tsCameraInfo info{};
+    const long long answer = session.board().GetCameraInfo(&info);
+    return values({answer, tsQuoted{fixedText(info.modelName, sizeof info.modelName)},
+                   tsQuoted{fixedText(info.makerName, sizeof info.makerName)}, info.sensorRegion,
+                   static_cast<long long>(info.colorFilter), static_cast<long long>(info.effectiveWidth),
+                   static_cast<long long>(info.effectiveHeight)});
+}
+
+tsResult getClockSetting(tcBoardSession& session, std::istream& /*arguments*/)
+{
+    int setting = 0;
+    const long long answer = session.board().getClockSetting(setting);
+    return values({answer, static_cast<long long>(setting)});
+}
+
+tsResult getSkipFrames(tcBoardSession& session, std::istream& /*arguments*/)
+{
+    bool skip = false;
+    const bool answer = session.board().GetSkipFrames(skip);
+    return values({answer, skip});
+}
+
+tsResult peek(tcBoardSession& session, std::istream& arguments)
+{
+    int reg = integer(arguments, "register");
+    int value = 0;
+    const long long answer = session.board().peek(reg, &value);
+    return values({answer, static_cast<long long>(value)});
+}
+
+tsResult poke(tcBoardSession& session, std::istream& arguments)
+{
+    int reg = integer(arguments, "register");
+    return code(session.board().poke(reg, integer(arguments, "value")));
+}
+
+tsResult setMirroring(tcBoardSession& session, std::istream& arguments)
+{
+    bool horizontal = integer(arguments, "horizontal") != 0;
+    return code(session.board().setMirroring(horizontal, integer(arguments, "vertical") != 0));
+}
+
+tsResult getMirroring(tcBoardSession& session, std::istream& arguments)
+{
+    bool mirrored = true;
+    const long long answer = session.board().getMirroring(integer(arguments, "vertical") != 0, &mirrored);
+    return values({answer, mirrored});
+}
+
+tsResult setNumberOfROI(tcBoardSession& session, std::istream& arguments)
+{
+    RozEdarur::tcMultipleROISensor& list = regionList(session.board());
+    list.setNumberOfROI(integer(arguments, "count"));
+    return code(list.getNumberOfROI());
+}
+
+tsResult setMultipleROI(tcBoardSession& session, std::istream& arguments)
+{
+    RozEdarur::tcMultipleROISensor& list = regionList(session.board());
+    int index = integer(arguments, "index");
+    if (index < 0 || index >= list.getNumberOfROI())
+        throw std::runtime_error("no region " + std::to_string(index));
+    list.setMultipleROI(index, region(arguments));
+    return code(index);
+}
+
+tsResult programMultipleROI(tcBoardSession& session, std::istream& /*arguments*/)
+{
+    return code(regionList(session.board()).programMultipleROI());
+}
+
+// A board operation without arguments that answers one value.
+template <typename T, T (tcSensorBoard::*Operation)()>
+tsResult answer(tcBoardSession& session, std::istream& /*arguments*/)
+{
+    T result = (session.board().*Operation)();
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string> || std::is_same_v<T, ROI>)
+        return values({result});
+    else
+        return code(result);
+}
+
+// A board operation that takes one integer argument, named what, converted to its parameter type, and answers a
+// code.
+template <typename P, int (tcSensorBoard::*Operation)(P), const char* What>
+tsResult setting(tcBoardSession& session, std::istream& arguments)
+{
+    return code((session.board().*Operation)(static_cast<P>(integer(arguments, What))));
+}
+
+template <tsResult (tcEmulatorFace::*Command)(std::istream&)>
+tsResult onEmulator(tcBoardSession& session, std::istream& arguments)
+{
+    return (session.emulator().*Command)(arguments);
+}
+
+tsResult sensorType(tcBoardSession& session, std::istream& /*arguments*/) { return code(session.sensorType()); }
+
+tsResult getTemperature(tcBoardSession& session, std::istream& arguments)
+{
+    return values({session.board().getTemperature(integer(arguments, "sensor"))});
+}
+
+tsResult setColor(tcBoardSession& session, std::istream& arguments)
+{
+    return code(session.board().setColor(integer(arguments, "color") != 0));
+}
+
+tsResult power(tcBoardSession& session, std::istream& arguments)
+{
+    return code(session.board().power(integer(arguments, "on") != 0));
+}
+
+constexpr char kSetting[] = "setting";
+constexpr char kExposure[] = "exposure";
+constexpr char kInterval[] = "interval";
+constexpr char kFactor[] = "factor";
+constexpr char kMode[] = "mode";
+constexpr char kPattern[] = "pattern";
+constexpr char kSlot[] = "slot";
+
+tsResult setROI(tcBoardSession& session, std::istream& arguments)
+{
+    return code(session.board().setROI(region(arguments)));
+}
+
+}  // namespace
+
+const std::vector<tsCommand>& commandTable()
+{
+    using B = tcSensorBoard;
+    using F = tcEmulatorFace;
+    static const std::vector<tsCommand> table{
+        // The script's own check.
+        {"expect", "TEXT", "checks that the previous result (after the command's name) is exactly TEXT", false, expect},
+        {"help", "", "lists the commands, one line each", false, help},
+        // The plug-in's board operations.
+        {"sensorType", "", "the plug-in's sensor type", false, sensorType},
+        {"initialize", "", "brings the board up: the code", false, answer<int, &B::initialize>},
+        {"resetFpga", "", "resets the FPGA cores: true or false", false, answer<bool, &B::resetFpga>},
+        {"fpgaVersion", "", "the first word of the board's FPGA range, or -1", false, answer<int, &B::fpgaVersion>},
+        {"GetCameraInfo", "", "code, \"model\", \"maker\", sensor region, colour filter, effective width and height",
+         false, getCameraInfo},
+        {"setClockSetting", "N", "the code", false, setting<int, &B::setClockSetting, kSetting>},
+        {"getClockSetting", "", "code and setting", false, getClockSetting},
+        {"setExposure", "US", "the code", false, setting<int, &B::setExposure, kExposure>},
+        {"getExposure", "", "the exposure in microseconds", false, answer<int, &B::getExposure>},
+        {"getMinFrameIntervalMicroS", "", "the shortest frame interval in microseconds", false,
+         answer<int, &B::getMinFrameIntervalMicroS>},
+        {"setFrameInterval", "US", "the code", false, setting<int, &B::setFrameInterval, kInterval>},
+        {"getFrameInterval", "", "the frame interval in microseconds", false, answer<int, &B::getFrameInterval>},
+        {"setROI", "Y X W H", "the code", false, setROI},
+        {"getROI", "", "the region: y x width height", false, answer<ROI, &B::getROI>},
+        {"getImageROI", "", "the image's region: y x width height", false, answer<ROI, &B::getImageROI>},
+        {"setVerticalBin", "N", "the code", false, setting<int, &B::setVerticalBin, kFactor>},
+        {"getVerticalBin", "", "the vertical binning factor", false, answer<int, &B::getVerticalBin>},
+        {"setHorizontalBin", "N", "the code", false, setting<int, &B::setHorizontalBin, kFactor>},
+        {"getHorizontalBin", "", "the horizontal binning factor", false, answer<int, &B::getHorizontalBin>},
+        {"setShutterMode", "N", "the code", false, setting<RozEdarur::teShutterMode, &B::setShutterMode, kMode>},
+        {"getShutterMode", "", "the shutter mode", false, answer<RozEdarur::teShutterMode, &B::getShutterMode>},
+        {"setBPP", "N", "the code", false, setting<RozEdarur::teBPPMode, &B::setBPP, kMode>},
+        {"setColor", "0/1", "the code", false, setColor},
+        {"setTestPattern", "N", "the code", false, setting<RozEdarur::teTestPattern, &B::setTestPattern, kPattern>},
+        {"getTestPattern", "", "the test pattern", false, answer<RozEdarur::teTestPattern, &B::getTestPattern>},
+        {"setTrigger", "N", "the code", false, setting<RozEdarur::teTriggerMode, &B::setTrigger, kMode>},
+        {"getTrigger", "", "the trigger mode", false, answer<RozEdarur::teTriggerMode, &B::getTrigger>},
+        {"GetSkipFrames", "", "the answer and the flag", false, getSkipFrames},
+        {"peek", "REG", "code and value of a sensor register", false, peek},
+        {"poke", "REG VALUE", "writes a sensor register: the code", false, poke},
+        {"validate", "", "the code", false, answer<int, &B::validate>},
+        {"isCapturing", "", "true or false", false, answer<bool, &B::isCapturing>},
+        {"start", "", "starts capturing: the code", false, answer<int, &B::start>},
+        {"stop", "", "stops capturing: the code", false, answer<int, &B::stop>},
+        {"getTemperature", "N", "the text of temperature N", false, getTemperature},
+        {"getVersion", "", "the version text", false, answer<std::string, &B::getVersion>},
+        {"save", "N", "saves the settings to slot N: the code", false, setting<int, &B::save, kSlot>},
+        {"recall", "N", "recalls the settings of slot N: the code", false, setting<int, &B::recall, kSlot>},
+        {"power", "0/1", "the code", false, power},
+        {"setMirroring", "H V", "the code", false, setMirroring},
+        {"getMirroring", "V", "code and flag", false, getMirroring},
+        {"setNumberOfROI", "N", "the new count of the region list, held to 0..4096", false, setNumberOfROI},
+        {"setMultipleROI", "I Y X W H", "sets entry I of the region list: I", false, setMultipleROI},
+        {"programMultipleROI", "", "the code", false, programMultipleROI},
+        // The framework's commands: text-command handlers, the register file, the trigger input.
+        {"getCustomHandlers", "", "builds the handler chain (once): its command names", false, getCustomHandlers},
+        {"command", "NAME [ARGS...]", "the handler chain's reply to the text command", false, command},
+        {"write", "ADDR VALUE", "writes a register-file word: 0x<addr> handled or unhandled", false, write},
+        {"read", "ADDR", "a register-file word: 0x<addr> <value>", false, read},
+        {"notify", "KIND ADDR VALUE", "an observer notification of another kind: 0x<addr> handled or unhandled", false,
+         notify},
+        {"edge", "LEVEL", "drives the trigger input: LEVEL delivered, or LEVEL no event", true, edge},
+        // What the emulated board saw, and its rails, faults, wiring, time and timeline.
+        {"spi", "REG", "the sensor register as received over SPI: 0x<reg> <value> or 0x<reg> unwritten", true,
+         onEmulator<&F::spi>},
+        {"spiframes", "", "SPI transfers to the sensor and how many were no register write", true,
+         onEmulator<&F::spiFrames>},
+        {"fpga", "ADDR [VALUE]", "an FPGA register by physical address (written first with VALUE): 0x<addr> 0x<value>",
+         true, onEmulator<&F::fpga>},
+        {"gpio", "NAME", "a GPIO line's level: NAME LEVEL", true, onEmulator<&F::gpio>},
+        {"pwm", "", "the frame-pacing PWM core: period, duty, running, period ends", true, onEmulator<&F::pwm>},
+        {"rail", "CHANNEL VOLTS", "sets the voltage at a converter input (0 to 7): CHANNEL VOLTS", true,
+         onEmulator<&F::rail>},
+        {"fault", "pll|dpa|align US|never, or lanes MASK", "delays or stops a stage of the link: STAGE US", true,
+         onEmulator<&F::fault>},
+        {"wiring", "MASK", "the lane inversions of the board's wiring: 0x<mask>", true, onEmulator<&F::wiring>},
+        {"fail", "CALL PATH ERRNO", "the next CALL on PATH fails with ERRNO", true, onEmulator<&F::fail>},
+        {"time", "", "the virtual time in microseconds", true, onEmulator<&F::time>},
+        {"advance", "US", "moves virtual time on: the new time", true, onEmulator<&F::advance>},
+        {"violations", "[N]", "lists the violations: their count; with N asserts and declares them", true,
+         onEmulator<&F::violations>},
+        {"history", "SIGNAL", "every change of a signal: SIGNAL time:value ...", true, onEmulator<&F::history>},
+        {"held", "SIGNAL=VALUE US", "asserts every stretch at VALUE lasted at least US: the shortest", true,
+         onEmulator<&F::held>},
+        {"before", "FIRST SECOND", "asserts the first change FIRST came before SECOND: their times", true,
+         onEmulator<&F::before>},
+        {"trace", "FILE", "writes the timeline to FILE as a value change dump: FILE", true, onEmulator<&F::trace>},
+    };
+    return table;
+}
+
+const tsCommand* findCommand(const std::string& name)
+{
+    static const std::map<std::string, const tsCommand*> index = []
+    {
+        std::map<std::string, const tsCommand*> rows;
+        for (const tsCommand& command : commandTable())
+            rows.emplace(command.name, &command);
+        return rows;
+    }();
+    const auto found = index.find(name);
+    return found == index.end() ? nullptr : found->second;
+}
+
+std::string synopsis(const tsCommand& command)
+{
+    return *command.arguments == '\0' ? std::string(command.name) : std::string(command.name) + " " + command.arguments;
+}
+
+}  // namespace camsim

@@ -1,0 +1,33 @@
+// camsim::commandTable: the board's script commands, one row each: the list, their arguments and their behaviour.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "camsim/board_session.h"
+#include "camsim/command_result.h"
+
+namespace camsim
+{
+
+struct tsCommand
+{
+    const char* name;
+    // The arguments as the help shows them ("Y X W H"; "" for none).
+    const char* arguments;
+    // What it does and answers, in one line.
+    const char* summary;
+    // Only the emulated board has it: refused on the real board.
+    bool emulatorOnly;
+    // Takes the arguments' words and answers; throws std::runtime_error for a bad argument or a failed check.
+    tsResult (*handler)(tcBoardSession& session, std::istream& arguments);
+};
+
+const std::vector<tsCommand>& commandTable();
+// The row of the command, or null.
+const tsCommand* findCommand(const std::string& name);
+// "<name> <arguments>": what a help line starts with.
+std::string synopsis(const tsCommand& command);
+
+}  // namespace camsim

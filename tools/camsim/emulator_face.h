@@ -1,0 +1,43 @@
+// camsim::tcEmulatorFace: the emulated board's commands (what it saw, its rails, faults, time and timeline), behind
+// which camsim puts the emulator; on the real board there is none and the command table refuses them.
+#pragma once
+
+#include <istream>
+
+#include "camsim/command_result.h"
+
+namespace camsim
+{
+
+class tcEmulatorFace
+{
+public:
+    virtual ~tcEmulatorFace() = default;
+
+    // Each takes its arguments from the command line's words; throws std::runtime_error (or std::out_of_range) for
+    // a bad argument or a failed assertion.
+    virtual tsResult spi(std::istream& arguments) = 0;
+    virtual tsResult spiFrames(std::istream& arguments) = 0;
+    virtual tsResult fpga(std::istream& arguments) = 0;
+    virtual tsResult gpio(std::istream& arguments) = 0;
+    virtual tsResult pwm(std::istream& arguments) = 0;
+    virtual tsResult rail(std::istream& arguments) = 0;
+    virtual tsResult fault(std::istream& arguments) = 0;
+    virtual tsResult wiring(std::istream& arguments) = 0;
+    virtual tsResult fail(std::istream& arguments) = 0;
+    virtual tsResult time(std::istream& arguments) = 0;
+    virtual tsResult advance(std::istream& arguments) = 0;
+    virtual tsResult violations(std::istream& arguments) = 0;
+    virtual tsResult history(std::istream& arguments) = 0;
+    virtual tsResult held(std::istream& arguments) = 0;
+    virtual tsResult before(std::istream& arguments) = 0;
+    virtual tsResult trace(std::istream& arguments) = 0;
+
+    // Drives the board's trigger input to level; true when that made an edge event.
+    virtual bool driveTrigger(int level) = 0;
+    // At the end of a run: the violations it did not declare as lines, with the failure they make; nothing when
+    // there are none.
+    virtual tsResult undeclaredViolations() = 0;
+};
+
+}  // namespace camsim

@@ -37,15 +37,21 @@ public:
 };
 
 // The fixed waits of the bring-up: sensor reset held 300 ms, 10 ms out of reset, 5 ms converter settling, 10 µs of
-// clock before the register script, and the script's own waits (100 µs and 10 ms in the example). The link-training
-// polls that the emulated link needs (it locks and aligns after one poll each) come on top.
+// clock before the register script, and the script's own waits (100 µs and 10 ms in the example). The strict board
+// takes each of them to its full length (the sensor's reset, the converter's reference); its link is up at the first
+// reading of each stage, so link-training polls, counted apart, stay at 0.
 constexpr double kFixedWaitsMs = 300.0 + 10.0 + 5.0 + 0.010 + 0.100 + 10.0;
 
+// Argument 0: the example board; 1: the same board without its configuration file (the built-in start values).
 void BM_Initialize(benchmark::State& aState)
 {
     const std::filesystem::path directory = std::filesystem::temp_directory_path() / "board_initialize_bench";
     std::filesystem::remove_all(directory);
     std::filesystem::copy(HIRESCAM_EXAMPLE_BOARD, directory, std::filesystem::copy_options::recursive);
+    if (aState.range(0) == 1)
+    {
+        std::filesystem::remove(directory / "120mxs_config.ini");
+    }
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(directory);
 
@@ -86,13 +92,13 @@ void BM_Initialize(benchmark::State& aState)
     aState.counters["slept_ms"] = sleptMs / runs;
     const double prescribedMs = kFixedWaitsMs + linkTrainingMs / runs;
     aState.counters["prescribed_ms"] = prescribedMs;
-    // Board time beyond the prescribed waits: at most 5 ms.
+    // Board time beyond the prescribed waits: at most 2 ms.
     aState.counters["beyond_prescribed_ms"] = virtualMs / runs - prescribedMs;
     aState.counters["failures"] = failures;
     aState.counters["violations"] = static_cast<double>(violations);
     aState.counters["timeline_changes"] = changes / runs;
 }
-BENCHMARK(BM_Initialize)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Initialize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // One recorded signal change in the steady state: the ring is full and wraps; no allocation.
 void BM_RecordChange(benchmark::State& aState)

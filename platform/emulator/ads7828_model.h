@@ -22,7 +22,9 @@ class tcAds7828Model
 public:
     static constexpr int kAddress = 0x49;
     static constexpr int kBus = 1;
-    static constexpr std::int64_t kReferenceSettleUs = 1000;
+    // No datasheet figure is taken here: the board's power-up sequence waits 5 ms after the first conversion that
+    // switches the reference on, so the reference is taken to need all of it.
+    static constexpr std::int64_t kReferenceSettleUs = 5000;
 
     explicit tcAds7828Model(tcBoardContext& aContext);
 

@@ -25,6 +25,8 @@ tcEmulatedBoard::tcEmulatedBoard(const std::string& aSpiPath)
       mI2c(nullptr)
 {
     addIdentifiedCores(mFpga);
+    // The frame pulse is wired to the sensor's trigger input.
+    mPwm.connectOutput([this](int aLevel) { mSensor.setTrigger(aLevel); });
     mFpga.addModel(mPwm);
     mFpga.addModel(mFrameController);
     mContext.addModel(mSensor);
@@ -149,7 +151,7 @@ int tcEmulatedBoard::gpioRequestOutput(int aLine, int aValue)
 
 int tcEmulatedBoard::drivenLine(int aError)
 {
-    // Holding XRESET low returns the sensor's registers to their reset state.
+    // The sensor follows both lines, but each rule looks only at the line that changed.
     mSensor.setReset(mGpio.level("XRESET") == 0);
     mSensor.setClock(mGpio.level("MCLK_ENABLE") != 0);
     mContext.settle();

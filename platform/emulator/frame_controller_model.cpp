@@ -82,40 +82,52 @@ bool tcFrameControllerModel::reached(std::int64_t aSince, std::int64_t aDelay, s
 
 void tcFrameControllerModel::written(std::uint32_t aOffset, std::uint32_t aValue)
 {
-    if (aOffset != kDpaReset)
+    if (aOffset == kDpaReset)
     {
-        return;
+        dpaResetWritten(aValue & kAllLanes);
     }
-    const std::uint32_t lanes = aValue & kAllLanes;
-    if (lanes != 0)
+    else if (aOffset == kDpaFifoReset)
     {
-        // Lanes in reset lose their lock; a reset of every lane while none is held arms training.
-        mLockedLanes &= ~lanes;
+        fifoResetWritten(aValue & kAllLanes);
+    }
+}
+
+void tcFrameControllerModel::dpaResetWritten(std::uint32_t aLanes)
+{
+    const bool nothingHeld = (reg(kDpaHold) & kAllLanes) == 0;
+    if (aLanes != 0)
+    {
+        // Lanes in reset lose their lock; a reset of every lane while none is held begins a training sequence.
+        mLockedLanes &= ~aLanes;
         mTrainingSince = kNever;
-        mAllLanesInReset = lanes == kAllLanes && (reg(kDpaHold) & kAllLanes) == 0;
+        mTraining = aLanes == kAllLanes && nothingHeld ? teTraining::eeLanesInReset : teTraining::eeIdle;
+        mFifoReleasedEarly = mFifoReleasedEarly && mTraining == teTraining::eeIdle;
         return;
     }
     const bool sequenceDone =
-        mAllLanesInReset && (reg(kDpaFifoReset) & kAllLanes) == kAllLanes && (reg(kDpaHold) & kAllLanes) == 0;
-    mAllLanesInReset = false;
+        mTraining == teTraining::eeFifoInReset && (reg(kDpaFifoReset) & kAllLanes) == kAllLanes && nothingHeld;
+    mTraining = teTraining::eeIdle;
     if (sequenceDone && (reg(kStatus) & kLocked) != 0 && mPwm.running())
     {
         mTrainingSince = mContext.nowUs();
     }
 }
 
-void tcFrameControllerModel::settle(std::int64_t aNowUs)
+void tcFrameControllerModel::fifoResetWritten(std::uint32_t aLanes)
 {
-    if ((reg(kControl) & kCoreEnable) == 0)
+    if (aLanes == kAllLanes)
     {
-        mPllSince = kNever;
-        mAllLanesInReset = false;
-        mTrainingSince = kNever;
-        mLockedLanes = 0;
-        mReadySince = kNever;
-        publish(false, false);
+        // Only a FIFO reset that follows the DPA reset takes part in the sequence.
+        mTraining = mTraining == teTraining::eeLanesInReset ? teTraining::eeFifoInReset : mTraining;
         return;
     }
+    // The FIFOs let go before the lanes found their phase: they start on a wrong word.
+    mFifoReleasedEarly = mFifoReleasedEarly || mLockedLanes != kAllLanes;
+}
+
+void tcFrameControllerModel::settle(std::int64_t aNowUs)
+{
+    // The receiver's PLL runs from the sensor's clock, enabled core or not.
     if (!mSensor.running())
     {
         mPllSince = kNever;
@@ -124,20 +136,31 @@ void tcFrameControllerModel::settle(std::int64_t aNowUs)
     {
         mPllSince = aNowUs;
     }
+    if ((reg(kControl) & kCoreEnable) == 0)
+    {
+        mTraining = teTraining::eeIdle;
+        mTrainingSince = kNever;
+        mLockedLanes = 0;
+        mReadySince = kNever;
+        publish(false, false);
+        return;
+    }
     const bool locked = reached(mPllSince, mPllLockUs, aNowUs);
-    const bool held = (reg(kDpaHold) & kAllLanes) == kAllLanes;
+    const std::uint32_t heldLanes = reg(kDpaHold) & kAllLanes;
+    const bool held = heldLanes == kAllLanes;
     if (!locked || (!held && !mPwm.running()))
     {
         // Without the PLL, or with the sensor silent, unheld lanes have nothing to lock to.
         mTrainingSince = kNever;
-        mLockedLanes = locked ? mLockedLanes & (reg(kDpaHold) & kAllLanes) : 0;
+        mLockedLanes = locked ? mLockedLanes & heldLanes : 0;
     }
     else if (reached(mTrainingSince, mDpaLockUs, aNowUs))
     {
-        mLockedLanes = kAllLanes & ~mStuckLanes;
+        // Held lanes keep what they had when the hold came.
+        mLockedLanes = (mLockedLanes & heldLanes) | (kAllLanes & ~heldLanes & ~mStuckLanes);
     }
     const bool ready = locked && mLockedLanes == kAllLanes && held && (reg(kDpaFifoReset) & kAllLanes) == 0 &&
-                       (reg(kLaneInversion) & kAllLanes) == mWiring;
+                       !mFifoReleasedEarly && (reg(kLaneInversion) & kAllLanes) == mWiring;
     if (!ready)
     {
         mReadySince = kNever;

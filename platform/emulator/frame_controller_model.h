@@ -10,16 +10,18 @@
 namespace emu
 {
 
-// After power-on and while the core is disabled the link is unlocked, DPA-unlocked and unaligned.
-// - PLL lock: while the core is enabled and the sensor is powered, out of reset and clocked, after the PLL time.
-// - DPA lock: training starts when DPA reset of all lanes is released while DPA hold is 0 and the DPA FIFO
-//   reset of all lanes is set (the sequence hold 0, DPA reset, FIFO reset, DPA reset released), the PLL is
-//   locked and the sensor streams (PWM core running); the lanes lock after the DPA time. Training stops, and
-//   unheld lanes lose their lock, when the PLL unlocks, a lane goes into reset or the sensor stops streaming;
-//   lanes held (DPA hold) keep the lock they have.
+// After power-on and while the core is disabled the status shows the link unlocked, DPA-unlocked and unaligned.
+// - PLL lock: the receiver's PLL follows the sensor's clock: it locks kPllLockUs after the sensor is powered, out
+//   of reset and clocked, whatever the core does; the status shows it while the core is enabled.
+// - DPA lock: the training sequence in its order: DPA hold of all lanes cleared, DPA reset of all lanes, then the
+//   DPA FIFO reset of all lanes, then the DPA reset released, while the PLL is locked and the sensor streams (PWM
+//   core running); the lanes lock after the DPA time. Any other order does not start training. Training stops,
+//   and unheld lanes lose their lock, when the PLL unlocks, a lane goes into reset or the sensor stops streaming;
+//   held lanes keep the lock they have, so lanes held before they locked stay unlocked.
 // - Alignment: after the alignment time with every lane locked and held, the FIFO reset released and the lane
-//   inversion matching the board's wiring.
-// The times start at 0; the fault setters change them (kNever keeps a stage down) and restart that stage.
+//   inversion matching the board's wiring; a FIFO reset released before every lane locked leaves the words
+//   unaligned until the next training sequence.
+// The fault setters change the times (kNever keeps a stage down) and restart that stage.
 class tcFrameControllerModel : public tcFpgaModel
 {
 public:
@@ -30,6 +32,12 @@ public:
     static constexpr std::uint32_t kCoreCapabilities = 28;
     // The lanes whose polarity this board's routing inverts: the inversion mask that undoes them aligns.
     static constexpr std::uint32_t kDefaultWiring = 0x0200443A;
+    // Stage times (judgements, no datasheet figure): an FPGA PLL locks within about a millisecond. DPA training
+    // and word alignment take a few hundred bit times of the link, well under the virtual clock's microsecond:
+    // the bring-up reads each one at once after starting it, and so does this model.
+    static constexpr std::int64_t kPllLockUs = 1000;
+    static constexpr std::int64_t kDpaLockUs = 0;
+    static constexpr std::int64_t kAlignUs = 0;
 
     tcFrameControllerModel(tcFpgaSpace& aSpace, tcBoardContext& aContext, const tcSpiSensorModel& aSensor,
                            const tcPwmModel& aPwm);
@@ -50,6 +58,16 @@ public:
     std::int64_t nextChangeUs() const override;
 
 private:
+    // How far the training sequence has come before the DPA reset is released.
+    enum class teTraining
+    {
+        eeIdle,
+        eeLanesInReset,  // hold cleared, then every lane's DPA reset
+        eeFifoInReset,   // then every lane's FIFO reset
+    };
+
+    void dpaResetWritten(std::uint32_t aLanes);
+    void fifoResetWritten(std::uint32_t aLanes);
     std::uint32_t reg(std::uint32_t aOffset) { return mSpace.read32(kBase + aOffset); }
     void setReg(std::uint32_t aOffset, std::uint32_t aValue) { mSpace.write32(kBase + aOffset, aValue); }
     // Whether a stage that started at aSince has taken aDelay by aNowUs.
@@ -64,12 +82,13 @@ private:
     std::uint32_t mDpaSignal;
     std::uint32_t mAlignedSignal;
     std::uint32_t mWiring = kDefaultWiring;
-    std::int64_t mPllLockUs = 0;
-    std::int64_t mDpaLockUs = 0;
-    std::int64_t mAlignUs = 0;
+    std::int64_t mPllLockUs = kPllLockUs;
+    std::int64_t mDpaLockUs = kDpaLockUs;
+    std::int64_t mAlignUs = kAlignUs;
     std::uint32_t mStuckLanes = 0;
     std::int64_t mPllSince = kNever;
-    bool mAllLanesInReset = false;
+    teTraining mTraining = teTraining::eeIdle;
+    bool mFifoReleasedEarly = false;
     std::int64_t mTrainingSince = kNever;
     std::uint32_t mLockedLanes = 0;
     std::int64_t mReadySince = kNever;

@@ -1,14 +1,27 @@
-// emu::tcPwmModel: a period or enable change restarts the count, as the core's counter restarts.
+// emu::tcPwmModel: enabling restarts the core's count; a period written while it runs waits for the period's end.
 #include "emulator/pwm_model.h"
-
-#include "gatecores/core_registers.h"
 
 #include <cmath>
 
 namespace emu
 {
-
-namespace pwm = gatecores::pwm;
+namespace
+{
+// The core's register map, kept apart from its driver's so that a wrong offset there shows against the board.
+namespace pwm
+{
+constexpr std::uint32_t kControl = 0x00;
+constexpr std::uint32_t kEnable = 1U << 0;
+constexpr std::uint32_t kInvertPulse = 1U << 1;
+constexpr std::uint32_t kIrqEnable = 1U << 2;
+constexpr std::uint32_t kStatus = 0x04;
+constexpr std::uint32_t kPeriodEnd = 1U << 0;
+constexpr std::uint32_t kPeriod = 0x08;  // clock cycles
+constexpr std::uint32_t kDuty = 0x0C;    // clock cycles
+constexpr std::uint32_t kId = 0x10;
+constexpr std::uint32_t kIdValue = 0x50574D01;
+}  // namespace pwm
+}  // namespace
 
 tcPwmModel::tcPwmModel(tcFpgaSpace& aSpace, tcBoardContext& aContext, double aClockMHz)
     : mSpace(aSpace),
@@ -36,6 +49,23 @@ std::int64_t tcPwmModel::periodStartUs(std::uint64_t aIndex) const
     return mStartUs + static_cast<std::int64_t>(std::ceil(static_cast<double>(aIndex) * periodUs()));
 }
 
+void tcPwmModel::periodsEnded(std::uint32_t aControl, std::uint64_t aEnds)
+{
+    if (aEnds == 0)
+    {
+        return;
+    }
+    mPeriods += aEnds;
+    if ((aControl & pwm::kIrqEnable) != 0)
+    {
+        mSpace.write32(kBase + pwm::kStatus, mSpace.read32(kBase + pwm::kStatus) | pwm::kPeriodEnd);
+        if (mLineEnabled)
+        {
+            deliver();
+        }
+    }
+}
+
 void tcPwmModel::settle(std::int64_t aNowUs)
 {
     const std::uint32_t control = mSpace.read32(kBase + pwm::kControl);
@@ -47,7 +77,7 @@ void tcPwmModel::settle(std::int64_t aNowUs)
     {
         mRunning = false;
     }
-    else if (!mRunning || period != mPeriodCycles)
+    else if (!mRunning)
     {
         mRunning = true;
         mStartUs = aNowUs;
@@ -57,19 +87,21 @@ void tcPwmModel::settle(std::int64_t aNowUs)
     }
     else
     {
+        // A period written while the core runs is latched where the running period ends, so that a new frame
+        // interval never cuts a frame short.
+        const std::int64_t periodEnd = periodStartUs(mPeriodsSinceStart + 1);
+        if (period != mPeriodCycles && aNowUs >= periodEnd)
+        {
+            periodsEnded(control, 1);
+            mStartUs = periodEnd;
+            mPeriodCycles = period;
+            mPeriodsSinceStart = 0;
+        }
         const auto ends = static_cast<std::uint64_t>(std::floor(static_cast<double>(aNowUs - mStartUs) / periodUs()));
         if (ends > mPeriodsSinceStart)
         {
-            mPeriods += ends - mPeriodsSinceStart;
+            periodsEnded(control, ends - mPeriodsSinceStart);
             mPeriodsSinceStart = ends;
-            if ((control & pwm::kIrqEnable) != 0)
-            {
-                mSpace.write32(kBase + pwm::kStatus, mSpace.read32(kBase + pwm::kStatus) | pwm::kPeriodEnd);
-                if (mLineEnabled)
-                {
-                    deliver();
-                }
-            }
         }
         const double phase = static_cast<double>(aNowUs - mStartUs) - static_cast<double>(ends) * periodUs();
         high = phase < static_cast<double>(mDutyCycles) / mClockMHz;
@@ -98,6 +130,10 @@ void tcPwmModel::settle(std::int64_t aNowUs)
     {
         mPulseLevel = level;
         mContext.timeline().record(aNowUs, mPulseSignal, static_cast<std::uint64_t>(level));
+        if (mOutput)
+        {
+            mOutput(level);
+        }
     }
 }
 

@@ -4,18 +4,25 @@
 #include "emulator/fpga_space.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace emu
 {
 
-// Period, duty, invert-pulse and enable take effect on the write. Each period starts with the frame pulse of the
-// duty length (active low with invert-pulse), recorded on the timeline as FRAME_PULSE.
+// Duty, invert-pulse and enable take effect on the write; a period written while the core runs takes effect when
+// the running period ends. Each period starts with the frame pulse of the
+// duty length (active low with invert-pulse), recorded on the timeline as FRAME_PULSE and driven into what the
+// board wires to the core's output.
 class tcPwmModel : public tcFpgaModel
 {
 public:
     static constexpr std::uint64_t kBase = 0xFF211000;
 
     tcPwmModel(tcFpgaSpace& aSpace, tcBoardContext& aContext, double aClockMHz);
+
+    // What the frame pulse drives: each change of its level, at the time it happens.
+    void connectOutput(std::function<void(int)> aInput) { mOutput = std::move(aInput); }
 
     const char* name() const override { return "PWM core"; }
     std::uint64_t base() const override { return kBase; }
@@ -48,6 +55,8 @@ public:
 
 private:
     double periodUs() const;
+    // aEnds periods ended: counted, and the interrupt raised when it is enabled.
+    void periodsEnded(std::uint32_t aControl, std::uint64_t aEnds);
     // The start of period aIndex since the core started, in whole microseconds (rounded up).
     std::int64_t periodStartUs(std::uint64_t aIndex) const;
     // Status AND enable, with a posted status write not yet landed.
@@ -57,6 +66,7 @@ private:
     tcFpgaSpace& mSpace;
     tcBoardContext& mContext;
     std::uint32_t mPulseSignal;
+    std::function<void(int)> mOutput;
     double mClockMHz;
     bool mRunning = false;
     std::int64_t mStartUs = 0;

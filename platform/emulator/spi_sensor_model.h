@@ -1,10 +1,12 @@
-// emu::tcSpiSensorModel: the image sensor as its SPI port and control pins see it, decoding register-write frames.
+// emu::tcSpiSensorModel: the image sensor as its SPI port, control pins and frame trigger see it, decoding
+// register-write frames.
 #pragma once
 
 #include "emulator/board_context.h"
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace emu
@@ -22,12 +24,23 @@ struct tsSpiTransfer
 
 // The sensor takes a transfer as a register write only when it is one 5-byte frame with the write bit set, sent
 // in mode 0, 8 bits per word, most significant bit first, at most kMaxSpeedHz, while the sensor is powered, out of
-// reset (XRESET high) and clocked (MCLK_ENABLE high for kClockSettleUs). Anything else is refused and recorded as
-// a violation. XRESET low returns every register to its reset state (none written).
+// reset (XRESET high) for kReleaseToFrameUs and clocked (MCLK_ENABLE high for kClockSettleUs). Anything else is
+// refused and recorded as a violation.
+// Reset: XRESET low returns every register to its reset state (none written). A reset counts only while the clock
+// is off: XRESET released before it was low for kMinResetUs with MCLK_ENABLE low, and MCLK_ENABLE raised while
+// XRESET is low, are violations.
+// Frames: an edge of the frame pulse into the trigger input's active level (low as this board wires it) starts a
+// frame while the sensor runs in a capture frame state (not 0); a trigger within the frame readout time of the current line length and readout
+// window after the frame before is a violation, and the sensor, still reading out, starts no frame for it.
 class tcSpiSensorModel : public tcTimedModel
 {
 public:
     static constexpr std::uint32_t kMaxSpeedHz = 4000000;
+    // No datasheet figure is known for the reset timing: these are the board's power-up sequence, taken as the
+    // part's minimum (reset held 300 ms with the clock off, then 10 ms before the sensor is spoken to).
+    static constexpr std::int64_t kMinResetUs = 300000;
+    static constexpr std::int64_t kReleaseToFrameUs = 10000;
+    // The register script's wait after the clock starts (judgement: the master clock's start-up).
     static constexpr std::int64_t kClockSettleUs = 10;
 
     explicit tcSpiSensorModel(tcBoardContext& aContext);
@@ -39,6 +52,15 @@ public:
     bool powered() const { return mPowered; }
     // Out of reset and clocked long enough: it takes frames and drives its data lanes.
     bool running() const;
+
+    // The frame pulse at the trigger input, and the board's wiring of that input (active low on this board).
+    void setTrigger(int aLevel);
+    void setTriggerActiveLow(bool aActiveLow) { mTriggerActiveLow = aActiveLow; }
+    // The time the sensor takes to read a frame out with its current line length and readout window.
+    std::int64_t frameReadoutUs() const;
+    // Frames the sensor started, and when the last one started (kNever before the first).
+    std::uint64_t framesStarted() const { return mFramesStarted; }
+    std::int64_t lastFrameStartUs() const { return mLastFrameStartUs; }
 
     void receive(tsSpiTransfer aTransfer);
 
@@ -58,16 +80,27 @@ public:
     }
 
 private:
-    // Why the sensor cannot take aTransfer, or nullptr.
-    const char* refusal(const tsSpiTransfer& aTransfer) const;
+    // Why the sensor cannot take aTransfer, or an empty text.
+    std::string refusal(const tsSpiTransfer& aTransfer) const;
+    std::uint32_t registerValue(std::uint16_t aAddress) const;
+    // When XRESET low and MCLK_ENABLE low both began to hold, or kNever while either does not.
+    std::int64_t quietResetSince() const;
 
     tcBoardContext& mContext;
     std::uint32_t mFrameSignal;
     std::uint32_t mRegisterSignal;
     std::uint32_t mValueSignal;
     bool mPowered = true;
+    // Both lines idle low from power-on: the sensor starts held in reset with its clock off.
     bool mResetHeld = true;
+    std::int64_t mResetSince = 0;
+    std::int64_t mReleasedAt = kNever;
     std::int64_t mClockSince = kNever;
+    std::int64_t mClockStoppedAt = 0;
+    bool mTriggerActiveLow = true;
+    int mTriggerLevel = 0;
+    std::uint64_t mFramesStarted = 0;
+    std::int64_t mLastFrameStartUs = kNever;
     std::vector<tsSpiTransfer> mTransfers;
     std::map<std::uint16_t, std::uint32_t> mRegisters;
     int mRejected = 0;

@@ -3,6 +3,8 @@
 // Written down here apart from the board's own constants, so that a wrong constant in the board fails a test.
 #pragma once
 
+#include "tests/platform/gatecores_map.h"
+
 #include <cstdint>
 
 namespace board_map
@@ -19,13 +21,13 @@ constexpr std::uint64_t kSysIdDate = 0xFF200004;
 // Clock generator.
 constexpr std::uint64_t kPll = 0xFF204000;
 
-// PWM core (frame pulse): registers in address order.
-constexpr std::uint64_t kPwmControl = 0xFF211000;
-constexpr std::uint64_t kPwmStatus = 0xFF211004;
-constexpr std::uint64_t kPwmPeriod = 0xFF211008;
-constexpr std::uint64_t kPwmDuty = 0xFF21100C;
-constexpr std::uint32_t kPwmEnable = 1U << 0;
-constexpr std::uint32_t kPwmInvert = 1U << 1;
+// PWM core (frame pulse): registers in address order, from the core's one map.
+constexpr std::uint64_t kPwmControl = gatecores_map::pwm::kBase + gatecores_map::pwm::kControl;
+constexpr std::uint64_t kPwmStatus = gatecores_map::pwm::kBase + gatecores_map::pwm::kStatus;
+constexpr std::uint64_t kPwmPeriod = gatecores_map::pwm::kBase + gatecores_map::pwm::kPeriod;
+constexpr std::uint64_t kPwmDuty = gatecores_map::pwm::kBase + gatecores_map::pwm::kDuty;
+constexpr std::uint32_t kPwmEnable = gatecores_map::pwm::kEnable;
+constexpr std::uint32_t kPwmInvert = gatecores_map::pwm::kInvertPulse;
 
 // Pixel pipeline: pixel-shift and bad-pixel-replacement cores.
 constexpr std::uint64_t kPixelShiftControl = 0xFF217000;

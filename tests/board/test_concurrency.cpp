@@ -68,6 +68,9 @@ TEST_F(tcConcurrencyTest, TriggerEdgesDuringStartStopAndExposureChanges)
 {
     tc120MXSSensorBoard& b = board();
     ASSERT_EQ(b.setTrigger(eeExternalTrigger), eeSuccess);
+    // Edges come as fast as the threads run, much faster than the sensor reads frames out: those triggers are
+    // the sensor's violations, and the only ones allowed here.
+    provokesViolations();
     mBoard.setRealTimeEventWaits(true);
     std::string output;
     std::uint64_t edges = 0;
@@ -115,6 +118,10 @@ TEST_F(tcConcurrencyTest, TriggerEdgesDuringStartStopAndExposureChanges)
     mBoard.advance(3 * static_cast<std::int64_t>(b.getFrameInterval()));
     EXPECT_EQ(mBoard.pwm().periods(), periods);
     expectConsistentTiming();
+    for (const emu::tsViolation& violation : mBoard.violations())
+    {
+        EXPECT_EQ(violation.text.rfind("frame trigger ", 0), 0U) << violation.line();
+    }
 }
 
 // Register-file writes run the observer on the writer's thread, beside setExposure on another.

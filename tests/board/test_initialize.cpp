@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -116,6 +117,55 @@ TEST_F(tcInitializeTest, BringUpTraceReadsBackWithEveryStageInOrder)
     EXPECT_GT(locked, firstFrame);
     EXPECT_GT(lanes, locked);
     EXPECT_GT(aligned, lanes);
+}
+
+// Brought up twice, the board resets the sensor on its own before each register script: XRESET low for at least
+// the 300 ms a reset needs with MCLK_ENABLE low all that time, then released at least 10 ms before the script's
+// first register frame.
+TEST_F(tcInitializeTest, EachBringUpResetsTheSensorBeforeItsRegisterScript)
+{
+    ASSERT_EQ(initialize(), 0);
+    ASSERT_EQ(initialize(), 0);
+    using tvHistory = std::vector<std::pair<std::int64_t, std::uint64_t>>;
+    const tvHistory reset = mBoard.timeline().history("XRESET");
+    const tvHistory clock = mBoard.timeline().history("MCLK_ENABLE");
+    const tvHistory frames = mBoard.timeline().history("SPI_REGISTER");
+    // Both lines idle low from power-on: a line's level after every change up to and including aTimeUs.
+    const auto levelAt = [](const tvHistory& aChanges, std::int64_t aTimeUs)
+    {
+        std::uint64_t level = 0;
+        for (const auto& change : aChanges)
+        {
+            level = change.first <= aTimeUs ? change.second : level;
+        }
+        return level;
+    };
+    const auto changesWithin = [](const tvHistory& aChanges, std::int64_t aFromUs, std::int64_t aToUs)
+    {
+        return std::count_if(aChanges.begin(), aChanges.end(),
+                             [&](const auto& aChange) { return aChange.first > aFromUs && aChange.first < aToUs; });
+    };
+    std::int64_t heldSince = 0;
+    int scripts = 0;
+    for (const auto& change : reset)
+    {
+        if (change.second == 0)
+        {
+            heldSince = change.first;
+            continue;
+        }
+        const std::int64_t released = change.first;
+        SCOPED_TRACE("release at " + std::to_string(released) + " us");
+        EXPECT_GE(released - heldSince, emu::tcSpiSensorModel::kMinResetUs);
+        EXPECT_EQ(levelAt(clock, heldSince), 0U) << "the clock stops before the reset begins";
+        EXPECT_EQ(changesWithin(clock, heldSince, released), 0) << "and stays off until the release";
+        const auto script =
+            std::find_if(frames.begin(), frames.end(), [&](const auto& aFrame) { return aFrame.first > released; });
+        ASSERT_NE(script, frames.end());
+        EXPECT_GE(script->first - released, emu::tcSpiSensorModel::kReleaseToFrameUs);
+        ++scripts;
+    }
+    EXPECT_EQ(scripts, 2) << "one reset before each of the two register scripts";
 }
 
 TEST_F(tcInitializeTest, ConfiguredValuesAreApplied)

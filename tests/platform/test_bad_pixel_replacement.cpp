@@ -1,7 +1,7 @@
 // tcBadPixelReplacement on the emulated board: set-up, map loading from text or file, region and control bits.
 #include "gatecores/bad_pixel_replacement.h"
 #include "tests/platform/board_fixture.h"
-#include "gatecores/core_registers.h"
+#include "tests/platform/gatecores_map.h"
 
 #include <cstdio>
 #include <fstream>
@@ -12,11 +12,7 @@
 namespace
 {
 
-namespace regs = gatecores::bad_pixel;
-constexpr unsigned kCore = 0xFF215000;
-constexpr unsigned kReader = 0xFF216000;
-constexpr unsigned kRegion = 0xFF219000;
-constexpr unsigned kMap = 0x12000000;
+namespace regs = gatecores_map::bad_pixel;
 
 class tcBadPixelTest : public tcBoardTest
 {
@@ -25,17 +21,17 @@ protected:
     std::vector<std::uint32_t> mapMemory()
     {
         std::vector<std::uint32_t> entries;
-        for (std::uint32_t index = 0; index < reg(kReader + regs::kMapCount); ++index)
+        for (std::uint32_t index = 0; index < reg(regs::kReader + regs::kMapCount); ++index)
         {
-            entries.push_back(reg(kMap + index * 4));
+            entries.push_back(reg(regs::kMap + index * 4));
         }
         return entries;
     }
     void SetUp() override
     {
         tcBoardTest::SetUp();
-        mDriver =
-            std::make_unique<tcBadPixelReplacement>(kCore, kReader, kRegion, kMap, RozEdarur::ROI(0, 0, 13280, 9184));
+        mDriver = std::make_unique<tcBadPixelReplacement>(regs::kCore, regs::kReader, regs::kRegion, regs::kMap,
+                                                          RozEdarur::ROI(0, 0, 13280, 9184));
     }
     void TearDown() override
     {
@@ -48,10 +44,10 @@ protected:
 TEST_F(tcBadPixelTest, InitializePointsTheReaderAtTheMapAndTheRegionAtTheFullArray)
 {
     ASSERT_TRUE(mDriver->initialize());
-    EXPECT_EQ(reg(kReader + regs::kMapAddress), kMap);
-    EXPECT_EQ(reg(kRegion + regs::kOrigin), 0U);
-    EXPECT_EQ(reg(kRegion + regs::kSize), (9184U << 16) | 13280U);
-    mBoard.fpga().write32(kCore + regs::kStatus, 0);
+    EXPECT_EQ(reg(regs::kReader + regs::kMapAddress), regs::kMap);
+    EXPECT_EQ(reg(regs::kRegion + regs::kOrigin), 0U);
+    EXPECT_EQ(reg(regs::kRegion + regs::kSize), (9184U << 16) | 13280U);
+    mBoard.fpga().write32(regs::kCore + regs::kStatus, 0);
     EXPECT_FALSE(mDriver->initialize());
 }
 
@@ -148,17 +144,17 @@ TEST_F(tcBadPixelTest, UnreadableOrMalformedMapIsRefusedAndChangesNothing)
 TEST_F(tcBadPixelTest, RegionColourMapDisplayAndResetAreRegisterFields)
 {
     mDriver->setRoi(RozEdarur::ROI(8, 16, 2048, 1024));
-    EXPECT_EQ(reg(kRegion + regs::kOrigin), 0x00080010U);
-    EXPECT_EQ(reg(kRegion + regs::kSize), (1024U << 16) | 2048U);
+    EXPECT_EQ(reg(regs::kRegion + regs::kOrigin), 0x00080010U);
+    EXPECT_EQ(reg(regs::kRegion + regs::kSize), (1024U << 16) | 2048U);
     mDriver->setColor(true);
     mDriver->setMapState(true);
     mDriver->reset(true);
-    EXPECT_EQ(reg(kCore + regs::kControl), regs::kColor | regs::kMapDisplay | regs::kReset);
+    EXPECT_EQ(reg(regs::kCore + regs::kControl), regs::kColor | regs::kMapDisplay | regs::kReset);
     EXPECT_EQ(mDriver->mapState(), 1);
     mDriver->setMapState(false);
     mDriver->reset(false);
     EXPECT_EQ(mDriver->mapState(), 0);
-    EXPECT_EQ(reg(kCore + regs::kControl), regs::kColor);
+    EXPECT_EQ(reg(regs::kCore + regs::kControl), regs::kColor);
 }
 
 }  // namespace

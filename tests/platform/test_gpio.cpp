@@ -58,17 +58,19 @@ TEST_F(tcGpioTest, MissingLineIsRefusedAndDrivesNothing)
 
 TEST_F(tcGpioTest, CopiesShareTheLineUntilTheLastIsGone)
 {
+    // A line of its own: the sensor's lines have rules of their own about when they may change.
+    mBoard.gpio().addLine("SPARE_OUT", 0);
     Corvid::tcGpioSingle placeholder;
     {
-        Corvid::tcGpioSingle clock(pinOf("MCLK_ENABLE"));
-        ASSERT_EQ(clock.SetDirection(1, 0), 0);
-        placeholder = clock;
+        Corvid::tcGpioSingle line(pinOf("SPARE_OUT"));
+        ASSERT_EQ(line.SetDirection(1, 0), 0);
+        placeholder = line;
     }
     EXPECT_EQ(placeholder.SetValue(1), 0);
-    EXPECT_EQ(mBoard.gpio().level("MCLK_ENABLE"), 1);
+    EXPECT_EQ(mBoard.gpio().level("SPARE_OUT"), 1);
 
     // A second request of a line in use is refused, as the kernel refuses it.
-    Corvid::tcGpioSingle other(pinOf("MCLK_ENABLE"));
+    Corvid::tcGpioSingle other(pinOf("SPARE_OUT"));
     EXPECT_NE(stderrOf([&] { EXPECT_EQ(other.SetDirection(1, 0), -1); }).find("Device or resource busy"),
               std::string::npos);
     placeholder = Corvid::tcGpioSingle();

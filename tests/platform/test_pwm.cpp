@@ -1,6 +1,6 @@
 // tcPwm on the emulated board: its /dev/mem window, period and duty in core cycles, and the UIO interrupt.
 #include "tests/platform/board_fixture.h"
-#include "gatecores/core_registers.h"
+#include "tests/platform/gatecores_map.h"
 #include "gatecores/pwm.h"
 
 #include <chrono>
@@ -11,23 +11,21 @@ namespace
 {
 
 using namespace std::chrono_literals;
-namespace regs = gatecores::pwm;
-
-constexpr unsigned kBase = 0xFF211000;
+namespace regs = gatecores_map::pwm;
 
 class tcPwmTest : public tcBoardTest
 {
 protected:
-    std::uint32_t reg(std::uint32_t aOffset) { return mBoard.fpga().read32(kBase + aOffset); }
+    std::uint32_t reg(std::uint32_t aOffset) { return mBoard.fpga().read32(regs::kBase + aOffset); }
 };
 
 TEST_F(tcPwmTest, MapsOnePageOfDevMemAtItsBaseAndUnmapsExactlyThat)
 {
     {
-        tcPwm pwm(kBase, 45.0, "/dev/uio1");
+        tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
         EXPECT_TRUE(pwm.initialized());
         ASSERT_EQ(mBoard.fpga().mappings().size(), 1U);
-        EXPECT_EQ(mBoard.fpga().mappings()[0].offset, 0xFF211000ULL);
+        EXPECT_EQ(mBoard.fpga().mappings()[0].offset, regs::kBase);
         EXPECT_EQ(mBoard.fpga().mappings()[0].length, 4096U);
         EXPECT_EQ(mBoard.openDescriptors(), 1);  // the UIO device; /dev/mem is closed after mapping
     }
@@ -54,7 +52,7 @@ TEST_F(tcPwmTest, CoreIsNotInitializedWhenAnyResourceFails)
     {
         mBoard.failCall(c.call, c.path, c.error);
         std::unique_ptr<tcPwm> pwm;
-        EXPECT_EQ(stderrOf([&] { pwm = std::make_unique<tcPwm>(kBase, 45.0, "/dev/uio1"); }), c.message);
+        EXPECT_EQ(stderrOf([&] { pwm = std::make_unique<tcPwm>(regs::kBase, 45.0, "/dev/uio1"); }), c.message);
         EXPECT_FALSE(pwm->initialized()) << c.message;
         pwm->enableCore(true);  // refused silently by the unmapped window, or done: never a crash
     }
@@ -67,7 +65,7 @@ TEST_F(tcPwmTest, CoreIsNotInitializedWhenAnyResourceFails)
 
 TEST_F(tcPwmTest, PeriodAndDutyAreCoreClockCycles)
 {
-    tcPwm pwm(kBase, 45.0, "/dev/uio1");
+    tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
     pwm.setPeriodTime(106713us);
     pwm.setDutyTime(1us);
     pwm.setInvertPulse(true);
@@ -81,7 +79,7 @@ TEST_F(tcPwmTest, PeriodAndDutyAreCoreClockCycles)
 
 TEST_F(tcPwmTest, TimesTheCoreCannotHoldThrowAndChangeNothing)
 {
-    tcPwm pwm(kBase, 45.0, "/dev/uio1");
+    tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
     pwm.setPeriodTime(1000us);
     pwm.setDutyTime(10us);
     const std::chrono::microseconds longestPeriod{static_cast<long long>(4294967295.0 / 45.0)};
@@ -104,7 +102,7 @@ TEST_F(tcPwmTest, TimesTheCoreCannotHoldThrowAndChangeNothing)
 
 TEST_F(tcPwmTest, InterruptComesAtThePeriodEdgeOnVirtualTime)
 {
-    tcPwm pwm(kBase, 45.0, "/dev/uio1");
+    tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
     pwm.setPeriodTime(100000us);
     pwm.setDutyTime(1us);
     pwm.enableInterrupts(true, true);
@@ -128,7 +126,7 @@ TEST_F(tcPwmTest, InterruptComesAtThePeriodEdgeOnVirtualTime)
 
 TEST_F(tcPwmTest, NoInterruptWithTheCoreOrTheLineDisabled)
 {
-    tcPwm pwm(kBase, 45.0, "/dev/uio1");
+    tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
     pwm.setPeriodTime(1000us);
     pwm.enableCore(true);
     pwm.enableInterrupts(false, true);

@@ -11,14 +11,16 @@ namespace
 class tcSpiDeviceTest : public tcBoardTest
 {
 protected:
-    // The sensor takes register writes only once XRESET releases it and its master clock has run 10 µs.
+    // The sensor takes register writes only once XRESET has held it in reset long enough and released it 10 ms
+    // ago, and its master clock has run 10 µs.
     void releaseSensor()
     {
+        platform::sys().usleep(emu::tcSpiSensorModel::kMinResetUs);
         mReset = Corvid::tcGpioSingle(static_cast<unsigned>(Corvid::tcGpio::GetPinFromDTName("XRESET")));
         ASSERT_EQ(mReset.SetDirection(1, 1), 0);
         mClock = Corvid::tcGpioSingle(static_cast<unsigned>(Corvid::tcGpio::GetPinFromDTName("MCLK_ENABLE")));
         ASSERT_EQ(mClock.SetDirection(1, 1), 0);
-        platform::sys().usleep(emu::tcSpiSensorModel::kClockSettleUs);
+        platform::sys().usleep(emu::tcSpiSensorModel::kReleaseToFrameUs);
     }
     Corvid::tcGpioSingle mReset;
     Corvid::tcGpioSingle mClock;

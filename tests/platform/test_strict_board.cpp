@@ -1,12 +1,14 @@
 // Wrong drivers against the emulated board: each case breaks one rule the real hardware has, through the seam,
 // and the board records the violation or the link does not come up; the right sequence beside them passes clean.
 #include "tests/platform/board_fixture.h"
-#include "gatecores/core_registers.h"
+#include "tests/platform/gatecores_map.h"
 #include "sys/core_window.h"
 #include "emulator/frame_controller_model.h"
+#include "boardio/ads7828.h"
 #include "boardio/gpio.h"
 #include "boardio/spi_device.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,20 @@ LOG_DEFINE_CATEGORY(Test)
 constexpr std::uint32_t kControl = 0x000, kStatus = 0x004, kLaneInversion = 0x008, kDpaReset = 0x028,
                         kDpaFifoReset = 0x02C, kDpaHold = 0x030, kDpaLock = 0x034;
 constexpr std::uint32_t kEnable = 1U << 31, kLocked = 1, kAligned = 2, kAllLanes = 0x0FFFFFFF;
+namespace pwm = gatecores_map::pwm;
+
+// Register frames of the sensor: write bit, 11-bit address, 28-bit value, most significant byte first.
+std::vector<char> registerFrame(std::uint16_t aAddress, std::uint32_t aValue)
+{
+    return {static_cast<char>(0x80 | (aAddress >> 4)), static_cast<char>(((aAddress & 0xF) << 4) | (aValue >> 24)),
+            static_cast<char>(aValue >> 16), static_cast<char>(aValue >> 8), static_cast<char>(aValue)};
+}
+// What the start-up script gives the sensor: lines of 500 master-clock cycles, rows 32 to 9215, read out in
+// (500 * (9215 - 32 + 35) + 44) / 45 us; and frame state 1, in which it takes frame triggers.
+constexpr std::uint32_t kLineLength500 = 499U << 10;
+constexpr std::uint32_t kFullWindow = 32U + 9215U * 16384U;
+constexpr std::int64_t kFullFrameReadoutUs = 102423;
+constexpr std::uint32_t kTakingFrames = 1U << 18;
 
 class tcStrictBoardTest : public tcBoardTest
 {
@@ -33,7 +49,7 @@ public:
         ASSERT_EQ(mClock->SetDirection(1, 0), 0);
         mSpi = std::make_unique<tcSPIDevice>("/dev/spidev0.0");
         mFrameController = std::make_unique<tcCoreWindow>(emu::tcFrameControllerModel::kBase, 4096, logCategoryTest());
-        mPwm = std::make_unique<tcCoreWindow>(0xFF211000, 4096, logCategoryTest());
+        mPwm = std::make_unique<tcCoreWindow>(pwm::kBase, 4096, logCategoryTest());
     }
     void TearDown() override
     {
@@ -45,17 +61,34 @@ public:
         tcBoardTest::TearDown();
     }
 
-    void release() { ASSERT_EQ(mReset->SetValue(1), 0); }
+    // Both lines idle low from power-on, so the sensor has been held in reset with its clock off since then.
+    void release()
+    {
+        platform::sys().usleep(emu::tcSpiSensorModel::kMinResetUs);
+        releaseAtOnce();
+    }
+    void releaseAtOnce() { ASSERT_EQ(mReset->SetValue(1), 0); }
+    void holdInReset() { ASSERT_EQ(mReset->SetValue(0), 0); }
     void clock() { ASSERT_EQ(mClock->SetValue(1), 0); }
     void settleClock() { platform::sys().usleep(emu::tcSpiSensorModel::kClockSettleUs); }
-    // The sensor as power-up and the register script leave it: out of reset, clocked, SPI set to mode 0, 4 MHz.
+    // The sensor as power-up and the register script leave it: out of reset long enough, clocked, SPI set to
+    // mode 0, 4 MHz.
     void runSensor()
     {
         release();
         clock();
-        settleClock();
+        platform::sys().usleep(emu::tcSpiSensorModel::kReleaseToFrameUs);
         configure([](tsSPIConfiguration& aConfiguration) { aConfiguration.speedHz = 4000000; });
     }
+    // The running sensor set up as the start-up script and a capture start leave it.
+    void takeFullFrames()
+    {
+        runSensor();
+        sendFrame(registerFrame(0, kLineLength500));
+        sendFrame(registerFrame(4, kFullWindow));
+        sendFrame(registerFrame(3, kTakingFrames));
+    }
+    void waitForThePll() { platform::sys().usleep(emu::tcFrameControllerModel::kPllLockUs); }
     void configure(const std::function<void(tsSPIConfiguration&)>& aChange)
     {
         tsSPIConfiguration configuration = mSpi->getConfiguration();
@@ -68,8 +101,18 @@ public:
     }
     void startFrames()
     {
-        mPwm->write(gatecores::pwm::kPeriod, 45 * 106713);
-        mPwm->write(gatecores::pwm::kControl, gatecores::pwm::kEnable);
+        mPwm->write(pwm::kPeriod, pwm::kCyclesPerUs * 106713);
+        mPwm->write(pwm::kControl, pwm::kEnable);
+    }
+    // Frame pulses of aPeriodCycles with the board's 1 us pulse, inverted or not; the invert bit is set first, as
+    // the bring-up does, so that enabling the core makes the first pulse.
+    void pulseFrames(std::uint32_t aPeriodCycles, bool aInverted)
+    {
+        const std::uint32_t invert = aInverted ? pwm::kInvertPulse : 0;
+        mPwm->write(pwm::kPeriod, aPeriodCycles);
+        mPwm->write(pwm::kDuty, pwm::kCyclesPerUs);
+        mPwm->write(pwm::kControl, invert);
+        mPwm->write(pwm::kControl, invert | pwm::kEnable);
     }
     tcCoreWindow& frameController() { return *mFrameController; }
     emu::tcEmulatedBoard& board() { return mBoard; }
@@ -86,7 +129,8 @@ struct tsViolationCase
 {
     const char* name;
     std::function<void(tcStrictBoardTest&)> drive;
-    const char* violation;  // part of the one violation's text
+    const char* violation;             // how the one violation's text ends
+    std::size_t registersWritten = 0;  // by the case's right steps before the wrong one
 };
 
 class tcViolationTest : public tcStrictBoardTest, public ::testing::WithParamInterface<tsViolationCase>
@@ -95,9 +139,14 @@ public:
     // The fixture's helpers for the cases' lambdas.
     using tcStrictBoardTest::clock;
     using tcStrictBoardTest::configure;
+    using tcStrictBoardTest::holdInReset;
+    using tcStrictBoardTest::pulseFrames;
     using tcStrictBoardTest::release;
+    using tcStrictBoardTest::releaseAtOnce;
     using tcStrictBoardTest::runSensor;
     using tcStrictBoardTest::sendFrame;
+    using tcStrictBoardTest::settleClock;
+    using tcStrictBoardTest::takeFullFrames;
     tcCoreWindow& frameController() { return *mFrameController; }
     emu::tcEmulatedBoard& board() { return mBoard; }
 };
@@ -109,9 +158,13 @@ TEST_P(tcViolationTest, IsRecordedWithItsTimeAndTheRightSequenceIsNot)
     platform::sys().usleep(1234);
     c.drive(*this);
     ASSERT_EQ(mBoard.violations().size(), 1U);
-    EXPECT_NE(mBoard.violations()[0].text.find(c.violation), std::string::npos) << mBoard.violations()[0].text;
+    // The whole rule, so that the texts of two rules cannot be told apart only by a word the row leaves out.
+    const std::string& text = mBoard.violations()[0].text;
+    const std::string ending = c.violation;
+    EXPECT_TRUE(text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0)
+        << text;
     EXPECT_EQ(mBoard.violations()[0].timeUs, mBoard.nowUs()) << "the time of the access, the case's last step";
-    EXPECT_TRUE(mBoard.sensor().registers().empty()) << "a refused frame writes nothing";
+    EXPECT_EQ(mBoard.sensor().registers().size(), c.registersWritten) << "a refused frame writes nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,10 +183,44 @@ INSTANTIATE_TEST_SUITE_P(
                         [](tcStrictBoardTest& aTest)
                         {
                             aTest.release();
+                            platform::sys().usleep(emu::tcSpiSensorModel::kReleaseToFrameUs);
                             aTest.clock();
                             aTest.sendFrame();
                         },
                         "before its master clock ran 10 us"},
+        tsViolationCase{"FrameTooSoonAfterTheResetRelease",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.release();
+                            aTest.clock();
+                            aTest.settleClock();
+                            aTest.sendFrame();
+                        },
+                        "10 us after XRESET released it; it needs 10000 us"},
+        tsViolationCase{"ResetReleasedBeforeItsMinimumPulse", [](tcStrictBoardTest& aTest) { aTest.releaseAtOnce(); },
+                        "XRESET released after 1234 us low with MCLK_ENABLE low; the sensor's reset needs 300000 us"},
+        tsViolationCase{"ClockStartedWhileHeldInReset", [](tcStrictBoardTest& aTest) { aTest.clock(); },
+                        "MCLK_ENABLE raised while XRESET held the sensor in reset"},
+        tsViolationCase{"ResetWithTheClockLeftRunning",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.runSensor();
+                            aTest.holdInReset();
+                            platform::sys().usleep(emu::tcSpiSensorModel::kMinResetUs);
+                            aTest.releaseAtOnce();
+                        },
+                        "XRESET released after 0 us low with MCLK_ENABLE low; the sensor's reset needs 300000 us"},
+        tsViolationCase{"FramesPacedFasterThanTheSensorReadsThemOut",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.takeFullFrames();
+                            // The 106713 us interval written as cycles of a 1 MHz clock: 2372 us at 45 MHz.
+                            aTest.pulseFrames(106713, true);
+                            platform::sys().usleep(2372);
+                        },
+                        "frame trigger 2372 us after the last frame's start, within the sensor's frame readout time "
+                        "of 102423 us",
+                        3},
         tsViolationCase{"FrameToAnUnpoweredSensor",
                         [](tcStrictBoardTest& aTest)
                         {
@@ -141,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                             aTest.runSensor();
                             aTest.sendFrame();
                         },
-                        "unpowered"},
+                        "reached an unpowered sensor"},
         tsViolationCase{"FrameAboveTheSensorsClockRate",
                         [](tcStrictBoardTest& aTest)
                         {
@@ -167,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             { aConfiguration.bitsPerWord = 16; });
                             aTest.sendFrame();
                         },
-                        "8-bit words"},
+                        "is not in 8-bit words"},
         tsViolationCase{"FrameLeastSignificantBitFirst",
                         [](tcStrictBoardTest& aTest)
                         {
@@ -175,28 +262,28 @@ INSTANTIATE_TEST_SUITE_P(
                             aTest.configure([](tsSPIConfiguration& aConfiguration) { aConfiguration.lsbFirst = 1; });
                             aTest.sendFrame();
                         },
-                        "most significant bit first"},
+                        "is sent least significant bit first"},
         tsViolationCase{"FrameOfFourBytes",
                         [](tcStrictBoardTest& aTest)
                         {
                             aTest.runSensor();
                             aTest.sendFrame({'\x83', '\xA0', '\x0A', '\x40'});
                         },
-                        "no register frame"},
+                        "is no register frame (5 bytes, write bit set)"},
         tsViolationCase{"FrameWithoutTheWriteBit",
                         [](tcStrictBoardTest& aTest)
                         {
                             aTest.runSensor();
                             aTest.sendFrame({'\x03', '\xA0', '\x0A', '\x40', '\xA0'});
                         },
-                        "no register frame"},
+                        "is no register frame (5 bytes, write bit set)"},
         tsViolationCase{"LineDrivenThatWasNeverRequested",
                         [](tcStrictBoardTest&)
                         {
                             platform::tcSystem& system = platform::sys();
                             EXPECT_EQ(system.gpioSetValue(system.gpioFind("TRIGGER_IN"), 1), -1);
                         },
-                        "TRIGGER_IN driven without being requested"},
+                        "TRIGGER_IN driven without being requested as an output"},
         tsViolationCase{"WriteToAReadOnlyRegister",
                         [](tcStrictBoardTest& aTest)
                         {
@@ -209,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "offset 0x100, outside its register map"},
         tsViolationCase{"AccessOutsideEveryMapping",
                         [](tcStrictBoardTest& aTest) { aTest.frameController().write(4096, 1); },
-                        "outside every mapping"}),
+                        "outside every mapping of /dev/mem"}),
     [](const ::testing::TestParamInfo<tsViolationCase>& aInfo) { return aInfo.param.name; });
 
 TEST_F(tcStrictBoardTest, RightSensorSequenceTakesTheFrameWithoutViolation)
@@ -217,20 +304,27 @@ TEST_F(tcStrictBoardTest, RightSensorSequenceTakesTheFrameWithoutViolation)
     runSensor();
     sendFrame();
     EXPECT_EQ(mBoard.sensor().registers().at(0x3A), 0x0A40A0U);
-    // A reset pulse returns the registers to their reset state.
-    ASSERT_EQ(mReset->SetValue(0), 0);
+    // A reset pulse returns the registers to their reset state; the clock stops first, as a reset needs.
+    ASSERT_EQ(mClock->SetValue(0), 0);
+    holdInReset();
     EXPECT_TRUE(mBoard.sensor().registers().empty());
 }
 
-// The link bring-up with one thing left out or wrong; nothing here is a violation: the link just does not come up.
+// The link bring-up with one thing left out, wrong or out of order; nothing here is a violation: the link just
+// does not come up.
 struct tsLinkCase
 {
     const char* name;
     bool powered = true;
     bool released = true;
     bool clocked = true;
+    std::int64_t pllWaitUs = emu::tcFrameControllerModel::kPllLockUs;
     bool framesRunning = true;
     bool resetPulse = true;
+    bool fifoResetFirst = false;  // the FIFO reset before the DPA reset
+    std::int64_t dpaLockUs = emu::tcFrameControllerModel::kDpaLockUs;
+    std::int64_t fifoReleaseUs = 10000;  // after the DPA reset release
+    std::int64_t holdUs = 10000;         // after the DPA reset release
     bool fifoReleased = true;
     bool held = true;
     std::uint32_t inversion = emu::tcFrameControllerModel::kDefaultWiring;
@@ -240,24 +334,43 @@ struct tsLinkCase
 
 class tcLinkTest : public tcStrictBoardTest, public ::testing::WithParamInterface<tsLinkCase>
 {
+protected:
+    void dpaResetPulse(bool aFifoResetFirst)
+    {
+        tcCoreWindow& link = *mFrameController;
+        if (aFifoResetFirst)
+        {
+            link.write(kDpaFifoReset, kAllLanes);
+        }
+        link.write(kDpaReset, kAllLanes);
+        if (!aFifoResetFirst)
+        {
+            link.write(kDpaFifoReset, kAllLanes);
+        }
+        link.write(kDpaReset, 0);
+    }
 };
 
-TEST_P(tcLinkTest, ComesUpOnlyWithTheWholeSequence)
+TEST_P(tcLinkTest, ComesUpOnlyWithTheWholeSequenceInOrder)
 {
     const tsLinkCase& c = GetParam();
+    platform::tcSystem& system = platform::sys();
+    mBoard.frameController().setDpaLockTime(c.dpaLockUs);
     if (!c.powered)
     {
         mBoard.setRail(6, 0.0F);
     }
+    system.usleep(emu::tcSpiSensorModel::kMinResetUs);
     if (c.released)
     {
-        release();
+        releaseAtOnce();
     }
     if (c.clocked)
     {
         clock();
         settleClock();
     }
+    system.usleep(c.pllWaitUs);
     tcCoreWindow& link = *mFrameController;
     link.write(kLaneInversion, c.inversion);
     if (c.framesRunning)
@@ -268,20 +381,22 @@ TEST_P(tcLinkTest, ComesUpOnlyWithTheWholeSequence)
     link.write(kDpaHold, 0);
     if (c.resetPulse)
     {
-        link.write(kDpaReset, kAllLanes);
-        link.write(kDpaFifoReset, kAllLanes);
-        link.write(kDpaReset, 0);
+        dpaResetPulse(c.fifoResetFirst);
     }
-    platform::sys().usleep(10000);
-    if (c.fifoReleased)
+    // The FIFO release and the hold, each at its time after the DPA reset release, in time order.
+    const bool fifoFirst = c.fifoReleaseUs <= c.holdUs;
+    const std::int64_t firstUs = fifoFirst ? c.fifoReleaseUs : c.holdUs;
+    system.usleep(static_cast<useconds_t>(firstUs));
+    if (fifoFirst ? c.fifoReleased : c.held)
     {
-        link.write(kDpaFifoReset, 0);
+        link.write(fifoFirst ? kDpaFifoReset : kDpaHold, fifoFirst ? 0 : kAllLanes);
     }
-    if (c.held)
+    system.usleep(static_cast<useconds_t>((fifoFirst ? c.holdUs : c.fifoReleaseUs) - firstUs));
+    if (fifoFirst ? c.held : c.fifoReleased)
     {
-        link.write(kDpaHold, kAllLanes);
+        link.write(fifoFirst ? kDpaHold : kDpaFifoReset, fifoFirst ? kAllLanes : 0);
     }
-    platform::sys().usleep(100000);
+    system.usleep(100000);
     EXPECT_EQ(link.read(kStatus), c.status);
     EXPECT_EQ(link.read(kDpaLock), c.dpaLock);
 }
@@ -297,20 +412,52 @@ tsLinkCase linkCase(const char* aName, const std::function<void(tsLinkCase&)>& a
     return c;
 }
 
+// Lanes that take 5 ms to lock, so that a step can come before their lock.
+constexpr std::int64_t kSlowDpaUs = 5000;
+
 INSTANTIATE_TEST_SUITE_P(
     WrongDrivers, tcLinkTest,
     ::testing::Values(linkCase(
                           "TheRealSequence", [](tsLinkCase&) {}, kLocked | kAligned, kAllLanes),
                       linkCase(
+                          "TheRealSequenceWithSlowLanes", [](tsLinkCase& c) { c.dpaLockUs = kSlowDpaUs; },
+                          kLocked | kAligned, kAllLanes),
+                      linkCase(
                           "SensorUnpowered", [](tsLinkCase& c) { c.powered = false; }, 0, 0),
                       linkCase(
-                          "SensorInReset", [](tsLinkCase& c) { c.released = false; }, 0, 0),
+                          "SensorInReset",
+                          [](tsLinkCase& c)
+                          {
+                              c.released = false;
+                              c.clocked = false;
+                          },
+                          0, 0),
                       linkCase(
                           "SensorUnclocked", [](tsLinkCase& c) { c.clocked = false; }, 0, 0),
+                      linkCase(
+                          "TrainedBeforeThePllLocked", [](tsLinkCase& c) { c.pllWaitUs = 0; }, kLocked, 0),
                       linkCase(
                           "PwmStopped", [](tsLinkCase& c) { c.framesRunning = false; }, kLocked, 0),
                       linkCase(
                           "NoDpaResetPulse", [](tsLinkCase& c) { c.resetPulse = false; }, kLocked, 0),
+                      linkCase(
+                          "FifoResetBeforeTheDpaReset", [](tsLinkCase& c) { c.fifoResetFirst = true; }, kLocked, 0),
+                      linkCase(
+                          "FifoResetReleasedBeforeTheLanesLocked",
+                          [](tsLinkCase& c)
+                          {
+                              c.dpaLockUs = kSlowDpaUs;
+                              c.fifoReleaseUs = 1000;
+                          },
+                          kLocked, kAllLanes),
+                      linkCase(
+                          "LanesHeldBeforeTheyLocked",
+                          [](tsLinkCase& c)
+                          {
+                              c.dpaLockUs = kSlowDpaUs;
+                              c.holdUs = 1000;
+                          },
+                          kLocked, 0),
                       linkCase(
                           "FifoResetNotReleased", [](tsLinkCase& c) { c.fifoReleased = false; }, kLocked, kAllLanes),
                       linkCase(
@@ -319,9 +466,75 @@ INSTANTIATE_TEST_SUITE_P(
                           "WrongLaneMask", [](tsLinkCase& c) { c.inversion = 0; }, kLocked, kAllLanes)),
     [](const ::testing::TestParamInfo<tsLinkCase>& aInfo) { return aInfo.param.name; });
 
+// The frame pulse at the sensor's trigger input: a frame starts where the pulse enters the input's active level,
+// so a pulse of the polarity the wiring does not expect starts each frame a pulse length late.
+struct tsTriggerCase
+{
+    const char* name;
+    bool inverted;
+    bool wiredActiveLow;
+    std::int64_t frameStartAfterPeriodUs;
+};
+
+class tcTriggerTest : public tcStrictBoardTest, public ::testing::WithParamInterface<tsTriggerCase>
+{
+};
+
+TEST_P(tcTriggerTest, FramesStartWhereThePulseEntersTheWiredActiveLevel)
+{
+    const tsTriggerCase& c = GetParam();
+    mBoard.sensor().setTriggerActiveLow(c.wiredActiveLow);
+    takeFullFrames();
+    const std::int64_t start = mBoard.nowUs();
+    // Periods exactly as long as the readout: the shortest pacing the sensor takes.
+    pulseFrames(pwm::kCyclesPerUs * kFullFrameReadoutUs, c.inverted);
+    platform::sys().usleep(2 * kFullFrameReadoutUs + 5);
+    EXPECT_EQ(mBoard.sensor().framesStarted(), 3U);
+    EXPECT_EQ(mBoard.sensor().lastFrameStartUs(), start + 2 * kFullFrameReadoutUs + c.frameStartAfterPeriodUs);
+}
+
+INSTANTIATE_TEST_SUITE_P(WrongDrivers, tcTriggerTest,
+                         ::testing::Values(tsTriggerCase{"InvertedPulseOnThisBoard", true, true, 0},
+                                           tsTriggerCase{"UninvertedPulseOnThisBoard", false, true, 1},
+                                           tsTriggerCase{"UninvertedPulseOnABoardWiredActiveHigh", false, false, 0}),
+                         [](const ::testing::TestParamInfo<tsTriggerCase>& aInfo) { return aInfo.param.name; });
+
+TEST_F(tcStrictBoardTest, NoFramesOutsideACaptureFrameStateAndNoneInReset)
+{
+    runSensor();
+    sendFrame(registerFrame(0, kLineLength500));
+    sendFrame(registerFrame(4, kFullWindow));
+    pulseFrames(pwm::kCyclesPerUs * 1000, true);
+    platform::sys().usleep(5000);
+    EXPECT_EQ(mBoard.sensor().framesStarted(), 0U) << "frame state 0 takes no trigger, however fast";
+    sendFrame(registerFrame(3, kTakingFrames));
+    ASSERT_EQ(mClock->SetValue(0), 0);
+    holdInReset();
+    platform::sys().usleep(5000);
+    EXPECT_EQ(mBoard.sensor().framesStarted(), 0U) << "a sensor in reset takes no trigger";
+}
+
+// The power-up's discarded conversion switches the converter's internal reference on; readings taken before the
+// power-up's 5 ms wait has passed see the undriven reference pin and read full scale.
+TEST_F(tcStrictBoardTest, SupplyReadBeforeTheReferenceSettledReadsFullScale)
+{
+    Corvid::tcADS7828 adc(1, 0x49, 2.5F);
+    adc.SetPowerDown(false);
+    adc.SetInternalReference(true);
+    float reading = 0.0F;
+    ASSERT_EQ(adc.Volts(0, reading, true), 0);
+    platform::sys().usleep(4999);
+    ASSERT_EQ(adc.Volts(0, reading, true), 0);
+    EXPECT_FLOAT_EQ(reading, 4095.0F * 2.5F / 4096.0F) << "a wait of 1 ms to 4.999 ms is too short";
+    platform::sys().usleep(1);
+    ASSERT_EQ(adc.Volts(0, reading, true), 0);
+    EXPECT_NEAR(reading, emu::tcEmulatedBoard::kNominalRails[0], 2.5F / 4096.0F);
+}
+
 TEST_F(tcStrictBoardTest, DisablingTheCoreDropsTheLinkAndStoppingFramesDropsUnheldLanes)
 {
     runSensor();
+    waitForThePll();
     tcCoreWindow& link = *mFrameController;
     link.write(kLaneInversion, emu::tcFrameControllerModel::kDefaultWiring);
     startFrames();
@@ -331,7 +544,7 @@ TEST_F(tcStrictBoardTest, DisablingTheCoreDropsTheLinkAndStoppingFramesDropsUnhe
     link.write(kDpaFifoReset, kAllLanes);
     link.write(kDpaReset, 0);
     ASSERT_EQ(link.read(kDpaLock), kAllLanes);
-    mPwm->write(gatecores::pwm::kControl, 0);
+    mPwm->write(pwm::kControl, 0);
     EXPECT_EQ(link.read(kDpaLock), 0U) << "unheld lanes lose the stream";
     link.write(kControl, 0);
     EXPECT_EQ(link.read(kStatus), 0U);
@@ -339,7 +552,6 @@ TEST_F(tcStrictBoardTest, DisablingTheCoreDropsTheLinkAndStoppingFramesDropsUnhe
 
 TEST_F(tcStrictBoardTest, PwmStateTakesEffectOnTheWriteAndItsFramePulseIsOnTheTimeline)
 {
-    namespace pwm = gatecores::pwm;
     mPwm->write(pwm::kPeriod, 45000);  // 1 ms
     mPwm->write(pwm::kDuty, 4500);     // 100 µs
     mPwm->write(pwm::kControl, pwm::kEnable);
@@ -353,6 +565,29 @@ TEST_F(tcStrictBoardTest, PwmStateTakesEffectOnTheWriteAndItsFramePulseIsOnTheTi
     mPwm->write(pwm::kControl, pwm::kInvertPulse);
     EXPECT_EQ(mBoard.timeline().history("FRAME_PULSE").back(), (std::pair<std::int64_t, std::uint64_t>{2500, 1}))
         << "an inverted pulse idles high";
+}
+
+// A new frame interval while frames run: the running period ends at its old length, so no frame is cut short and
+// the sensor gets no trigger within the readout of the frame before.
+TEST_F(tcStrictBoardTest, APeriodWrittenWhileRunningTakesEffectWhenTheRunningPeriodEnds)
+{
+    const std::int64_t start = mBoard.nowUs();
+    mPwm->write(pwm::kPeriod, 45000);  // 1 ms
+    mPwm->write(pwm::kDuty, 4500);     // 100 µs
+    mPwm->write(pwm::kControl, pwm::kEnable);
+    platform::sys().usleep(1500);
+    mPwm->write(pwm::kPeriod, 90000);  // 2 ms
+    platform::sys().usleep(3000);
+    EXPECT_EQ(mBoard.timeline().history("FRAME_PULSE"),
+              (std::vector<std::pair<std::int64_t, std::uint64_t>>{{start, 1},
+                                                                   {start + 100, 0},
+                                                                   {start + 1000, 1},
+                                                                   {start + 1100, 0},
+                                                                   {start + 2000, 1},
+                                                                   {start + 2100, 0},
+                                                                   {start + 4000, 1},
+                                                                   {start + 4100, 0}}));
+    EXPECT_EQ(mBoard.pwm().periods(), 3U);
 }
 
 }  // namespace

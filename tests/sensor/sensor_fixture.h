@@ -50,7 +50,11 @@ protected:
             platform::tcSystem& system = platform::sys();
             if (mStart != teStart::eeConstructed)
             {
+                // Held in reset with the clock off since power-on as long as a reset needs, then out of reset as
+                // long as the sensor needs before its first frame, as power-up leaves it.
+                system.usleep(emu::tcSpiSensorModel::kMinResetUs);
                 system.gpioSetValue(system.gpioFind("XRESET"), 1);
+                system.usleep(emu::tcSpiSensorModel::kReleaseToFrameUs);
             }
             if (mStart == teStart::eeRunning)
             {

@@ -135,13 +135,15 @@ TEST_F(tcRegisterScriptTest, InitRegistersStartsTheClockAndPlaysTheBoardScript)
     mStart = teStart::eeReleased;
     sensor();
     writeFile("120MXS_registers.txt", "3A A40A0\n");
+    const std::int64_t start = mBoard.nowUs();
     const std::string out = stdoutOf([this] { sensor().SensorInitRegisters(); });
     EXPECT_EQ(out, kInitRegisters + ": Configuring initial settings \n" + kFromFile +
                        "File: 120MXS_registers.txt\n3a: a40a0\n" + kInitRegisters + ": Done!\n");
     EXPECT_EQ(mBoard.gpio().level("MCLK_ENABLE"), 1);
     // The clock ran 10 µs before the frame went out.
-    EXPECT_EQ(mBoard.timeline().history("MCLK_ENABLE"), (std::vector<std::pair<std::int64_t, std::uint64_t>>{{0, 1}}));
-    EXPECT_EQ(mBoard.nowUs(), 10);
+    EXPECT_EQ(mBoard.timeline().history("MCLK_ENABLE"),
+              (std::vector<std::pair<std::int64_t, std::uint64_t>>{{start, 1}}));
+    EXPECT_EQ(mBoard.nowUs(), start + 10);
     EXPECT_EQ(frameCount(), 1U);
 }
 

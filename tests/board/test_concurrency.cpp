@@ -390,6 +390,9 @@ TEST_F(tcConcurrencyBoardTest, StartReleasesTheBoardLockWhileItWaitsForTheFrameP
     }
 }
 
+// Longer than the full array's frame readout (about 102 ms), so a trigger after it is one the sensor takes.
+constexpr std::int64_t kFrameReadoutWaitUs = 200000;
+
 // A triggered frame still running on the interrupt thread while the caller stops capture and starts it again
 // free-running: the frame ends first, so its end does not switch off the new capture's frame pulse.
 TEST_F(tcConcurrencyBoardTest, TriggeredFrameInFlightCannotEndTheNextCapturesPulse)
@@ -416,6 +419,8 @@ TEST_F(tcConcurrencyBoardTest, TriggeredFrameInFlightCannotEndTheNextCapturesPul
                 // The restart waits for this frame when it should; no longer than this either way.
                 restart.wait_for(std::chrono::milliseconds(500));
             };
+            // The trigger comes a frame readout after the start's own frame, as the sensor needs.
+            pulseWait.advance(kFrameReadoutWaitUs);
             std::thread interrupt([&b] { b.Handler(0, 1); });
             interrupt.join();
             ASSERT_TRUE(restart.valid()) << "the edge produced no frame";

@@ -73,12 +73,12 @@ TEST_F(tcBadPixelTest, MapMemoryThatTheKernelOwnsIsNamedWithItsCause)
 {
     // No reserved-memory node: the range is system RAM, refused to /dev/mem even for root.
     mDriver.reset();
-    mBoard.fpga().addSystemRam(kMap, 0x1000000);
+    mBoard.fpga().addSystemRam(regs::kMap, 0x1000000);
     EXPECT_EQ(stderrOf(
                   [&]
                   {
-                      mDriver = std::make_unique<tcBadPixelReplacement>(kCore, kReader, kRegion, kMap,
-                                                                        RozEdarur::ROI(0, 0, 13280, 9184));
+                      mDriver = std::make_unique<tcBadPixelReplacement>(regs::kCore, regs::kReader, regs::kRegion,
+                                                                        regs::kMap, RozEdarur::ROI(0, 0, 13280, 9184));
                   }),
               "mmap: Operation not permitted\ntcCoreWindow: 0x12000000, 16384 bytes of /dev/mem not mapped: the "
               "kernel owns the range as system RAM and its strict /dev/mem refuses it even to root; set it aside in "

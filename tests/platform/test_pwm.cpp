@@ -142,7 +142,7 @@ TEST_F(tcPwmTest, NoInterruptWithTheCoreOrTheLineDisabled)
 TEST_F(tcPwmTest, SignalDuringTheWaitIsNoFailure)
 {
     // The framework may install signal handlers: an interrupted poll waits on for the time left.
-    tcPwm pwm(kBase, 45.0, "/dev/uio1");
+    tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
     pwm.setPeriodTime(1000us);
     pwm.setDutyTime(1us);
     pwm.enableInterrupts(true, true);
@@ -154,7 +154,7 @@ TEST_F(tcPwmTest, SignalDuringTheWaitIsNoFailure)
 
 TEST_F(tcPwmTest, PeriodEndLeftFromAnEarlierRunDoesNotCutTheFirstPeriodShort)
 {
-    tcPwm pwm(kBase, 45.0, "/dev/uio1");
+    tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
     pwm.setPeriodTime(10000us);
     pwm.setDutyTime(1us);
     // A free-running capture: period ends set the status, and nobody acknowledges them.
@@ -195,7 +195,7 @@ TEST_F(tcPwmTest, InterruptDeviceIsFoundByItsNameInSysfs)
         SCOPED_TRACE(c.number);
         mBoard.setPwmUio(c.number);
         std::unique_ptr<tcPwm> pwm;
-        EXPECT_EQ(stderrOf([&] { pwm = std::make_unique<tcPwm>(kBase, 45.0, "/dev/uio1"); }), c.warning);
+        EXPECT_EQ(stderrOf([&] { pwm = std::make_unique<tcPwm>(regs::kBase, 45.0, "/dev/uio1"); }), c.warning);
         EXPECT_EQ(pwm->initialized(), c.number >= 0);
         if (c.number < 0)
         {

@@ -140,9 +140,13 @@ TEST(DevMemWindow, AFailedMappingIsLoggedUnderTheTimingCoresOwnCategory)
     const platform::tcCapturedLog log;
     const tcDevMemTimingCoreWindow window(0x1000);
     const std::vector<platform::tsLogRecord> records = log.records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_STREQ(records[0].category->name(), "TimingCore");
+    ASSERT_EQ(records.size(), 2u);  // the system's error, then the range that was not mapped
+    for (const platform::tsLogRecord& record : records)
+    {
+        EXPECT_STREQ(record.category->name(), "TimingCore");
+    }
     EXPECT_EQ(records[0].text, "mmap: No such device\n");
+    EXPECT_EQ(records[1].text.rfind("tcCoreWindow: 0x", 0), 0U) << records[1].text;
 }
 
 TEST(DevMemWindow, TheCoreAtTheTopOfTheAddressSpaceIsReached)

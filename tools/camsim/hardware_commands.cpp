@@ -25,8 +25,8 @@ constexpr long long kClockLimitUs = 1LL << 62;
 const std::map<std::string, emu::teCall>& callNames()
 {
     static const std::map<std::string, emu::teCall> names{
-        {"open", emu::teCall::eeOpen},   {"ioctl", emu::teCall::eeIoctl}, {"read", emu::teCall::eeRead},
-        {"write", emu::teCall::eeWrite}, {"mmap", emu::teCall::eeMmap},   {"poll", emu::teCall::eePoll},
+        {"open", emu::teCall::eeOpen},   {"ioctl", emu::teCall::eeIoctl},      {"read", emu::teCall::eeRead},
+        {"write", emu::teCall::eeWrite}, {"mmap", emu::teCall::eeMmap},        {"poll", emu::teCall::eePoll},
         {"sleep", emu::teCall::eeSleep}, {"gpiowait", emu::teCall::eeGpioWait}};
     return names;
 }

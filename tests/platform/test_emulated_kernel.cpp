@@ -159,7 +159,12 @@ TEST_F(tcEmulatedKernelTest, AccessWithTheFpgaBridgeOffIsABusError)
     auto* identity = static_cast<volatile std::uint32_t*>(
         mBoard.mmap(4096, PROT_READ, MAP_SHARED, memory, emu::tsCoreAddresses::kSystemId));
     mBoard.fpga().setBridge(false);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer takes SIGBUS itself: it reports the bus error and exits 1.
+    EXPECT_EXIT(mBoard.readRegister(identity), testing::ExitedWithCode(1), "AddressSanitizer: BUS");
+#else
     EXPECT_EXIT(mBoard.readRegister(identity), testing::KilledBySignal(SIGBUS), "");
+#endif
     mBoard.fpga().setBridge(true);
     EXPECT_EQ(mBoard.readRegister(identity), emu::tsCoreAddresses::kSystemIdWord0);
     mBoard.munmap(const_cast<std::uint32_t*>(identity), 4096);

@@ -43,6 +43,9 @@ void tcLinuxSystem::writeBarrier()
 #if defined(__arm__)
     // A full-system barrier: the FPGA is another master, outside the inner shareable domain of a plain fence.
     __asm__ volatile("dmb sy" ::: "memory");
+#elif defined(__x86_64__)
+    // Orders write-combined stores too; also what ThreadSanitizer builds take, which refuse a fence.
+    __asm__ volatile("mfence" ::: "memory");
 #else
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
 #endif

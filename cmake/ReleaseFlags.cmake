@@ -8,3 +8,4 @@ string(APPEND CMAKE_C_FLAGS_RELEASE " -g -D_FORTIFY_SOURCE=2 -fstack-protector-s
 string(APPEND CMAKE_CXX_FLAGS_RELEASE " -g -D_FORTIFY_SOURCE=2 -fstack-protector-strong ${HIRESCAM_PREFIX_MAPS}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS_RELEASE " -Wl,-z,relro,-z,now")
 string(APPEND CMAKE_SHARED_LINKER_FLAGS_RELEASE " -Wl,-z,relro,-z,now")
+string(APPEND CMAKE_MODULE_LINKER_FLAGS_RELEASE " -Wl,-z,relro,-z,now")  # the Python modules

@@ -63,7 +63,7 @@ check_contents() {
   local deb="$1" listing counted said
   listing="$(dpkg-deb -c "$deb")"
   ! awk '{ print $6 }' <<<"$listing" | grep -qx './opt/' || fail "$deb: ships the directory /opt itself"
-  ! awk '{ print $6 }' <<<"$listing" | grep -q '\.so$' || fail "$deb: ships a development link (lib*.so)"
+  ! awk '{ print $6 }' <<<"$listing" | grep -q '/lib[^/]*\.so$' || fail "$deb: ships a development link (lib*.so)"
   [[ "$(awk '{ print $2 }' <<<"$listing" | sort -u)" == "0/0" ]] || fail "$deb: members not owned by root"
   (( $(awk '{ print $4, $5 }' <<<"$listing" | sort -u | wc -l) == 1 )) || fail "$deb: members of different dates"
   counted="$(awk '$6 == "./" { next } /^d/ { kib += 1; next }

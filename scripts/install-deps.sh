@@ -23,7 +23,7 @@ TEST_PACKAGES=(
   clang-tidy                            # the static checks (scripts/tidy.sh)
   dpkg-dev file                         # the packages (scripts/package.sh): cpack's dpkg-shlibdeps, the ARM check
   lintian                               # the packages' check (scripts/package.sh)
-  diffoscope                            # scripts/package.sh: explains how two builds' packages differ
+  diffoscope-minimal binutils           # scripts/package.sh: diffoscope explains how two builds' packages differ; nm, readelf
   gtkwave sigrok-cli                    # camsim's traces read back by the viewers' own readers (tests/board)
   strace valgrind i2c-tools             # the start-up benches (bench/tool_syscalls.sh, bench/compile_startup.sh)
   pandoc man-db                         # the manual pages: Markdown to roff, and man's check of them

@@ -341,8 +341,8 @@ const std::vector<tsCommand>& commandTable()
          onEmulator<&F::spiMode>},
         {"uio", "N|none", "the PWM's interrupt as the only UIO device, /dev/uioN, or none: /dev/uioN or none", true,
          onEmulator<&F::uio>},
-        {"sysram", "ADDR BYTES", "the kernel owns the range as system RAM (/dev/mem refuses it): 0x<addr> BYTES",
-         true, onEmulator<&F::systemRam>},
+        {"sysram", "ADDR BYTES", "the kernel owns the range as system RAM (/dev/mem refuses it): 0x<addr> BYTES", true,
+         onEmulator<&F::systemRam>},
         {"bridge", "on|off", "the bridge to the FPGA; off, the next FPGA register access is a bus error: on or off",
          true, onEmulator<&F::bridge>, true},
     };

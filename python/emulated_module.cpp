@@ -1,12 +1,12 @@
 // hirescam._emulated: the plug-in's board on the emulated camera board for Python, as camsim runs it.
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "camsim/board_session.h"
 #include "camsim/emulated_hardware.h"
 #include "emulator/emulated_board.h"
 #include "python/open_board.h"
@@ -19,8 +19,9 @@ namespace
 class tcEmulatedSession : public hirescam::tcClosableBoard
 {
 public:
-    // faults: the fail command's words ("CALL PATH ERRNO"), queued before the board is made, as camsim's --fail.
-    tcEmulatedSession(const std::string& plugin, const std::string& device, const std::vector<std::string>& faults,
+    // setUp: the emulated board's command lines ("claim 0x49", "fail mmap /dev/mem 19"), run before the board is
+    // made, as camsim's --board.
+    tcEmulatedSession(const std::string& plugin, const std::string& device, const std::vector<std::string>& setUp,
                       py::object logSink)
         : m_hardware(device),
           m_face(m_hardware)
@@ -29,11 +30,8 @@ public:
         m_hardware.setRealTimeEventWaits(true);
         try
         {
-            for (const std::string& fault : faults)
-            {
-                std::istringstream words(fault);
-                m_face.fail(words);
-            }
+            for (const std::string& line : setUp)
+                camsim::setUpEmulator(m_face, line);
         }
         catch (const std::exception& error)
         {
@@ -59,6 +57,6 @@ PYBIND11_MODULE(_emulated, module)
     hirescam::adoptBoardError(py::module_::import("hirescam._board").attr("BoardError"));
     py::class_<tcEmulatedSession> session(module, "EmulatedSession");
     session.def(py::init<const std::string&, const std::string&, const std::vector<std::string>&, py::object>(),
-                py::arg("plugin"), py::arg("device"), py::arg("faults"), py::arg("log_sink"));
+                py::arg("plugin"), py::arg("device"), py::arg("set_up"), py::arg("log_sink"));
     hirescam::bindCommands(session);
 }

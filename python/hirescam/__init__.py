@@ -283,6 +283,29 @@ class _Operations:
         """The next call (open, ioctl, read, write, mmap, poll) on path fails with errno."""
         self._call("fail", call, path, errno)
 
+    # What the board's kernel and device tree do. The plug-in meets uio and sysram while its board is made: give
+    # those as EmulatedBoard(board=[...]).
+    def claim(self, address):
+        """A kernel driver has claimed the I2C address on /dev/i2c-1: I2C_SLAVE answers EBUSY."""
+        self._call("claim", address)
+
+    def spi_mode(self, mode=None):
+        """The sensor's spidev mode, set first to mode (0 to 3) when given, as another program would leave it."""
+        return self._call("spimode", *(() if mode is None else (mode,)))[0]
+
+    def uio(self, number):
+        """The PWM's interrupt as the only UIO device, /dev/uio<number>, or none for None: the device's path."""
+        value = self._call("uio", "none" if number is None else number)[0]
+        return None if value == "none" else value
+
+    def sysram(self, address, size):
+        """The kernel owns the physical range as system RAM: /dev/mem refuses to map it (EPERM)."""
+        self._call("sysram", address, size)
+
+    def bridge(self, on):
+        """The bridge to the FPGA; while it is off the next FPGA register access ends the process with SIGBUS."""
+        self._call("bridge", "on" if on else "off")
+
     def time(self):
         """The virtual time in microseconds."""
         return self._call("time")[0]
@@ -317,12 +340,13 @@ class _Operations:
 class EmulatedBoard(_Operations):
     """The plug-in on the emulated camera board, as camsim runs it; board_dir holds the board's files."""
 
-    def __init__(self, board_dir, plugin=None, device="/dev/spidev0.0", fail=(), log_to_logging=False):
+    def __init__(self, board_dir, plugin=None, device="/dev/spidev0.0", fail=(), board=(), log_to_logging=False):
         from ._emulated import EmulatedSession
 
         plugin = os.path.abspath(plugin or _default_plugin())
         sink = _python_logging if log_to_logging else None
-        super().__init__(board_dir, lambda: EmulatedSession(plugin, device, list(fail), sink))
+        set_up = ["fail " + fault for fault in fail] + list(board)
+        super().__init__(board_dir, lambda: EmulatedSession(plugin, device, set_up, sink))
 
 
 class Board(_Operations):

@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(CamsimOnly, EmulatorCommand,
                                          "gpio XRESET", "pwm", "rail 1 2.2", "fault align never",
                                          "fail open /dev/mem 5", "time", "advance 10000", "trace", "history XRESET",
                                          "held XRESET=0 300000", "before XRESET=1 MCLK_ENABLE=1", "wiring",
-                                         "violations", "edge 1"));
+                                         "violations", "edge 1", "claim 0x49", "spimode 1", "uio 0",
+                                         "sysram 0x12000000 0x1000000", "bridge off"));
 
 }  // namespace

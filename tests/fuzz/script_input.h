@@ -9,6 +9,7 @@
 #include <string>
 
 #include "emulator/emulated_board.h"
+#include "camsim/command_table.h"
 #include "camsim/emulated_hardware.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "camsim/script_runner.h"
@@ -20,8 +21,10 @@ namespace fuzz
 
 using tfMakeBoard = std::function<std::unique_ptr<RozEdarur::tcSensorBoard>()>;
 
-// The script without its trace lines: a trace writes a file at a path the input would choose.
-inline std::string WithoutTraces(const std::string& aScript)
+// The script without the lines whose commands reach beyond the board (the table's hostEffect): a trace writes a
+// file at a path the input would choose, and the bridge switched off ends the process with a bus error at the next
+// FPGA access, as on the real board.
+inline std::string WithoutHostEffects(const std::string& aScript)
 {
     std::istringstream lines(aScript);
     std::string kept;
@@ -29,7 +32,8 @@ inline std::string WithoutTraces(const std::string& aScript)
     {
         std::istringstream words(line);
         std::string first;
-        if (!(words >> first) || first != "trace")
+        const camsim::tsCommand* command = (words >> first) ? camsim::findCommand(first) : nullptr;
+        if (command == nullptr || !command->hostEffect)
         {
             kept += line + "\n";
         }
@@ -41,7 +45,7 @@ inline std::string WithoutTraces(const std::string& aScript)
 inline void RunScriptInput(const tfMakeBoard& aMakeBoard, int aSensorType, const uint8_t* apData, std::size_t aSize)
 {
     const tcInScratchDirectory inScratch;
-    std::istringstream script(WithoutTraces(std::string(reinterpret_cast<const char*>(apData), aSize)));
+    std::istringstream script(WithoutHostEffects(std::string(reinterpret_cast<const char*>(apData), aSize)));
     std::ostringstream results;
 
     // Board, hardware and handlers are new for each input; the register file is the process's one, as in the

@@ -66,3 +66,33 @@ def test_a_plugin_that_cannot_be_loaded_raises_with_the_loader_message():
 def test_the_board_itself_on_a_pc_names_what_it_lacks():
     with pytest.raises(hirescam.BoardError, match="the board lacks devices or GPIO lines"):
         hirescam.Board(BOARD_DIR, plugin=hirescam._default_plugin())
+
+
+@pytest.mark.parametrize("set_up, code", [
+    (["claim 0x49"], -4),                      # the converter's address held by a kernel driver: no rail measured
+    (["sysram 0x12000000 0x1000000"], 16),     # the bad-pixel map's memory refused to /dev/mem: that core's bit
+    (["uio none"], 4),                         # no UIO device: the PWM core's bit
+    (["uio 0", "fail mmap /dev/mem 19"], 1),   # a set-up line and a fault together; the PWM found as /dev/uio0
+])
+def test_the_kernels_set_up_before_the_board_is_made(set_up, code):
+    with hirescam.EmulatedBoard(BOARD_DIR, board=set_up) as board:
+        assert board.initialize() == code
+
+
+def test_the_kernels_set_up_on_an_open_board(board):
+    assert board.spi_mode(1) == 1
+    assert board.initialize() == 0
+    assert board.spi_mode() == 0  # the plug-in set its own mode again
+    assert board.uio(2) == "/dev/uio2"
+    assert board.uio(None) is None
+    board.claim(0x4a)
+    board.bridge(True)
+    with pytest.raises(hirescam.BoardError, match="not an I2C address: 0x80"):
+        board.claim(0x80)
+    with pytest.raises(hirescam.BoardError, match="not a memory range: 0x12000000 0 bytes"):
+        board.sysram(0x12000000, 0)
+
+
+def test_a_set_up_line_that_is_not_the_emulated_boards_is_refused():
+    with pytest.raises(hirescam.BoardError, match="not a command of the emulated board: initialize"):
+        hirescam.EmulatedBoard(BOARD_DIR, board=["initialize"])

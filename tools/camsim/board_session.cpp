@@ -1,6 +1,7 @@
 // A board's command session: dispatch through the command table, the handler chain and the trigger edges.
 #include "camsim/board_session.h"
 
+#include <sstream>
 #include <stdexcept>
 
 #include "camsim/command_table.h"
@@ -10,14 +11,21 @@ namespace camsim
 {
 
 tcBoardSession::tcBoardSession(RozEdarur::tcSensorBoard& board, tcEmulatorFace* emulator, int sensorType)
-    : m_board(board),
+    : m_board(&board),
       m_emulator(emulator),
       m_sensorType(sensorType)
 {
-    if (m_board.triggerPins().empty())
+    if (board.triggerPins().empty())
         return;
-    m_edges = std::make_unique<RozEdarur::tcGpioEdgeSource>(m_board.triggerGpio(), m_board.triggerPins().front());
-    m_delivery = std::make_unique<RozEdarur::tcEdgeDelivery>(m_board, *m_edges);
+    m_edges = std::make_unique<RozEdarur::tcGpioEdgeSource>(board.triggerGpio(), board.triggerPins().front());
+    m_delivery = std::make_unique<RozEdarur::tcEdgeDelivery>(board, *m_edges);
+}
+
+tcBoardSession::tcBoardSession(tcEmulatorFace& emulator)
+    : m_board(nullptr),
+      m_emulator(&emulator),
+      m_sensorType(0)
+{
 }
 
 tcBoardSession::~tcBoardSession()
@@ -26,6 +34,13 @@ tcBoardSession::~tcBoardSession()
         m_delivery->stop();
     // The handlers the board made are the framework's to delete, before the board.
     RozEdarur::deleteHandlerChain(m_chainHead);
+}
+
+RozEdarur::tcSensorBoard& tcBoardSession::board()
+{
+    if (m_board == nullptr)
+        throw std::runtime_error("no board yet: it is made after the emulated board's set-up");
+    return *m_board;
 }
 
 tsResult tcBoardSession::run(const std::string& name, std::istream& arguments)
@@ -52,7 +67,7 @@ const std::map<std::string, RozEdarur::tcAbstractHandler*>& tcBoardSession::buil
 {
     if (m_chainHead != nullptr)
         throw std::runtime_error("the handlers exist already");
-    m_chainHead = m_board.getCustomHandlers(nullptr, &m_commands);
+    m_chainHead = board().getCustomHandlers(nullptr, &m_commands);
     // Each handler of the chain watches the register file on its own.
     RozEdarur::tcRegisterFile& registers = *RozEdarur::tcRegisterFile::getInstance(nullptr, true);
     for (RozEdarur::tcAbstractHandler* handler = m_chainHead; handler != nullptr; handler = handler->next())
@@ -65,6 +80,21 @@ std::string tcBoardSession::command(std::string& name, std::string& arguments)
     if (m_chainHead == nullptr)
         throw std::runtime_error("no handlers: run getCustomHandlers first");
     return m_chainHead->execute(name, arguments);
+}
+
+tsResult setUpEmulator(tcEmulatorFace& emulator, const std::string& line)
+{
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    const tsCommand* command = findCommand(name);
+    if (command == nullptr || !command->emulatorOnly)
+        throw std::runtime_error("not a command of the emulated board: " + name);
+    tcBoardSession session(emulator);
+    tsResult result = session.run(*command, words);
+    if (!result.failure.empty())
+        throw std::runtime_error(result.failure);
+    return result;
 }
 
 }  // namespace camsim

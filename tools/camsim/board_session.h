@@ -24,6 +24,9 @@ public:
     // The board and the emulator (null on the real board) must outlive the session; sensorType is what the
     // plug-in's sensorType answered.
     tcBoardSession(RozEdarur::tcSensorBoard& board, tcEmulatorFace* emulator, int sensorType);
+    // Before the board is made: the emulated board's commands only, so that the board's construction meets what
+    // they set up (camsim's --board); a command that needs the board fails.
+    explicit tcBoardSession(tcEmulatorFace& emulator);
     ~tcBoardSession();
     tcBoardSession(const tcBoardSession&) = delete;
     tcBoardSession& operator=(const tcBoardSession&) = delete;
@@ -33,7 +36,8 @@ public:
     tsResult run(const std::string& name, std::istream& arguments);
     tsResult run(const tsCommand& command, std::istream& arguments);
 
-    RozEdarur::tcSensorBoard& board() { return m_board; }
+    // Throws std::runtime_error before the board is made.
+    RozEdarur::tcSensorBoard& board();
     int sensorType() const { return m_sensorType; }
     // Valid for the commands the table marks emulator-only.
     tcEmulatorFace& emulator() { return *m_emulator; }
@@ -51,7 +55,7 @@ public:
     void setLastResult(std::string text) { m_lastResult = std::move(text); }
 
 private:
-    RozEdarur::tcSensorBoard& m_board;
+    RozEdarur::tcSensorBoard* m_board;
     tcEmulatorFace* m_emulator;
     int m_sensorType;
     std::map<std::string, RozEdarur::tcAbstractHandler*> m_commands;
@@ -60,5 +64,9 @@ private:
     std::unique_ptr<RozEdarur::tcEdgeDelivery> m_delivery;
     std::string m_lastResult;
 };
+
+// One line of the emulated board's commands ("claim 0x49") before the board is made, on a session without the
+// board; throws std::runtime_error for a command that is not the emulated board's, a bad argument or a failed check.
+tsResult setUpEmulator(tcEmulatorFace& emulator, const std::string& line);
 
 }  // namespace camsim

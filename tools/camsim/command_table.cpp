@@ -333,7 +333,18 @@ const std::vector<tsCommand>& commandTable()
          onEmulator<&F::before>},
         {"trace", "FILE [bits]",
          "writes the timeline to FILE as a value change dump, with bits as 1-bit signals only (PulseView): FILE [bits]",
-         true, onEmulator<&F::trace>},
+         true, onEmulator<&F::trace>, true},
+        // What the board's kernel and device tree do.
+        {"claim", "ADDR", "a kernel driver has claimed I2C address ADDR on /dev/i2c-1 (EBUSY): 0x<addr>", true,
+         onEmulator<&F::claim>},
+        {"spimode", "[MODE]", "the sensor's spidev mode as another program left it (0 to 3): the mode", true,
+         onEmulator<&F::spiMode>},
+        {"uio", "N|none", "the PWM's interrupt as the only UIO device, /dev/uioN, or none: /dev/uioN or none", true,
+         onEmulator<&F::uio>},
+        {"sysram", "ADDR BYTES", "the kernel owns the range as system RAM (/dev/mem refuses it): 0x<addr> BYTES", true,
+         onEmulator<&F::systemRam>},
+        {"bridge", "on|off", "the bridge to the FPGA; off, the next FPGA register access is a bus error: on or off",
+         true, onEmulator<&F::bridge>, true},
     };
     return table;
 }

@@ -22,6 +22,9 @@ struct tsCommand
     bool emulatorOnly;
     // Takes the arguments' words and answers; throws std::runtime_error for a bad argument or a failed check.
     tsResult (*handler)(tcBoardSession& session, std::istream& arguments);
+    // Reaches beyond the board into the process and its files: a trace file at a path the script names, a bus error
+    // that ends the process. A fuzzer leaves these lines out.
+    bool hostEffect = false;
 };
 
 const std::vector<tsCommand>& commandTable();

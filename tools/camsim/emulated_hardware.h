@@ -36,6 +36,11 @@ public:
     tsResult held(std::istream& arguments) override;
     tsResult before(std::istream& arguments) override;
     tsResult trace(std::istream& arguments) override;
+    tsResult claim(std::istream& arguments) override;
+    tsResult spiMode(std::istream& arguments) override;
+    tsResult uio(std::istream& arguments) override;
+    tsResult systemRam(std::istream& arguments) override;
+    tsResult bridge(std::istream& arguments) override;
 
     bool driveTrigger(int level) override;
     tsResult undeclaredViolations() override;

@@ -1,5 +1,6 @@
-// camsim::tcEmulatorFace: the emulated board's commands (what it saw, its rails, faults, time and timeline), behind
-// which camsim puts the emulator; on the real board there is none and the command table refuses them.
+// camsim::tcEmulatorFace: the emulated board's commands (what it saw, its rails, faults, time and timeline, what its
+// kernel and device tree do), behind which camsim puts the emulator; on the real board there is none and the command
+// table refuses them.
 #pragma once
 
 #include <istream>
@@ -32,6 +33,13 @@ public:
     virtual tsResult held(std::istream& arguments) = 0;
     virtual tsResult before(std::istream& arguments) = 0;
     virtual tsResult trace(std::istream& arguments) = 0;
+    // What the board's kernel and device tree do: claimed I2C addresses, the spidev mode another program left, the
+    // UIO device's number, system RAM and the bridge to the FPGA.
+    virtual tsResult claim(std::istream& arguments) = 0;
+    virtual tsResult spiMode(std::istream& arguments) = 0;
+    virtual tsResult uio(std::istream& arguments) = 0;
+    virtual tsResult systemRam(std::istream& arguments) = 0;
+    virtual tsResult bridge(std::istream& arguments) = 0;
 
     // Drives the board's trigger input to level; true when that made an edge event.
     virtual bool driveTrigger(int level) = 0;

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "emulator/emulated_board.h"
+#include "camsim/board_session.h"
 #include "camsim/command_table.h"
 #include "camsim/emulated_hardware.h"
 #include "framekit/plugin_library.h"
@@ -27,7 +27,7 @@ namespace
 int usage(std::FILE* apStream = stderr, bool aCommands = false)
 {
     std::fprintf(apStream, "Usage: camsim [-d <device>] [-C <board directory>] [--fail 'CALL PATH ERRNO']... "
-                           "<plug-in.so> [script]\n"
+                           "[--board 'COMMAND ARGS']... <plug-in.so> [script]\n"
                            "Runs the script (standard input without one, or with -) against the plug-in's board.\n");
     if (aCommands)
     {
@@ -44,10 +44,13 @@ int main(int argc, char** argv)
 {
     std::string device = "/dev/spidev0.0";
     const char* directory = nullptr;
-    // Faults queued before makeSensor, so that the board's construction meets them.
-    std::vector<std::string> faults;
-    const option longOptions[] = {
-        {"fail", required_argument, nullptr, 'f'}, {"help", no_argument, nullptr, 'H'}, {nullptr, 0, nullptr, 0}};
+    // The emulated board's commands run before makeSensor, so that the board's construction meets what they set
+    // up: --fail F is --board 'fail F'.
+    std::vector<std::string> setUp;
+    const option longOptions[] = {{"fail", required_argument, nullptr, 'f'},
+                                  {"board", required_argument, nullptr, 'b'},
+                                  {"help", no_argument, nullptr, 'H'},
+                                  {nullptr, 0, nullptr, 0}};
     for (int option; (option = getopt_long(argc, argv, "d:C:h", longOptions, nullptr)) != -1;)
     {
         if (option == 'd')
@@ -55,7 +58,9 @@ int main(int argc, char** argv)
         else if (option == 'C')
             directory = optarg;
         else if (option == 'f')
-            faults.emplace_back(optarg);
+            setUp.push_back(std::string("fail ") + optarg);
+        else if (option == 'b')
+            setUp.emplace_back(optarg);
         else if (option == 'h')
             return usage(stderr, true);
         else if (option == 'H')
@@ -97,14 +102,17 @@ int main(int argc, char** argv)
         // The framework's thread waits for edges while the script runs: its waits must not move virtual time.
         hardware.setRealTimeEventWaits(true);
         camsim::tcEmulatedHardware commands(hardware);
-        for (const std::string& fault : faults)
+        for (const std::string& line : setUp)
         {
-            // The script's fail command, with the same words and the same refusals.
-            std::istringstream words(fault);
-            commands.fail(words);
-            std::string extra;
-            if (words >> extra)
-                throw std::runtime_error("--fail " + fault + ": more than CALL PATH ERRNO");
+            // The script's command, with the same words and the same refusals.
+            try
+            {
+                camsim::setUpEmulator(commands, line);
+            }
+            catch (const std::runtime_error& error)
+            {
+                throw std::runtime_error("--board " + line + ": " + error.what());
+            }
         }
         RozEdarur::tcPluginLibrary library(plugin);
         int type = library.sensorType();

@@ -1,0 +1,89 @@
+// The commands that set up what the board's kernel and device tree do, each under the emulated board's lock.
+#include "camsim/emulated_hardware.h"
+
+#include <sstream>
+#include <stdexcept>
+
+#include "camsim/script_arguments.h"
+
+namespace camsim
+{
+
+namespace
+{
+
+// 7-bit I2C addresses; spidev's modes are CPOL and CPHA, 0 to 3.
+constexpr std::uint32_t kLastI2cAddress = 0x7F;
+constexpr std::uint32_t kLastSpiMode = 3;
+// The physical address space of the board's 32-bit processor.
+constexpr std::uint64_t kPhysicalLimit = 1ULL << 32;
+
+tsResult result(tcValues values) { return {std::move(values), {}, {}}; }
+
+}  // namespace
+
+tsResult tcEmulatedHardware::claim(std::istream& arguments)
+{
+    const std::uint32_t address = word(arguments, "address");
+    if (address > kLastI2cAddress)
+        throw std::runtime_error("not an I2C address: " + hex(address));
+    m_board.claimI2cAddress(static_cast<int>(address));
+    return result({tsHexWord{address}});
+}
+
+// spimode [MODE]: without MODE only shows it.
+tsResult tcEmulatedHardware::spiMode(std::istream& arguments)
+{
+    std::string mode;
+    const bool setting = static_cast<bool>(arguments >> mode);
+    std::istringstream modeText(mode);
+    const std::uint32_t value = setting ? word(modeText, "mode") : 0;
+    if (value > kLastSpiMode)
+        throw std::runtime_error("no SPI mode " + mode);
+    long long shown = 0;
+    m_board.locked(
+        [&]
+        {
+            if (setting)
+                m_board.spidev().mode = value;
+            shown = m_board.spidev().mode;
+        });
+    return result({shown});
+}
+
+tsResult tcEmulatedHardware::uio(std::istream& arguments)
+{
+    const std::string number = name(arguments, "UIO number");
+    if (number == "none")
+    {
+        m_board.setPwmUio(-1);
+        return result({number});
+    }
+    std::istringstream numberText(number);
+    const int value = integer(numberText, "UIO number");
+    if (value < 0)
+        throw std::runtime_error("no UIO number " + number);
+    m_board.setPwmUio(value);
+    return result({"/dev/uio" + std::to_string(value)});
+}
+
+tsResult tcEmulatedHardware::systemRam(std::istream& arguments)
+{
+    const std::uint32_t base = word(arguments, "address");
+    const std::uint32_t bytes = word(arguments, "bytes");
+    if (bytes == 0 || base + static_cast<std::uint64_t>(bytes) > kPhysicalLimit)
+        throw std::runtime_error("not a memory range: " + hex(base) + " " + std::to_string(bytes) + " bytes");
+    m_board.locked([&] { m_board.fpga().addSystemRam(base, bytes); });
+    return result({tsHexWord{base}, static_cast<long long>(bytes)});
+}
+
+tsResult tcEmulatedHardware::bridge(std::istream& arguments)
+{
+    const std::string state = name(arguments, "on or off");
+    if (state != "on" && state != "off")
+        throw std::runtime_error("the bridge is on or off, not " + state);
+    m_board.locked([&] { m_board.fpga().setBridge(state == "on"); });
+    return result({state});
+}
+
+}  // namespace camsim

@@ -2,7 +2,8 @@
 # Debian's reproducible builds do, so that two builds of one commit give the same bytes wherever and whenever they
 # ran:
 #   - every date is SOURCE_DATE_EPOCH (from the environment, else the time of the source tree's last commit);
-#   - archive members sorted by name, owned by root, with modes 0755 (directories, programs) or 0644;
+#   - archive members sorted by name, owned by root, with modes 0755 (directories, programs, maintainer scripts) or
+#     0644;
 #   - the data archive leaves out ./opt itself: base-files makes /opt and no package owns it, so a package that
 #     listed it would take it away on removal when it is empty;
 #   - Installed-Size as dpkg-gencontrol counts it (each file and link by its KiB, 1 for each directory);
@@ -90,7 +91,12 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   list(SORT control_members)
   set(control_list "./\n")
   foreach(member IN LISTS control_members)
-    file(CHMOD "${tree}/DEBIAN/${member}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    if(member MATCHES "^(preinst|postinst|prerm|postrm)$")   # maintainer scripts: dpkg runs them
+      file(CHMOD "${tree}/DEBIAN/${member}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                                        WORLD_READ WORLD_EXECUTE)
+    else()
+      file(CHMOD "${tree}/DEBIAN/${member}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endif()
     string(APPEND control_list "./${member}\n")
   endforeach()
   file(CHMOD "${tree}/DEBIAN" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ

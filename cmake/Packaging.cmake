@@ -67,7 +67,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION /usr
 install(FILES ${PROJECT_BINARY_DIR}/packaging/hirescam.sh DESTINATION /etc/profile.d COMPONENT debian EXCLUDE_FROM_ALL)
 # dpkg keeps an administrator's edits of files under /etc.
 file(WRITE ${PROJECT_BINARY_DIR}/packaging/conffiles "/etc/profile.d/hirescam.sh\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/conffiles)
+# Python's bytecode caches in the package's tree are removed with it (packaging/prerm).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/conffiles ${PROJECT_SOURCE_DIR}/packaging/prerm)
 
 # One package of the chosen install components. The emulator component (camsim, libboardemu and their
 # example and document) is a PC tool: the board package (armhf) leaves it out. The development component (the

@@ -182,7 +182,8 @@ apt-get install --simulate --no-install-recommends "./$host_deb"
 # machine's (checked by apt-get), so the scratch database may lack them; dpkg's chatter is shown only on failure.
 scratch_dpkg() {
   local root="$1"; shift
-  dpkg --root="$root" --force-depends --force-not-root "$@" >"$scratch/dpkg.log" 2>&1 ||
+  # The maintainer script runs outside the root (it honours DPKG_ROOT): a scratch root has no shell to chroot into.
+  dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless "$@" >"$scratch/dpkg.log" 2>&1 ||
     { cat "$scratch/dpkg.log" >&2; fail "dpkg --root $root $* failed"; }
 }
 
@@ -245,13 +246,16 @@ output="$(in_root bash -l -c 'cd /opt/hirescam/share/hirescam/examples/board &&
   { echo "$output"; echo "camsim from a login shell failed"; exit 1; }
 tail -n 3 <<<"$output"
 grep -qx "= initialize 0" <<<"$output" || { echo "camsim from a login shell: no \"= initialize 0\""; exit 1; }
+# The module by name, as a user imports it: Python writes its bytecode cache into the package's tree.
+in_root bash -l -c 'python3 -c "import hirescam"' || { echo "a login shell's python3 cannot import hirescam"; exit 1; }
 in_root apt-get purge -y -q hirescam >"$base/apt.log" 2>&1 || { cat "$base/apt.log"; exit 1; }
 [[ -d "$root/opt" ]] || { echo "the purge took /opt away"; exit 1; }
 after="$(present)"
 [[ "$after" == "$before" ]] || { echo "the purge left: $(comm -13 <(echo "$before") <(echo "$after") | tr '\n' ' ')"; exit 1; }
 IN_NAMESPACE
     fail "$deb in a clean root: see above"
-  echo "installed with apt, camsim brought the board up from a login shell, purged: nothing left, /opt kept"
+  echo "installed with apt, camsim brought the board up and python3 imported hirescam from a login shell, purged:" \
+       "nothing left, /opt kept"
 }
 
 # compile_example PREFIX WORKDIR [EMULATOR...]: the packaged seqforge assembles the packaged example in WORKDIR.
@@ -296,8 +300,9 @@ output="$("$prefix/bin/camsim" -C "$examples/board" "$prefix/lib/libhirescam.so.
 tail -n 4 <<<"$output"
 (( status == 0 )) || fail "packaged camsim exited $status on the packaged examples"
 grep -qx "= initialize 0" <<<"$output" || fail "packaged camsim: no \"= initialize 0\""
-# The packaged Python module brings the packaged plug-in up on the emulated board.
-PYTHONPATH="$prefix/lib/python3/dist-packages" python3 -c \
+# The packaged Python module brings the packaged plug-in up on the emulated board. Python writes its bytecode cache
+# into the package's tree, as it does for a user's import as root: the purge below must take it away too.
+PYTHONPATH="$prefix/lib/python3/dist-packages" env -u PYTHONDONTWRITEBYTECODE python3 -c \
   "import hirescam; board = hirescam.EmulatedBoard('$examples/board'); assert board.initialize() == 0; board.close()" \
   >/dev/null || fail "the packaged Python module did not bring the board up"
 remove_scratch "$root"

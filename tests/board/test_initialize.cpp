@@ -3,6 +3,7 @@
 
 #include "board/bad_pixel_handler.h"
 #include "tests/board/board_map.h"
+#include "tests/platform/gatecores_map.h"
 #include "tests/board/frame_ctrl_map.h"
 #include "tests/support/vcd_reader.h"
 #include "emulator/vcd_writer.h"
@@ -25,6 +26,9 @@ namespace
 
 using namespace RozEdarur;
 using namespace board_map;
+namespace pwm = gatecores_map::pwm;
+namespace pixel_shift = gatecores_map::pixel_shift;
+namespace bad_pixel = gatecores_map::bad_pixel;
 using namespace frame_ctrl_map;
 
 // What a board that came up without a configuration file holds: 106713 µs rounded down to the 500-cycle
@@ -70,13 +74,14 @@ TEST_F(tcInitializeTest, WithoutConfigurationTheBoardComesUpOnTheDefaults)
     }
     EXPECT_EQ(frameCtrlRegister(kBiasSubtract), kStartBias);
     // The PWM core paces frames at the interval with a 1 µs inverted pulse, and is left stopped.
-    EXPECT_EQ(fpga(kPwmPeriod), 106500U * 45U);
-    EXPECT_EQ(fpga(kPwmDuty), 45U);
-    EXPECT_EQ(fpga(kPwmControl) & (kPwmEnable | kPwmInvert), kPwmInvert);
+    EXPECT_EQ(fpga(pwm::kBase + pwm::kPeriod), 106500U * 45U);
+    EXPECT_EQ(fpga(pwm::kBase + pwm::kDuty), 45U);
+    EXPECT_EQ(fpga(pwm::kBase + pwm::kControl) & (pwm::kEnable | pwm::kInvertPulse), pwm::kInvertPulse);
     // Pixel depth mode 0: a shift left by one; bad-pixel map loaded, monochrome, on the configured region.
-    EXPECT_EQ(fpga(kPixelShift), 1U);
-    EXPECT_EQ(fpga(kBadPixelControl) & (kReplacementOn | kColour), kReplacementOn);
-    EXPECT_EQ(fpga(kBadPixelRegionSize), (9184U << 16) | 13280U);
+    EXPECT_EQ(fpga(pixel_shift::kBase + pixel_shift::kShift), 1U);
+    EXPECT_EQ(fpga(bad_pixel::kCore + bad_pixel::kControl) & (bad_pixel::kReplace | bad_pixel::kColor),
+              bad_pixel::kReplace);
+    EXPECT_EQ(fpga(bad_pixel::kRegion + bad_pixel::kSize), (9184U << 16) | 13280U);
 
     EXPECT_NE(output.find("Locked 1"), std::string::npos) << "the link came up";
     EXPECT_NE(output.find("FPGA register dump\n"), std::string::npos);
@@ -178,7 +183,7 @@ TEST_F(tcInitializeTest, ConfiguredValuesAreApplied)
     EXPECT_EQ(frameCtrlRegister(kLaneInversion), 0x0FFF0000U);
     EXPECT_EQ(board().getROI(), ROI(100, 64, 1024, 400));
     EXPECT_EQ(frameCtrlRegister(kResolution), (400U << 16) | 1024U);
-    EXPECT_EQ(fpga(kBadPixelRegionOrigin), (100U << 16) | 64U);
+    EXPECT_EQ(fpga(bad_pixel::kRegion + bad_pixel::kOrigin), (100U << 16) | 64U);
     // The configured interval is requested first, then the exposure, which shortens the interval to fit it.
     const std::vector<std::string> progress = reportsAt(tcStatusReporter::eeProgress);
     const auto requested = std::find(progress.begin(), progress.end(), "setFrameInterval: 300000 uS");
@@ -208,8 +213,8 @@ TEST_F(tcInitializeTest, InvalidConfiguredRegionKeepsTheFullArray)
     EXPECT_NE(output.find("SetROI eeArgumentOutOfRange\n"), std::string::npos);
     EXPECT_EQ(board().getROI(), ROI(0, 0, 13280, 9184));
     EXPECT_EQ(frameCtrlRegister(kResolution), 0U) << "a refused region programs nothing";
-    EXPECT_EQ(fpga(kBadPixelRegionOrigin), (8U << 16) | 4U);
-    EXPECT_EQ(fpga(kBadPixelRegionSize), (480U << 16) | 640U);
+    EXPECT_EQ(fpga(bad_pixel::kRegion + bad_pixel::kOrigin), (8U << 16) | 4U);
+    EXPECT_EQ(fpga(bad_pixel::kRegion + bad_pixel::kSize), (480U << 16) | 640U);
 }
 
 // An FPGA core that is not ready stops initialize() before the sensor is touched; the result is the core mask.
@@ -403,13 +408,13 @@ TEST_F(tcInitializeTest, OperationsOnABoardWithoutMappedCoresAnswerTheirFailureA
 TEST_F(tcInitializeTest, PwmCoreRefusingTheStartPeriodIsReportedAndInitializationGoesOn)
 {
     constexpr int kLanesNotLocked = -2;
-    mBoard.fpga().write32(kPwmDuty, 0xFFFFFFFF);
+    mBoard.fpga().write32(pwm::kBase + pwm::kDuty, 0xFFFFFFFF);
     std::string output;
     EXPECT_EQ(initialize(&output), kLanesNotLocked);
     const std::vector<std::string> errors = reportsAt(tcStatusReporter::eeError);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front(), "tcPwm: period of 106713 us is not longer than the pulse (4294967295 cycles)");
-    EXPECT_EQ(fpga(kPwmDuty), 0xFFFFFFFFU) << "the duty time was skipped";
+    EXPECT_EQ(fpga(pwm::kBase + pwm::kDuty), 0xFFFFFFFFU) << "the duty time was skipped";
     const std::vector<std::string> progress = reportsAt(tcStatusReporter::eeProgress);
     EXPECT_NE(std::find(progress.begin(), progress.end(), "FPGA Initialization done"), progress.end());
     EXPECT_NE(output.find("Bias Subtract:\t" + hexText(kStartBias)), std::string::npos)
@@ -426,7 +431,8 @@ TEST_F(tcInitializeTest, OutOfRangeSettingsAreInvalidAndKeepTheDefaults)
     EXPECT_EQ(frameCtrlRegister(kLaneInversion), 0x0200443AU);
     EXPECT_EQ(static_cast<std::uint32_t>(board().getFrameInterval()), kDefaultInterval);
     EXPECT_EQ(board().getROI(), kFullArrayRoi);
-    EXPECT_EQ(fpga(kBadPixelRegionSize), (9184U << 16) | 13280U) << "the map's region is the default too";
+    EXPECT_EQ(fpga(bad_pixel::kRegion + bad_pixel::kSize), (9184U << 16) | 13280U)
+        << "the map's region is the default too";
 }
 
 // Board files that are no regular files are not read: a FIFO that nobody writes would hang the start-up, a
@@ -500,12 +506,12 @@ TEST_F(tcInitializeTest, LinkThatDoesNotAlignLeavesTheMapOutButSetsTheRest)
     std::string output;
     const int result = initialize(&output);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(fpga(kBadPixelControl) & kReplacementOn, 0U) << "bad_pixel_map.txt not loaded";
+    EXPECT_EQ(fpga(bad_pixel::kCore + bad_pixel::kControl) & bad_pixel::kReplace, 0U) << "bad_pixel_map.txt not loaded";
     EXPECT_EQ(registerWord(kGainWord), 15U);
     EXPECT_EQ(frameCtrlRegister(kBiasSubtract), kStartBias);
-    EXPECT_EQ(fpga(kPixelShift), 1U);
+    EXPECT_EQ(fpga(pixel_shift::kBase + pixel_shift::kShift), 1U);
     EXPECT_NE(output.find("FPGA register dump\n"), std::string::npos);
-    EXPECT_EQ(fpga(kPwmControl) & kPwmEnable, 0U) << "the frame pulse is stopped again";
+    EXPECT_EQ(fpga(pwm::kBase + pwm::kControl) & pwm::kEnable, 0U) << "the frame pulse is stopped again";
 }
 
 // Each initialize() registers the observer again: a second one makes every register-file write reach it twice.

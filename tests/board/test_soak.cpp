@@ -2,6 +2,7 @@
 #include "tests/board/sensor_board_fixture.h"
 
 #include "tests/board/board_map.h"
+#include "tests/platform/gatecores_map.h"
 #include "tests/board/frame_ctrl_map.h"
 #include "tests/board/sensor_map.h"
 #include "tests/board/sensor_wire.h"
@@ -22,6 +23,7 @@ namespace
 
 using namespace RozEdarur;
 using namespace board_map;
+namespace pwm = gatecores_map::pwm;
 
 // The run's size and seed come from HIRESCAM_SOAK_OPERATIONS and HIRESCAM_SOAK_SEED; bench/board_soak.sh runs it long.
 constexpr unsigned long kShortRunOperations = 3000;
@@ -244,8 +246,8 @@ protected:
                 }
                 received = mBoard.sensor().registers();
                 mBoard.sensor().forgetTransfers();
-                pwmControl = mBoard.fpga().read32(kPwmControl);
-                pwmPeriod = mBoard.fpga().read32(kPwmPeriod);
+                pwmControl = mBoard.fpga().read32(pwm::kBase + pwm::kControl);
+                pwmPeriod = mBoard.fpga().read32(pwm::kBase + pwm::kPeriod);
                 resolution = mBoard.fpga().read32(frame_ctrl_map::kBase + frame_ctrl_map::kResolution);
                 blankOffset = mBoard.fpga().read32(frame_ctrl_map::kBase + frame_ctrl_map::kBlankOffset);
                 origin = mBoard.fpga().read32(frame_ctrl_map::kBase + frame_ctrl_map::kRoiOrigin);
@@ -257,7 +259,7 @@ protected:
         EXPECT_EQ(b.isCapturing(), aCaller.capturing);
         EXPECT_EQ(b.getTrigger(), aCaller.mode);
         EXPECT_EQ(b.getTestPattern(), aCaller.pattern);
-        EXPECT_EQ((pwmControl & kPwmEnable) != 0, aCaller.capturing && aCaller.captureMode == eeFreeRunning)
+        EXPECT_EQ((pwmControl & pwm::kEnable) != 0, aCaller.capturing && aCaller.captureMode == eeFreeRunning)
             << "the frame pulse runs only while capturing free-running";
         const std::uint32_t frameState =
             received.at(sensor_map::kFrameControl) >> sensor_map::kFrameStateShift & sensor_map::kFrameStateMask;

@@ -17,8 +17,10 @@ constexpr std::uint32_t kFpgaWindowLength = 0x18000;
 constexpr std::uint64_t kSysId = 0xFF200000;
 constexpr std::uint64_t kSysIdDate = 0xFF200004;
 
-// Clock generator.
+// Clock generator, and its status register.
 constexpr std::uint64_t kPll = 0xFF204000;
+constexpr std::uint64_t kPllStatus = 0xFF204300;
+constexpr std::uint32_t kPllLocked = 1U << 0;  // status
 
 // Register-file words.
 constexpr std::uint32_t kIntervalWord = 0x3A000;

@@ -22,6 +22,14 @@ constexpr std::uint64_t kPll = 0xFF204000;
 constexpr std::uint64_t kPllStatus = 0xFF204300;
 constexpr std::uint32_t kPllLocked = 1U << 0;  // status
 
+// initialize()'s result when FPGA cores are not ready: a bit for each.
+constexpr int kSysIdMissing = 1 << 0;
+constexpr int kFrameCtrlMissing = 1 << 1;
+constexpr int kPwmMissing = 1 << 2;
+constexpr int kPixelShiftMissing = 1 << 3;
+constexpr int kBadPixelMissing = 1 << 4;
+constexpr int kEveryCoreMissing = 0x1F;
+
 // Register-file words.
 constexpr std::uint32_t kIntervalWord = 0x3A000;
 constexpr std::uint32_t kExposureWord = 0x3A004;

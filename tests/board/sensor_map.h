@@ -29,6 +29,13 @@ constexpr std::uint16_t kGain = 122;
 constexpr unsigned kGainShift = 5;
 constexpr std::uint32_t kGainMask = 0xF;
 
+// The full array, in image rows and columns (image row 0 is sensor row 32).
+constexpr int kArrayRows = 9184;
+constexpr int kArrayColumns = 13280;
+
+// powerUp's result when a supply is out of its limits, as the board's initialize() answers it.
+constexpr int kSupplyCheckFailed = -4;
+
 // The registers a test pattern sets, in the order the tests list their values.
 constexpr std::uint16_t kTestPatternRegisters[] = {0x3A, 0x47, 0x55, 0x56, 0x5C, 0x5D};
 

@@ -194,7 +194,7 @@ TEST_F(tcConcurrencyTest, RegionListResizedWhileBinningChangesReadIt)
             binningDone = true;
             framework.join();
         });
-    EXPECT_EQ(b.getROI(), kFullArrayRoi) << "binning 2 and back to 1";
+    EXPECT_EQ(b.getROI(), kFullArray) << "binning 2 and back to 1";
 }
 
 // Bias words written on the register-file thread while test patterns come and go on another: each change lands
@@ -382,7 +382,7 @@ TEST_F(tcConcurrencyBoardTest, StartReleasesTheBoardLockWhileItWaitsForTheFrameP
         ASSERT_TRUE(others.valid()) << "start() waited for no frame pulse";
         EXPECT_TRUE(doneDuringWait) << "the board lock was held across start()'s wait";
         EXPECT_EQ(others.get(), eeCaputreInProgress);
-        EXPECT_EQ(b.getROI(), kFullArrayRoi);
+        EXPECT_EQ(b.getROI(), kFullArray);
         EXPECT_TRUE(b.isCapturing());
         EXPECT_EQ(pulseWait.fpga().read32(kBase + kBiasSubtract), kBiasOn | 0x123U);
         stdoutOf([&] { EXPECT_EQ(b.getExposure(), 50000); });

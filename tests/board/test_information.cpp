@@ -43,7 +43,7 @@ TEST_F(tcInformationTest, CameraInfoFillsEveryFieldAndClearsTheRest)
 
     EXPECT_STREQ(info.modelName, "120MXS");
     EXPECT_STREQ(info.makerName, "Canon");
-    EXPECT_EQ(info.sensorRegion, ROI(0, 0, 13280, 9184));
+    EXPECT_EQ(info.sensorRegion, kFullArray);
     EXPECT_EQ(info.colorFilter, 0U);
     EXPECT_EQ(info.effectiveWidth, 13272U);
     EXPECT_EQ(info.effectiveHeight, 9176U);
@@ -52,7 +52,7 @@ TEST_F(tcInformationTest, CameraInfoFillsEveryFieldAndClearsTheRest)
     std::memset(&expected, 0, sizeof expected);
     std::strcpy(expected.modelName, "120MXS");
     std::strcpy(expected.makerName, "Canon");
-    expected.sensorRegion = ROI(0, 0, 13280, 9184);
+    expected.sensorRegion = kFullArray;
     expected.effectiveWidth = 13272;
     expected.effectiveHeight = 9176;
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the padding bytes are what this comparison checks.

@@ -3,6 +3,7 @@
 #include "fpga/fpga_120mxs.h"
 
 #include "tests/board/board_map.h"
+#include "tests/board/sensor_map.h"
 #include "tests/platform/gatecores_map.h"
 #include "tests/board/frame_ctrl_map.h"
 
@@ -66,7 +67,8 @@ TEST_F(tc120MXSFpgaTest, EveryCoreReadyGivesZeroAndEachInitializeRunsTheBadPixel
     EXPECT_EQ(mFpga->initialize(), 0U);
     mBoard.fpga().write32(bad_pixel::kRegion + bad_pixel::kSize, 0);
     EXPECT_EQ(mFpga->initialize(), 0U);
-    EXPECT_EQ(mBoard.fpga().read32(bad_pixel::kRegion + bad_pixel::kSize), 9184U << 16 | 13280U);
+    EXPECT_EQ(mBoard.fpga().read32(bad_pixel::kRegion + bad_pixel::kSize),
+              bad_pixel::regionWord(sensor_map::kArrayRows, sensor_map::kArrayColumns));
 }
 
 TEST_F(tc120MXSFpgaTest, UnopenableDevMemFailsEveryWindowAndUnmapsNothing)

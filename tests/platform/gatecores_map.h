@@ -55,6 +55,8 @@ constexpr std::uint32_t kMapCount = 0x04;
 // Region page.
 constexpr std::uint32_t kOrigin = 0x00;  // first row << 16 | first column
 constexpr std::uint32_t kSize = 0x04;    // height << 16 | width
+// The region page's words: rows in the upper half, columns in the lower.
+constexpr std::uint32_t regionWord(std::uint32_t aRows, std::uint32_t aColumns) { return aRows << 16 | aColumns; }
 // Map memory: one word per bad pixel.
 constexpr std::uint32_t kMapCapacity = 4096;
 }  // namespace bad_pixel

@@ -36,6 +36,10 @@ constexpr int kArrayColumns = 13280;
 // powerUp's result when a supply is out of its limits, as the board's initialize() answers it.
 constexpr int kSupplyCheckFailed = -4;
 
+// readShadowRegister's results: the value is given, or the register was never written.
+constexpr int kShadowRead = 0;
+constexpr int kNeverWritten = -1;
+
 // The registers a test pattern sets, in the order the tests list their values.
 constexpr std::uint16_t kTestPatternRegisters[] = {0x03A, 0x047, 0x055, 0x056, 0x05C, 0x05D};
 

@@ -1,5 +1,6 @@
 // tc120MXS register access: write frames on the wire, the shadow copy, bit fields and the register lock.
 #include "tests/support/robust_lists.h"
+#include "tests/board/sensor_map.h"
 #include "tests/sensor/sensor_fixture.h"
 
 #include <functional>
@@ -40,7 +41,7 @@ TEST_F(tcRegisterAccessTest, EachWriteIsOneFiveByteFrameAndTheShadowKeepsTheFull
     for (const auto& c : cases)
     {
         std::uint32_t value = 0;
-        EXPECT_EQ(sensor().readShadowRegister(c.address, value), 0);
+        EXPECT_EQ(sensor().readShadowRegister(c.address, value), sensor_map::kShadowRead);
         EXPECT_EQ(value, c.value) << c.address;  // 0x803 and 0x003 stay separate entries
     }
 }
@@ -48,7 +49,7 @@ TEST_F(tcRegisterAccessTest, EachWriteIsOneFiveByteFrameAndTheShadowKeepsTheFull
 TEST_F(tcRegisterAccessTest, UnwrittenRegisterIsNotInTheShadowAndSendsNothing)
 {
     std::uint32_t value = 0xDEADBEEF;
-    EXPECT_EQ(sensor().readShadowRegister(0x10, value), -1);
+    EXPECT_EQ(sensor().readShadowRegister(0x10, value), sensor_map::kNeverWritten);
     EXPECT_EQ(value, 0xDEADBEEFU);
     EXPECT_EQ(frameCount(), 0U);
 }
@@ -77,7 +78,7 @@ TEST_F(tcRegisterAccessTest, FieldWriteChangesOnlyTheMaskedBits)
         sensor().setRegisterField({3, c.mask, c.shift}, c.value);
         ASSERT_EQ(frameCount(), before + 1);
         std::uint32_t value = 0;
-        ASSERT_EQ(sensor().readShadowRegister(3, value), 0);
+        ASSERT_EQ(sensor().readShadowRegister(3, value), sensor_map::kShadowRead);
         EXPECT_EQ(value, c.written);
         EXPECT_EQ(sensor().getRegisterField({3, c.mask, c.shift}), c.value & c.mask);
     }
@@ -89,7 +90,7 @@ TEST_F(tcRegisterAccessTest, FieldOperationOnAnUnwrittenRegisterWarnsOnceAndLeav
     EXPECT_EQ(warning, "Warning: getRegisterField called but register: 9 was not in shadow register");
     EXPECT_EQ(frameCount(), 0U);
     std::uint32_t value = 1;
-    EXPECT_EQ(sensor().readShadowRegister(9, value), 0);
+    EXPECT_EQ(sensor().readShadowRegister(9, value), sensor_map::kShadowRead);
     EXPECT_EQ(value, 0U);
     EXPECT_EQ(stderrOf([this] { sensor().setRegisterField({9, 1, 0}, 1); }), "");
 
@@ -109,7 +110,7 @@ TEST_F(tcRegisterAccessTest, FailedTransferIsReportedAndTheShadowStillHoldsTheIn
         << errors;
     EXPECT_EQ(sensor().lastUnsentRegister(), 0x20);
     std::uint32_t value = 0;
-    EXPECT_EQ(sensor().readShadowRegister(0x20, value), 0);
+    EXPECT_EQ(sensor().readShadowRegister(0x20, value), sensor_map::kShadowRead);
     EXPECT_EQ(value, 7U);
     EXPECT_TRUE(sensor().writeRegister(0x20, 8));
 }
@@ -185,7 +186,7 @@ TEST_F(tcRegisterAccessTest, WriterThatDiedHoldingTheLockDoesNotBlockTheNextWrit
         owner.join();
         sensor.writeRegister(2, 3);
         std::uint32_t value = 0;
-        EXPECT_EQ(sensor.readShadowRegister(3, value), -1);  // the script ended at its delay
+        EXPECT_EQ(sensor.readShadowRegister(3, value), sensor_map::kNeverWritten);  // the script ended at its delay
     }
     std::vector<tvBytes> sent;
     for (const auto& transfer : board.sensor().transfers())

@@ -33,8 +33,10 @@ constexpr std::uint32_t kGainMask = 0xF;
 constexpr int kArrayRows = 9184;
 constexpr int kArrayColumns = 13280;
 
-// powerUp's result when a supply is out of its limits, as the board's initialize() answers it.
-constexpr int kSupplyCheckFailed = -4;
+// powerUp's results; the board's initialize() answers a failed one.
+constexpr int kPoweredUp = 0;
+constexpr int kSpiSettingsRefused = 1;
+constexpr int kSupplyCheckFailed = -4;  // a supply out of its limits, or its converter unreadable
 
 // readShadowRegister's results: the value is given, or the register was never written.
 constexpr int kShadowRead = 0;

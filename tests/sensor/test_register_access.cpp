@@ -125,13 +125,16 @@ TEST_F(tcRegisterAccessTest, SettersAnswerNotSentWhenTheirWriteFailed)
         std::uint16_t address;
     };
     const tsSetterCase cases[] = {
-        {"setGain", [](tc120MXS& aSensor) { return aSensor.setGain(tc120MXS::eeGain7); }, 122},
-        {"setVerticalMode", [](tc120MXS& aSensor) { return aSensor.setVerticalMode(2); }, 3},
-        {"setFrameState", [](tc120MXS& aSensor) { return aSensor.setFrameState(tc120MXS::eeFrameStateIdle); }, 3},
-        {"setROIArea", [](tc120MXS& aSensor) { return aSensor.setROIArea(0, 9183); }, 4},
-        {"setTestPattern", [](tc120MXS& aSensor) { return aSensor.setTestPattern(tc120MXS::eeTestPattern3); }, 0x3A},
+        {"setGain", [](tc120MXS& aSensor) { return aSensor.setGain(tc120MXS::eeGain7); }, sensor_map::kGain},
+        {"setVerticalMode", [](tc120MXS& aSensor) { return aSensor.setVerticalMode(2); }, sensor_map::kFrameControl},
+        {"setFrameState", [](tc120MXS& aSensor) { return aSensor.setFrameState(tc120MXS::eeFrameStateIdle); },
+         sensor_map::kFrameControl},
+        {"setROIArea", [](tc120MXS& aSensor) { return aSensor.setROIArea(0, 9183); }, sensor_map::kReadoutWindow},
+        {"setTestPattern", [](tc120MXS& aSensor) { return aSensor.setTestPattern(tc120MXS::eeTestPattern3); },
+         sensor_map::kTestPatternRegisters[0]},
         {"setExposure",
-         [](tc120MXS& aSensor) { return static_cast<int>(aSensor.setExposure(std::chrono::microseconds{0})); }, 3},
+         [](tc120MXS& aSensor) { return static_cast<int>(aSensor.setExposure(std::chrono::microseconds{0})); },
+         sensor_map::kFrameControl},
     };
     sensor();
     for (const tsSetterCase& c : cases)
@@ -140,13 +143,14 @@ TEST_F(tcRegisterAccessTest, SettersAnswerNotSentWhenTheirWriteFailed)
         mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
         int result = 0;
         stderrOf([&] { stdoutOf([&] { result = c.call(sensor()); }); });
-        EXPECT_EQ(result, tc120MXS::kNotSent);
+        EXPECT_EQ(result, RozEdarur::eeModeNotAccepted) << "not sent";
         EXPECT_EQ(sensor().lastUnsentRegister(), c.address);
         stderrOf([&] { stdoutOf([&] { result = c.call(sensor()); }); });
-        EXPECT_EQ(result, 0) << "the same call with the device working";
+        EXPECT_EQ(result, RozEdarur::eeSuccess) << "the same call with the device working";
     }
     mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
-    EXPECT_EQ(sensor().setGain(static_cast<tc120MXS::teGain>(4)), 3) << "refused before any write";
+    EXPECT_EQ(sensor().setGain(static_cast<tc120MXS::teGain>(4)), RozEdarur::eeArgumentOutOfRange)
+        << "refused before any write";
 }
 
 // A board on which the thread that sleeps first ends at once, without unwinding, as a killed thread does.

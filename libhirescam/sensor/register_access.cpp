@@ -70,6 +70,7 @@ bool tc120MXS::setRegisterField(const sensor120mxs::tsField& aField, std::uint32
 
 bool tc120MXS::setRegisterFields(std::initializer_list<sensor120mxs::tsFieldValue> aFields)
 {
+    assert(aFields.size() != 0);
     const std::uint16_t address = aFields.begin()->field.address;
     // One locked step, so no other write can fall between the read and the write of the register.
     tcRegisterLockGuard guard(mRegisterLock);

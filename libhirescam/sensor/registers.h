@@ -23,7 +23,7 @@ constexpr std::uint16_t kExposureStartLimit = 0x8000;   // start lines are 15 bi
 constexpr std::uint16_t kNoExposureStartLine = 0x7FFF;  // the exposure fills the whole frame interval
 
 constexpr tsField kVerticalModeField{kFrameControlRegister, 0x7, 15};
-// Sensor rows per image row, and the code the field takes for it.
+// Sensor rows per image row, and the sensor's code for it (six modes; any other row count has no code).
 struct tsVerticalMode
 {
     std::uint32_t rows;

@@ -56,7 +56,8 @@ protected:
     {
         const int interval = board().getFrameInterval();
         EXPECT_EQ(registerWord(kIntervalWord), static_cast<std::uint32_t>(interval));
-        EXPECT_EQ(mBoard.fpga().read32(pwm::kBase + pwm::kPeriod), static_cast<std::uint32_t>(interval) * 45U);
+        EXPECT_EQ(mBoard.fpga().read32(pwm::kBase + pwm::kPeriod),
+                  static_cast<std::uint32_t>(interval) * pwm::kCyclesPerUs);
         int exposure = 0;
         stdoutOf([&] { exposure = board().getExposure(); });
         EXPECT_EQ(registerWord(kExposureWord), static_cast<std::uint32_t>(exposure));

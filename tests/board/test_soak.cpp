@@ -37,9 +37,8 @@ constexpr std::int64_t kMaxIdleUs = 20'000'000;
 // Regions end within this many output rows, so that the sensor can read them out at every binning factor (up to
 // 15): a region the sensor refuses stays the board's region without reaching the frame controller, as designed.
 constexpr std::int32_t kRegionRowLimit = 612;
-constexpr std::int32_t kArrayColumns = 13280;
+using sensor_map::kArrayColumns;
 constexpr std::uint32_t kSensorValueMask = 0x0FFFFFFF;  // the 28 value bits of a write frame
-constexpr std::uint32_t kPwmClocksPerMicrosecond = 45;
 
 unsigned long fromEnvironment(const char* apName, unsigned long aDefault)
 {
@@ -288,7 +287,7 @@ protected:
         // Timing: interval and exposure as the board, the register file and the frame pulse hold them.
         const int interval = b.getFrameInterval();
         EXPECT_EQ(registerWord(kIntervalWord), static_cast<std::uint32_t>(interval));
-        EXPECT_EQ(pwmPeriod, static_cast<std::uint32_t>(interval) * kPwmClocksPerMicrosecond);
+        EXPECT_EQ(pwmPeriod, static_cast<std::uint32_t>(interval) * pwm::kCyclesPerUs);
         int exposure = 0;
         stdoutOf([&] { exposure = b.getExposure(); });
         EXPECT_EQ(registerWord(kExposureWord), static_cast<std::uint32_t>(exposure));

@@ -202,7 +202,7 @@ int tc120MXSSensorBoard::peek(int aRegister, int* apValue)
         return eeArgumentOutOfRange;
     }
     std::uint32_t value = 0;
-    if (mSensor.readShadowRegister(static_cast<std::uint16_t>(aRegister), value) != 0)
+    if (mSensor.readShadowRegister(static_cast<std::uint16_t>(aRegister), value) == tc120MXS::eeNeverWritten)
     {
         updateStatusFMT(tcStatusReporter::eeProgress, "Peek: Register 0x%03X not found",
                         static_cast<unsigned>(aRegister));

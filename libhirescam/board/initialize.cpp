@@ -34,6 +34,9 @@ constexpr tc120MXS::teGain kStartGain = tc120MXS::eeGain15;
 // Bias subtraction enabled, at 400 (0x80000190).
 constexpr std::uint32_t kStartBiasSubtract = kBiasSubtractEnable | 400U;
 
+// What a step of initialize() that can fail answers when it did not; else it answers initialize()'s failure.
+constexpr int kStepDone = 0;
+
 // A value the setting's type cannot hold is invalid, like one that is no number: the default holds, whatever the
 // width of long on the machine.
 int setting(const INIReader& aReader, const char* apKey, int aDefault)
@@ -56,11 +59,11 @@ int tc120MXSSensorBoard::initialize()
 {
     boardRegisterFile().registerObserver(&mRegFileObs);
     const INIReader config(kConfigFile);
-    if (const int missingCores = initializeFpga(config); missingCores != 0)
+    if (const int missingCores = initializeFpga(config); missingCores != kStepDone)
     {
         return missingCores;
     }
-    if (const int powerResult = powerUpSensor(); powerResult != 0)
+    if (const int powerResult = powerUpSensor(); powerResult != kStepDone)
     {
         return powerResult;
     }
@@ -79,7 +82,7 @@ int tc120MXSSensorBoard::initializeFpga(const INIReader& aConfig)
 {
     updateStatus(tcStatusReporter::eeProgress, "Initializing FPGA...");
     const int missingCores = static_cast<int>(mFpga.initialize());
-    if (missingCores != 0)
+    if (missingCores != tc120MXSFpga::kNoCoreMissing)
     {
         updateStatus(tcStatusReporter::eeError, "FPGA Initialization error!");
         return missingCores;
@@ -87,7 +90,7 @@ int tc120MXSSensorBoard::initializeFpga(const INIReader& aConfig)
     frameCtrl().setLaneInversion(unsignedSetting(aConfig, "LaneInvertMask", kDefaultLaneInvertMask));
     setStartFramePulse();
     updateStatus(tcStatusReporter::eeProgress, "FPGA Initialization done");
-    return 0;
+    return kStepDone;
 }
 
 void tc120MXSSensorBoard::setStartFramePulse()
@@ -109,7 +112,7 @@ int tc120MXSSensorBoard::powerUpSensor()
 {
     updateStatus(tcStatusReporter::eeProgress, "Powering up sensor...");
     const int powerResult = mSensor.powerUp();
-    if (powerResult != 0)
+    if (powerResult != tc120MXS::eePoweredUp)
     {
         updateStatus(tcStatusReporter::eeError, "Sensor powerup error!");
         return powerResult;
@@ -117,7 +120,7 @@ int tc120MXSSensorBoard::powerUpSensor()
     mFpga.pwm().setInvertPulse(true);
     mSensor.SensorInitRegisters();
     mSensor.setMClockMhz(mFpga.getClockMhz());
-    return 0;
+    return kStepDone;
 }
 
 ROI tc120MXSSensorBoard::applyConfiguredMode(const INIReader& aConfig)

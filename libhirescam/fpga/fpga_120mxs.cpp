@@ -32,13 +32,6 @@ constexpr std::uint32_t kSysIdWord0 = 0x000;
 constexpr std::uint32_t kSysIdWord1 = 0x004;
 constexpr std::uint32_t kPllDumpRegister = 0xC0;
 
-// initialize() bits, one per core.
-constexpr unsigned kSysIdMissing = 1U << 0;
-constexpr unsigned kFrameCtrlMissing = 1U << 1;
-constexpr unsigned kPwmMissing = 1U << 2;
-constexpr unsigned kPixelShiftMissing = 1U << 3;
-constexpr unsigned kBadPixelMissing = 1U << 4;
-
 }  // namespace
 
 const RozEdarur::ROI RozEdarur::kFullArrayRoi(0, 0, 13280, 9184);
@@ -57,7 +50,7 @@ tc120MXSFpga::tc120MXSFpga(const std::string& /*aAddressFile*/)
 
 unsigned tc120MXSFpga::initialize()
 {
-    unsigned missing = 0;
+    unsigned missing = kNoCoreMissing;
     missing |= mSysId.ok() ? 0 : kSysIdMissing;
     missing |= mFrameCtrl.initialized() ? 0 : kFrameCtrlMissing;
     missing |= mPwm.initialized() ? 0 : kPwmMissing;

@@ -27,7 +27,13 @@ public:
     tc120MXSFpga(const tc120MXSFpga&) = delete;
     tc120MXSFpga& operator=(const tc120MXSFpga&) = delete;
 
-    // 0 when every core is ready; else bit 0 system id, 1 frame controller, 2 PWM, 3 pixel shift, 4 bad pixels.
+    // initialize()'s result: kNoCoreMissing when every core is ready, else a bit for each core that is not.
+    static constexpr unsigned kNoCoreMissing = 0;
+    static constexpr unsigned kSysIdMissing = 1U << 0;
+    static constexpr unsigned kFrameCtrlMissing = 1U << 1;
+    static constexpr unsigned kPwmMissing = 1U << 2;
+    static constexpr unsigned kPixelShiftMissing = 1U << 3;
+    static constexpr unsigned kBadPixelMissing = 1U << 4;
     unsigned initialize();
     // The windows this class and the frame controller map (initialize()'s bits 0 and 1) are both mapped. /dev/mem
     // serves every core, so without them the board has no core to use.

@@ -37,7 +37,8 @@ const char* const kLimitFile = "120mxs_sensor.ini";
 const char* const kMaximaSection = "Voltages_Max";
 const char* const kMinimaSection = "Voltages_Min";
 
-// The supplies in channel order, as the converter sees them ("_DIV2": through a halving divider).
+// The supplies in channel order, as the converter sees them ("_DIV2": through a halving divider, so the limits are
+// half the rail's), with the built-in limits in volts that 120mxs_sensor.ini can override.
 struct tsSupply
 {
     const char* name;

@@ -5,6 +5,8 @@
 #include "sensor/spi_frame.h"
 #include "sensor/tc120mxs.h"
 
+#include <cassert>
+
 LOG_DEFINE_CATEGORY(Sensor)
 
 namespace
@@ -55,23 +57,34 @@ int tc120MXS::readShadowRegister(std::uint16_t aAddress, std::uint32_t& aValue)
     const auto found = mShadow.find(aAddress);
     if (found == mShadow.end())
     {
-        return -1;
+        return eeNeverWritten;
     }
     aValue = found->second;
-    return 0;
+    return eeShadowRead;
 }
 
 bool tc120MXS::setRegisterField(const sensor120mxs::tsField& aField, std::uint32_t aValue)
 {
+    return setRegisterFields({{aField, aValue}});
+}
+
+bool tc120MXS::setRegisterFields(std::initializer_list<sensor120mxs::tsFieldValue> aFields)
+{
+    assert(aFields.size() != 0);
+    const std::uint16_t address = aFields.begin()->field.address;
     // One locked step, so no other write can fall between the read and the write of the register.
     tcRegisterLockGuard guard(mRegisterLock);
-    const std::uint32_t old = shadowEntry(mShadow, aField.address, "setRegisterField");
-    return writeRegisterUnlocked(aField.address,
-                                 (old & ~(aField.mask << aField.shift)) | ((aValue & aField.mask) << aField.shift));
+    std::uint32_t value = shadowEntry(mShadow, address, "setRegisterField");
+    for (const sensor120mxs::tsFieldValue& field : aFields)
+    {
+        assert(field.field.address == address);
+        value = sensor120mxs::withField(value, field.field, field.value);
+    }
+    return writeRegisterUnlocked(address, value);
 }
 
 std::uint32_t tc120MXS::getRegisterField(const sensor120mxs::tsField& aField)
 {
     tcRegisterLockGuard guard(mRegisterLock);
-    return (shadowEntry(mShadow, aField.address, "getRegisterField") >> aField.shift) & aField.mask;
+    return sensor120mxs::fieldOf(shadowEntry(mShadow, aField.address, "getRegisterField"), aField);
 }

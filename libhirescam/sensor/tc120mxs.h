@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -60,9 +61,16 @@ public:
     bool writeRegister(std::uint16_t aAddress, std::uint32_t aValue);
     // For callers that already hold the register lock.
     bool writeRegisterUnlocked(std::uint16_t aAddress, std::uint32_t aValue);
-    // 0 with the shadow value in aValue, or -1 (aValue untouched) for a register never written.
+    // readShadowRegister's results (the board's register peek reports "not found" on eeNeverWritten).
+    enum teShadowRead : int
+    {
+        eeShadowRead = 0,     // the shadow value is in aValue
+        eeNeverWritten = -1,  // aValue untouched
+    };
     int readShadowRegister(std::uint16_t aAddress, std::uint32_t& aValue);
     bool setRegisterField(const sensor120mxs::tsField& aField, std::uint32_t aValue);
+    // Fields of one register (at least one), set in one frame.
+    bool setRegisterFields(std::initializer_list<sensor120mxs::tsFieldValue> aFields);
     std::uint32_t getRegisterField(const sensor120mxs::tsField& aField);
     // The register of the last write that did not reach the sensor, for the caller's report of a kNotSent.
     std::uint16_t lastUnsentRegister() const { return mLastUnsentRegister; }

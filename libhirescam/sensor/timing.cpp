@@ -1,5 +1,6 @@
 // tc120MXS timing, exposure, readout window and mode fields, each change one field write of the shadow copy.
 #include "logsink/log.h"
+#include "sensor/register_lock.h"
 #include "sensor/sensor_messages.h"
 #include "sys/system.h"
 #include "sensor/tc120mxs.h"
@@ -35,7 +36,7 @@ float tc120MXS::lineTime()
 
 int tc120MXS::setHorizontalPeriod(std::uint16_t aPeriod)
 {
-    if (aPeriod < 1 || aPeriod > kMaxHorizontalPeriod)
+    if (aPeriod < kMinHorizontalPeriod || aPeriod > kMaxHorizontalPeriod)
     {
         return kRefused;
     }
@@ -97,7 +98,10 @@ int tc120MXS::setFrameState(teFrameState aState)
 
 std::uint32_t tc120MXS::getFrameState() { return getRegisterField(kFrameStateField); }
 
-void tc120MXS::resetShutter_PSETM(bool aReset) { setRegisterField(kShutterResetField, aReset ? 1U : 0U); }
+void tc120MXS::resetShutter_PSETM(bool aReset)
+{
+    setRegisterField(kShutterResetField, aReset ? kShutterHeldInReset : kShutterReleased);
+}
 
 int tc120MXS::setTestPattern(teTestPattern aPattern)
 {
@@ -128,15 +132,17 @@ int tc120MXS::setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow)
     const std::uint32_t rowS = firstGroup * kRowsPerGroup;
     const std::uint32_t rowE = endGroup * kRowsPerGroup - 1U;
     LOG(Sensor, Info) << "setROIArea RowS: " << rowS << " RowE: " << rowE << '\n';
-    return sentOrNot(setRegisterField(kReadoutWindowField, rowS + rowE * kReadoutEndMultiplier));
+    return sentOrNot(setRegisterFields({{kReadoutStartField, rowS}, {kReadoutEndField, rowE}}));
 }
 
 std::chrono::microseconds tc120MXS::getFrameReadoutTime()
 {
     const std::uint32_t period = getHorizontalPeriod();
-    const std::uint32_t window = getRegisterField(kReadoutWindowField);
-    return std::chrono::microseconds(frameReadoutMicroseconds(period, window & kReadoutRowMask,
-                                                              (window >> kReadoutEndField.shift) & kReadoutRowMask));
+    // Both rows from one locked read of the register.
+    tcRegisterLockGuard guard(mRegisterLock);
+    const std::uint32_t rowS = getRegisterField(kReadoutStartField);
+    const std::uint32_t rowE = getRegisterField(kReadoutEndField);
+    return std::chrono::microseconds(frameReadoutMicroseconds(period, rowS, rowE));
 }
 
 std::chrono::microseconds tc120MXS::getOverheadTime()

@@ -1,7 +1,7 @@
-// 120MXS register fields, code tables and the pure arithmetic of line, readout and exposure times.
+// The pure arithmetic of the 120MXS line, readout and exposure times, and the lookups in its registers' value tables.
 #pragma once
 
-#include "sensor/register_field.h"
+#include "sensor/registers.h"
 
 #include <array>
 #include <cmath>
@@ -11,21 +11,6 @@
 
 namespace sensor120mxs
 {
-
-constexpr tsField kHorizontalPeriodField{0, 0x1FFF, 10};  // horizontal period - 1, master-clock cycles
-constexpr tsField kExposureStartField{3, 0x7FFF, 0};
-constexpr tsField kVerticalModeField{3, 0x7, 15};
-constexpr tsField kFrameStateField{3, 0x7, 18};
-constexpr tsField kShutterResetField{3, 0x1, 21};         // PSETM
-constexpr tsField kReadoutWindowField{4, 0x0FFFFFFF, 0};  // RowS + RowE * 16384
-constexpr tsField kReadoutEndField{4, 0x3FFF, 14};        // RowE
-constexpr tsField kGainField{122, 0xF, 5};
-
-constexpr std::uint32_t kMaxHorizontalPeriod = 8192;
-constexpr std::uint16_t kExposureStartLimit = 0x8000;   // start lines are 15 bits
-constexpr std::uint16_t kNoExposureStartLine = 0x7FFF;  // the exposure fills the whole frame interval
-constexpr std::uint32_t kReadoutRowMask = 0x3FFF;
-constexpr std::uint32_t kReadoutEndMultiplier = 16384;  // RowE sits above the 14 bits of RowS
 
 // Timing constants: the sensor reads 34 overhead lines per frame, assumed at 45 master-clock cycles per µs.
 constexpr std::uint32_t kCyclesPerMicrosecond = 45;
@@ -86,14 +71,7 @@ inline std::int64_t exposureMicroseconds(std::int64_t aInterval, std::int32_t aS
     return exposure >= kLimit ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(exposure);
 }
 
-// Vertical mode: sensor rows per image row, and the code the sensor takes for it.
-struct tsVerticalMode
-{
-    std::uint32_t rows;
-    std::uint32_t code;
-};
-constexpr std::array<tsVerticalMode, 6> kVerticalModes{{{1, 0}, {2, 1}, {3, 2}, {5, 3}, {7, 4}, {15, 5}}};
-
+// The code of the vertical-mode field for aRows sensor rows per image row.
 inline std::optional<std::uint32_t> verticalModeCode(std::uint32_t aRows)
 {
     for (const tsVerticalMode& mode : kVerticalModes)
@@ -105,8 +83,6 @@ inline std::optional<std::uint32_t> verticalModeCode(std::uint32_t aRows)
     }
     return std::nullopt;
 }
-
-constexpr std::array<std::uint32_t, 4> kAcceptedFrameStates{0, 1, 3, 4};
 
 template <std::size_t N>
 constexpr bool listed(const std::array<std::uint32_t, N>& aList, std::uint32_t aValue)
@@ -120,25 +96,5 @@ constexpr bool listed(const std::array<std::uint32_t, N>& aList, std::uint32_t a
     }
     return false;
 }
-
-// Test pattern: whole registers, written in this order, off and on (patterns 1 to 4 alike).
-struct tsTestPatternRegister
-{
-    std::uint16_t address;
-    std::uint32_t off;
-    std::uint32_t on;
-};
-// The sensor maker's test-pattern set: "on" starts the pattern generator; "off" puts back the values of normal
-// readout, the same that the board's start-up register script (120MXS_registers.txt) writes.
-constexpr std::array<tsTestPatternRegister, 6> kTestPatternRegisters{{
-    {0x3A, 0x0A40A0, 0x015011},
-    {0x47, 0x000000, 0x000001},
-    {0x55, 0x18315F, 0x3FF3FF},
-    {0x56, 0x07F012, 0x3FF3FF},
-    {0x5C, 0x182160, 0x03C028},
-    {0x5D, 0x07E013, 0x032028},
-}};
-constexpr std::uint32_t kLastTestPattern = 4;
-constexpr unsigned kTestPatternWriteGapUs = 10;  // between two register writes of the set
 
 }  // namespace sensor120mxs

@@ -1,9 +1,8 @@
-// Where the board and FPGA tests look: the small cores' registers and bits by physical address, and the board's
-// register-file words. The frame controller and the sensor have maps of their own beside this one.
+// Where the board and FPGA tests look on the board itself: the FPGA's window, its identification and clock cores,
+// and the board's register-file words. The frame controller, the sensor and the core library's cores (PWM, pixel
+// shift, bad pixels: tests/platform/gatecores_map.h) have maps of their own beside this one.
 // Written down here apart from the board's own constants, so that a wrong constant in the board fails a test.
 #pragma once
-
-#include "tests/platform/gatecores_map.h"
 
 #include <cstdint>
 
@@ -18,30 +17,18 @@ constexpr std::uint32_t kFpgaWindowLength = 0x18000;
 constexpr std::uint64_t kSysId = 0xFF200000;
 constexpr std::uint64_t kSysIdDate = 0xFF200004;
 
-// Clock generator.
+// Clock generator, and its status register.
 constexpr std::uint64_t kPll = 0xFF204000;
+constexpr std::uint64_t kPllStatus = 0xFF204300;
+constexpr std::uint32_t kPllLocked = 1U << 0;  // status
 
-// PWM core (frame pulse): registers in address order, from the core's one map.
-constexpr std::uint64_t kPwmControl = gatecores_map::pwm::kBase + gatecores_map::pwm::kControl;
-constexpr std::uint64_t kPwmStatus = gatecores_map::pwm::kBase + gatecores_map::pwm::kStatus;
-constexpr std::uint64_t kPwmPeriod = gatecores_map::pwm::kBase + gatecores_map::pwm::kPeriod;
-constexpr std::uint64_t kPwmDuty = gatecores_map::pwm::kBase + gatecores_map::pwm::kDuty;
-constexpr std::uint32_t kPwmEnable = gatecores_map::pwm::kEnable;
-constexpr std::uint32_t kPwmInvert = gatecores_map::pwm::kInvertPulse;
-
-// Pixel pipeline: pixel-shift and bad-pixel-replacement cores.
-constexpr std::uint64_t kPixelShiftControl = 0xFF217000;
-constexpr std::uint64_t kPixelShift = 0xFF217004;
-constexpr std::uint32_t kShiftRight = 1U << 8;
-constexpr std::uint64_t kBadPixelControl = 0xFF215000;
-constexpr std::uint64_t kBadPixelEntries = 0xFF216004;  // the map reader's entry count
-constexpr std::uint32_t kCoreReset = 1U << 0;
-constexpr std::uint32_t kReplacementOn = 1U << 1;
-constexpr std::uint32_t kColour = 1U << 2;
-constexpr std::uint32_t kMapDisplay = 1U << 3;
-// The bad-pixel core's region page.
-constexpr std::uint64_t kBadPixelRegionOrigin = 0xFF219000;
-constexpr std::uint64_t kBadPixelRegionSize = 0xFF219004;
+// initialize()'s result when FPGA cores are not ready: a bit for each.
+constexpr int kSysIdMissing = 1 << 0;
+constexpr int kFrameCtrlMissing = 1 << 1;
+constexpr int kPwmMissing = 1 << 2;
+constexpr int kPixelShiftMissing = 1 << 3;
+constexpr int kBadPixelMissing = 1 << 4;
+constexpr int kEveryCoreMissing = 0x1F;
 
 // Register-file words.
 constexpr std::uint32_t kIntervalWord = 0x3A000;

@@ -37,4 +37,13 @@ constexpr std::uint32_t kAligned = 1U << 1;      // status
 constexpr std::uint32_t kAllLanes = 0x0FFFFFFF;  // one bit per lane in the lane and DPA registers
 constexpr std::uint32_t kBiasOn = 1U << 31;      // bias subtract: subtraction on; bits 10..0 the value
 
+// A register of two 16-bit halves (resolution, blank offset, region origin).
+constexpr std::uint32_t halves(std::uint32_t aUpper, std::uint32_t aLower) { return aUpper << 16 | aLower; }
+
+// The link's results (enableCore), as the board's initialize() answers them.
+constexpr int kLinkUp = 0;
+constexpr int kPllNotLocked = -1;
+constexpr int kLanesNotLocked = -2;
+constexpr int kWordsNotAligned = -1;
+
 }  // namespace frame_ctrl_map

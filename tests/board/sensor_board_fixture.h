@@ -4,6 +4,7 @@
 #include "tests/platform/board_fixture.h"
 #include "board/board_messages.h"
 #include "tests/board/frame_ctrl_map.h"
+#include "tests/board/sensor_map.h"
 #include "framekit/register_file.h"
 #include "board/sensor_board_120mxs.h"
 #include "framekit/status_reporter.h"
@@ -21,6 +22,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// The region of a board that came up without one configured: the sensor's full array.
+inline const RozEdarur::ROI kFullArray(0, 0, sensor_map::kArrayColumns, sensor_map::kArrayRows);
 
 // Every status report a board made, in order.
 class tcStatusLog : public RozEdarur::tcStatusReporter

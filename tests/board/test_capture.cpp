@@ -2,6 +2,7 @@
 #include "tests/board/sensor_board_fixture.h"
 
 #include "tests/board/board_map.h"
+#include "tests/platform/gatecores_map.h"
 #include "tests/board/sensor_map.h"
 
 #include <cstddef>
@@ -16,6 +17,9 @@ namespace
 
 using namespace RozEdarur;
 using namespace board_map;
+namespace pwm = gatecores_map::pwm;
+namespace pixel_shift = gatecores_map::pixel_shift;
+namespace bad_pixel = gatecores_map::bad_pixel;
 
 // The PWM core's registers from its base.
 // The example configuration's 106713 µs, rounded down to the 500-cycle horizontal period.
@@ -99,9 +103,10 @@ protected:
     std::uint32_t pwmRegister(std::uint64_t aAddress) { return mHardware.fpga().read32(aAddress); }
     std::vector<std::uint32_t> pwmRegisters()
     {
-        return {pwmRegister(kPwmControl), pwmRegister(kPwmStatus), pwmRegister(kPwmPeriod), pwmRegister(kPwmDuty)};
+        return {pwmRegister(pwm::kBase + pwm::kControl), pwmRegister(pwm::kBase + pwm::kStatus),
+                pwmRegister(pwm::kBase + pwm::kPeriod), pwmRegister(pwm::kBase + pwm::kDuty)};
     }
-    bool coreEnabled() { return (mHardware.fpga().read32(kPwmControl) & kPwmEnable) != 0; }
+    bool coreEnabled() { return (mHardware.fpga().read32(pwm::kBase + pwm::kControl) & pwm::kEnable) != 0; }
     std::uint64_t periodsAfter(std::int64_t aMicroseconds)
     {
         const std::uint64_t before = mHardware.pwm().periods();
@@ -156,8 +161,8 @@ TEST_P(tcStartTest, StartRunsThePulseSequenceOfTheModeAndReportsIt)
 {
     const tsStartCase& c = GetParam();
     ASSERT_EQ(board().setTrigger(c.mode), eeSuccess);
-    mHardware.fpga().write32(kPixelShiftControl, kCoreReset);
-    mHardware.fpga().write32(kBadPixelControl, kCoreReset);
+    mHardware.fpga().write32(pixel_shift::kBase + pixel_shift::kControl, pixel_shift::kReset);
+    mHardware.fpga().write32(bad_pixel::kCore + bad_pixel::kControl, bad_pixel::kReset);
 
     EXPECT_EQ(timed([this] { return board().start(); }), eeSuccess);
     EXPECT_EQ(mOutput, "");
@@ -170,8 +175,9 @@ TEST_P(tcStartTest, StartRunsThePulseSequenceOfTheModeAndReportsIt)
     EXPECT_EQ(periodsAfter(3 * kInterval), c.coreLeftEnabled ? 3U : 0U) << "the pulse runs on only when free-running";
     EXPECT_EQ(board().getStreamer()->getMode(), c.streamMode);
     EXPECT_EQ(board().getStreamer()->getBufferCount(), c.bufferCount);
-    EXPECT_EQ(mHardware.fpga().read32(kPixelShiftControl) & kCoreReset, 0U) << "pipeline out of reset";
-    EXPECT_EQ(mHardware.fpga().read32(kBadPixelControl) & kCoreReset, 0U);
+    EXPECT_EQ(mHardware.fpga().read32(pixel_shift::kBase + pixel_shift::kControl) & pixel_shift::kReset, 0U)
+        << "pipeline out of reset";
+    EXPECT_EQ(mHardware.fpga().read32(bad_pixel::kCore + bad_pixel::kControl) & bad_pixel::kReset, 0U);
     EXPECT_EQ(reportsAt(tcStatusReporter::eeCaptureStarted), std::vector<std::string>{"Starting capture..."});
 }
 
@@ -260,8 +266,10 @@ TEST_F(tcCaptureTest, StopEndsCaptureFromEveryState)
         EXPECT_EQ(stateWrites(), (std::vector<tsStateWrite>{{0, 0}}));
         EXPECT_FALSE(coreEnabled());
         EXPECT_EQ(periodsAfter(3 * kInterval), 0U);
-        EXPECT_EQ(mHardware.fpga().read32(kPixelShiftControl) & kCoreReset, kCoreReset);
-        EXPECT_EQ(mHardware.fpga().read32(kBadPixelControl) & kCoreReset, kCoreReset);
+        EXPECT_EQ(mHardware.fpga().read32(pixel_shift::kBase + pixel_shift::kControl) & pixel_shift::kReset,
+                  pixel_shift::kReset);
+        EXPECT_EQ(mHardware.fpga().read32(bad_pixel::kCore + bad_pixel::kControl) & bad_pixel::kReset,
+                  bad_pixel::kReset);
         EXPECT_EQ(reportsAt(tcStatusReporter::eeCaptureEnded), std::vector<std::string>{"Ending capture..."});
         EXPECT_TRUE(reportsAt(tcStatusReporter::eeCaptureStarted).empty());
     }
@@ -367,7 +375,7 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
         else
         {
             EXPECT_FALSE(coreEnabled()) << "off again after the frame";
-            EXPECT_EQ(pwmRegister(kPwmPeriod), registersBefore[2]) << "period unchanged";
+            EXPECT_EQ(pwmRegister(pwm::kBase + pwm::kPeriod), registersBefore[2]) << "period unchanged";
             EXPECT_EQ(periodsAfter(3 * kInterval), 0U);
         }
     }
@@ -390,15 +398,16 @@ TEST_F(tcValidationTest, StartThatValidateRefusesAnswersFourAndChangesNothing)
     ASSERT_EQ(initialize(), 0);
     mStatus.clear();
     const std::size_t frames = mBoard.sensor().transfers().size();
-    const std::uint32_t pwmControl = mBoard.fpga().read32(kPwmControl);
-    const std::uint32_t pixelShiftControl = mBoard.fpga().read32(kPixelShiftControl);
+    const std::uint32_t pwmControl = mBoard.fpga().read32(pwm::kBase + pwm::kControl);
+    const std::uint32_t pixelShiftControl = mBoard.fpga().read32(pixel_shift::kBase + pixel_shift::kControl);
     int result = 0;
     EXPECT_EQ(stdoutOf([&] { result = board().start(); }), "");
     EXPECT_EQ(result, eeModeNotAccepted);
     EXPECT_FALSE(board().isCapturing());
     EXPECT_EQ(mBoard.sensor().transfers().size(), frames);
-    EXPECT_EQ(mBoard.fpga().read32(kPwmControl), pwmControl);
-    EXPECT_EQ(mBoard.fpga().read32(kPixelShiftControl), pixelShiftControl) << "the pipeline stays in reset";
+    EXPECT_EQ(mBoard.fpga().read32(pwm::kBase + pwm::kControl), pwmControl);
+    EXPECT_EQ(mBoard.fpga().read32(pixel_shift::kBase + pixel_shift::kControl), pixelShiftControl)
+        << "the pipeline stays in reset";
     EXPECT_TRUE(mStatus.reports().empty());
 }
 

@@ -2,6 +2,7 @@
 #include "tests/board/sensor_board_fixture.h"
 
 #include "tests/board/board_map.h"
+#include "tests/platform/gatecores_map.h"
 #include "tests/board/frame_ctrl_map.h"
 #include "tests/board/sensor_map.h"
 
@@ -26,6 +27,7 @@ namespace
 
 using namespace RozEdarur;
 using namespace board_map;
+namespace pwm = gatecores_map::pwm;
 using namespace frame_ctrl_map;
 
 // Sensor register 122, bits 8..5: the gain code.
@@ -54,7 +56,8 @@ protected:
     {
         const int interval = board().getFrameInterval();
         EXPECT_EQ(registerWord(kIntervalWord), static_cast<std::uint32_t>(interval));
-        EXPECT_EQ(mBoard.fpga().read32(kPwmPeriod), static_cast<std::uint32_t>(interval) * 45U);
+        EXPECT_EQ(mBoard.fpga().read32(pwm::kBase + pwm::kPeriod),
+                  static_cast<std::uint32_t>(interval) * pwm::kCyclesPerUs);
         int exposure = 0;
         stdoutOf([&] { exposure = board().getExposure(); });
         EXPECT_EQ(registerWord(kExposureWord), static_cast<std::uint32_t>(exposure));
@@ -113,7 +116,8 @@ TEST_F(tcConcurrencyTest, TriggerEdgesDuringStartStopAndExposureChanges)
     EXPECT_EQ(edges, static_cast<std::uint64_t>(kRounds / 2)) << "the input stayed armed for its rising edge";
     EXPECT_EQ(occurrences(output, "Handler: gpio 0 notification."), edges + kRounds / 4);
     EXPECT_FALSE(b.isCapturing());
-    EXPECT_EQ(mBoard.fpga().read32(kPwmControl) & kPwmEnable, 0U) << "a frame in flight does not outlive stop()";
+    EXPECT_EQ(mBoard.fpga().read32(pwm::kBase + pwm::kControl) & pwm::kEnable, 0U)
+        << "a frame in flight does not outlive stop()";
     const std::uint64_t periods = mBoard.pwm().periods();
     mBoard.advance(3 * static_cast<std::int64_t>(b.getFrameInterval()));
     EXPECT_EQ(mBoard.pwm().periods(), periods);
@@ -191,7 +195,7 @@ TEST_F(tcConcurrencyTest, RegionListResizedWhileBinningChangesReadIt)
             binningDone = true;
             framework.join();
         });
-    EXPECT_EQ(b.getROI(), kFullArrayRoi) << "binning 2 and back to 1";
+    EXPECT_EQ(b.getROI(), kFullArray) << "binning 2 and back to 1";
 }
 
 // Bias words written on the register-file thread while test patterns come and go on another: each change lands
@@ -379,7 +383,7 @@ TEST_F(tcConcurrencyBoardTest, StartReleasesTheBoardLockWhileItWaitsForTheFrameP
         ASSERT_TRUE(others.valid()) << "start() waited for no frame pulse";
         EXPECT_TRUE(doneDuringWait) << "the board lock was held across start()'s wait";
         EXPECT_EQ(others.get(), eeCaputreInProgress);
-        EXPECT_EQ(b.getROI(), kFullArrayRoi);
+        EXPECT_EQ(b.getROI(), kFullArray);
         EXPECT_TRUE(b.isCapturing());
         EXPECT_EQ(pulseWait.fpga().read32(kBase + kBiasSubtract), kBiasOn | 0x123U);
         stdoutOf([&] { EXPECT_EQ(b.getExposure(), 50000); });
@@ -427,7 +431,8 @@ TEST_F(tcConcurrencyBoardTest, TriggeredFrameInFlightCannotEndTheNextCapturesPul
             restart.get();
         });
     EXPECT_TRUE(b.isCapturing());
-    EXPECT_NE(pulseWait.fpga().read32(kPwmControl) & kPwmEnable, 0U) << "the free-running pulse was switched off";
+    EXPECT_NE(pulseWait.fpga().read32(pwm::kBase + pwm::kControl) & pwm::kEnable, 0U)
+        << "the free-running pulse was switched off";
     stdoutOf([&] { b.stop(); });
     EXPECT_TRUE(pulseWait.violations().empty());
     mSensorBoard.reset();

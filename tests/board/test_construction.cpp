@@ -46,7 +46,7 @@ TEST_F(tcConstructionTest, BoardNeverInitializedAnswersItsConstants)
 {
     tc120MXSSensorBoard& b = board();
     EXPECT_FALSE(b.isCapturing());
-    EXPECT_EQ(b.getROI(), ROI(0, 0, 13280, 9184));
+    EXPECT_EQ(b.getROI(), kFullArray);
     EXPECT_EQ(b.getVerticalBin(), 1);
     EXPECT_EQ(b.getHorizontalBin(), 1);
     EXPECT_EQ(b.validate(), 0);
@@ -149,7 +149,7 @@ TEST_F(tcPluginTest, MakeSensorBuildsTheBoardOnTheDeviceAndDeletesItThroughTheBa
     EXPECT_NE(output.find("Constructing tc120MXSSensorBoard\n"), std::string::npos);
     EXPECT_NE(dynamic_cast<tcMultipleROISensor*>(mPluginBoard.get()), nullptr);
     ROI full = mPluginBoard->getROI();
-    EXPECT_EQ(full, ROI(0, 0, 13280, 9184));
+    EXPECT_EQ(full, kFullArray);
     // The sensor got the empty device name: powering up cannot open it.
     mPluginBoard->setStatusReporter(&mStatus);
     stderrOf([this] { stdoutOf([this] { EXPECT_THROW(mPluginBoard->initialize(), std::runtime_error); }); });

@@ -2,6 +2,7 @@
 #include "tests/board/sensor_board_fixture.h"
 
 #include "tests/board/board_map.h"
+#include "tests/platform/gatecores_map.h"
 #include "tests/board/sensor_map.h"
 
 #include <algorithm>
@@ -18,8 +19,8 @@ namespace
 
 using namespace RozEdarur;
 using namespace board_map;
+namespace pwm = gatecores_map::pwm;
 
-constexpr double kPwmClockMHz = 45.0;
 // The example script's sensor: horizontal period 500 cycles at 45 MHz, rows 32 to 9215.
 constexpr int kReadout = 102423;
 // initialize(): the configured 106713 µs on the 500 grid and the configured exposure.
@@ -73,10 +74,10 @@ protected:
         EXPECT_EQ(registerWord(kExposureWord), static_cast<std::uint32_t>(aExposure));
         if (aPwmHoldsInterval)
         {
-            EXPECT_EQ(pwmPeriod(), static_cast<std::uint32_t>(aInterval * kPwmClockMHz));
+            EXPECT_EQ(pwmPeriod(), static_cast<std::uint32_t>(aInterval) * pwm::kCyclesPerUs);
         }
     }
-    std::uint32_t pwmPeriod() { return mBoard.fpga().read32(kPwmPeriod); }
+    std::uint32_t pwmPeriod() { return mBoard.fpga().read32(pwm::kBase + pwm::kPeriod); }
 
     std::string mOutput;
 };

@@ -2,6 +2,7 @@
 #include "tests/board/sensor_board_fixture.h"
 
 #include "tests/board/board_map.h"
+#include "tests/platform/gatecores_map.h"
 #include "tests/board/frame_ctrl_map.h"
 #include "tests/board/sensor_map.h"
 #include "tests/board/sensor_wire.h"
@@ -24,6 +25,7 @@ namespace
 
 using namespace RozEdarur;
 using namespace board_map;
+namespace bad_pixel = gatecores_map::bad_pixel;
 using namespace frame_ctrl_map;
 
 using tcBoardBadPixelHandler = tcBadPixelHandler<tcBadPixelReplacement>;
@@ -102,7 +104,7 @@ protected:
             });
         return *made;
     }
-    std::uint32_t badPixelControl() { return mBoard.fpga().read32(kBadPixelControl); }
+    std::uint32_t badPixelControl() { return mBoard.fpga().read32(bad_pixel::kCore + bad_pixel::kControl); }
 
     tcParentHandler mParent;
     std::vector<std::unique_ptr<tcAbstractHandler>> mHandlers;
@@ -189,21 +191,22 @@ TEST_F(tcHandlerTest, BadPixelCommandsDriveTheCoreAndRefuseBadArguments)
 {
     ASSERT_EQ(initialize(), 0);
     tcAbstractHandler* head = chain(nullptr);
-    const std::uint32_t mapEntries = mBoard.fpga().read32(kBadPixelEntries);
+    const std::uint32_t mapEntries = mBoard.fpga().read32(bad_pixel::kReader + bad_pixel::kMapCount);
     ASSERT_GT(mapEntries, 0U) << "initialize loaded the board's map";
 
     EXPECT_EQ(reply(head, "GBPR", "7"), "ACK^1") << "the argument of a get is ignored";
     EXPECT_EQ(reply(head, "SBPR", "0"), "ACK");
-    EXPECT_EQ(badPixelControl() & kReplacementOn, 0U);
-    EXPECT_EQ(mBoard.fpga().read32(kBadPixelEntries), 0U) << "the empty map";
+    EXPECT_EQ(badPixelControl() & bad_pixel::kReplace, 0U);
+    EXPECT_EQ(mBoard.fpga().read32(bad_pixel::kReader + bad_pixel::kMapCount), 0U) << "the empty map";
     EXPECT_EQ(reply(head, "GBPR"), "ACK^0");
     EXPECT_EQ(reply(head, "SBPR", "1"), "ACK");
-    EXPECT_EQ(badPixelControl() & kReplacementOn, kReplacementOn);
-    EXPECT_EQ(mBoard.fpga().read32(kBadPixelEntries), mapEntries) << "the core's default map again";
+    EXPECT_EQ(badPixelControl() & bad_pixel::kReplace, bad_pixel::kReplace);
+    EXPECT_EQ(mBoard.fpga().read32(bad_pixel::kReader + bad_pixel::kMapCount), mapEntries)
+        << "the core's default map again";
 
     EXPECT_EQ(reply(head, "GBPRM"), "ACK^0");
     EXPECT_EQ(reply(head, "SBPRM", "1"), "ACK");
-    EXPECT_EQ(badPixelControl() & kMapDisplay, kMapDisplay);
+    EXPECT_EQ(badPixelControl() & bad_pixel::kMapDisplay, bad_pixel::kMapDisplay);
     EXPECT_EQ(reply(head, "GBPRM", "x"), "ACK^1");
 
     const std::uint32_t control = badPixelControl();
@@ -226,16 +229,16 @@ TEST_F(tcHandlerTest, ReplacementOnReloadsTheLoadedMapOrFailsWithoutOne)
 {
     writeFile("bad_pixel_map.txt", "10 20");
     ASSERT_EQ(initialize(), 0);
-    ASSERT_EQ(mBoard.fpga().read32(kBadPixelEntries), 1U) << "one pixel, no final newline";
+    ASSERT_EQ(mBoard.fpga().read32(bad_pixel::kReader + bad_pixel::kMapCount), 1U) << "one pixel, no final newline";
     tcAbstractHandler* head = chain(nullptr);
     EXPECT_EQ(reply(head, "SBPR", "0"), "ACK");
     EXPECT_EQ(reply(head, "SBPR", "1"), "ACK");
-    EXPECT_EQ(badPixelControl() & kReplacementOn, kReplacementOn);
-    EXPECT_EQ(mBoard.fpga().read32(kBadPixelEntries), 1U);
+    EXPECT_EQ(badPixelControl() & bad_pixel::kReplace, bad_pixel::kReplace);
+    EXPECT_EQ(mBoard.fpga().read32(bad_pixel::kReader + bad_pixel::kMapCount), 1U);
     head->update(notification(eeRegisterWrite, kReplacementWord, 0));
-    EXPECT_EQ(badPixelControl() & kReplacementOn, 0U);
+    EXPECT_EQ(badPixelControl() & bad_pixel::kReplace, 0U);
     head->update(notification(eeRegisterWrite, kReplacementWord, 1));
-    EXPECT_EQ(badPixelControl() & kReplacementOn, kReplacementOn) << "the word reloads it too";
+    EXPECT_EQ(badPixelControl() & bad_pixel::kReplace, bad_pixel::kReplace) << "the word reloads it too";
 }
 
 TEST_F(tcHandlerTest, ReplacementOnWithoutALoadedMapIsRefused)
@@ -244,7 +247,7 @@ TEST_F(tcHandlerTest, ReplacementOnWithoutALoadedMapIsRefused)
     stderrOf([this] { ASSERT_EQ(initialize(), 0); });
     tcAbstractHandler* head = chain(nullptr);
     EXPECT_EQ(reply(head, "SBPR", "1"), "NACK^4");
-    EXPECT_EQ(badPixelControl() & kReplacementOn, 0U);
+    EXPECT_EQ(badPixelControl() & bad_pixel::kReplace, 0U);
     EXPECT_EQ(reply(head, "SBPR", "0"), "ACK") << "off needs no map";
 }
 
@@ -263,10 +266,10 @@ TEST_F(tcHandlerTest, BadPixelWordsSwitchReplacementAndMapDisplay)
     const tsWordCase cases[] = {
         {notification(eeRegisterWrite, kReplacementWord, 0), true, 0},
         {notification(eeRegisterRead, kReplacementWord, 1), false, 0},
-        {notification(eeRegisterWrite, kReplacementWord, 5), true, kReplacementOn},
-        {notification(eeRegisterWrite, kMapStateWord, 2), true, kReplacementOn | kMapDisplay},
-        {notification(eeRegisterWrite, kMapStateWord + 4, 0), false, kReplacementOn | kMapDisplay},
-        {notification(eeRegisterWrite, kMapStateWord, 0), true, kReplacementOn},
+        {notification(eeRegisterWrite, kReplacementWord, 5), true, bad_pixel::kReplace},
+        {notification(eeRegisterWrite, kMapStateWord, 2), true, bad_pixel::kReplace | bad_pixel::kMapDisplay},
+        {notification(eeRegisterWrite, kMapStateWord + 4, 0), false, bad_pixel::kReplace | bad_pixel::kMapDisplay},
+        {notification(eeRegisterWrite, kMapStateWord, 0), true, bad_pixel::kReplace},
     };
     for (const tsWordCase& c : cases)
     {
@@ -274,7 +277,7 @@ TEST_F(tcHandlerTest, BadPixelWordsSwitchReplacementAndMapDisplay)
                                         << " value " << c.update.value);
         badPixels->update(c.update);
         EXPECT_EQ(static_cast<bool>(c.update.handled), c.handled);
-        EXPECT_EQ(badPixelControl() & (kReplacementOn | kMapDisplay), c.control);
+        EXPECT_EQ(badPixelControl() & (bad_pixel::kReplace | bad_pixel::kMapDisplay), c.control);
     }
 
     int value = 42;

@@ -2,6 +2,7 @@
 #include "tests/board/sensor_board_fixture.h"
 
 #include "tests/board/board_map.h"
+#include "tests/platform/gatecores_map.h"
 #include "tests/board/frame_ctrl_map.h"
 #include "tests/board/sensor_map.h"
 #include "tests/board/sensor_wire.h"
@@ -17,6 +18,8 @@ namespace
 
 using namespace RozEdarur;
 using namespace board_map;
+namespace pixel_shift = gatecores_map::pixel_shift;
+namespace bad_pixel = gatecores_map::bad_pixel;
 using namespace frame_ctrl_map;
 
 constexpr int kProgress = tcStatusReporter::eeProgress;
@@ -40,7 +43,7 @@ TEST_F(tcInformationTest, CameraInfoFillsEveryFieldAndClearsTheRest)
 
     EXPECT_STREQ(info.modelName, "120MXS");
     EXPECT_STREQ(info.makerName, "Canon");
-    EXPECT_EQ(info.sensorRegion, ROI(0, 0, 13280, 9184));
+    EXPECT_EQ(info.sensorRegion, kFullArray);
     EXPECT_EQ(info.colorFilter, 0U);
     EXPECT_EQ(info.effectiveWidth, 13272U);
     EXPECT_EQ(info.effectiveHeight, 9176U);
@@ -49,7 +52,7 @@ TEST_F(tcInformationTest, CameraInfoFillsEveryFieldAndClearsTheRest)
     std::memset(&expected, 0, sizeof expected);
     std::strcpy(expected.modelName, "120MXS");
     std::strcpy(expected.makerName, "Canon");
-    expected.sensorRegion = ROI(0, 0, 13280, 9184);
+    expected.sensorRegion = kFullArray;
     expected.effectiveWidth = 13272;
     expected.effectiveHeight = 9176;
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the padding bytes are what this comparison checks.
@@ -137,11 +140,12 @@ TEST_F(tcInformationTest, ConstantAnswersTemperatureClockAndPipelineReset)
     EXPECT_EQ(board().getClockSetting(clock), eeSuccess);
     EXPECT_EQ(clock, 45);
 
-    mBoard.fpga().write32(kPixelShiftControl, 0);
-    mBoard.fpga().write32(kBadPixelControl, 0);
+    mBoard.fpga().write32(pixel_shift::kBase + pixel_shift::kControl, 0);
+    mBoard.fpga().write32(bad_pixel::kCore + bad_pixel::kControl, 0);
     EXPECT_TRUE(board().resetFpga());
-    EXPECT_EQ(mBoard.fpga().read32(kPixelShiftControl) & kCoreReset, kCoreReset);
-    EXPECT_EQ(mBoard.fpga().read32(kBadPixelControl) & kCoreReset, kCoreReset);
+    EXPECT_EQ(mBoard.fpga().read32(pixel_shift::kBase + pixel_shift::kControl) & pixel_shift::kReset,
+              pixel_shift::kReset);
+    EXPECT_EQ(mBoard.fpga().read32(bad_pixel::kCore + bad_pixel::kControl) & bad_pixel::kReset, bad_pixel::kReset);
 }
 
 TEST_F(tcInformationTest, PixelDepthProgramsPixelShiftAndStreamOrIsRefused)
@@ -155,16 +159,18 @@ TEST_F(tcInformationTest, PixelDepthProgramsPixelShiftAndStreamOrIsRefused)
     };
     // Refused modes change nothing: they come after mode 3 so that its settings must stay.
     const tsDepthCase cases[] = {
-        {2, eeSuccess, kShiftRight | 3, 1},         {0, eeSuccess, 1, 2},
-        {3, eeSuccess, kShiftRight | 3, 3},         {1, eeModeNotAccepted, kShiftRight | 3, 3},
-        {4, eeModeNotAccepted, kShiftRight | 3, 3},
+        {2, eeSuccess, pixel_shift::kShiftRight | 3, 1},
+        {0, eeSuccess, 1, 2},
+        {3, eeSuccess, pixel_shift::kShiftRight | 3, 3},
+        {1, eeModeNotAccepted, pixel_shift::kShiftRight | 3, 3},
+        {4, eeModeNotAccepted, pixel_shift::kShiftRight | 3, 3},
     };
     for (const tsDepthCase& c : cases)
     {
         SCOPED_TRACE(c.mode);
         mStatus.clear();
         EXPECT_EQ(board().setBPP(static_cast<teBPPMode>(c.mode)), c.result);
-        EXPECT_EQ(mBoard.fpga().read32(kPixelShift), c.shift);
+        EXPECT_EQ(mBoard.fpga().read32(pixel_shift::kBase + pixel_shift::kShift), c.shift);
         EXPECT_EQ(board().getStreamer()->getBytesPerPixel(), c.bytesPerPixel);
         EXPECT_EQ(reportsAt(kProgress), std::vector<std::string>{"setBPP: " + std::to_string(c.mode)});
     }
@@ -178,7 +184,8 @@ TEST_F(tcInformationTest, ColourIsReportedAndPassedToTheBadPixelCore)
         mStatus.clear();
         EXPECT_EQ(board().setColor(colour), eeSuccess);
         EXPECT_EQ(reportsAt(kProgress), std::vector<std::string>{colour ? "setColor: 1" : "setColor: 0"});
-        EXPECT_EQ(mBoard.fpga().read32(kBadPixelControl) & kColour, colour ? kColour : 0U);
+        EXPECT_EQ(mBoard.fpga().read32(bad_pixel::kCore + bad_pixel::kControl) & bad_pixel::kColor,
+                  colour ? bad_pixel::kColor : 0U);
     }
 }
 

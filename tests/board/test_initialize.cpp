@@ -1,9 +1,10 @@
 // tc120MXSSensorBoard::initialize on the emulated board: start values, configuration file, failures and reports.
 #include "tests/board/sensor_board_fixture.h"
 
-#include "board/bad_pixel_handler.h"
 #include "tests/board/board_map.h"
+#include "tests/platform/gatecores_map.h"
 #include "tests/board/frame_ctrl_map.h"
+#include "tests/board/sensor_map.h"
 #include "tests/support/vcd_reader.h"
 #include "emulator/vcd_writer.h"
 
@@ -13,11 +14,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -25,12 +24,19 @@ namespace
 
 using namespace RozEdarur;
 using namespace board_map;
+namespace pwm = gatecores_map::pwm;
+namespace pixel_shift = gatecores_map::pixel_shift;
+namespace bad_pixel = gatecores_map::bad_pixel;
 using namespace frame_ctrl_map;
 
 // What a board that came up without a configuration file holds: 106713 µs rounded down to the 500-cycle
 // horizontal-period value, exposure 80000 µs.
 constexpr std::uint32_t kDefaultInterval = 106500;
 constexpr std::uint32_t kDefaultExposure = 80000;
+// The frame pulse: 1 µs.
+constexpr std::uint32_t kPulseCycles = pwm::kCyclesPerUs;
+// The bad-pixel core's region size for the full array.
+constexpr std::uint32_t kFullArrayRegionSize = bad_pixel::regionWord(sensor_map::kArrayRows, sensor_map::kArrayColumns);
 
 class tcInitializeTest : public tcSensorBoardTest
 {
@@ -46,7 +52,7 @@ TEST_F(tcInitializeTest, WithoutConfigurationTheBoardComesUpOnTheDefaults)
     ASSERT_EQ(initialize(&output), 0);
 
     EXPECT_EQ(frameCtrlRegister(kLaneInversion), 0x0200443AU);
-    EXPECT_EQ(board().getROI(), ROI(0, 0, 13280, 9184));
+    EXPECT_EQ(board().getROI(), kFullArray);
     EXPECT_EQ(static_cast<std::uint32_t>(board().getFrameInterval()), kDefaultInterval);
     int exposure = 0;
     EXPECT_EQ(stdoutOf([&] { exposure = board().getExposure(); }), exposureLine(80000));
@@ -70,13 +76,14 @@ TEST_F(tcInitializeTest, WithoutConfigurationTheBoardComesUpOnTheDefaults)
     }
     EXPECT_EQ(frameCtrlRegister(kBiasSubtract), kStartBias);
     // The PWM core paces frames at the interval with a 1 µs inverted pulse, and is left stopped.
-    EXPECT_EQ(fpga(kPwmPeriod), 106500U * 45U);
-    EXPECT_EQ(fpga(kPwmDuty), 45U);
-    EXPECT_EQ(fpga(kPwmControl) & (kPwmEnable | kPwmInvert), kPwmInvert);
+    EXPECT_EQ(fpga(pwm::kBase + pwm::kPeriod), kDefaultInterval * pwm::kCyclesPerUs);
+    EXPECT_EQ(fpga(pwm::kBase + pwm::kDuty), kPulseCycles);
+    EXPECT_EQ(fpga(pwm::kBase + pwm::kControl) & (pwm::kEnable | pwm::kInvertPulse), pwm::kInvertPulse);
     // Pixel depth mode 0: a shift left by one; bad-pixel map loaded, monochrome, on the configured region.
-    EXPECT_EQ(fpga(kPixelShift), 1U);
-    EXPECT_EQ(fpga(kBadPixelControl) & (kReplacementOn | kColour), kReplacementOn);
-    EXPECT_EQ(fpga(kBadPixelRegionSize), (9184U << 16) | 13280U);
+    EXPECT_EQ(fpga(pixel_shift::kBase + pixel_shift::kShift), 1U);
+    EXPECT_EQ(fpga(bad_pixel::kCore + bad_pixel::kControl) & (bad_pixel::kReplace | bad_pixel::kColor),
+              bad_pixel::kReplace);
+    EXPECT_EQ(fpga(bad_pixel::kRegion + bad_pixel::kSize), kFullArrayRegionSize);
 
     EXPECT_NE(output.find("Locked 1"), std::string::npos) << "the link came up";
     EXPECT_NE(output.find("FPGA register dump\n"), std::string::npos);
@@ -177,8 +184,8 @@ TEST_F(tcInitializeTest, ConfiguredValuesAreApplied)
     ASSERT_EQ(initialize(), 0);
     EXPECT_EQ(frameCtrlRegister(kLaneInversion), 0x0FFF0000U);
     EXPECT_EQ(board().getROI(), ROI(100, 64, 1024, 400));
-    EXPECT_EQ(frameCtrlRegister(kResolution), (400U << 16) | 1024U);
-    EXPECT_EQ(fpga(kBadPixelRegionOrigin), (100U << 16) | 64U);
+    EXPECT_EQ(frameCtrlRegister(kResolution), halves(400, 1024));
+    EXPECT_EQ(fpga(bad_pixel::kRegion + bad_pixel::kOrigin), bad_pixel::regionWord(100, 64));
     // The configured interval is requested first, then the exposure, which shortens the interval to fit it.
     const std::vector<std::string> progress = reportsAt(tcStatusReporter::eeProgress);
     const auto requested = std::find(progress.begin(), progress.end(), "setFrameInterval: 300000 uS");
@@ -206,10 +213,10 @@ TEST_F(tcInitializeTest, InvalidConfiguredRegionKeepsTheFullArray)
     std::string output;
     ASSERT_EQ(initialize(&output), 0);
     EXPECT_NE(output.find("SetROI eeArgumentOutOfRange\n"), std::string::npos);
-    EXPECT_EQ(board().getROI(), ROI(0, 0, 13280, 9184));
+    EXPECT_EQ(board().getROI(), kFullArray);
     EXPECT_EQ(frameCtrlRegister(kResolution), 0U) << "a refused region programs nothing";
-    EXPECT_EQ(fpga(kBadPixelRegionOrigin), (8U << 16) | 4U);
-    EXPECT_EQ(fpga(kBadPixelRegionSize), (480U << 16) | 640U);
+    EXPECT_EQ(fpga(bad_pixel::kRegion + bad_pixel::kOrigin), bad_pixel::regionWord(8, 4));
+    EXPECT_EQ(fpga(bad_pixel::kRegion + bad_pixel::kSize), bad_pixel::regionWord(480, 640));
 }
 
 // An FPGA core that is not ready stops initialize() before the sensor is touched; the result is the core mask.
@@ -217,7 +224,7 @@ TEST_F(tcInitializeTest, MissingPwmCoreStopsBeforeThePowerUp)
 {
     mBoard.failCall(emu::teCall::eeOpen, "/dev/uio1", ENOENT);
     stderrOf([this] { board(); });
-    EXPECT_EQ(initialize(), 4);
+    EXPECT_EQ(initialize(), kPwmMissing);
     EXPECT_EQ(reportsAt(tcStatusReporter::eeProgress), std::vector<std::string>{"Initializing FPGA..."});
     EXPECT_EQ(reportsAt(tcStatusReporter::eeError), std::vector<std::string>{"FPGA Initialization error!"});
     EXPECT_EQ(mBoard.gpio().level("XRESET"), 0);
@@ -229,187 +236,18 @@ TEST_F(tcInitializeTest, MissingPwmCoreStopsBeforeThePowerUp)
     EXPECT_NE(output.find(notificationLine(kGainWord)), std::string::npos);
 }
 
-// A /dev/mem that cannot be opened: no window is mapped and none is unmapped.
-class tcNoDevMemBoard : public emu::tcEmulatedBoard
-{
-public:
-    int open(const char* apPath, int aFlags) override
-    {
-        if (std::string(apPath) == "/dev/mem")
-        {
-            errno = EACCES;
-            return -1;
-        }
-        return emu::tcEmulatedBoard::open(apPath, aFlags);
-    }
-    int munmap(void* apAddress, std::size_t aLength) override
-    {
-        ++mUnmaps;
-        return emu::tcEmulatedBoard::munmap(apAddress, aLength);
-    }
-    int mUnmaps = 0;
-};
-
-TEST_F(tcInitializeTest, DevMemUnavailableReportsTheCoresAndUnmapsNothing)
-{
-    tcNoDevMemBoard noDevMem;
-    {
-        const platform::tcInstalledSystem installed(noDevMem);
-        stderrOf([this] { board(); });
-        const int result = initialize();
-        EXPECT_EQ(result & 0x3, 0x3) << "system id and frame controller";
-        EXPECT_EQ(result, 0x1F) << "every core lives in /dev/mem";
-        EXPECT_EQ(reportsAt(tcStatusReporter::eeError), std::vector<std::string>{"FPGA Initialization error!"});
-        mSensorBoard.reset();
-    }
-    EXPECT_EQ(noDevMem.mUnmaps, 0);
-    EXPECT_TRUE(noDevMem.fpga().mapCalls().empty());
-}
-
-// Every word of the FPGA windows a board has mapped, to show that an operation wrote none of them.
-std::vector<std::uint32_t> mappedWords(emu::tcFpgaSpace& aFpga)
-{
-    std::vector<std::uint32_t> words;
-    for (const emu::tcFpgaSpace::tsMapping& mapping : aFpga.mappings())
-    {
-        for (std::uint64_t offset = 0; offset < mapping.length; offset += 4)
-        {
-            words.push_back(aFpga.read32(mapping.offset + offset));
-        }
-    }
-    return words;
-}
-
-// A register-file write as it may come, from another thread than the framework's calls: 1 when handled.
-int writeWordOnAnotherThread(std::uint32_t aAddress, std::uint32_t aValue)
-{
-    bool handled = false;
-    std::thread writer([&] { handled = tcRegisterFile::getInstance(nullptr, true)->update_word(aAddress, aValue); });
-    writer.join();
-    return handled ? 1 : 0;
-}
-
-// A board operation: its result, and whether it needs the FPGA cores (then, without them, it reports so once).
-struct tsUnmappedCase
-{
-    const char* name;
-    std::function<int(tc120MXSSensorBoard&, tcBadPixelHandler<tcBadPixelReplacement>&)> operation;
-    int result;
-    bool needsCores;
-};
-
-int badPixelOperation(tcBadPixelHandler<tcBadPixelReplacement>& aHandler, teBadPixelOp aOp, int aValue)
-{
-    return aHandler.execute(aOp, aValue);
-}
-
-const tsUnmappedCase kUnmappedCases[] = {
-    {"setROI", [](auto& b, auto&) { return b.setROI(ROI(0, 0, 1024, 400)); }, eeModeNotAccepted, true},
-    {"setROI invalid", [](auto& b, auto&) { return b.setROI(ROI(1, 0, 1024, 400)); }, eeArgumentOutOfRange, false},
-    {"programMultipleROI", [](auto& b, auto&) { return b.programMultipleROI(); }, eeModeNotAccepted, true},
-    {"setTestPattern 1", [](auto& b, auto&) { return b.setTestPattern(eeTestPatternRamp); }, eeModeNotAccepted, true},
-    {"setTestPattern 0", [](auto& b, auto&) { return b.setTestPattern(eeTestPatternOff); }, eeModeNotAccepted, true},
-    {"start", [](auto& b, auto&) { return b.start(); }, eeCaptureNotStarted, true},
-    {"stop", [](auto& b, auto&) { return b.stop(); }, eeCaptureNotStarted, true},
-    {"resetFpga", [](auto& b, auto&) { return b.resetFpga() ? 1 : 0; }, 0, true},
-    {"setBPP", [](auto& b, auto&) { return b.setBPP(eeBPP8); }, eeModeNotAccepted, true},
-    {"setColor", [](auto& b, auto&) { return b.setColor(true); }, eeModeNotAccepted, true},
-    {"setFrameInterval", [](auto& b, auto&) { return b.setFrameInterval(200000); }, eeModeNotAccepted, true},
-    {"setExposure", [](auto& b, auto&) { return b.setExposure(150000); }, eeModeNotAccepted, true},
-    // Register-file words answer whether they were handled.
-    {"binning word", [](auto&, auto&) { return writeWordOnAnotherThread(kVerticalBinningWord, 2); }, 1, true},
-    {"bias value word", [](auto&, auto&) { return writeWordOnAnotherThread(kBiasValueWord, 5); }, 1, true},
-    {"bias enable word", [](auto&, auto&) { return writeWordOnAnotherThread(kBiasEnableWord, 0); }, 1, true},
-    {"SBPR 1", [](auto&, auto& h) { return badPixelOperation(h, eeSetOnState, 1); }, eeModeNotAccepted, true},
-    {"GBPR", [](auto&, auto& h) { return badPixelOperation(h, eeGetOnState, 0); }, eeModeNotAccepted, true},
-    {"SBPRM 1", [](auto&, auto& h) { return badPixelOperation(h, eeSetMapState, 1); }, eeModeNotAccepted, true},
-    {"GBPRM", [](auto&, auto& h) { return badPixelOperation(h, eeGetMapState, 0); }, eeModeNotAccepted, true},
-    // What needs no core keeps working.
-    {"gain word", [](auto&, auto&) { return writeWordOnAnotherThread(kGainWord, 7); }, 1, false},
-    {"poke", [](auto& b, auto&) { return b.poke(0x123, 0x45); }, eeSuccess, false},
-    {"setTrigger", [](auto& b, auto&) { return b.setTrigger(eeExternalTrigger); }, eeSuccess, false},
-    {"getClockSetting",
-     [](auto& b, auto&)
-     {
-         int mhz = 0;
-         return b.getClockSetting(mhz) + mhz;
-     },
-     45, false},
-    {"GetCameraInfo",
-     [](auto& b, auto&)
-     {
-         tsCameraInfo info;
-         return b.GetCameraInfo(&info);
-     },
-     eeSuccess, false},
-};
-
-// A board whose cores are not mapped: /dev/mem cannot be opened at all, or (the same for the board) the windows of
-// the system id and the frame controller did not map while the other cores' did. Each operation that needs a core
-// answers its failure result, reports it once and touches no window; the board's settings stay as they were.
-TEST_F(tcInitializeTest, OperationsOnABoardWithoutMappedCoresAnswerTheirFailureAndTouchNoWindow)
-{
-    // The operations that need no core still write the sensor's registers, and initialize() stopped before it
-    // powered the sensor up: those frames reach a sensor in reset, which the real part ignores.
-    provokesViolations();
-    tcNoDevMemBoard noDevMem;
-    for (const bool devMemMissing : {true, false})
-    {
-        SCOPED_TRACE(devMemMissing ? "no /dev/mem" : "system id and frame controller not mapped");
-        emu::tcEmulatedBoard& host = devMemMissing ? static_cast<emu::tcEmulatedBoard&>(noDevMem) : mBoard;
-        const platform::tcInstalledSystem installed(host);
-        if (!devMemMissing)
-        {
-            mBoard.failCall(emu::teCall::eeMmap, "/dev/mem", ENODEV);
-            mBoard.failCall(emu::teCall::eeMmap, "/dev/mem", ENODEV);
-        }
-        stderrOf([this] { board(); });
-        tc120MXSSensorBoard& b = board();
-        EXPECT_EQ(b.getVersion().substr(b.getVersion().rfind(' ') + 1), "SYSID:unmapped") << "before initialize";
-        EXPECT_NE(initialize(), 0);
-        std::unique_ptr<tcAbstractHandler> handler(b.getCustomHandlers(nullptr, nullptr));
-        auto& badPixels = dynamic_cast<tcBadPixelHandler<tcBadPixelReplacement>&>(*handler);
-        const std::vector<std::uint32_t> before = mappedWords(host.fpga());
-        EXPECT_EQ(before.empty(), devMemMissing) << "the other cores' windows are mapped";
-
-        for (const tsUnmappedCase& c : kUnmappedCases)
-        {
-            SCOPED_TRACE(c.name);
-            mStatus.clear();
-            int result = -1;
-            stdoutOf([&] { result = c.operation(b, badPixels); });
-            EXPECT_EQ(result, c.result);
-            const std::vector<std::string> expectedErrors =
-                c.needsCores ? std::vector<std::string>{"FPGA cores not mapped"} : std::vector<std::string>{};
-            EXPECT_EQ(reportsAt(tcStatusReporter::eeError), expectedErrors);
-            EXPECT_EQ(mappedWords(host.fpga()), before) << "no core register written";
-            EXPECT_EQ(b.getROI(), kFullArrayRoi);
-            EXPECT_EQ(b.getTestPattern(), eeTestPatternOff);
-            EXPECT_FALSE(b.isCapturing());
-            EXPECT_EQ(b.getFrameInterval(), 0);
-        }
-        EXPECT_EQ(b.getVersion().substr(b.getVersion().rfind(' ') + 1), "SYSID:unmapped");
-        EXPECT_TRUE(reportsAt(tcStatusReporter::eeError).empty()) << "the version is information, no failure";
-        // The handler chain goes before the board, as the framework deletes them.
-        deleteHandlerChain(handler.release());
-        mSensorBoard.reset();
-    }
-    EXPECT_TRUE(noDevMem.fpga().mapCalls().empty());
-}
-
 // A PWM core that refuses the start period: its text is reported as an error and initialization goes on without
 // the duty time, which would have followed it. The core never paces frames then, so the sensor streams nothing and
 // the link's lanes cannot lock: initialize answers the link's failure, after the steps that follow it.
 TEST_F(tcInitializeTest, PwmCoreRefusingTheStartPeriodIsReportedAndInitializationGoesOn)
 {
-    constexpr int kLanesNotLocked = -2;
-    mBoard.fpga().write32(kPwmDuty, 0xFFFFFFFF);
+    mBoard.fpga().write32(pwm::kBase + pwm::kDuty, 0xFFFFFFFF);
     std::string output;
     EXPECT_EQ(initialize(&output), kLanesNotLocked);
     const std::vector<std::string> errors = reportsAt(tcStatusReporter::eeError);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front(), "tcPwm: period of 106713 us is not longer than the pulse (4294967295 cycles)");
-    EXPECT_EQ(fpga(kPwmDuty), 0xFFFFFFFFU) << "the duty time was skipped";
+    EXPECT_EQ(fpga(pwm::kBase + pwm::kDuty), 0xFFFFFFFFU) << "the duty time was skipped";
     const std::vector<std::string> progress = reportsAt(tcStatusReporter::eeProgress);
     EXPECT_NE(std::find(progress.begin(), progress.end(), "FPGA Initialization done"), progress.end());
     EXPECT_NE(output.find("Bias Subtract:\t" + hexText(kStartBias)), std::string::npos)
@@ -425,8 +263,9 @@ TEST_F(tcInitializeTest, OutOfRangeSettingsAreInvalidAndKeepTheDefaults)
     ASSERT_EQ(initialize(), 0);
     EXPECT_EQ(frameCtrlRegister(kLaneInversion), 0x0200443AU);
     EXPECT_EQ(static_cast<std::uint32_t>(board().getFrameInterval()), kDefaultInterval);
-    EXPECT_EQ(board().getROI(), kFullArrayRoi);
-    EXPECT_EQ(fpga(kBadPixelRegionSize), (9184U << 16) | 13280U) << "the map's region is the default too";
+    EXPECT_EQ(board().getROI(), kFullArray);
+    EXPECT_EQ(fpga(bad_pixel::kRegion + bad_pixel::kSize), kFullArrayRegionSize)
+        << "the map's region is the default too";
 }
 
 // Board files that are no regular files are not read: a FIFO that nobody writes would hang the start-up, a
@@ -462,7 +301,7 @@ TEST_F(tcInitializeTest, SensorThatDoesNotPowerUpStopsThere)
     mBoard.adc().setInput(1, 2.2F);  // 3V8_DIV2 above its limit
     std::string output;
     const int result = initialize(&output);
-    EXPECT_EQ(result, -4);
+    EXPECT_EQ(result, sensor_map::kSupplyCheckFailed);
     EXPECT_EQ(reportsAt(tcStatusReporter::eeError), std::vector<std::string>{"Sensor powerup error!"});
     EXPECT_EQ(output.find("SensorInitRegisters"), std::string::npos) << "no register script";
     EXPECT_EQ(output.find("SetROI"), std::string::npos);
@@ -499,13 +338,13 @@ TEST_F(tcInitializeTest, LinkThatDoesNotAlignLeavesTheMapOutButSetsTheRest)
     mBoard.frameController().setAlignTime(emu::tcFrameControllerModel::kNever);
     std::string output;
     const int result = initialize(&output);
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(fpga(kBadPixelControl) & kReplacementOn, 0U) << "bad_pixel_map.txt not loaded";
+    EXPECT_EQ(result, kWordsNotAligned);
+    EXPECT_EQ(fpga(bad_pixel::kCore + bad_pixel::kControl) & bad_pixel::kReplace, 0U) << "bad_pixel_map.txt not loaded";
     EXPECT_EQ(registerWord(kGainWord), 15U);
     EXPECT_EQ(frameCtrlRegister(kBiasSubtract), kStartBias);
-    EXPECT_EQ(fpga(kPixelShift), 1U);
+    EXPECT_EQ(fpga(pixel_shift::kBase + pixel_shift::kShift), 1U);
     EXPECT_NE(output.find("FPGA register dump\n"), std::string::npos);
-    EXPECT_EQ(fpga(kPwmControl) & kPwmEnable, 0U) << "the frame pulse is stopped again";
+    EXPECT_EQ(fpga(pwm::kBase + pwm::kControl) & pwm::kEnable, 0U) << "the frame pulse is stopped again";
 }
 
 // Each initialize() registers the observer again: a second one makes every register-file write reach it twice.

@@ -20,7 +20,6 @@ constexpr std::uint32_t readoutWindow(std::uint32_t aRowS, std::uint32_t aRowE)
 {
     return aRowS + aRowE * sensor_map::kReadoutLastRowUnit;
 }
-constexpr std::uint32_t halves(std::uint32_t aUpper, std::uint32_t aLower) { return aUpper << 16 | aLower; }
 
 class tcRegionTest : public tcSensorBoardTest
 {
@@ -79,7 +78,7 @@ struct tsRegionCase
 
 // Limits: rows to 9216 and columns to 13312 (past the array), x and width in steps of 8, y and height in steps of 4.
 const tsRegionCase kRegionCases[] = {
-    {"full array", ROI(0, 0, 13280, 9184), true},
+    {"full array", kFullArray, true},
     {"small window", ROI(100, 64, 1024, 200), true},
     {"last rows the sensor reads", ROI(9168, 13304, 8, 16), true},
     {"row limit exactly", ROI(9200, 0, 8, 16), true},
@@ -145,9 +144,9 @@ TEST_F(tcRegionTest, AcceptedRegionProgramsSensorRowsFrameControllerAndTiming)
                                       "setROIArea start row : 132 end row : 331", "image(y=100, x=64, w=1024, h=200)",
                                       "setROI exit:0"}));
     EXPECT_EQ(sensorRegister(mBoard, sensor_map::kReadoutWindow), readoutWindow(132, 331));
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kResolution), halves(200, 1024));
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kBlankOffset), halves(33, 64 + 32));
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kRoiOrigin), halves(100, 64));
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kResolution), frame_ctrl_map::halves(200, 1024));
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kBlankOffset), frame_ctrl_map::halves(33, 64 + 32));
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kRoiOrigin), frame_ctrl_map::halves(100, 64));
     EXPECT_GT(board().getMinFrameIntervalMicroS(), smallMinimum);
     EXPECT_EQ(board().getFrameInterval(), board().getMinFrameIntervalMicroS()) << "interval raised to the new window";
     EXPECT_EQ(registerWord(kMinFrameIntervalWord), static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS()));
@@ -179,9 +178,11 @@ TEST_F(tcRegionTest, SensorRowsAreTheRegionTimesTheVerticalBinningFactor)
         EXPECT_EQ(sensorRegister(mBoard, sensor_map::kReadoutWindow), readoutWindow(c.rowS, c.rowE));
         // The frame controller cuts image rows: the factor does not show there.
         EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kResolution),
-                  halves(static_cast<std::uint32_t>(c.region.height), static_cast<std::uint32_t>(c.region.width)));
-        EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kRoiOrigin),
-                  halves(static_cast<std::uint32_t>(c.region.y), static_cast<std::uint32_t>(c.region.x)));
+                  frame_ctrl_map::halves(static_cast<std::uint32_t>(c.region.height),
+                                         static_cast<std::uint32_t>(c.region.width)));
+        EXPECT_EQ(
+            frameCtrlRegister(frame_ctrl_map::kRoiOrigin),
+            frame_ctrl_map::halves(static_cast<std::uint32_t>(c.region.y), static_cast<std::uint32_t>(c.region.x)));
         EXPECT_EQ(board().getVerticalBin(), 1);
     }
 }
@@ -224,7 +225,7 @@ TEST_F(tcRegionTest, WhileCapturingEveryRegionIsRefusedWithFive)
     ASSERT_EQ(setROI(ROI(100, 64, 1024, 200)), eeSuccess);
     stdoutOf([this] { ASSERT_EQ(board().start(), eeSuccess); });
     const auto window = sensorRegister(mBoard, sensor_map::kReadoutWindow);
-    for (const ROI& region : {ROI(0, 0, 13280, 9184), ROI(2, 4, 8, 4)})
+    for (const ROI& region : {kFullArray, ROI(2, 4, 8, 4)})
     {
         SCOPED_TRACE(region.toString());
         std::string output;
@@ -237,7 +238,7 @@ TEST_F(tcRegionTest, WhileCapturingEveryRegionIsRefusedWithFive)
         EXPECT_EQ(registerWord(kMinFrameIntervalWord), static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS()));
     }
     stdoutOf([this] { board().stop(); });
-    EXPECT_EQ(setROI(ROI(0, 0, 13280, 9184)), eeSuccess);
+    EXPECT_EQ(setROI(kFullArray), eeSuccess);
 }
 
 TEST_F(tcRegionTest, ImageRegionFromTheFrameworksList)
@@ -257,9 +258,9 @@ TEST_F(tcRegionTest, ImageRegionFromTheFrameworksList)
 
     // The list's own programming call puts that image into the frame controller.
     stdoutOf([&] { EXPECT_EQ(list.programMultipleROI(), eeSuccess); });
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kResolution), halves(100, 256));
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kBlankOffset), halves(33, 16 + 32));
-    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kRoiOrigin), halves(20, 16));
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kResolution), frame_ctrl_map::halves(100, 256));
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kBlankOffset), frame_ctrl_map::halves(33, 16 + 32));
+    EXPECT_EQ(frameCtrlRegister(frame_ctrl_map::kRoiOrigin), frame_ctrl_map::halves(20, 16));
     EXPECT_EQ(sensorRegister(mBoard, sensor_map::kReadoutWindow), readoutWindow(132, 331))
         << "the sensor still reads the board's region";
 

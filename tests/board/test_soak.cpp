@@ -2,6 +2,7 @@
 #include "tests/board/sensor_board_fixture.h"
 
 #include "tests/board/board_map.h"
+#include "tests/platform/gatecores_map.h"
 #include "tests/board/frame_ctrl_map.h"
 #include "tests/board/sensor_map.h"
 #include "tests/board/sensor_wire.h"
@@ -22,6 +23,7 @@ namespace
 
 using namespace RozEdarur;
 using namespace board_map;
+namespace pwm = gatecores_map::pwm;
 
 // The run's size and seed come from HIRESCAM_SOAK_OPERATIONS and HIRESCAM_SOAK_SEED; bench/board_soak.sh runs it long.
 constexpr unsigned long kShortRunOperations = 3000;
@@ -35,9 +37,8 @@ constexpr std::int64_t kMaxIdleUs = 20'000'000;
 // Regions end within this many output rows, so that the sensor can read them out at every binning factor (up to
 // 15): a region the sensor refuses stays the board's region without reaching the frame controller, as designed.
 constexpr std::int32_t kRegionRowLimit = 612;
-constexpr std::int32_t kArrayColumns = 13280;
+using sensor_map::kArrayColumns;
 constexpr std::uint32_t kSensorValueMask = 0x0FFFFFFF;  // the 28 value bits of a write frame
-constexpr std::uint32_t kPwmClocksPerMicrosecond = 45;
 
 unsigned long fromEnvironment(const char* apName, unsigned long aDefault)
 {
@@ -244,8 +245,8 @@ protected:
                 }
                 received = mBoard.sensor().registers();
                 mBoard.sensor().forgetTransfers();
-                pwmControl = mBoard.fpga().read32(kPwmControl);
-                pwmPeriod = mBoard.fpga().read32(kPwmPeriod);
+                pwmControl = mBoard.fpga().read32(pwm::kBase + pwm::kControl);
+                pwmPeriod = mBoard.fpga().read32(pwm::kBase + pwm::kPeriod);
                 resolution = mBoard.fpga().read32(frame_ctrl_map::kBase + frame_ctrl_map::kResolution);
                 blankOffset = mBoard.fpga().read32(frame_ctrl_map::kBase + frame_ctrl_map::kBlankOffset);
                 origin = mBoard.fpga().read32(frame_ctrl_map::kBase + frame_ctrl_map::kRoiOrigin);
@@ -257,7 +258,7 @@ protected:
         EXPECT_EQ(b.isCapturing(), aCaller.capturing);
         EXPECT_EQ(b.getTrigger(), aCaller.mode);
         EXPECT_EQ(b.getTestPattern(), aCaller.pattern);
-        EXPECT_EQ((pwmControl & kPwmEnable) != 0, aCaller.capturing && aCaller.captureMode == eeFreeRunning)
+        EXPECT_EQ((pwmControl & pwm::kEnable) != 0, aCaller.capturing && aCaller.captureMode == eeFreeRunning)
             << "the frame pulse runs only while capturing free-running";
         const std::uint32_t frameState =
             received.at(sensor_map::kFrameControl) >> sensor_map::kFrameStateShift & sensor_map::kFrameStateMask;
@@ -286,7 +287,7 @@ protected:
         // Timing: interval and exposure as the board, the register file and the frame pulse hold them.
         const int interval = b.getFrameInterval();
         EXPECT_EQ(registerWord(kIntervalWord), static_cast<std::uint32_t>(interval));
-        EXPECT_EQ(pwmPeriod, static_cast<std::uint32_t>(interval) * kPwmClocksPerMicrosecond);
+        EXPECT_EQ(pwmPeriod, static_cast<std::uint32_t>(interval) * pwm::kCyclesPerUs);
         int exposure = 0;
         stdoutOf([&] { exposure = b.getExposure(); });
         EXPECT_EQ(registerWord(kExposureWord), static_cast<std::uint32_t>(exposure));

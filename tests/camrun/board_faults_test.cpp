@@ -7,9 +7,9 @@
 
 #include "camrun/bus_error.h"
 #include "camrun/once_each.h"
-#include "emulator/core_identities.h"
 #include "emulator/emulated_board.h"
 #include "logsink/captured_log.h"
+#include "tests/board/board_map.h"
 #include "sys/system.h"
 
 namespace
@@ -23,8 +23,8 @@ TEST(CamrunBusError, SaysWhatABusErrorMeansAndEnds)
 {
     emu::tcEmulatedBoard board("/dev/spidev0.0");
     const int memory = board.open("/dev/mem", O_RDWR | O_SYNC);
-    auto* identity = static_cast<volatile std::uint32_t*>(
-        board.mmap(4096, PROT_READ, MAP_SHARED, memory, emu::tsCoreAddresses::kSystemId));
+    auto* identity =
+        static_cast<volatile std::uint32_t*>(board.mmap(4096, PROT_READ, MAP_SHARED, memory, board_map::kSysId));
     board.fpga().setBridge(false);
     EXPECT_EXIT(
         {

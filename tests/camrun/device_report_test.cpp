@@ -14,6 +14,7 @@
 
 #include "camrun/device_report.h"
 #include "emulator/emulated_board.h"
+#include "tests/board/board_map.h"
 
 namespace
 {
@@ -53,7 +54,7 @@ long mapFailure(emu::tcEmulatedBoard& board, camrun::tcDeviceReport& report)
 {
     const int memory = report.open("/dev/mem", O_RDWR | O_SYNC);
     board.failCall(emu::teCall::eeMmap, "/dev/mem", ENOMEM);
-    void* window = report.mmap(4096, PROT_READ, MAP_SHARED, memory, 0xFF200000);
+    void* window = report.mmap(4096, PROT_READ, MAP_SHARED, memory, board_map::kSysId);
     report.close(memory);
     return window == MAP_FAILED ? -1 : 0;
 }

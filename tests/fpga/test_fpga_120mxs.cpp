@@ -3,6 +3,8 @@
 #include "fpga/fpga_120mxs.h"
 
 #include "tests/board/board_map.h"
+#include "tests/board/sensor_map.h"
+#include "tests/platform/gatecores_map.h"
 #include "tests/board/frame_ctrl_map.h"
 
 #include <cerrno>
@@ -13,6 +15,9 @@ namespace
 {
 
 using namespace board_map;
+namespace pwm = gatecores_map::pwm;
+namespace pixel_shift = gatecores_map::pixel_shift;
+namespace bad_pixel = gatecores_map::bad_pixel;
 
 constexpr std::size_t kWindows = 9;  // system id, frame controller, PWM, pixel shift, four bad-pixel, PLL
 
@@ -48,9 +53,9 @@ TEST_F(tc120MXSFpgaTest, MapsTheCoresInOrderAndUnmapsEveryWindowAtTheEnd)
     ASSERT_EQ(bases.size(), kWindows);
     EXPECT_EQ(bases[0], kSysId);
     EXPECT_EQ(bases[1], frame_ctrl_map::kBase);
-    EXPECT_EQ(bases[2], kPwmControl);
-    EXPECT_EQ(bases[3], kPixelShiftControl);
-    EXPECT_EQ(bases[4], kBadPixelControl);
+    EXPECT_EQ(bases[2], pwm::kBase);
+    EXPECT_EQ(bases[3], pixel_shift::kBase);
+    EXPECT_EQ(bases[4], bad_pixel::kCore);
     EXPECT_EQ(bases[kWindows - 1], kPll);
     EXPECT_EQ(mBoard.fpga().mappings().size(), kWindows);
     mFpga.reset();
@@ -60,9 +65,10 @@ TEST_F(tc120MXSFpgaTest, MapsTheCoresInOrderAndUnmapsEveryWindowAtTheEnd)
 TEST_F(tc120MXSFpgaTest, EveryCoreReadyGivesZeroAndEachInitializeRunsTheBadPixelSetUp)
 {
     EXPECT_EQ(mFpga->initialize(), 0U);
-    mBoard.fpga().write32(kBadPixelRegionSize, 0);
+    mBoard.fpga().write32(bad_pixel::kRegion + bad_pixel::kSize, 0);
     EXPECT_EQ(mFpga->initialize(), 0U);
-    EXPECT_EQ(mBoard.fpga().read32(kBadPixelRegionSize), 9184U << 16 | 13280U);
+    EXPECT_EQ(mBoard.fpga().read32(bad_pixel::kRegion + bad_pixel::kSize),
+              bad_pixel::regionWord(sensor_map::kArrayRows, sensor_map::kArrayColumns));
 }
 
 TEST_F(tc120MXSFpgaTest, UnopenableDevMemFailsEveryWindowAndUnmapsNothing)
@@ -105,11 +111,11 @@ class tc120MXSFpgaResetTest : public tc120MXSFpgaTest, public ::testing::WithPar
 TEST_P(tc120MXSFpgaResetTest, PassesTheFlagToThePixelShiftAndBadPixelCores)
 {
     const bool reset = GetParam();
-    mBoard.fpga().write32(kPixelShiftControl, reset ? 0 : kCoreReset);
-    mBoard.fpga().write32(kBadPixelControl, reset ? 0 : kCoreReset);
+    mBoard.fpga().write32(pixel_shift::kBase + pixel_shift::kControl, reset ? 0 : pixel_shift::kReset);
+    mBoard.fpga().write32(bad_pixel::kCore + bad_pixel::kControl, reset ? 0 : bad_pixel::kReset);
     EXPECT_TRUE(mFpga->resetPipeline(reset));
-    EXPECT_EQ((mBoard.fpga().read32(kPixelShiftControl) & kCoreReset) != 0, reset);
-    EXPECT_EQ((mBoard.fpga().read32(kBadPixelControl) & kCoreReset) != 0, reset);
+    EXPECT_EQ((mBoard.fpga().read32(pixel_shift::kBase + pixel_shift::kControl) & pixel_shift::kReset) != 0, reset);
+    EXPECT_EQ((mBoard.fpga().read32(bad_pixel::kCore + bad_pixel::kControl) & bad_pixel::kReset) != 0, reset);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, tc120MXSFpgaResetTest, ::testing::Bool());

@@ -89,10 +89,10 @@ TEST_P(tcLinkBringUpTest, PrintsItsProgressAndLeavesTheCoreEnabled)
 INSTANTIATE_TEST_SUITE_P(
     Links, tcLinkBringUpTest,
     ::testing::Values(
-        tsBringUpCase{"UpAtOnce", [](emu::tcFrameControllerModel&) {}, 0, " Locked 1\nDPA Lock: fffffff\n Aligned 1\n",
-                      "", 0, 0, 0, kAllLanes},
-        tsBringUpCase{"PllNeverLocks", [](emu::tcFrameControllerModel& m) { m.setPllLockTime(m.kNever); }, -1,
-                      pllTries() + " Locked 0\n", "PLL failed to lock\n", kTries * 100000LL, 1, 0, 0},
+        tsBringUpCase{"UpAtOnce", [](emu::tcFrameControllerModel&) {}, kLinkUp,
+                      " Locked 1\nDPA Lock: fffffff\n Aligned 1\n", "", 0, 0, 0, kAllLanes},
+        tsBringUpCase{"PllNeverLocks", [](emu::tcFrameControllerModel& m) { m.setPllLockTime(m.kNever); },
+                      kPllNotLocked, pllTries() + " Locked 0\n", "PLL failed to lock\n", kTries * 100000LL, 1, 0, 0},
         // The PLL locks 150 ms after the enable write: seen at the second 100 ms retry. The lanes train from
         // the DPA reset release and lock 15 ms later; alignment comes 50 ms after the hold.
         tsBringUpCase{"SlowStages",
@@ -102,17 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
                           m.setDpaLockTime(15000);
                           m.setAlignTime(50000);
                       },
-                      0,
+                      kLinkUp,
                       "Locked 0\n tries: 0\nLocked 0\n tries: 1\n Locked 1\n"
                       "DPA Lock: 0 tries: 0\nDPA Lock: 0 tries: 1\nDPA Lock: fffffff\n"
                       "Deserializer Status:   Not Aligned tries: 0\n Aligned 1\n",
                       "", 200000 + 20000 + 100000, 0, 0, kAllLanes},
-        tsBringUpCase{"DpaStuck", [](emu::tcFrameControllerModel& m) { m.setStuckLanes(0x1); }, -2,
+        tsBringUpCase{"DpaStuck", [](emu::tcFrameControllerModel& m) { m.setStuckLanes(0x1); }, kLanesNotLocked,
                       " Locked 1\n" + dpaTries("ffffffe") + "DPA Lock: ffffffe\n", "DPA failed to lock\n",
                       kTries * 10000LL, 0, kAllLanes, 0},
-        tsBringUpCase{"AlignmentFails", [](emu::tcFrameControllerModel& m) { m.setAlignTime(m.kNever); }, -1,
-                      " Locked 1\nDPA Lock: fffffff\n" + alignTries() + " Aligned 0\n", "Not Aligned\n",
-                      kTries * 100000LL, 0, 0, kAllLanes}),
+        tsBringUpCase{"AlignmentFails", [](emu::tcFrameControllerModel& m) { m.setAlignTime(m.kNever); },
+                      kWordsNotAligned, " Locked 1\nDPA Lock: fffffff\n" + alignTries() + " Aligned 0\n",
+                      "Not Aligned\n", kTries * 100000LL, 0, 0, kAllLanes}),
     [](const ::testing::TestParamInfo<tsBringUpCase>& aInfo) { return aInfo.param.name; });
 
 TEST_F(tcFrameCtrlTest, DisablingClearsOnlyTheEnableBitAndPrintsNothing)
@@ -121,7 +121,7 @@ TEST_F(tcFrameCtrlTest, DisablingClearsOnlyTheEnableBitAndPrintsNothing)
     setReg(kDpaHold, kAllLanes);
     int result = -9;
     const std::string out = stdoutOf([&] { result = core().enableCore(false); });
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, kLinkUp);
     EXPECT_EQ(out, "");
     EXPECT_EQ(reg(kControl), 0x00000005U);
     EXPECT_EQ(reg(kDpaHold), kAllLanes);

@@ -46,7 +46,7 @@ TEST_F(tcBadPixelTest, InitializePointsTheReaderAtTheMapAndTheRegionAtTheFullArr
     ASSERT_TRUE(mDriver->initialize());
     EXPECT_EQ(reg(regs::kReader + regs::kMapAddress), regs::kMap);
     EXPECT_EQ(reg(regs::kRegion + regs::kOrigin), 0U);
-    EXPECT_EQ(reg(regs::kRegion + regs::kSize), (9184U << 16) | 13280U);
+    EXPECT_EQ(reg(regs::kRegion + regs::kSize), regs::regionWord(9184, 13280));
     mBoard.fpga().write32(regs::kCore + regs::kStatus, 0);
     EXPECT_FALSE(mDriver->initialize());
 }
@@ -145,7 +145,7 @@ TEST_F(tcBadPixelTest, RegionColourMapDisplayAndResetAreRegisterFields)
 {
     mDriver->setRoi(RozEdarur::ROI(8, 16, 2048, 1024));
     EXPECT_EQ(reg(regs::kRegion + regs::kOrigin), 0x00080010U);
-    EXPECT_EQ(reg(regs::kRegion + regs::kSize), (1024U << 16) | 2048U);
+    EXPECT_EQ(reg(regs::kRegion + regs::kSize), regs::regionWord(1024, 2048));
     mDriver->setColor(true);
     mDriver->setMapState(true);
     mDriver->reset(true);

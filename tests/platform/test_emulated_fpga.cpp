@@ -2,6 +2,8 @@
 #include "tests/platform/board_fixture.h"
 #include "emulator/core_identities.h"
 #include "sys/core_window.h"
+#include "tests/board/board_map.h"
+#include "tests/board/frame_ctrl_map.h"
 #include "tests/platform/streaming_sensor.h"
 
 #include <fcntl.h>
@@ -12,10 +14,7 @@ namespace
 
 LOG_DEFINE_CATEGORY(Test)
 
-constexpr std::uint64_t kFrameController = 0xFF212000;
-constexpr std::uint32_t kControl = 0x000, kStatus = 0x004, kLaneInversion = 0x008, kDpaReset = 0x028,
-                        kDpaFifoReset = 0x02C, kDpaHold = 0x030, kDpaLock = 0x034;
-constexpr std::uint32_t kEnable = 1U << 31, kLocked = 1, kAligned = 2, kAllLanes = 0x0FFFFFFF;
+using namespace frame_ctrl_map;
 
 using tcEmulatedFpgaTest = tcBoardTest;
 
@@ -24,14 +23,14 @@ TEST_F(tcEmulatedFpgaTest, DevMemMapsWholeModelledPagesOnlyAndUnmapsOnlyWhatWasM
     platform::tcSystem& system = platform::sys();
     const int memory = system.open("/dev/mem", O_RDWR | O_SYNC);
     ASSERT_GE(memory, 0);
-    void* window = system.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0xFF200000ULL);
+    void* window = system.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, board_map::kSysId);
     ASSERT_NE(window, MAP_FAILED);
     EXPECT_EQ(static_cast<volatile std::uint32_t*>(window)[1], emu::tsCoreAddresses::kSystemIdWord1);
-    EXPECT_EQ(system.mmap(4096, PROT_READ, MAP_SHARED, memory, 0xFF200004ULL), MAP_FAILED);  // not page-aligned
+    EXPECT_EQ(system.mmap(4096, PROT_READ, MAP_SHARED, memory, board_map::kSysIdDate), MAP_FAILED);  // not page-aligned
     EXPECT_EQ(errno, EINVAL);
-    EXPECT_EQ(system.mmap(8192, PROT_READ, MAP_SHARED, memory, 0xFF200000ULL), MAP_FAILED);  // past the window
+    EXPECT_EQ(system.mmap(8192, PROT_READ, MAP_SHARED, memory, board_map::kSysId), MAP_FAILED);  // past the window
     EXPECT_EQ(errno, ENXIO);
-    EXPECT_EQ(system.mmap(4096, PROT_READ, MAP_PRIVATE, memory, 0xFF200000ULL), MAP_FAILED);
+    EXPECT_EQ(system.mmap(4096, PROT_READ, MAP_PRIVATE, memory, board_map::kSysId), MAP_FAILED);
     EXPECT_EQ(system.munmap(window, 8192), -1);
     EXPECT_EQ(system.munmap(window, 4096), 0);
     EXPECT_EQ(system.close(memory), 0);
@@ -41,11 +40,11 @@ TEST_F(tcEmulatedFpgaTest, DevMemMapsWholeModelledPagesOnlyAndUnmapsOnlyWhatWasM
 
 TEST_F(tcEmulatedFpgaTest, UnalignedBaseIsMappedFromItsPageWithTheOffsetKept)
 {
-    tcCoreWindow pll(emu::tsCoreAddresses::kPll + 0x300, 4, logCategoryTest());
+    tcCoreWindow pll(board_map::kPllStatus, 4, logCategoryTest());
     ASSERT_TRUE(pll.ok());
-    EXPECT_EQ(pll.read(0), emu::tsCoreAddresses::kPllStatus);
+    EXPECT_EQ(pll.read(0), board_map::kPllLocked);
     ASSERT_EQ(mBoard.fpga().mapCalls().size(), 1U);
-    EXPECT_EQ(mBoard.fpga().mapCalls()[0].offset, emu::tsCoreAddresses::kPll);
+    EXPECT_EQ(mBoard.fpga().mapCalls()[0].offset, board_map::kPll);
     EXPECT_EQ(mBoard.fpga().mapCalls()[0].length, 4096U);
 }
 
@@ -84,7 +83,7 @@ protected:
     {
         tcBoardTest::SetUp();
         mSensor = std::make_unique<tcStreamingSensor>(logCategoryTest());
-        mWindow = std::make_unique<tcCoreWindow>(kFrameController, 64 * 4, logCategoryTest());
+        mWindow = std::make_unique<tcCoreWindow>(kBase, 64 * 4, logCategoryTest());
         write(kLaneInversion, emu::tcFrameControllerModel::kDefaultWiring);
     }
     void TearDown() override
@@ -99,7 +98,7 @@ protected:
 
 TEST_F(tcFrameControllerModelTest, LinkIsDownUntilEnabledAndTrainedAndDownAgainWhenDisabled)
 {
-    EXPECT_EQ(read(0x200), emu::tcFrameControllerModel::kCoreId);
+    EXPECT_EQ(read(kCoreId), emu::tcFrameControllerModel::kCoreId);
     EXPECT_EQ(read(kStatus), 0U);
     EXPECT_EQ(read(kDpaLock), 0U);
     write(kControl, kEnable);

@@ -1,6 +1,8 @@
 // The emulated board's kernel: what Debian's kernel and the board's device tree do to the programs, so that a
 // driver that would stop or misbehave on the real board does so here first.
 #include "tests/platform/board_fixture.h"
+#include "tests/board/board_map.h"
+#include "tests/platform/gatecores_map.h"
 #include "boardio/gpio.h"
 #include "emulator/core_identities.h"
 
@@ -100,10 +102,10 @@ TEST_F(tcEmulatedKernelTest, UioDevicesAreNumberedInProbeOrderAndNamedInSysfs)
 
 TEST_F(tcEmulatedKernelTest, LevelInterruptFiresShortlyAfterTheLineIsEnabledWhileItIsUp)
 {
-    const std::uint64_t pwm = emu::tcPwmModel::kBase;
+    namespace pwm = gatecores_map::pwm;
     // The core's interrupt is already up (status and enable) when the program enables the UIO line.
-    mBoard.fpga().write32(pwm + 0x04, 1);
-    mBoard.fpga().write32(pwm + 0x00, 1U << 2);
+    mBoard.fpga().write32(pwm::kBase + pwm::kStatus, pwm::kPeriodEnd);
+    mBoard.fpga().write32(pwm::kBase + pwm::kControl, pwm::kIrqEnable);
     const int uio = open("/dev/uio1");
     const std::uint32_t enable = 1;
     ASSERT_EQ(mBoard.write(uio, &enable, sizeof enable), static_cast<ssize_t>(sizeof enable));
@@ -119,14 +121,13 @@ TEST_F(tcEmulatedKernelTest, LevelInterruptFiresShortlyAfterTheLineIsEnabledWhil
 
 TEST_F(tcEmulatedKernelTest, SystemRamIsRefusedToDevMemEvenToRoot)
 {
-    mBoard.fpga().addSystemRam(emu::tsCoreAddresses::kBadPixelMap, 0x1000000);
+    mBoard.fpga().addSystemRam(gatecores_map::bad_pixel::kMap, 0x1000000);
     const int memory = open("/dev/mem", O_RDWR | O_SYNC);
     errno = 0;
-    EXPECT_EQ(mBoard.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, emu::tsCoreAddresses::kBadPixelMap),
+    EXPECT_EQ(mBoard.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, gatecores_map::bad_pixel::kMap),
               MAP_FAILED);
     EXPECT_EQ(errno, EPERM);
-    void* registers =
-        mBoard.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, emu::tsCoreAddresses::kBadPixelCore);
+    void* registers = mBoard.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, gatecores_map::bad_pixel::kCore);
     EXPECT_NE(registers, MAP_FAILED);
     mBoard.munmap(registers, 4096);
     mBoard.close(memory);
@@ -136,9 +137,9 @@ TEST_F(tcEmulatedKernelTest, RamWrittenBeforeARegisterWriteNeedsABarrierBetween)
 {
     const int memory = open("/dev/mem", O_RDWR | O_SYNC);
     auto* map = static_cast<volatile std::uint32_t*>(
-        mBoard.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, emu::tsCoreAddresses::kBadPixelMap));
+        mBoard.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, gatecores_map::bad_pixel::kMap));
     auto* reader = static_cast<volatile std::uint32_t*>(
-        mBoard.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, emu::tsCoreAddresses::kBadPixelReader));
+        mBoard.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, gatecores_map::bad_pixel::kReader));
     mBoard.writeRegister(map, 0x12345678);
     mBoard.writeBarrier();
     mBoard.writeRegister(reader + 1, 1);
@@ -156,8 +157,8 @@ TEST_F(tcEmulatedKernelTest, RamWrittenBeforeARegisterWriteNeedsABarrierBetween)
 TEST_F(tcEmulatedKernelTest, AccessWithTheFpgaBridgeOffIsABusError)
 {
     const int memory = open("/dev/mem", O_RDWR | O_SYNC);
-    auto* identity = static_cast<volatile std::uint32_t*>(
-        mBoard.mmap(4096, PROT_READ, MAP_SHARED, memory, emu::tsCoreAddresses::kSystemId));
+    auto* identity =
+        static_cast<volatile std::uint32_t*>(mBoard.mmap(4096, PROT_READ, MAP_SHARED, memory, board_map::kSysId));
     mBoard.fpga().setBridge(false);
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer takes SIGBUS itself: it reports the bus error and exits 1.

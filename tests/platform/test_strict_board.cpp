@@ -1,6 +1,8 @@
 // Wrong drivers against the emulated board: each case breaks one rule the real hardware has, through the seam,
 // and the board records the violation or the link does not come up; the right sequence beside them passes clean.
 #include "tests/platform/board_fixture.h"
+#include "tests/board/frame_ctrl_map.h"
+#include "tests/board/sensor_map.h"
 #include "tests/platform/gatecores_map.h"
 #include "sys/core_window.h"
 #include "emulator/frame_controller_model.h"
@@ -19,9 +21,7 @@ namespace
 
 LOG_DEFINE_CATEGORY(Test)
 
-constexpr std::uint32_t kControl = 0x000, kStatus = 0x004, kLaneInversion = 0x008, kDpaReset = 0x028,
-                        kDpaFifoReset = 0x02C, kDpaHold = 0x030, kDpaLock = 0x034;
-constexpr std::uint32_t kEnable = 1U << 31, kLocked = 1, kAligned = 2, kAllLanes = 0x0FFFFFFF;
+using namespace frame_ctrl_map;
 namespace pwm = gatecores_map::pwm;
 
 // Register frames of the sensor: write bit, 11-bit address, 28-bit value, most significant byte first.
@@ -32,10 +32,10 @@ std::vector<char> registerFrame(std::uint16_t aAddress, std::uint32_t aValue)
 }
 // What the start-up script gives the sensor: lines of 500 master-clock cycles, rows 32 to 9215, read out in
 // (500 * (9215 - 32 + 35) + 44) / 45 us; and frame state 1, in which it takes frame triggers.
-constexpr std::uint32_t kLineLength500 = 499U << 10;
-constexpr std::uint32_t kFullWindow = 32U + 9215U * 16384U;
+constexpr std::uint32_t kLineLength500 = (500U - 1U) << sensor_map::kHorizontalPeriodShift;
+constexpr std::uint32_t kFullWindow = 32U + 9215U * sensor_map::kReadoutLastRowUnit;
 constexpr std::int64_t kFullFrameReadoutUs = 102423;
-constexpr std::uint32_t kTakingFrames = 1U << 18;
+constexpr std::uint32_t kTakingFrames = 1U << sensor_map::kFrameStateShift;
 
 class tcStrictBoardTest : public tcBoardTest
 {
@@ -48,7 +48,7 @@ public:
         ASSERT_EQ(mReset->SetDirection(1, 0), 0);
         ASSERT_EQ(mClock->SetDirection(1, 0), 0);
         mSpi = std::make_unique<tcSPIDevice>("/dev/spidev0.0");
-        mFrameController = std::make_unique<tcCoreWindow>(emu::tcFrameControllerModel::kBase, 4096, logCategoryTest());
+        mFrameController = std::make_unique<tcCoreWindow>(frame_ctrl_map::kBase, 4096, logCategoryTest());
         mPwm = std::make_unique<tcCoreWindow>(pwm::kBase, 4096, logCategoryTest());
     }
     void TearDown() override
@@ -84,9 +84,9 @@ public:
     void takeFullFrames()
     {
         runSensor();
-        sendFrame(registerFrame(0, kLineLength500));
-        sendFrame(registerFrame(4, kFullWindow));
-        sendFrame(registerFrame(3, kTakingFrames));
+        sendFrame(registerFrame(sensor_map::kHorizontalPeriod, kLineLength500));
+        sendFrame(registerFrame(sensor_map::kReadoutWindow, kFullWindow));
+        sendFrame(registerFrame(sensor_map::kFrameControl, kTakingFrames));
     }
     void waitForThePll() { platform::sys().usleep(emu::tcFrameControllerModel::kPllLockUs); }
     void configure(const std::function<void(tsSPIConfiguration&)>& aChange)
@@ -502,12 +502,12 @@ INSTANTIATE_TEST_SUITE_P(WrongDrivers, tcTriggerTest,
 TEST_F(tcStrictBoardTest, NoFramesOutsideACaptureFrameStateAndNoneInReset)
 {
     runSensor();
-    sendFrame(registerFrame(0, kLineLength500));
-    sendFrame(registerFrame(4, kFullWindow));
+    sendFrame(registerFrame(sensor_map::kHorizontalPeriod, kLineLength500));
+    sendFrame(registerFrame(sensor_map::kReadoutWindow, kFullWindow));
     pulseFrames(pwm::kCyclesPerUs * 1000, true);
     platform::sys().usleep(5000);
     EXPECT_EQ(mBoard.sensor().framesStarted(), 0U) << "frame state 0 takes no trigger, however fast";
-    sendFrame(registerFrame(3, kTakingFrames));
+    sendFrame(registerFrame(sensor_map::kFrameControl, kTakingFrames));
     ASSERT_EQ(mClock->SetValue(0), 0);
     holdInReset();
     platform::sys().usleep(5000);

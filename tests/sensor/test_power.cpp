@@ -1,4 +1,5 @@
 // tc120MXS construction, power-up sequence and supply check, power-down, on the emulated board's lines and rails.
+#include "tests/board/sensor_map.h"
 #include "tests/sensor/sensor_fixture.h"
 
 #include <array>
@@ -8,6 +9,9 @@
 namespace
 {
 
+using sensor_map::kPoweredUp;
+using sensor_map::kSpiSettingsRefused;
+using sensor_map::kSupplyCheckFailed;
 using tvHistory = std::vector<std::pair<std::int64_t, std::uint64_t>>;
 
 // One converter step of the board's ADS7828 (2.5 V over 4096 codes): readings are whole multiples of it.
@@ -115,17 +119,17 @@ struct tsSupplyCase
 TEST_F(tcPowerTest, SupplyCheckAgainstBuiltInAndFileLimits)
 {
     const std::vector<tsSupplyCase> cases{
-        {"nearest code above the built-in minimum", "", 0, 3687 * kStep, 0},
-        {"nearest code below the built-in maximum", "", 1, 3268 * kStep, 0},
-        {"one code above the built-in maximum", "", 1, 3269 * kStep, -4},
-        {"nearest code above another built-in minimum", "", 4, 2569 * kStep, 0},
-        {"one code below the built-in minimum", "", 4, 2568 * kStep, -4},
-        {"a widened maximum", "[Voltages_Max]\n3V8_DIV2=2.5\n", 1, 2.4, 0},
-        {"only that maximum is widened", "[Voltages_Max]\n3V8_DIV2=2.5\n", 2, 2.4, -4},
-        {"a reading equal to a file maximum", "[Voltages_Max]\nA_VDD_1V7=1.875\n", 3, 1.875, 0},
-        {"a reading equal to a file minimum", "[Voltages_Min]\n2V5_VIN=2.1875\n", 7, 2.1875, 0},
-        {"above a narrowed maximum", "[Voltages_Max]\nA_VDD_1V7=1.6\n", 3, 1.7, -4},
-        {"below a raised minimum", "[Voltages_Min]\nD_VDD_1V7=1.75\n", 6, 1.7, -4},
+        {"nearest code above the built-in minimum", "", 0, 3687 * kStep, kPoweredUp},
+        {"nearest code below the built-in maximum", "", 1, 3268 * kStep, kPoweredUp},
+        {"one code above the built-in maximum", "", 1, 3269 * kStep, kSupplyCheckFailed},
+        {"nearest code above another built-in minimum", "", 4, 2569 * kStep, kPoweredUp},
+        {"one code below the built-in minimum", "", 4, 2568 * kStep, kSupplyCheckFailed},
+        {"a widened maximum", "[Voltages_Max]\n3V8_DIV2=2.5\n", 1, 2.4, kPoweredUp},
+        {"only that maximum is widened", "[Voltages_Max]\n3V8_DIV2=2.5\n", 2, 2.4, kSupplyCheckFailed},
+        {"a reading equal to a file maximum", "[Voltages_Max]\nA_VDD_1V7=1.875\n", 3, 1.875, kPoweredUp},
+        {"a reading equal to a file minimum", "[Voltages_Min]\n2V5_VIN=2.1875\n", 7, 2.1875, kPoweredUp},
+        {"above a narrowed maximum", "[Voltages_Max]\nA_VDD_1V7=1.6\n", 3, 1.7, kSupplyCheckFailed},
+        {"below a raised minimum", "[Voltages_Min]\nD_VDD_1V7=1.75\n", 6, 1.7, kSupplyCheckFailed},
     };
     for (const auto& c : cases)
     {
@@ -148,7 +152,7 @@ TEST_F(tcPowerTest, OutOfLimitsSupplyFailsAfterAllEightArePrinted)
     rails[1] = 2.0F;
     setRails(rails);
     std::string out;
-    EXPECT_EQ(powerUp(&out), -4);
+    EXPECT_EQ(powerUp(&out), kSupplyCheckFailed);
     for (const char* name : {"5V_VIN_DIV2: ", "3V8_DIV2: 2.00012\n", "D_VDDH_3V5_DIV2: ", "A_VDD_1V7: ",
                              "3V3_VIN_DIV2: ", "A_VDDH_3V5_DIV2: ", "D_VDD_1V7: ", "2V5_VIN: 2.44995\n"})
     {
@@ -193,7 +197,7 @@ TEST_F(tcPowerTest, RefusedSpiSettingsReturnOneAndTouchNoLine)
     mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
     mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
     std::string out;
-    stderrOf([&] { EXPECT_EQ(powerUp(&out), 1); });
+    stderrOf([&] { EXPECT_EQ(powerUp(&out), kSpiSettingsRefused); });
     EXPECT_EQ(out.substr(out.size() - 18), "Setting bits to 8\n");
     EXPECT_TRUE(mBoard.timeline().history("XRESET").empty());
     EXPECT_TRUE(mBoard.adc().commands().empty());
@@ -205,7 +209,7 @@ TEST_F(tcPowerTest, ConverterClaimedByAKernelDriverStopsTheCheckAtTheFirstConver
     std::string errors;
     errors = stderrOf([this] { sensor(); });
     std::string out;
-    errors += stderrOf([&] { EXPECT_EQ(powerUp(&out), tc120MXS::eeSupplyCheckFailed); });
+    errors += stderrOf([&] { EXPECT_EQ(powerUp(&out), kSupplyCheckFailed); });
     const std::string sig = sensor_messages::kPowerUp;
     EXPECT_EQ(errors, "/dev/i2c-1 address 0x49: Device or resource busy\n"
                       "tcADS7828: a kernel driver (ads7828, from a device-tree node at this address) has claimed "
@@ -222,7 +226,7 @@ TEST_F(tcPowerTest, SignalDuringTheResetHoldDoesNotShortenIt)
 {
     setRails(kNominal);
     mBoard.failCall(emu::teCall::eeSleep, "-", EINTR);
-    ASSERT_EQ(powerUp(), 0);
+    ASSERT_EQ(powerUp(), kPoweredUp);
     EXPECT_EQ(mBoard.timeline().history("XRESET"), (tvHistory{{300000, 1}}));
     EXPECT_EQ(mBoard.nowUs(), 315000);
 }
@@ -232,14 +236,14 @@ TEST_F(tcPowerTest, ModeLeftOnTheSpidevNodeByAnotherProgramIsSetAgain)
     // regbridge without -d leaves the sensor's node in mode 1; spidev keeps it after the program ends.
     mBoard.spidev().mode = 1;
     setRails(kNominal);
-    ASSERT_EQ(powerUp(), 0);
+    ASSERT_EQ(powerUp(), kPoweredUp);
     EXPECT_EQ(mBoard.spidev().mode, 0U);
 }
 
 TEST_F(tcPowerTest, PowerDownHoldsTheSensorInResetAndLeavesTheClockLine)
 {
     setRails(kNominal);
-    ASSERT_EQ(powerUp(), 0);
+    ASSERT_EQ(powerUp(), kPoweredUp);
     stdoutOf([this] { sensor().SensorInitRegisters(); });
     const std::string out = stdoutOf([this] { sensor().powerDown(); });
     EXPECT_EQ(out, std::string(sensor_messages::kPowerDown) + ": Powering down...Done!\n");

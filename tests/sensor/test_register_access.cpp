@@ -1,5 +1,6 @@
 // tc120MXS register access: write frames on the wire, the shadow copy, bit fields and the register lock.
 #include "tests/support/robust_lists.h"
+#include "tests/board/sensor_map.h"
 #include "tests/sensor/sensor_fixture.h"
 
 #include <functional>
@@ -40,7 +41,7 @@ TEST_F(tcRegisterAccessTest, EachWriteIsOneFiveByteFrameAndTheShadowKeepsTheFull
     for (const auto& c : cases)
     {
         std::uint32_t value = 0;
-        EXPECT_EQ(sensor().readShadowRegister(c.address, value), 0);
+        EXPECT_EQ(sensor().readShadowRegister(c.address, value), sensor_map::kShadowRead);
         EXPECT_EQ(value, c.value) << c.address;  // 0x803 and 0x003 stay separate entries
     }
 }
@@ -48,7 +49,7 @@ TEST_F(tcRegisterAccessTest, EachWriteIsOneFiveByteFrameAndTheShadowKeepsTheFull
 TEST_F(tcRegisterAccessTest, UnwrittenRegisterIsNotInTheShadowAndSendsNothing)
 {
     std::uint32_t value = 0xDEADBEEF;
-    EXPECT_EQ(sensor().readShadowRegister(0x10, value), -1);
+    EXPECT_EQ(sensor().readShadowRegister(0x10, value), sensor_map::kNeverWritten);
     EXPECT_EQ(value, 0xDEADBEEFU);
     EXPECT_EQ(frameCount(), 0U);
 }
@@ -77,7 +78,7 @@ TEST_F(tcRegisterAccessTest, FieldWriteChangesOnlyTheMaskedBits)
         sensor().setRegisterField({3, c.mask, c.shift}, c.value);
         ASSERT_EQ(frameCount(), before + 1);
         std::uint32_t value = 0;
-        ASSERT_EQ(sensor().readShadowRegister(3, value), 0);
+        ASSERT_EQ(sensor().readShadowRegister(3, value), sensor_map::kShadowRead);
         EXPECT_EQ(value, c.written);
         EXPECT_EQ(sensor().getRegisterField({3, c.mask, c.shift}), c.value & c.mask);
     }
@@ -89,7 +90,7 @@ TEST_F(tcRegisterAccessTest, FieldOperationOnAnUnwrittenRegisterWarnsOnceAndLeav
     EXPECT_EQ(warning, "Warning: getRegisterField called but register: 9 was not in shadow register");
     EXPECT_EQ(frameCount(), 0U);
     std::uint32_t value = 1;
-    EXPECT_EQ(sensor().readShadowRegister(9, value), 0);
+    EXPECT_EQ(sensor().readShadowRegister(9, value), sensor_map::kShadowRead);
     EXPECT_EQ(value, 0U);
     EXPECT_EQ(stderrOf([this] { sensor().setRegisterField({9, 1, 0}, 1); }), "");
 
@@ -109,7 +110,7 @@ TEST_F(tcRegisterAccessTest, FailedTransferIsReportedAndTheShadowStillHoldsTheIn
         << errors;
     EXPECT_EQ(sensor().lastUnsentRegister(), 0x20);
     std::uint32_t value = 0;
-    EXPECT_EQ(sensor().readShadowRegister(0x20, value), 0);
+    EXPECT_EQ(sensor().readShadowRegister(0x20, value), sensor_map::kShadowRead);
     EXPECT_EQ(value, 7U);
     EXPECT_TRUE(sensor().writeRegister(0x20, 8));
 }
@@ -124,13 +125,16 @@ TEST_F(tcRegisterAccessTest, SettersAnswerNotSentWhenTheirWriteFailed)
         std::uint16_t address;
     };
     const tsSetterCase cases[] = {
-        {"setGain", [](tc120MXS& aSensor) { return aSensor.setGain(tc120MXS::eeGain7); }, 122},
-        {"setVerticalMode", [](tc120MXS& aSensor) { return aSensor.setVerticalMode(2); }, 3},
-        {"setFrameState", [](tc120MXS& aSensor) { return aSensor.setFrameState(tc120MXS::eeFrameStateIdle); }, 3},
-        {"setROIArea", [](tc120MXS& aSensor) { return aSensor.setROIArea(0, 9183); }, 4},
-        {"setTestPattern", [](tc120MXS& aSensor) { return aSensor.setTestPattern(tc120MXS::eeTestPattern3); }, 0x3A},
+        {"setGain", [](tc120MXS& aSensor) { return aSensor.setGain(tc120MXS::eeGain7); }, sensor_map::kGain},
+        {"setVerticalMode", [](tc120MXS& aSensor) { return aSensor.setVerticalMode(2); }, sensor_map::kFrameControl},
+        {"setFrameState", [](tc120MXS& aSensor) { return aSensor.setFrameState(tc120MXS::eeFrameStateIdle); },
+         sensor_map::kFrameControl},
+        {"setROIArea", [](tc120MXS& aSensor) { return aSensor.setROIArea(0, 9183); }, sensor_map::kReadoutWindow},
+        {"setTestPattern", [](tc120MXS& aSensor) { return aSensor.setTestPattern(tc120MXS::eeTestPattern3); },
+         sensor_map::kTestPatternRegisters[0]},
         {"setExposure",
-         [](tc120MXS& aSensor) { return static_cast<int>(aSensor.setExposure(std::chrono::microseconds{0})); }, 3},
+         [](tc120MXS& aSensor) { return static_cast<int>(aSensor.setExposure(std::chrono::microseconds{0})); },
+         sensor_map::kFrameControl},
     };
     sensor();
     for (const tsSetterCase& c : cases)
@@ -139,13 +143,14 @@ TEST_F(tcRegisterAccessTest, SettersAnswerNotSentWhenTheirWriteFailed)
         mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
         int result = 0;
         stderrOf([&] { stdoutOf([&] { result = c.call(sensor()); }); });
-        EXPECT_EQ(result, tc120MXS::kNotSent);
+        EXPECT_EQ(result, RozEdarur::eeModeNotAccepted) << "not sent";
         EXPECT_EQ(sensor().lastUnsentRegister(), c.address);
         stderrOf([&] { stdoutOf([&] { result = c.call(sensor()); }); });
-        EXPECT_EQ(result, 0) << "the same call with the device working";
+        EXPECT_EQ(result, RozEdarur::eeSuccess) << "the same call with the device working";
     }
     mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
-    EXPECT_EQ(sensor().setGain(static_cast<tc120MXS::teGain>(4)), 3) << "refused before any write";
+    EXPECT_EQ(sensor().setGain(static_cast<tc120MXS::teGain>(4)), RozEdarur::eeArgumentOutOfRange)
+        << "refused before any write";
 }
 
 // A board on which the thread that sleeps first ends at once, without unwinding, as a killed thread does.
@@ -185,7 +190,7 @@ TEST_F(tcRegisterAccessTest, WriterThatDiedHoldingTheLockDoesNotBlockTheNextWrit
         owner.join();
         sensor.writeRegister(2, 3);
         std::uint32_t value = 0;
-        EXPECT_EQ(sensor.readShadowRegister(3, value), -1);  // the script ended at its delay
+        EXPECT_EQ(sensor.readShadowRegister(3, value), sensor_map::kNeverWritten);  // the script ended at its delay
     }
     std::vector<tvBytes> sent;
     for (const auto& transfer : board.sensor().transfers())

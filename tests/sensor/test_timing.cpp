@@ -27,7 +27,7 @@ protected:
     std::uint32_t shadow(std::uint16_t aAddress)
     {
         std::uint32_t value = 0;
-        EXPECT_EQ(sensor().readShadowRegister(aAddress, value), 0);
+        EXPECT_EQ(sensor().readShadowRegister(aAddress, value), sensor_map::kShadowRead);
         return value;
     }
     // setExposure with its messages swallowed.

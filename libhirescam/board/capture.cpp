@@ -68,7 +68,8 @@ int tc120MXSSensorBoard::start()
         return refusal;
     }
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
-    const std::chrono::microseconds halfInterval{mFrameInterval.load() / 2};
+    const std::chrono::microseconds interval{mFrameInterval.load()};
+    const std::chrono::microseconds halfInterval{interval / 2};
     const std::lock_guard<std::mutex> pulse(mFramePulseLock);
     if (mTriggerMode.load() != eeFreeRunning)
     {
@@ -81,6 +82,8 @@ int tc120MXSSensorBoard::start()
         settle();
         startPwmPeriod(halfInterval);
         mFpga.pwm().enableCore(false);
+        // The sensor reads this frame out within the interval: an edge's pulse before then would cut into it.
+        platform::sleepFor(interval - halfInterval);
         settle();
     }
     else
@@ -170,10 +173,12 @@ void tc120MXSSensorBoard::Handler(unsigned int aPin, unsigned int aValue)
     {
         return;
     }
-    const std::chrono::microseconds frameTimeout{mFrameInterval.load() + kTriggeredFrameMargin.count()};
-    startPwmPeriod(frameTimeout);
-    mFpga.pwm().waitForInterrupt(frameTimeout);
+    const std::chrono::microseconds interval{mFrameInterval.load()};
+    startPwmPeriod(interval + kTriggeredFrameMargin);
+    // The period's end has already started the frame's second pulse: off before the next end would pulse a third
+    // time, and quiet for an interval, within which the sensor reads that frame out, before another edge's pulse.
     mFpga.pwm().enableCore(false);
+    platform::sleepFor(interval);
 }
 
 }  // namespace RozEdarur

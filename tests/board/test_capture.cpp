@@ -22,6 +22,8 @@ using namespace board_map;
 constexpr std::int64_t kInterval = 106500;
 // start(): two 40 µs settles around the half-interval wait, which times out on poll's millisecond grid (54 ms).
 constexpr std::int64_t kStartUs = 40 + 54000 + 40;
+// A triggered start sleeps the interval's other half after the wait, so that its frame is read out before it returns.
+constexpr std::int64_t kTriggeredStartUs = kStartUs + (kInterval - kInterval / 2);
 // The configured 80000 µs exposure begins at a start line: capture frame state 4.
 constexpr std::uint32_t kStartLineState = 4;
 using board_messages::kSyncError;
@@ -137,6 +139,7 @@ protected:
 struct tsStartCase
 {
     teTriggerMode mode;
+    std::int64_t elapsedUs;
     // Frame-state writes, with their time after the call began.
     std::vector<tsStateWrite> stateWrites;
     bool coreLeftEnabled;
@@ -162,7 +165,7 @@ TEST_P(tcStartTest, StartRunsThePulseSequenceOfTheModeAndReportsIt)
     EXPECT_EQ(timed([this] { return board().start(); }), eeSuccess);
     EXPECT_EQ(mOutput, "");
     EXPECT_TRUE(board().isCapturing());
-    EXPECT_EQ(mElapsedUs, kStartUs);
+    EXPECT_EQ(mElapsedUs, c.elapsedUs);
     EXPECT_EQ(stateWrites(), c.stateWrites);
     EXPECT_EQ(sensorFrameState(), kStartLineState);
     EXPECT_EQ(coreEnabled(), c.coreLeftEnabled);
@@ -175,11 +178,12 @@ TEST_P(tcStartTest, StartRunsThePulseSequenceOfTheModeAndReportsIt)
     EXPECT_EQ(reportsAt(tcStatusReporter::eeCaptureStarted), std::vector<std::string>{"Starting capture..."});
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, tcStartTest,
-                         testing::Values(tsStartCase{eeFreeRunning, {{0, 0}, {kStartUs, kStartLineState}}, true, 0, 4},
-                                         tsStartCase{eeExternalTrigger, {{0, 0}, {0, kStartLineState}}, false, 2, 8}),
-                         [](const testing::TestParamInfo<tsStartCase>& aInfo)
-                         { return aInfo.param.mode == eeFreeRunning ? "FreeRunning" : "ExternalTrigger"; });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, tcStartTest,
+    testing::Values(tsStartCase{eeFreeRunning, kStartUs, {{0, 0}, {kStartUs, kStartLineState}}, true, 0, 4},
+                    tsStartCase{eeExternalTrigger, kTriggeredStartUs, {{0, 0}, {0, kStartLineState}}, false, 2, 8}),
+    [](const testing::TestParamInfo<tsStartCase>& aInfo)
+    { return aInfo.param.mode == eeFreeRunning ? "FreeRunning" : "ExternalTrigger"; });
 
 TEST_F(tcCaptureTest, TriggeredStartDoublesTheBufferCountWithinSixteenBits)
 {
@@ -313,8 +317,8 @@ TEST_F(tcCaptureTest, TriggerModeCannotChangeWhileCapturing)
     }
 }
 
-// A notification only prints its line unless a triggered capture runs: then it produces one frame, the core on
-// until the second period end after which it is off again.
+// A notification only prints its line unless a triggered capture runs: then it produces one frame sequence, the
+// core on for one period (the sensor takes the pulses at its start and at its end) and off before the next end.
 TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
 {
     struct tsCase
@@ -325,19 +329,22 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
         unsigned value;
         std::int64_t blocksUs;
         std::uint64_t periods;
+        std::uint64_t frames;
     };
     const std::vector<tsCase> cases = {
-        {"idle, free-running", [] {}, 5, 1, 0, 0},
-        {"idle, external trigger", [this] { ASSERT_EQ(board().setTrigger(eeExternalTrigger), eeSuccess); }, 5, 1, 0, 0},
-        {"capturing, free-running", [this] { startIn(eeFreeRunning); }, 0, 0, 0, 0},
+        {"idle, free-running", [] {}, 5, 1, 0, 0, 0},
+        {"idle, external trigger", [this] { ASSERT_EQ(board().setTrigger(eeExternalTrigger), eeSuccess); }, 5, 1, 0, 0,
+         0},
+        {"capturing, free-running", [this] { startIn(eeFreeRunning); }, 0, 0, 0, 0, 0},
         {"capturing, external trigger",
          [this]
          {
              timed([this] { return board().stop(); });
              startIn(eeExternalTrigger);
          },
-         0, 1, 2 * kInterval, 2},
-        {"stopped after triggered capture", [this] { timed([this] { return board().stop(); }); }, 4294967295U, 7, 0, 0},
+         0, 1, 2 * kInterval, 1, 2},
+        {"stopped after triggered capture", [this] { timed([this] { return board().stop(); }); }, 4294967295U, 7, 0, 0,
+         0},
     };
     for (const tsCase& c : cases)
     {
@@ -345,6 +352,7 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
         c.enter();
         const std::vector<std::uint32_t> registersBefore = pwmRegisters();
         const std::uint64_t periodsBefore = mHardware.pwm().periods();
+        const std::uint64_t sensorFramesBefore = mHardware.sensor().framesStarted();
         const std::size_t framesBefore = mHardware.sensor().transfers().size();
         mStatus.clear();
 
@@ -358,6 +366,7 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
                                board_messages::kGpioNotificationValue + std::to_string(c.value) + "\n");
         EXPECT_EQ(mElapsedUs, c.blocksUs);
         EXPECT_EQ(mHardware.pwm().periods() - periodsBefore, c.periods);
+        EXPECT_EQ(mHardware.sensor().framesStarted() - sensorFramesBefore, c.frames);
         EXPECT_EQ(mHardware.sensor().transfers().size(), framesBefore);
         EXPECT_TRUE(mStatus.reports().empty());
         if (c.periods == 0)
@@ -371,6 +380,31 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
             EXPECT_EQ(periodsAfter(3 * kInterval), 0U);
         }
     }
+}
+
+// Edges as fast as the interrupt thread takes them, the first right after a triggered start: every pulse comes a
+// frame readout after the one before, so the sensor starts the start's frame and both frames of every edge.
+TEST_F(tcCaptureTest, EdgesRightAfterTheStartAndEachOtherComeAfterTheSensorsReadout)
+{
+    constexpr std::uint64_t kEdges = 4;
+    const std::uint64_t framesBefore = mHardware.sensor().framesStarted();
+    startIn(eeExternalTrigger);
+    for (std::uint64_t edge = 0; edge < kEdges; ++edge)
+    {
+        timed(
+            [this]
+            {
+                board().Handler(0, 1);
+                return 0;
+            });
+    }
+    EXPECT_EQ(mHardware.sensor().framesStarted() - framesBefore, 1 + 2 * kEdges);
+    std::string violations;
+    for (const emu::tsViolation& violation : mHardware.violations())
+    {
+        violations += violation.line() + "\n";
+    }
+    EXPECT_EQ(violations, "");
 }
 
 // A board whose validate() refuses: start() answers 4 before it looks at anything else.

@@ -3,6 +3,7 @@
 #include "tests/platform/board_fixture.h"
 #include "tests/platform/gatecores_map.h"
 #include "sys/core_window.h"
+#include "emulator/core_identities.h"
 #include "emulator/frame_controller_model.h"
 #include "boardio/ads7828.h"
 #include "boardio/gpio.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -115,6 +117,7 @@ public:
         mPwm->write(pwm::kControl, invert | pwm::kEnable);
     }
     tcCoreWindow& frameController() { return *mFrameController; }
+    tcCoreWindow& pwmCore() { return *mPwm; }
     emu::tcEmulatedBoard& board() { return mBoard; }
 
 protected:
@@ -294,6 +297,19 @@ INSTANTIATE_TEST_SUITE_P(
         tsViolationCase{"AccessOutsideTheCoresRegisterMap",
                         [](tcStrictBoardTest& aTest) { EXPECT_EQ(aTest.frameController().read(0x100), 0U); },
                         "offset 0x100, outside its register map"},
+        tsViolationCase{
+            "RegisterWrittenAfterTheThreadsOwnRamWritesWithoutABarrier",
+            [](tcStrictBoardTest& aTest)
+            {
+                tcCoreWindow map(emu::tsCoreAddresses::kBadPixelMap, 4096, logCategoryTest());
+                tcCoreWindow reader(emu::tsCoreAddresses::kBadPixelReader, 4096, logCategoryTest());
+                map.write(0, 0x12345678);
+                // Another thread's register write in between is not this thread's barrier.
+                std::thread([&aTest] { aTest.pwmCore().write(pwm::kPeriod, pwm::kCyclesPerUs * 1000); }).join();
+                reader.write(4, 1);
+            },
+            "register write to 0xff216004 after RAM writes with no write barrier between: the FPGA may "
+            "read the RAM before they land"},
         tsViolationCase{"AccessOutsideEveryMapping",
                         [](tcStrictBoardTest& aTest) { aTest.frameController().write(4096, 1); },
                         "outside every mapping of /dev/mem"}),

@@ -106,6 +106,9 @@ int tc120MXSSensorBoard::stop()
     {
         return eeCaptureNotStarted;
     }
+    // Busy until the pulse is off: a region programmed meanwhile would change the readout of frames the sensor
+    // still takes, or of the one it still reads out.
+    ++mStopping;
     mCapturing = false;
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
     // The frame in progress ends before the pulse stops.
@@ -115,6 +118,7 @@ int tc120MXSSensorBoard::stop()
         mFpga.pwm().enableCore(false);
         mFpga.resetPipeline(true);
     }
+    --mStopping;
     if (mBufferCountBeforeCapture)
     {
         m_streamer.setBufferCount(*mBufferCountBeforeCapture);
@@ -131,7 +135,7 @@ bool tc120MXSSensorBoard::capturingTriggered() const
     return mCapturing.load() && mTriggerMode.load() == eeExternalTrigger;
 }
 
-bool tc120MXSSensorBoard::captureBusy() { return isCapturing() || mStarting.load(); }
+bool tc120MXSSensorBoard::captureBusy() { return isCapturing() || mStarting.load() || mStopping.load() != 0; }
 
 int tc120MXSSensorBoard::setTrigger(teTriggerMode aMode)
 {

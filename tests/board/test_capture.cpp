@@ -40,10 +40,21 @@ std::ostream& operator<<(std::ostream& aStream, const tsStateWrite& aWrite)
     return aStream << "{" << aWrite.atUs << " us, state " << aWrite.state << "}";
 }
 
-// The emulated board, noting the virtual time of every write of the sensor's frame state (register 3, bits 20..18).
+// The emulated board, noting the virtual time of every write of the sensor's frame state (register 3, bits 20..18),
+// and running mDuringSleep (once) when the next sleep begins.
 class tcFrameStateBoard : public emu::tcEmulatedBoard
 {
 public:
+    int nanosleep(const timespec* apRequest, timespec* apRemaining) override
+    {
+        if (mDuringSleep)
+        {
+            const std::function<void()> action = std::move(mDuringSleep);
+            mDuringSleep = nullptr;
+            action();
+        }
+        return emu::tcEmulatedBoard::nanosleep(apRequest, apRemaining);
+    }
     int ioctl(int aDescriptor, unsigned long aRequest, void* apArgument) override
     {
         const int result = emu::tcEmulatedBoard::ioctl(aDescriptor, aRequest, apArgument);
@@ -69,6 +80,7 @@ public:
         return writes;
     }
     std::size_t stateWriteCount() const { return mStateWrites.size(); }
+    std::function<void()> mDuringSleep;
 
 private:
     std::size_t mSeen = 0;
@@ -405,6 +417,37 @@ TEST_F(tcCaptureTest, EdgesRightAfterTheStartAndEachOtherComeAfterTheSensorsRead
         violations += violation.line() + "\n";
     }
     EXPECT_EQ(violations, "");
+}
+
+// While stop() lets the last frame end, capture no longer runs, but neither the region nor the trigger mode may
+// change yet: the sensor is still reading that frame out and the pulse is still on. Once stop() returned they may.
+TEST_F(tcCaptureTest, RegionAndTriggerModeWaitUntilStopHasEndedTheCapture)
+{
+    for (const teTriggerMode mode : {eeFreeRunning, eeExternalTrigger})
+    {
+        SCOPED_TRACE(mode);
+        startIn(mode);
+        const ROI region = board().getROI();
+        const std::uint32_t window = mHardware.sensor().registers().at(sensor_map::kReadoutWindow);
+        const teTriggerMode other = mode == eeFreeRunning ? eeExternalTrigger : eeFreeRunning;
+        bool capturing = true;
+        int regionCode = eeSuccess;
+        int triggerCode = eeSuccess;
+        mHardware.mDuringSleep = [&]
+        {
+            capturing = board().isCapturing();
+            regionCode = board().setROI(ROI(0, 0, 1024, 400));
+            triggerCode = board().setTrigger(other);
+        };
+        EXPECT_EQ(timed([this] { return board().stop(); }), eeSuccess);
+        EXPECT_FALSE(capturing);
+        EXPECT_EQ(regionCode, eeCaputreInProgress);
+        EXPECT_EQ(triggerCode, eeCaputreInProgress);
+        EXPECT_EQ(board().getROI(), region);
+        EXPECT_EQ(mHardware.sensor().registers().at(sensor_map::kReadoutWindow), window);
+        EXPECT_EQ(board().getTrigger(), mode);
+        EXPECT_EQ(board().setTrigger(mode), eeSuccess) << "accepted again once stopped";
+    }
 }
 
 // A board whose validate() refuses: start() answers 4 before it looks at anything else.

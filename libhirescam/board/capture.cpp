@@ -26,14 +26,14 @@ void settle() { platform::sleepFor(std::chrono::microseconds(kSettleMicroS)); }
 
 }  // namespace
 
-void tc120MXSSensorBoard::startPwmPeriod(std::chrono::microseconds aTimeout)
+bool tc120MXSSensorBoard::startPwmPeriod(std::chrono::microseconds aTimeout)
 {
     tcPwm& pwm = mFpga.pwm();
     pwm.enableInterrupts(true, true);
     // Takes an interrupt left pending from an earlier period, so the next wait sees this period's end.
     pwm.waitForInterrupt(std::chrono::microseconds{0});
     pwm.enableCore(true);
-    pwm.waitForInterrupt(aTimeout);
+    return pwm.waitForInterrupt(aTimeout) == 1;
 }
 
 int tc120MXSSensorBoard::claimStart()
@@ -80,10 +80,11 @@ int tc120MXSSensorBoard::start()
         m_streamer.setBufferCount(static_cast<int>((2 * static_cast<unsigned>(count)) & kStreamCountMask));
         mSensor.setFrameState(mSensor.captureFrameState());
         settle();
-        startPwmPeriod(halfInterval);
+        // An interval shorter than the wait's millisecond steps ends within it, and its end pulses once more.
+        const bool periodEnded = startPwmPeriod(halfInterval);
         mFpga.pwm().enableCore(false);
-        // The sensor reads this frame out within the interval: an edge's pulse before then would cut into it.
-        platform::sleepFor(interval - halfInterval);
+        // The sensor reads the last frame out within the interval: an edge's pulse before then would cut into it.
+        platform::sleepFor(periodEnded ? interval : interval - halfInterval);
         settle();
     }
     else

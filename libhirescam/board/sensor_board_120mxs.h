@@ -116,8 +116,9 @@ private:
     bool captureBusy();
     // Capturing in external-trigger mode: an edge produces a frame.
     bool capturingTriggered() const;
-    // One PWM period ended by its interrupt: the frame pulse of a triggered frame or the start of free-running.
-    void startPwmPeriod(std::chrono::microseconds aTimeout);
+    // The PWM core started with its frame pulse (a triggered frame's, or free-running's first), then the wait for its
+    // period's end: whether that end came within aTimeout.
+    bool startPwmPeriod(std::chrono::microseconds aTimeout);
     void setRegion(const ROI& aRegion);
     // Replaces the bits aField of the bias-subtract word with aValue: in the frame controller, or while a test
     // pattern shows in the saved word.

@@ -395,28 +395,55 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
 }
 
 // Edges as fast as the interrupt thread takes them, the first right after a triggered start: every pulse comes a
-// frame readout after the one before, so the sensor starts the start's frame and both frames of every edge.
+// frame readout after the one before, so the sensor starts the start's frame(s) and both frames of every edge. Also
+// with an interval shorter than the millisecond steps of the start's half-interval wait, whose period then ends
+// (and pulses) within it.
 TEST_F(tcCaptureTest, EdgesRightAfterTheStartAndEachOtherComeAfterTheSensorsReadout)
 {
+    struct tsCase
+    {
+        const char* interval;
+        std::function<void()> enter;
+        std::uint64_t startFrames;
+    };
+    const std::vector<tsCase> cases = {
+        {"the configured interval", [] {}, 1},
+        {"an interval below a millisecond",
+         [this]
+         {
+             // Eight rows read out in (500 * (8 + 35) + 44) / 45 = 478 us; the interval rounds to 500 us.
+             stdoutOf([this] { ASSERT_EQ(board().setROI(ROI(0, 0, 1024, 8)), eeSuccess); });
+             ASSERT_EQ(board().setFrameInterval(600), eeSuccess);
+             ASSERT_EQ(board().getFrameInterval(), 500);
+         },
+         2},
+    };
     constexpr std::uint64_t kEdges = 4;
-    const std::uint64_t framesBefore = mHardware.sensor().framesStarted();
-    startIn(eeExternalTrigger);
-    for (std::uint64_t edge = 0; edge < kEdges; ++edge)
+    for (const tsCase& c : cases)
     {
-        timed(
-            [this]
-            {
-                board().Handler(0, 1);
-                return 0;
-            });
+        SCOPED_TRACE(c.interval);
+        c.enter();
+        const std::uint64_t framesBefore = mHardware.sensor().framesStarted();
+        startIn(eeExternalTrigger);
+        EXPECT_EQ(mHardware.sensor().framesStarted() - framesBefore, c.startFrames);
+        for (std::uint64_t edge = 0; edge < kEdges; ++edge)
+        {
+            timed(
+                [this]
+                {
+                    board().Handler(0, 1);
+                    return 0;
+                });
+        }
+        EXPECT_EQ(mHardware.sensor().framesStarted() - framesBefore, c.startFrames + 2 * kEdges);
+        std::string violations;
+        for (const emu::tsViolation& violation : mHardware.violations())
+        {
+            violations += violation.line() + "\n";
+        }
+        EXPECT_EQ(violations, "");
+        timed([this] { return board().stop(); });
     }
-    EXPECT_EQ(mHardware.sensor().framesStarted() - framesBefore, 1 + 2 * kEdges);
-    std::string violations;
-    for (const emu::tsViolation& violation : mHardware.violations())
-    {
-        violations += violation.line() + "\n";
-    }
-    EXPECT_EQ(violations, "");
 }
 
 // While stop() lets the last frame end, capture no longer runs, but neither the region nor the trigger mode may

@@ -351,12 +351,16 @@ public:
 };
 
 // Whether a thread of this process is asleep in the kernel (on a lock, in a wait): the state after the command
-// name in /proc/self/task/<id>/stat is S or D.
+// name in /proc/self/task/<id>/stat is S or D. Without that file (an emulator's /proc) it cannot tell and answers
+// yes rather than keep its caller waiting for ever.
 bool threadAsleep(long aThread)
 {
     std::ifstream stat("/proc/self/task/" + std::to_string(aThread) + "/stat");
     std::string line;
-    std::getline(stat, line);
+    if (!std::getline(stat, line))
+    {
+        return true;
+    }
     // The command name is in parentheses and may hold spaces and parentheses: the state follows the last ')'.
     const std::size_t nameEnd = line.rfind(')');
     const char state = nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '?';

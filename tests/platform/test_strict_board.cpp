@@ -36,6 +36,8 @@ std::vector<char> registerFrame(std::uint16_t aAddress, std::uint32_t aValue)
 // (500 * (9215 - 32 + 35) + 44) / 45 us; and frame state 1, in which it takes frame triggers.
 constexpr std::uint32_t kLineLength500 = 499U << 10;
 constexpr std::uint32_t kFullWindow = 32U + 9215U * 16384U;
+// Rows 32 to 39: read out in (500 * (8 + 34) + 44) / 45 us.
+constexpr std::uint32_t kEightRows = 32U + 39U * 16384U;
 constexpr std::int64_t kFullFrameReadoutUs = 102423;
 constexpr std::uint32_t kTakingFrames = 1U << 18;
 
@@ -219,6 +221,17 @@ INSTANTIATE_TEST_SUITE_P(
                             aTest.takeFullFrames();
                             // The 106713 us interval written as cycles of a 1 MHz clock: 2372 us at 45 MHz.
                             aTest.pulseFrames(106713, true);
+                            platform::sys().usleep(2372);
+                        },
+                        "frame trigger 2372 us after the last frame's start, within the sensor's frame readout time "
+                        "of 102423 us",
+                        3},
+        tsViolationCase{"FrameWithinTheReadoutOfAFrameWhoseWindowShrankAfterItsStart",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.takeFullFrames();
+                            aTest.pulseFrames(106713, true);
+                            aTest.sendFrame(registerFrame(4, kEightRows));
                             platform::sys().usleep(2372);
                         },
                         "frame trigger 2372 us after the last frame's start, within the sensor's frame readout time "
@@ -564,6 +577,26 @@ TEST_F(tcStrictBoardTest, DisablingTheCoreDropsTheLinkAndStoppingFramesDropsUnhe
     EXPECT_EQ(link.read(kDpaLock), 0U) << "unheld lanes lose the stream";
     link.write(kControl, 0);
     EXPECT_EQ(link.read(kStatus), 0U);
+}
+
+// A frame is read out with the window it started with: a window grown after its start does not make the next
+// trigger, after its own short readout, a violation; the next frame's readout is the grown window's.
+TEST_F(tcStrictBoardTest, AFrameIsReadOutWithTheWindowItStartedWith)
+{
+    runSensor();
+    sendFrame(registerFrame(0, kLineLength500));
+    sendFrame(registerFrame(4, kEightRows));
+    sendFrame(registerFrame(3, kTakingFrames));
+    pulseFrames(pwm::kCyclesPerUs * 1000, true);  // a frame at once, then one each millisecond
+    sendFrame(registerFrame(4, kFullWindow));
+    platform::sys().usleep(1500);
+    EXPECT_EQ(mBoard.sensor().framesStarted(), 2U);
+    EXPECT_TRUE(mBoard.violations().empty()) << "the first frame was read out in 467 us";
+    provokesViolations();
+    platform::sys().usleep(1000);
+    ASSERT_EQ(mBoard.violations().size(), 1U);
+    EXPECT_EQ(mBoard.violations()[0].text, "frame trigger 1000 us after the last frame's start, within the sensor's "
+                                           "frame readout time of 102423 us");
 }
 
 TEST_F(tcStrictBoardTest, PwmStateTakesEffectOnTheWriteAndItsFramePulseIsOnTheTimeline)

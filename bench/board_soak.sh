@@ -14,4 +14,4 @@ tests="$build/tests/board/board_tests"
 [[ -x "$tests" ]] || { echo "build $build first (target board_tests)" >&2; exit 2; }
 echo "soak: $operations operations, seed $seed ($tests)"
 HIRESCAM_SOAK_OPERATIONS="$operations" HIRESCAM_SOAK_SEED="$seed" \
-  "$tests" --gtest_filter='tcSoakTest.*' --gtest_also_run_disabled_tests --gtest_brief=1
+  "$tests" --gtest_filter='tcSoakTest.*' --gtest_brief=1

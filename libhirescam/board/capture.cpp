@@ -26,14 +26,14 @@ void settle() { platform::sleepFor(std::chrono::microseconds(kSettleMicroS)); }
 
 }  // namespace
 
-void tc120MXSSensorBoard::startPwmPeriod(std::chrono::microseconds aTimeout)
+bool tc120MXSSensorBoard::startPwmPeriod(std::chrono::microseconds aTimeout)
 {
     tcPwm& pwm = mFpga.pwm();
     pwm.enableInterrupts(true, true);
     // Takes an interrupt left pending from an earlier period, so the next wait sees this period's end.
     pwm.waitForInterrupt(std::chrono::microseconds{0});
     pwm.enableCore(true);
-    pwm.waitForInterrupt(aTimeout);
+    return pwm.waitForInterrupt(aTimeout) == 1;
 }
 
 int tc120MXSSensorBoard::claimStart()
@@ -68,7 +68,8 @@ int tc120MXSSensorBoard::start()
         return refusal;
     }
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
-    const std::chrono::microseconds halfInterval{mFrameInterval.load() / 2};
+    const std::chrono::microseconds interval{mFrameInterval.load()};
+    const std::chrono::microseconds halfInterval{interval / 2};
     const std::lock_guard<std::mutex> pulse(mFramePulseLock);
     if (mTriggerMode.load() != eeFreeRunning)
     {
@@ -79,8 +80,11 @@ int tc120MXSSensorBoard::start()
         m_streamer.setBufferCount(static_cast<int>((2 * static_cast<unsigned>(count)) & kStreamCountMask));
         mSensor.setFrameState(mSensor.captureFrameState());
         settle();
-        startPwmPeriod(halfInterval);
+        // An interval shorter than the wait's millisecond steps ends within it, and its end pulses once more.
+        const bool periodEnded = startPwmPeriod(halfInterval);
         mFpga.pwm().enableCore(false);
+        // The sensor reads the last frame out within the interval: an edge's pulse before then would cut into it.
+        platform::sleepFor(periodEnded ? interval : interval - halfInterval);
         settle();
     }
     else
@@ -103,6 +107,9 @@ int tc120MXSSensorBoard::stop()
     {
         return eeCaptureNotStarted;
     }
+    // Busy until the pulse is off: a region programmed meanwhile would change the readout of frames the sensor
+    // still takes, or of the one it still reads out.
+    ++mStopping;
     mCapturing = false;
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
     // The frame in progress ends before the pulse stops.
@@ -112,6 +119,7 @@ int tc120MXSSensorBoard::stop()
         mFpga.pwm().enableCore(false);
         mFpga.resetPipeline(true);
     }
+    --mStopping;
     if (mBufferCountBeforeCapture)
     {
         m_streamer.setBufferCount(*mBufferCountBeforeCapture);
@@ -128,7 +136,7 @@ bool tc120MXSSensorBoard::capturingTriggered() const
     return mCapturing.load() && mTriggerMode.load() == eeExternalTrigger;
 }
 
-bool tc120MXSSensorBoard::captureBusy() { return isCapturing() || mStarting.load(); }
+bool tc120MXSSensorBoard::captureBusy() { return isCapturing() || mStarting.load() || mStopping.load() != 0; }
 
 int tc120MXSSensorBoard::setTrigger(teTriggerMode aMode)
 {
@@ -170,10 +178,12 @@ void tc120MXSSensorBoard::Handler(unsigned int aPin, unsigned int aValue)
     {
         return;
     }
-    const std::chrono::microseconds frameTimeout{mFrameInterval.load() + kTriggeredFrameMargin.count()};
-    startPwmPeriod(frameTimeout);
-    mFpga.pwm().waitForInterrupt(frameTimeout);
+    const std::chrono::microseconds interval{mFrameInterval.load()};
+    startPwmPeriod(interval + kTriggeredFrameMargin);
+    // The period's end has already started the frame's second pulse: off before the next end would pulse a third
+    // time, and quiet for an interval, within which the sensor reads that frame out, before another edge's pulse.
     mFpga.pwm().enableCore(false);
+    platform::sleepFor(interval);
 }
 
 }  // namespace RozEdarur

@@ -112,12 +112,13 @@ private:
 
     // start()'s checks, under the board lock; on success the capture is claimed (mStarting) until it runs.
     int claimStart();
-    // Capturing, or a start() under way: the region and the trigger mode must not change.
+    // Capturing, or a start() or stop() under way: the region and the trigger mode must not change.
     bool captureBusy();
     // Capturing in external-trigger mode: an edge produces a frame.
     bool capturingTriggered() const;
-    // One PWM period ended by its interrupt: the frame pulse of a triggered frame or the start of free-running.
-    void startPwmPeriod(std::chrono::microseconds aTimeout);
+    // The PWM core started with its frame pulse (a triggered frame's, or free-running's first), then the wait for its
+    // period's end: whether that end came within aTimeout.
+    bool startPwmPeriod(std::chrono::microseconds aTimeout);
     void setRegion(const ROI& aRegion);
     // Replaces the bits aField of the bias-subtract word with aValue: in the frame controller, or while a test
     // pattern shows in the saved word.
@@ -141,6 +142,8 @@ private:
     std::atomic<bool> mCapturing{false};
     // From start()'s checks until capture runs; claimed under the board lock, which start() then releases.
     std::atomic<bool> mStarting{false};
+    // The stop() calls under way, from clearing the capturing flag until the frame pulse is off.
+    std::atomic<int> mStopping{0};
     // The frame pulse is used whole by start(), stop() and Handler: a triggered frame still running on the interrupt
     // thread can then neither end the pulse of a capture started after it nor pulse after stop() ended capture.
     std::mutex mFramePulseLock;

@@ -146,11 +146,10 @@ void tcFpgaSpace::hostWrite(volatile std::uint32_t* apRegister, std::uint32_t aV
     }
     if (reached(address) == teKind::eeRam)
     {
-        mRamUnordered = true;
+        mRamUnordered.insert(std::this_thread::get_id());
     }
-    else if (mRamUnordered)
+    else if (mRamUnordered.erase(std::this_thread::get_id()) != 0)
     {
-        mRamUnordered = false;
         std::ostringstream text;
         text << "register write to 0x" << std::hex << address
              << " after RAM writes with no write barrier between: the FPGA may read the RAM before they land";

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace emu
@@ -85,9 +87,13 @@ public:
     // register region raises SIGBUS in the accessing thread, as the bus error of the real board does.
     void setBridge(bool aOn) { mBridgeOn = aOn; }
     bool bridge() const { return mBridgeOn; }
-    // The host's write barrier: RAM written before it reaches the FPGA before any register write after it.
-    // A register write that follows RAM writes with no barrier between is a violation (the core may read stale RAM).
-    void writeBarrier() { mRamUnordered = false; }
+    // The host's write barrier: RAM the calling thread wrote before it reaches the FPGA before any register write
+    // after it. A register write that follows the same thread's RAM writes with no barrier between is a violation
+    // (the core may read stale RAM). Only the writing thread's own register writes count: a barrier orders the
+    // stores of the processor that issues it, and another thread's register write, on its own processor, is
+    // ordered after these RAM writes by nothing this thread does (a context switch drains the store buffer, so a
+    // thread that moves to another processor keeps its own order).
+    void writeBarrier() { mRamUnordered.erase(std::this_thread::get_id()); }
     // munmap: only exactly a range that map gave; 0 or an errno value.
     int unmap(void* apAddress, std::size_t aLength);
     const std::vector<tsMapping>& mappings() const { return mMappings; }
@@ -125,7 +131,8 @@ private:
     std::vector<tsMapping> mMapCalls;
     std::vector<tsRange> mSystemRam;
     bool mBridgeOn = true;
-    bool mRamUnordered = false;
+    // Threads with RAM writes since their last barrier.
+    std::set<std::thread::id> mRamUnordered;
 };
 
 }  // namespace emu

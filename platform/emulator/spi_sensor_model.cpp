@@ -116,15 +116,16 @@ void tcSpiSensorModel::setTrigger(int aLevel)
         return;
     }
     const std::int64_t now = mContext.nowUs();
-    if (mLastFrameStartUs != kNever && now - mLastFrameStartUs < frameReadoutUs())
+    if (mLastFrameStartUs != kNever && now - mLastFrameStartUs < mLastFrameReadoutUs)
     {
         mContext.violation("frame trigger " + std::to_string(now - mLastFrameStartUs) +
                            " us after the last frame's start, within the sensor's frame readout time of " +
-                           std::to_string(frameReadoutUs()) + " us");
+                           std::to_string(mLastFrameReadoutUs) + " us");
         return;
     }
     ++mFramesStarted;
     mLastFrameStartUs = now;
+    mLastFrameReadoutUs = frameReadoutUs();
 }
 
 // Its state follows its pins and supply as they change; the one change of its own is the clock's settle time,

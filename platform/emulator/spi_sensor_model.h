@@ -30,8 +30,9 @@ struct tsSpiTransfer
 // is off: XRESET released before it was low for kMinResetUs with MCLK_ENABLE low, and MCLK_ENABLE raised while
 // XRESET is low, are violations.
 // Frames: an edge of the frame pulse into the trigger input's active level (low as this board wires it) starts a
-// frame while the sensor runs in a capture frame state (not 0); a trigger within the frame readout time of the current line length and readout
-// window after the frame before is a violation, and the sensor, still reading out, starts no frame for it.
+// frame while the sensor runs in a capture frame state (not 0); a trigger within the frame before's readout time is a
+// violation, and the sensor, still reading out, starts no frame for it. A frame is read out with the line length and
+// readout window it started with: writes after its start apply from the next frame.
 class tcSpiSensorModel : public tcTimedModel
 {
 public:
@@ -101,6 +102,8 @@ private:
     int mTriggerLevel = 0;
     std::uint64_t mFramesStarted = 0;
     std::int64_t mLastFrameStartUs = kNever;
+    // The readout time of that frame, as its start found the registers.
+    std::int64_t mLastFrameReadoutUs = 0;
     std::vector<tsSpiTransfer> mTransfers;
     std::map<std::uint16_t, std::uint32_t> mRegisters;
     int mRejected = 0;

@@ -26,6 +26,8 @@ namespace bad_pixel = gatecores_map::bad_pixel;
 constexpr std::int64_t kInterval = 106500;
 // start(): two 40 µs settles around the half-interval wait, which times out on poll's millisecond grid (54 ms).
 constexpr std::int64_t kStartUs = 40 + 54000 + 40;
+// A triggered start sleeps the interval's other half after the wait, so that its frame is read out before it returns.
+constexpr std::int64_t kTriggeredStartUs = kStartUs + (kInterval - kInterval / 2);
 // The configured 80000 µs exposure begins at a start line: capture frame state 4.
 constexpr std::uint32_t kStartLineState = 4;
 using board_messages::kSyncError;
@@ -42,10 +44,21 @@ std::ostream& operator<<(std::ostream& aStream, const tsStateWrite& aWrite)
     return aStream << "{" << aWrite.atUs << " us, state " << aWrite.state << "}";
 }
 
-// The emulated board, noting the virtual time of every write of the sensor's frame state (register 3, bits 20..18).
+// The emulated board, noting the virtual time of every write of the sensor's frame state (register 3, bits 20..18),
+// and running mDuringSleep (once) when the next sleep begins.
 class tcFrameStateBoard : public emu::tcEmulatedBoard
 {
 public:
+    int nanosleep(const timespec* apRequest, timespec* apRemaining) override
+    {
+        if (mDuringSleep)
+        {
+            const std::function<void()> action = std::move(mDuringSleep);
+            mDuringSleep = nullptr;
+            action();
+        }
+        return emu::tcEmulatedBoard::nanosleep(apRequest, apRemaining);
+    }
     int ioctl(int aDescriptor, unsigned long aRequest, void* apArgument) override
     {
         const int result = emu::tcEmulatedBoard::ioctl(aDescriptor, aRequest, apArgument);
@@ -71,6 +84,7 @@ public:
         return writes;
     }
     std::size_t stateWriteCount() const { return mStateWrites.size(); }
+    std::function<void()> mDuringSleep;
 
 private:
     std::size_t mSeen = 0;
@@ -142,6 +156,7 @@ protected:
 struct tsStartCase
 {
     teTriggerMode mode;
+    std::int64_t elapsedUs;
     // Frame-state writes, with their time after the call began.
     std::vector<tsStateWrite> stateWrites;
     bool coreLeftEnabled;
@@ -167,7 +182,7 @@ TEST_P(tcStartTest, StartRunsThePulseSequenceOfTheModeAndReportsIt)
     EXPECT_EQ(timed([this] { return board().start(); }), eeSuccess);
     EXPECT_EQ(mOutput, "");
     EXPECT_TRUE(board().isCapturing());
-    EXPECT_EQ(mElapsedUs, kStartUs);
+    EXPECT_EQ(mElapsedUs, c.elapsedUs);
     EXPECT_EQ(stateWrites(), c.stateWrites);
     EXPECT_EQ(sensorFrameState(), kStartLineState);
     EXPECT_EQ(coreEnabled(), c.coreLeftEnabled);
@@ -181,11 +196,12 @@ TEST_P(tcStartTest, StartRunsThePulseSequenceOfTheModeAndReportsIt)
     EXPECT_EQ(reportsAt(tcStatusReporter::eeCaptureStarted), std::vector<std::string>{"Starting capture..."});
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, tcStartTest,
-                         testing::Values(tsStartCase{eeFreeRunning, {{0, 0}, {kStartUs, kStartLineState}}, true, 0, 4},
-                                         tsStartCase{eeExternalTrigger, {{0, 0}, {0, kStartLineState}}, false, 2, 8}),
-                         [](const testing::TestParamInfo<tsStartCase>& aInfo)
-                         { return aInfo.param.mode == eeFreeRunning ? "FreeRunning" : "ExternalTrigger"; });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, tcStartTest,
+    testing::Values(tsStartCase{eeFreeRunning, kStartUs, {{0, 0}, {kStartUs, kStartLineState}}, true, 0, 4},
+                    tsStartCase{eeExternalTrigger, kTriggeredStartUs, {{0, 0}, {0, kStartLineState}}, false, 2, 8}),
+    [](const testing::TestParamInfo<tsStartCase>& aInfo)
+    { return aInfo.param.mode == eeFreeRunning ? "FreeRunning" : "ExternalTrigger"; });
 
 TEST_F(tcCaptureTest, TriggeredStartDoublesTheBufferCountWithinSixteenBits)
 {
@@ -321,8 +337,8 @@ TEST_F(tcCaptureTest, TriggerModeCannotChangeWhileCapturing)
     }
 }
 
-// A notification only prints its line unless a triggered capture runs: then it produces one frame, the core on
-// until the second period end after which it is off again.
+// A notification only prints its line unless a triggered capture runs: then it produces one frame sequence, the
+// core on for one period (the sensor takes the pulses at its start and at its end) and off before the next end.
 TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
 {
     struct tsCase
@@ -333,19 +349,22 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
         unsigned value;
         std::int64_t blocksUs;
         std::uint64_t periods;
+        std::uint64_t frames;
     };
     const std::vector<tsCase> cases = {
-        {"idle, free-running", [] {}, 5, 1, 0, 0},
-        {"idle, external trigger", [this] { ASSERT_EQ(board().setTrigger(eeExternalTrigger), eeSuccess); }, 5, 1, 0, 0},
-        {"capturing, free-running", [this] { startIn(eeFreeRunning); }, 0, 0, 0, 0},
+        {"idle, free-running", [] {}, 5, 1, 0, 0, 0},
+        {"idle, external trigger", [this] { ASSERT_EQ(board().setTrigger(eeExternalTrigger), eeSuccess); }, 5, 1, 0, 0,
+         0},
+        {"capturing, free-running", [this] { startIn(eeFreeRunning); }, 0, 0, 0, 0, 0},
         {"capturing, external trigger",
          [this]
          {
              timed([this] { return board().stop(); });
              startIn(eeExternalTrigger);
          },
-         0, 1, 2 * kInterval, 2},
-        {"stopped after triggered capture", [this] { timed([this] { return board().stop(); }); }, 4294967295U, 7, 0, 0},
+         0, 1, 2 * kInterval, 1, 2},
+        {"stopped after triggered capture", [this] { timed([this] { return board().stop(); }); }, 4294967295U, 7, 0, 0,
+         0},
     };
     for (const tsCase& c : cases)
     {
@@ -353,6 +372,7 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
         c.enter();
         const std::vector<std::uint32_t> registersBefore = pwmRegisters();
         const std::uint64_t periodsBefore = mHardware.pwm().periods();
+        const std::uint64_t sensorFramesBefore = mHardware.sensor().framesStarted();
         const std::size_t framesBefore = mHardware.sensor().transfers().size();
         mStatus.clear();
 
@@ -366,6 +386,7 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
                                board_messages::kGpioNotificationValue + std::to_string(c.value) + "\n");
         EXPECT_EQ(mElapsedUs, c.blocksUs);
         EXPECT_EQ(mHardware.pwm().periods() - periodsBefore, c.periods);
+        EXPECT_EQ(mHardware.sensor().framesStarted() - sensorFramesBefore, c.frames);
         EXPECT_EQ(mHardware.sensor().transfers().size(), framesBefore);
         EXPECT_TRUE(mStatus.reports().empty());
         if (c.periods == 0)
@@ -378,6 +399,89 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
             EXPECT_EQ(pwmRegister(pwm::kBase + pwm::kPeriod), registersBefore[2]) << "period unchanged";
             EXPECT_EQ(periodsAfter(3 * kInterval), 0U);
         }
+    }
+}
+
+// Edges as fast as the interrupt thread takes them, the first right after a triggered start: every pulse comes a
+// frame readout after the one before, so the sensor starts the start's frame(s) and both frames of every edge. Also
+// with an interval shorter than the millisecond steps of the start's half-interval wait, whose period then ends
+// (and pulses) within it.
+TEST_F(tcCaptureTest, EdgesRightAfterTheStartAndEachOtherComeAfterTheSensorsReadout)
+{
+    struct tsCase
+    {
+        const char* interval;
+        std::function<void()> enter;
+        std::uint64_t startFrames;
+    };
+    const std::vector<tsCase> cases = {
+        {"the configured interval", [] {}, 1},
+        {"an interval below a millisecond",
+         [this]
+         {
+             // Eight rows read out in (500 * (8 + 35) + 44) / 45 = 478 us; the interval rounds to 500 us.
+             stdoutOf([this] { ASSERT_EQ(board().setROI(ROI(0, 0, 1024, 8)), eeSuccess); });
+             ASSERT_EQ(board().setFrameInterval(600), eeSuccess);
+             ASSERT_EQ(board().getFrameInterval(), 500);
+         },
+         2},
+    };
+    constexpr std::uint64_t kEdges = 4;
+    for (const tsCase& c : cases)
+    {
+        SCOPED_TRACE(c.interval);
+        c.enter();
+        const std::uint64_t framesBefore = mHardware.sensor().framesStarted();
+        startIn(eeExternalTrigger);
+        EXPECT_EQ(mHardware.sensor().framesStarted() - framesBefore, c.startFrames);
+        for (std::uint64_t edge = 0; edge < kEdges; ++edge)
+        {
+            timed(
+                [this]
+                {
+                    board().Handler(0, 1);
+                    return 0;
+                });
+        }
+        EXPECT_EQ(mHardware.sensor().framesStarted() - framesBefore, c.startFrames + 2 * kEdges);
+        std::string violations;
+        for (const emu::tsViolation& violation : mHardware.violations())
+        {
+            violations += violation.line() + "\n";
+        }
+        EXPECT_EQ(violations, "");
+        timed([this] { return board().stop(); });
+    }
+}
+
+// While stop() lets the last frame end, capture no longer runs, but neither the region nor the trigger mode may
+// change yet: the sensor is still reading that frame out and the pulse is still on. Once stop() returned they may.
+TEST_F(tcCaptureTest, RegionAndTriggerModeWaitUntilStopHasEndedTheCapture)
+{
+    for (const teTriggerMode mode : {eeFreeRunning, eeExternalTrigger})
+    {
+        SCOPED_TRACE(mode);
+        startIn(mode);
+        const ROI region = board().getROI();
+        const std::uint32_t window = mHardware.sensor().registers().at(sensor_map::kReadoutWindow);
+        const teTriggerMode other = mode == eeFreeRunning ? eeExternalTrigger : eeFreeRunning;
+        bool capturing = true;
+        int regionCode = eeSuccess;
+        int triggerCode = eeSuccess;
+        mHardware.mDuringSleep = [&]
+        {
+            capturing = board().isCapturing();
+            regionCode = board().setROI(ROI(0, 0, 1024, 400));
+            triggerCode = board().setTrigger(other);
+        };
+        EXPECT_EQ(timed([this] { return board().stop(); }), eeSuccess);
+        EXPECT_FALSE(capturing);
+        EXPECT_EQ(regionCode, eeCaputreInProgress);
+        EXPECT_EQ(triggerCode, eeCaputreInProgress);
+        EXPECT_EQ(board().getROI(), region);
+        EXPECT_EQ(mHardware.sensor().registers().at(sensor_map::kReadoutWindow), window);
+        EXPECT_EQ(board().getTrigger(), mode);
+        EXPECT_EQ(board().setTrigger(mode), eeSuccess) << "accepted again once stopped";
     }
 }
 

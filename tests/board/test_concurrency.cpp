@@ -18,6 +18,7 @@
 #include <functional>
 #include <future>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,14 +67,12 @@ protected:
 };
 
 // Edges of the trigger input reach Handler on the framework's delivery thread while capture starts and stops and
-// the exposure changes on two other threads: every edge is handled once and capture ends with the pulse off.
+// the exposure changes on two other threads: every edge is handled once, no pulse cuts into a frame's readout and
+// capture ends with the pulse off.
 TEST_F(tcConcurrencyTest, TriggerEdgesDuringStartStopAndExposureChanges)
 {
     tc120MXSSensorBoard& b = board();
     ASSERT_EQ(b.setTrigger(eeExternalTrigger), eeSuccess);
-    // Edges come as fast as the threads run, much faster than the sensor reads frames out: those triggers are
-    // the sensor's violations, and the only ones allowed here.
-    provokesViolations();
     mBoard.setRealTimeEventWaits(true);
     std::string output;
     std::uint64_t edges = 0;
@@ -122,10 +121,6 @@ TEST_F(tcConcurrencyTest, TriggerEdgesDuringStartStopAndExposureChanges)
     mBoard.advance(3 * static_cast<std::int64_t>(b.getFrameInterval()));
     EXPECT_EQ(mBoard.pwm().periods(), periods);
     expectConsistentTiming();
-    for (const emu::tsViolation& violation : mBoard.violations())
-    {
-        EXPECT_EQ(violation.text.rfind("frame trigger ", 0), 0U) << violation.line();
-    }
 }
 
 // Register-file writes run the observer on the writer's thread, beside setExposure on another.
@@ -331,7 +326,7 @@ public:
 using tcConcurrencyBoardTest = tcSensorBoardTest;
 
 // The emulated board, on which the first interrupt wait with a time-out (start()'s wait for the frame pulse) runs
-// an action first.
+// an action first; it also notes when the thread mSleeper (a thread id) has slept.
 class tcPulseWaitBoard : public emu::tcEmulatedBoard
 {
 public:
@@ -345,8 +340,36 @@ public:
         }
         return emu::tcEmulatedBoard::poll(apDescriptors, aCount, aTimeoutMs);
     }
+    int nanosleep(const timespec* apRequest, timespec* apRemaining) override
+    {
+        const int result = emu::tcEmulatedBoard::nanosleep(apRequest, apRemaining);
+        if (syscall(SYS_gettid) == mSleeper.load())
+        {
+            mSleeperSlept = true;
+        }
+        return result;
+    }
     std::function<void()> mDuringWait;
+    std::atomic<long> mSleeper{0};
+    std::atomic<bool> mSleeperSlept{false};
 };
+
+// Whether a thread of this process is asleep in the kernel (on a lock, in a wait): the state after the command
+// name in /proc/self/task/<id>/stat is S or D. Without that file (an emulator's /proc) it cannot tell and answers
+// yes rather than keep its caller waiting for ever.
+bool threadAsleep(long aThread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(aThread) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+    {
+        return true;
+    }
+    // The command name is in parentheses and may hold spaces and parentheses: the state follows the last ')'.
+    const std::size_t nameEnd = line.rfind(')');
+    const char state = nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '?';
+    return state == 'S' || state == 'D';
+}
 
 // While start() waits for its frame pulse, the operations that take the board lock go on on another thread; a
 // region change is refused as while capturing, since start() has already checked that none runs.
@@ -414,14 +437,20 @@ TEST_F(tcConcurrencyBoardTest, TriggeredFrameInFlightCannotEndTheNextCapturesPul
             pulseWait.mDuringWait = [&]
             {
                 restart = std::async(std::launch::async,
-                                     [&b]
+                                     [&b, &pulseWait]
                                      {
+                                         pulseWait.mSleeper = syscall(SYS_gettid);
                                          EXPECT_EQ(b.stop(), eeSuccess);
                                          EXPECT_EQ(b.setTrigger(eeFreeRunning), eeSuccess);
                                          EXPECT_EQ(b.start(), eeSuccess);
                                      });
-                // The restart waits for this frame when it should; no longer than this either way.
-                restart.wait_for(std::chrono::milliseconds(500));
+                // This frame goes on once the restart has run through (the fault) or waits for it: past stop()'s
+                // sleep, its last call on the board before the frame pulse, and asleep.
+                while (restart.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+                       !(pulseWait.mSleeperSlept.load() && threadAsleep(pulseWait.mSleeper.load())))
+                {
+                    std::this_thread::yield();
+                }
             };
             // The trigger comes a frame readout after the start's own frame, as the sensor needs.
             pulseWait.advance(kFrameReadoutWaitUs);

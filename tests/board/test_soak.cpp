@@ -301,10 +301,9 @@ protected:
 };
 
 // The caller (the framework's command thread), the register-file writer and the trigger input's interrupt
-// handler (Handler, as the framework's GPIO notifications call it) work at once in bursts; between bursts the board idles for a while and every invariant is checked.
-// Held out of the default run while it finds open faults of the stricter board (frame triggers within a readout
-// during interval changes, a write-barrier rule that sees other threads' RAM writes); bench/board_soak.sh runs it.
-TEST_F(tcSoakTest, DISABLED_RandomOperationsOfTheFrameworksThreadsKeepBoardSensorAndCoresAgreeing)
+// handler (Handler, as the framework's GPIO notifications call it) work at once in bursts; between bursts the board
+// idles for a while and every invariant is checked. bench/board_soak.sh runs it long.
+TEST_F(tcSoakTest, RandomOperationsOfTheFrameworksThreadsKeepBoardSensorAndCoresAgreeing)
 {
     const unsigned long operations = fromEnvironment("HIRESCAM_SOAK_OPERATIONS", kShortRunOperations);
     const unsigned long seed = fromEnvironment("HIRESCAM_SOAK_SEED", kDefaultSeed);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -23,6 +24,7 @@ LOG_DEFINE_CATEGORY(Test)
 
 using namespace frame_ctrl_map;
 namespace pwm = gatecores_map::pwm;
+namespace bad_pixel = gatecores_map::bad_pixel;
 
 // Register frames of the sensor: write bit, 11-bit address, 28-bit value, most significant byte first.
 std::vector<char> registerFrame(std::uint16_t aAddress, std::uint32_t aValue)
@@ -34,6 +36,8 @@ std::vector<char> registerFrame(std::uint16_t aAddress, std::uint32_t aValue)
 // (500 * (9215 - 32 + 35) + 44) / 45 us; and frame state 1, in which it takes frame triggers.
 constexpr std::uint32_t kLineLength500 = (500U - 1U) << sensor_map::kHorizontalPeriodShift;
 constexpr std::uint32_t kFullWindow = 32U + 9215U * sensor_map::kReadoutLastRowUnit;
+// Rows 32 to 39: read out in (500 * (8 + 34) + 44) / 45 us.
+constexpr std::uint32_t kEightRows = 32U + 39U * sensor_map::kReadoutLastRowUnit;
 constexpr std::int64_t kFullFrameReadoutUs = 102423;
 constexpr std::uint32_t kTakingFrames = 1U << sensor_map::kFrameStateShift;
 
@@ -115,6 +119,7 @@ public:
         mPwm->write(pwm::kControl, invert | pwm::kEnable);
     }
     tcCoreWindow& frameController() { return *mFrameController; }
+    tcCoreWindow& pwmCore() { return *mPwm; }
     emu::tcEmulatedBoard& board() { return mBoard; }
 
 protected:
@@ -221,6 +226,17 @@ INSTANTIATE_TEST_SUITE_P(
                         "frame trigger 2372 us after the last frame's start, within the sensor's frame readout time "
                         "of 102423 us",
                         3},
+        tsViolationCase{"FrameWithinTheReadoutOfAFrameWhoseWindowShrankAfterItsStart",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.takeFullFrames();
+                            aTest.pulseFrames(106713, true);
+                            aTest.sendFrame(registerFrame(4, kEightRows));
+                            platform::sys().usleep(2372);
+                        },
+                        "frame trigger 2372 us after the last frame's start, within the sensor's frame readout time "
+                        "of 102423 us",
+                        3},
         tsViolationCase{"FrameToAnUnpoweredSensor",
                         [](tcStrictBoardTest& aTest)
                         {
@@ -294,6 +310,19 @@ INSTANTIATE_TEST_SUITE_P(
         tsViolationCase{"AccessOutsideTheCoresRegisterMap",
                         [](tcStrictBoardTest& aTest) { EXPECT_EQ(aTest.frameController().read(0x100), 0U); },
                         "offset 0x100, outside its register map"},
+        tsViolationCase{
+            "RegisterWrittenAfterTheThreadsOwnRamWritesWithoutABarrier",
+            [](tcStrictBoardTest& aTest)
+            {
+                tcCoreWindow map(bad_pixel::kMap, 4096, logCategoryTest());
+                tcCoreWindow reader(bad_pixel::kReader, 4096, logCategoryTest());
+                map.write(0, 0x12345678);
+                // Another thread's register write in between is not this thread's barrier.
+                std::thread([&aTest] { aTest.pwmCore().write(pwm::kPeriod, pwm::kCyclesPerUs * 1000); }).join();
+                reader.write(bad_pixel::kMapCount, 1);
+            },
+            "register write to 0xff216004 after RAM writes with no write barrier between: the FPGA may "
+            "read the RAM before they land"},
         tsViolationCase{"AccessOutsideEveryMapping",
                         [](tcStrictBoardTest& aTest) { aTest.frameController().write(4096, 1); },
                         "outside every mapping of /dev/mem"}),
@@ -548,6 +577,26 @@ TEST_F(tcStrictBoardTest, DisablingTheCoreDropsTheLinkAndStoppingFramesDropsUnhe
     EXPECT_EQ(link.read(kDpaLock), 0U) << "unheld lanes lose the stream";
     link.write(kControl, 0);
     EXPECT_EQ(link.read(kStatus), 0U);
+}
+
+// A frame is read out with the window it started with: a window grown after its start does not make the next
+// trigger, after its own short readout, a violation; the next frame's readout is the grown window's.
+TEST_F(tcStrictBoardTest, AFrameIsReadOutWithTheWindowItStartedWith)
+{
+    runSensor();
+    sendFrame(registerFrame(0, kLineLength500));
+    sendFrame(registerFrame(4, kEightRows));
+    sendFrame(registerFrame(3, kTakingFrames));
+    pulseFrames(pwm::kCyclesPerUs * 1000, true);  // a frame at once, then one each millisecond
+    sendFrame(registerFrame(4, kFullWindow));
+    platform::sys().usleep(1500);
+    EXPECT_EQ(mBoard.sensor().framesStarted(), 2U);
+    EXPECT_TRUE(mBoard.violations().empty()) << "the first frame was read out in 467 us";
+    provokesViolations();
+    platform::sys().usleep(1000);
+    ASSERT_EQ(mBoard.violations().size(), 1U);
+    EXPECT_EQ(mBoard.violations()[0].text, "frame trigger 1000 us after the last frame's start, within the sensor's "
+                                           "frame readout time of 102423 us");
 }
 
 TEST_F(tcStrictBoardTest, PwmStateTakesEffectOnTheWriteAndItsFramePulseIsOnTheTimeline)

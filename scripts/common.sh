@@ -2,9 +2,9 @@
 # Sourced by the scripts: repository root and a configure step shared by every build directory.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="${JOBS:-2}"
-# The dates in what the builds make (the compiler's __DATE__ and __TIME__, the packages' files) are those of the
-# last commit, so that two builds of one commit give the same bytes (Debian's reproducible builds); a date given
-# from outside is kept.
+# The dates in what the builds make (the plug-in's build stamp, cmake/BuildStamp.cmake, and the packages' files) are
+# those of the last commit, so that two builds of one commit give the same bytes (Debian's reproducible builds); a
+# date given from outside is kept.
 if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && git -C "$ROOT" rev-parse --git-dir >/dev/null 2>&1; then
   SOURCE_DATE_EPOCH="$(git -C "$ROOT" log -1 --format=%ct)"
   export SOURCE_DATE_EPOCH

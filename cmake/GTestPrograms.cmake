@@ -13,6 +13,11 @@ endif()
 option(HIRESCAM_TEST_PCH "Precompile GoogleTest's header for each test program of eight sources or more"
        ${_hirescam_test_pch_default})
 
+# A test program's sources compiled four to a unit (a unity build): GoogleTest's and the project's headers are then
+# parsed once per four sources, which saves a third to half of the tests' compile time. The sources of one program
+# therefore keep their file-local names apart. clang-tidy, which reads each source on its own, turns it off.
+option(HIRESCAM_TEST_UNITY "Compile each test program's sources four to a unit" ON)
+
 # Every program whose tests carry the label threads, so that a ThreadSanitizer build can build just those
 # (cmake --build <dir> --target threaded_tests) before running ctest -L threads.
 add_custom_target(threaded_tests)
@@ -52,6 +57,9 @@ function(hirescam_gtest_program target)
   list(LENGTH sources source_count)
   if(HIRESCAM_TEST_PCH AND source_count GREATER_EQUAL 8)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  endif()
+  if(HIRESCAM_TEST_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
   endif()
   if("threads" IN_LIST arg_LABELS)
     add_dependencies(threaded_tests ${target})

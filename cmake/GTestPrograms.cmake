@@ -13,6 +13,12 @@ endif()
 option(HIRESCAM_TEST_PCH "Precompile GoogleTest's header for each test program of eight sources or more"
        ${_hirescam_test_pch_default})
 
+# A test program's sources compiled eight to a unit (a unity build): GoogleTest's and the project's headers are then
+# parsed once per eight sources, which halves the tests' compile time (measured: the three largest programs, 16, 12
+# and 16 sources, 146 processor seconds one by one, 103 four to a unit, 84 eight to a unit). The sources of one
+# program therefore keep their file-local names apart. clang-tidy, which reads each source on its own, turns it off.
+option(HIRESCAM_TEST_UNITY "Compile each test program's sources eight to a unit" ON)
+
 # Every program whose tests carry the label threads, so that a ThreadSanitizer build can build just those
 # (cmake --build <dir> --target threaded_tests) before running ctest -L threads.
 add_custom_target(threaded_tests)
@@ -52,6 +58,9 @@ function(hirescam_gtest_program target)
   list(LENGTH sources source_count)
   if(HIRESCAM_TEST_PCH AND source_count GREATER_EQUAL 8)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  endif()
+  if(HIRESCAM_TEST_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   if("threads" IN_LIST arg_LABELS)
     add_dependencies(threaded_tests ${target})

@@ -1,10 +1,16 @@
 # shellcheck shell=bash
 # Sourced by the scripts: repository root and a configure step shared by every build directory.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="${JOBS:-2}"
-# The dates in what the builds make (the compiler's __DATE__ and __TIME__, the packages' files) are those of the
-# last commit, so that two builds of one commit give the same bytes (Debian's reproducible builds); a date given
-# from outside is kept.
+# Compiles and tests at a time: one per core, but no more than the available memory holds at 1.5 GiB each (the
+# dearest compile, and a sanitizer build's link, stay well below that), and at least one. A JOBS given is kept.
+if [[ -z "${JOBS:-}" ]]; then
+  JOBS="$(awk -v jobs="$(nproc)" -v job_kib=$((3 * 512 * 1024)) '
+              $1 == "MemAvailable:" && $2 < jobs * job_kib { jobs = int($2 / job_kib) }
+              END { print (jobs < 1 ? 1 : jobs) }' /proc/meminfo)"
+fi
+# The dates in what the builds make (the plug-in's build stamp, cmake/BuildStamp.cmake, and the packages' files) are
+# those of the last commit, so that two builds of one commit give the same bytes (Debian's reproducible builds); a
+# date given from outside is kept.
 if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && git -C "$ROOT" rev-parse --git-dir >/dev/null 2>&1; then
   SOURCE_DATE_EPOCH="$(git -C "$ROOT" log -1 --format=%ct)"
   export SOURCE_DATE_EPOCH

@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets (tests/fuzz) with clang and runs them: a short smoke run for CI or a long local run.
 #   bash scripts/fuzz.sh smoke            every seed, then a fixed number of runs per target (build-fuzz)
 #   bash scripts/fuzz.sh long SECONDS     each target for SECONDS, the corpus growing in build-fuzz-long
-# Crash, leak and time-out inputs land in <build dir>/artifacts/<target>/. JOBS targets run at a time (2 by default,
-# one per core); each target's output is shown whole once all have ended, and every target runs even after one failed.
+# Crash, leak and time-out inputs land in <build dir>/artifacts/<target>/. JOBS targets run at a time (by default one
+# per core, scripts/common.sh); each target's output is shown whole once all have ended, and every target runs even
+# after one failed.
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

@@ -13,11 +13,26 @@ case "${1:-all}" in
   *) echo "usage: test.sh [all|native]" >&2; exit 2 ;;
 esac
 
-# step NAME: announces a step and reports the time the previous one took.
-step_name="" step_start=$SECONDS timings=()
+# cpu_seconds: the processor time (user and system) of every finished child of this script so far, from the
+# kernel's account of this shell (fields 16 and 17 of /proc/PID/stat, in clock ticks).
+clock_ticks="$(getconf CLK_TCK)"
+cpu_seconds() {
+  local stat
+  stat="$(</proc/$$/stat)"
+  read -r -a stat <<<"${stat##*) }"   # after the command name, which may hold spaces: field 3 is stat[0]
+  echo $(((stat[13] + stat[14]) / clock_ticks))
+}
+
+# step NAME: announces a step and reports the wall and processor time the previous one took (the processor time
+# is what to compare on a shared machine).
+step_name="" step_start=$SECONDS step_cpu=0 timings=()
 step() {
-  if [[ -n "$step_name" ]]; then timings+=("$(printf '%5d s  %s' $((SECONDS - step_start)) "$step_name")"); fi
-  step_name="$1" step_start=$SECONDS
+  local cpu
+  cpu="$(cpu_seconds)"
+  if [[ -n "$step_name" ]]; then
+    timings+=("$(printf '%5d s wall %6d s cpu  %s' $((SECONDS - step_start)) $((cpu - step_cpu)) "$step_name")")
+  fi
+  step_name="$1" step_start=$SECONDS step_cpu="$cpu"
   if [[ -n "$step_name" ]]; then printf '\n================ %s\n' "$step_name"; fi
 }
 prefix=""

@@ -2,6 +2,7 @@
 #include "sys/board_file.h"
 #include "framekit/board_lock_guard.h"
 #include "board/sensor_board_120mxs.h"
+#include "build_stamp.h"
 
 #include <cstring>
 
@@ -80,7 +81,7 @@ std::string tc120MXSSensorBoard::getVersion()
         version += '"' + versionLine(path) + "\" ";
     }
     // The plug-in's own build date and time.
-    version += "\"SW:" __DATE__ " " __TIME__ "\" ";
+    version += "\"SW:" HIRESCAM_BUILD_STAMP "\" ";
     version += "SYSID:" + mFpga.getSysId();
     return version;
 }

@@ -12,7 +12,7 @@
 namespace
 {
 
-namespace regs = gatecores_map::bad_pixel;
+namespace bad_pixel_regs = gatecores_map::bad_pixel;
 
 class tcBadPixelTest : public tcBoardTest
 {
@@ -21,16 +21,17 @@ protected:
     std::vector<std::uint32_t> mapMemory()
     {
         std::vector<std::uint32_t> entries;
-        for (std::uint32_t index = 0; index < reg(regs::kReader + regs::kMapCount); ++index)
+        for (std::uint32_t index = 0; index < reg(bad_pixel_regs::kReader + bad_pixel_regs::kMapCount); ++index)
         {
-            entries.push_back(reg(regs::kMap + index * 4));
+            entries.push_back(reg(bad_pixel_regs::kMap + index * 4));
         }
         return entries;
     }
     void SetUp() override
     {
         tcBoardTest::SetUp();
-        mDriver = std::make_unique<tcBadPixelReplacement>(regs::kCore, regs::kReader, regs::kRegion, regs::kMap,
+        mDriver = std::make_unique<tcBadPixelReplacement>(bad_pixel_regs::kCore, bad_pixel_regs::kReader,
+                                                          bad_pixel_regs::kRegion, bad_pixel_regs::kMap,
                                                           RozEdarur::ROI(0, 0, 13280, 9184));
     }
     void TearDown() override
@@ -44,10 +45,10 @@ protected:
 TEST_F(tcBadPixelTest, InitializePointsTheReaderAtTheMapAndTheRegionAtTheFullArray)
 {
     ASSERT_TRUE(mDriver->initialize());
-    EXPECT_EQ(reg(regs::kReader + regs::kMapAddress), regs::kMap);
-    EXPECT_EQ(reg(regs::kRegion + regs::kOrigin), 0U);
-    EXPECT_EQ(reg(regs::kRegion + regs::kSize), regs::regionWord(9184, 13280));
-    mBoard.fpga().write32(regs::kCore + regs::kStatus, 0);
+    EXPECT_EQ(reg(bad_pixel_regs::kReader + bad_pixel_regs::kMapAddress), bad_pixel_regs::kMap);
+    EXPECT_EQ(reg(bad_pixel_regs::kRegion + bad_pixel_regs::kOrigin), 0U);
+    EXPECT_EQ(reg(bad_pixel_regs::kRegion + bad_pixel_regs::kSize), bad_pixel_regs::regionWord(9184, 13280));
+    mBoard.fpga().write32(bad_pixel_regs::kCore + bad_pixel_regs::kStatus, 0);
     EXPECT_FALSE(mDriver->initialize());
 }
 
@@ -73,12 +74,13 @@ TEST_F(tcBadPixelTest, MapMemoryThatTheKernelOwnsIsNamedWithItsCause)
 {
     // No reserved-memory node: the range is system RAM, refused to /dev/mem even for root.
     mDriver.reset();
-    mBoard.fpga().addSystemRam(regs::kMap, 0x1000000);
+    mBoard.fpga().addSystemRam(bad_pixel_regs::kMap, 0x1000000);
     EXPECT_EQ(stderrOf(
                   [&]
                   {
-                      mDriver = std::make_unique<tcBadPixelReplacement>(regs::kCore, regs::kReader, regs::kRegion,
-                                                                        regs::kMap, RozEdarur::ROI(0, 0, 13280, 9184));
+                      mDriver = std::make_unique<tcBadPixelReplacement>(bad_pixel_regs::kCore, bad_pixel_regs::kReader,
+                                                                        bad_pixel_regs::kRegion, bad_pixel_regs::kMap,
+                                                                        RozEdarur::ROI(0, 0, 13280, 9184));
                   }),
               "mmap: Operation not permitted\ntcCoreWindow: 0x12000000, 16384 bytes of /dev/mem not mapped: the "
               "kernel owns the range as system RAM and its strict /dev/mem refuses it even to root; set it aside in "
@@ -133,7 +135,7 @@ TEST_F(tcBadPixelTest, UnreadableOrMalformedMapIsRefusedAndChangesNothing)
         EXPECT_EQ(mDriver->onState(), 1) << c.data;
     }
     std::string tooMany;
-    for (std::uint32_t pixel = 0; pixel <= regs::kMapCapacity; ++pixel)
+    for (std::uint32_t pixel = 0; pixel <= bad_pixel_regs::kMapCapacity; ++pixel)
     {
         tooMany += std::to_string(pixel % 13280) + " " + std::to_string(pixel / 13280) + "\n";
     }
@@ -144,17 +146,18 @@ TEST_F(tcBadPixelTest, UnreadableOrMalformedMapIsRefusedAndChangesNothing)
 TEST_F(tcBadPixelTest, RegionColourMapDisplayAndResetAreRegisterFields)
 {
     mDriver->setRoi(RozEdarur::ROI(8, 16, 2048, 1024));
-    EXPECT_EQ(reg(regs::kRegion + regs::kOrigin), 0x00080010U);
-    EXPECT_EQ(reg(regs::kRegion + regs::kSize), regs::regionWord(1024, 2048));
+    EXPECT_EQ(reg(bad_pixel_regs::kRegion + bad_pixel_regs::kOrigin), 0x00080010U);
+    EXPECT_EQ(reg(bad_pixel_regs::kRegion + bad_pixel_regs::kSize), bad_pixel_regs::regionWord(1024, 2048));
     mDriver->setColor(true);
     mDriver->setMapState(true);
     mDriver->reset(true);
-    EXPECT_EQ(reg(regs::kCore + regs::kControl), regs::kColor | regs::kMapDisplay | regs::kReset);
+    EXPECT_EQ(reg(bad_pixel_regs::kCore + bad_pixel_regs::kControl),
+              bad_pixel_regs::kColor | bad_pixel_regs::kMapDisplay | bad_pixel_regs::kReset);
     EXPECT_EQ(mDriver->mapState(), 1);
     mDriver->setMapState(false);
     mDriver->reset(false);
     EXPECT_EQ(mDriver->mapState(), 0);
-    EXPECT_EQ(reg(regs::kCore + regs::kControl), regs::kColor);
+    EXPECT_EQ(reg(bad_pixel_regs::kCore + bad_pixel_regs::kControl), bad_pixel_regs::kColor);
 }
 
 }  // namespace

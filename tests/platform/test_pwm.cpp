@@ -11,21 +11,21 @@ namespace
 {
 
 using namespace std::chrono_literals;
-namespace regs = gatecores_map::pwm;
+namespace pwm_regs = gatecores_map::pwm;
 
 class tcPwmTest : public tcBoardTest
 {
 protected:
-    std::uint32_t reg(std::uint32_t aOffset) { return mBoard.fpga().read32(regs::kBase + aOffset); }
+    std::uint32_t reg(std::uint32_t aOffset) { return mBoard.fpga().read32(pwm_regs::kBase + aOffset); }
 };
 
 TEST_F(tcPwmTest, MapsOnePageOfDevMemAtItsBaseAndUnmapsExactlyThat)
 {
     {
-        tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
+        tcPwm pwm(pwm_regs::kBase, 45.0, "/dev/uio1");
         EXPECT_TRUE(pwm.initialized());
         ASSERT_EQ(mBoard.fpga().mappings().size(), 1U);
-        EXPECT_EQ(mBoard.fpga().mappings()[0].offset, regs::kBase);
+        EXPECT_EQ(mBoard.fpga().mappings()[0].offset, pwm_regs::kBase);
         EXPECT_EQ(mBoard.fpga().mappings()[0].length, 4096U);
         EXPECT_EQ(mBoard.openDescriptors(), 1);  // the UIO device; /dev/mem is closed after mapping
     }
@@ -52,7 +52,7 @@ TEST_F(tcPwmTest, CoreIsNotInitializedWhenAnyResourceFails)
     {
         mBoard.failCall(c.call, c.path, c.error);
         std::unique_ptr<tcPwm> pwm;
-        EXPECT_EQ(stderrOf([&] { pwm = std::make_unique<tcPwm>(regs::kBase, 45.0, "/dev/uio1"); }), c.message);
+        EXPECT_EQ(stderrOf([&] { pwm = std::make_unique<tcPwm>(pwm_regs::kBase, 45.0, "/dev/uio1"); }), c.message);
         EXPECT_FALSE(pwm->initialized()) << c.message;
         pwm->enableCore(true);  // refused silently by the unmapped window, or done: never a crash
     }
@@ -65,21 +65,21 @@ TEST_F(tcPwmTest, CoreIsNotInitializedWhenAnyResourceFails)
 
 TEST_F(tcPwmTest, PeriodAndDutyAreCoreClockCycles)
 {
-    tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
+    tcPwm pwm(pwm_regs::kBase, 45.0, "/dev/uio1");
     pwm.setPeriodTime(106713us);
     pwm.setDutyTime(1us);
     pwm.setInvertPulse(true);
-    EXPECT_EQ(reg(regs::kPeriod), 4802085U);
-    EXPECT_EQ(reg(regs::kDuty), 45U);
-    EXPECT_EQ(reg(regs::kControl), regs::kInvertPulse);
+    EXPECT_EQ(reg(pwm_regs::kPeriod), 4802085U);
+    EXPECT_EQ(reg(pwm_regs::kDuty), 45U);
+    EXPECT_EQ(reg(pwm_regs::kControl), pwm_regs::kInvertPulse);
     pwm.setInvertPulse(false);
     pwm.enableCore(true);
-    EXPECT_EQ(reg(regs::kControl), regs::kEnable);
+    EXPECT_EQ(reg(pwm_regs::kControl), pwm_regs::kEnable);
 }
 
 TEST_F(tcPwmTest, TimesTheCoreCannotHoldThrowAndChangeNothing)
 {
-    tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
+    tcPwm pwm(pwm_regs::kBase, 45.0, "/dev/uio1");
     pwm.setPeriodTime(1000us);
     pwm.setDutyTime(10us);
     const std::chrono::microseconds longestPeriod{static_cast<long long>(4294967295.0 / 45.0)};
@@ -95,14 +95,14 @@ TEST_F(tcPwmTest, TimesTheCoreCannotHoldThrowAndChangeNothing)
     {
         EXPECT_THROW(c.period ? pwm.setPeriodTime(c.time) : pwm.setDutyTime(c.time), std::runtime_error)
             << (c.period ? "period " : "duty ") << c.time.count();
-        EXPECT_EQ(reg(regs::kPeriod), 45000U);
-        EXPECT_EQ(reg(regs::kDuty), 450U);
+        EXPECT_EQ(reg(pwm_regs::kPeriod), 45000U);
+        EXPECT_EQ(reg(pwm_regs::kDuty), 450U);
     }
 }
 
 TEST_F(tcPwmTest, InterruptComesAtThePeriodEdgeOnVirtualTime)
 {
-    tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
+    tcPwm pwm(pwm_regs::kBase, 45.0, "/dev/uio1");
     pwm.setPeriodTime(100000us);
     pwm.setDutyTime(1us);
     pwm.enableInterrupts(true, true);
@@ -114,8 +114,8 @@ TEST_F(tcPwmTest, InterruptComesAtThePeriodEdgeOnVirtualTime)
     EXPECT_EQ(mBoard.nowUs(), 50000);
     EXPECT_EQ(pwm.waitForInterrupt(100100us), 1);
     EXPECT_EQ(mBoard.nowUs(), 100000);
-    EXPECT_EQ(reg(regs::kStatus) & regs::kPeriodEnd, 0U);  // acknowledged in the core
-    EXPECT_EQ(pwm.waitForInterrupt(200000us), 1);          // the line was enabled again
+    EXPECT_EQ(reg(pwm_regs::kStatus) & pwm_regs::kPeriodEnd, 0U);  // acknowledged in the core
+    EXPECT_EQ(pwm.waitForInterrupt(200000us), 1);                  // the line was enabled again
     EXPECT_EQ(mBoard.nowUs(), 200000);
 
     pwm.enableCore(false);
@@ -126,7 +126,7 @@ TEST_F(tcPwmTest, InterruptComesAtThePeriodEdgeOnVirtualTime)
 
 TEST_F(tcPwmTest, NoInterruptWithTheCoreOrTheLineDisabled)
 {
-    tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
+    tcPwm pwm(pwm_regs::kBase, 45.0, "/dev/uio1");
     pwm.setPeriodTime(1000us);
     pwm.enableCore(true);
     pwm.enableInterrupts(false, true);
@@ -142,7 +142,7 @@ TEST_F(tcPwmTest, NoInterruptWithTheCoreOrTheLineDisabled)
 TEST_F(tcPwmTest, SignalDuringTheWaitIsNoFailure)
 {
     // The framework may install signal handlers: an interrupted poll waits on for the time left.
-    tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
+    tcPwm pwm(pwm_regs::kBase, 45.0, "/dev/uio1");
     pwm.setPeriodTime(1000us);
     pwm.setDutyTime(1us);
     pwm.enableInterrupts(true, true);
@@ -154,7 +154,7 @@ TEST_F(tcPwmTest, SignalDuringTheWaitIsNoFailure)
 
 TEST_F(tcPwmTest, PeriodEndLeftFromAnEarlierRunDoesNotCutTheFirstPeriodShort)
 {
-    tcPwm pwm(regs::kBase, 45.0, "/dev/uio1");
+    tcPwm pwm(pwm_regs::kBase, 45.0, "/dev/uio1");
     pwm.setPeriodTime(10000us);
     pwm.setDutyTime(1us);
     // A free-running capture: period ends set the status, and nobody acknowledges them.
@@ -162,7 +162,7 @@ TEST_F(tcPwmTest, PeriodEndLeftFromAnEarlierRunDoesNotCutTheFirstPeriodShort)
     pwm.enableCore(true);
     mBoard.advance(35000);
     pwm.enableCore(false);
-    ASSERT_NE(reg(regs::kStatus) & regs::kPeriodEnd, 0U);
+    ASSERT_NE(reg(pwm_regs::kStatus) & pwm_regs::kPeriodEnd, 0U);
 
     // The next capture's start, as the board runs it: the interrupt is status AND enable. The drain takes the
     // event the earlier run left in the UIO device.
@@ -195,7 +195,7 @@ TEST_F(tcPwmTest, InterruptDeviceIsFoundByItsNameInSysfs)
         SCOPED_TRACE(c.number);
         mBoard.setPwmUio(c.number);
         std::unique_ptr<tcPwm> pwm;
-        EXPECT_EQ(stderrOf([&] { pwm = std::make_unique<tcPwm>(regs::kBase, 45.0, "/dev/uio1"); }), c.warning);
+        EXPECT_EQ(stderrOf([&] { pwm = std::make_unique<tcPwm>(pwm_regs::kBase, 45.0, "/dev/uio1"); }), c.warning);
         EXPECT_EQ(pwm->initialized(), c.number >= 0);
         if (c.number < 0)
         {

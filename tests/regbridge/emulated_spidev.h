@@ -9,6 +9,9 @@
 #include "emulator/device_node.h"
 #include "emulator/emulated_system.h"
 
+// The bridge's transfer as its messages name it: every failed transfer's message starts with it.
+inline const std::string kTransferText = "virtual int tcSPIMMMasterBridge::spi_transfer(unsigned int, unsigned int)";
+
 // Accepts what spidev accepts of the bridge's requests (mode write and read, one-record SPI_IOC_MESSAGE) and
 // refuses every other ioctl with ENOTTY.
 class tcEmulatedSpidev : public emu::tcDeviceNode

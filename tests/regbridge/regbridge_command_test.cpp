@@ -19,7 +19,6 @@ using Call = teSpidevCall;
 
 const std::string kUsage =
     "\nUsage: regbridge [-d <spidevpath>] ADDR [WriteValue]\nDefaults: spidevpath='/dev/spidev0.0'\n";
-const std::string kTransferText = "virtual int tcSPIMMMasterBridge::spi_transfer(unsigned int, unsigned int)";
 // The bridge's answer to a read of 0x3322114A, with an SPI escape in it.
 const Bytes kReadResponse{0x4A, 0x4A, 0x7A, 0x4D, 0x6A, 0x11, 0x22, 0x7B, 0x33};
 const Bytes kWriteResponse{0x7A, 0x84, 0x00, 0x00, 0x7B, 0x04};

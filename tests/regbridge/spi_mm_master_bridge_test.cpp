@@ -17,7 +17,6 @@ namespace
 using Bytes = std::vector<std::uint8_t>;
 using Call = teSpidevCall;
 
-constexpr const char kTransferText[] = "virtual int tcSPIMMMasterBridge::spi_transfer(unsigned int, unsigned int)";
 constexpr unsigned char kUntouched = 0xEE;
 
 // The bridge's calls reach the emulated system with the allocation watch paused, so only the bridge's allocations
@@ -202,8 +201,8 @@ TEST_F(SpiBridge, FailingPhaseIsReportedAndLeavesTheDataAlone)
         std::string out;
     };
     const tsCase cases[] = {
-        {1, 0, std::string(kTransferText) + ": error transmitting command packet\n"},
-        {2, 1, std::string(kTransferText) + ": error getting response packet\n"},
+        {1, 0, kTransferText + ": error transmitting command packet\n"},
+        {2, 1, kTransferText + ": error getting response packet\n"},
     };
     for (const tsCase& test : cases)
     {
@@ -239,7 +238,7 @@ TEST(SpiBridgeTransfer, WithoutAnOpenDeviceNothingIsSent)
     const tsCapturedRun run = Capture([&] { return bridge.spi_transfer(12, 24); });
 
     EXPECT_EQ(run.result, -1);
-    EXPECT_EQ(run.out, std::string(kTransferText) + ": No spidev file opened\n");
+    EXPECT_EQ(run.out, kTransferText + ": No spidev file opened\n");
     EXPECT_TRUE(bus.spidevCalls().empty());
 }
 

@@ -16,13 +16,14 @@
 
 #include "seqforge/command_line.h"
 #include "tests/support/captured_streams.h"
+#include "tests/seqforge/output_test_support.h"
 
 namespace cli_test
 {
 
 namespace fs = std::filesystem;
 
-inline const std::string kFixtures = SEQFORGE_FIXTURES;
+using output_test::kFixtures;
 inline const std::string kExamples = SEQFORGE_EXAMPLES;
 
 struct tsRunOutput

@@ -18,6 +18,9 @@
 namespace output_test
 {
 
+// The test sources' input files (tests/seqforge/fixtures).
+inline const std::string kFixtures = SEQFORGE_FIXTURES;
+
 // Everything the assembler reported through CaptureMessage since the last ClearMessages.
 inline std::string gMessages;
 

@@ -14,14 +14,13 @@
 using output_test::ByteSum;
 using output_test::CaptureMessage;
 using output_test::gMessages;
+using output_test::kFixtures;
 using output_test::LittleEndianAt;
 using output_test::ReadBytes;
 using output_test::tcScratchDir;
 
 namespace
 {
-
-const std::string kFixtures = SEQFORGE_FIXTURES;
 
 // Exports Addr1 to Addr4 for the built-in description, two opcodes, variables and a string variable.
 const char* const kExportSource = "#name Export\n"

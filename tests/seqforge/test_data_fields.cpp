@@ -10,12 +10,11 @@
 #include "tests/seqforge/default_record.h"
 #include "tests/seqforge/output_test_support.h"
 
+using output_test::kFixtures;
 using output_test::LittleEndianAt;
 
 namespace
 {
-
-const std::string kFixtures = SEQFORGE_FIXTURES;
 
 struct tsExpectedField
 {

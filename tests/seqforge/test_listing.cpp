@@ -11,13 +11,12 @@
 
 using output_test::CaptureMessage;
 using output_test::gMessages;
+using output_test::kFixtures;
 using output_test::ReadFile;
 using output_test::tcScratchDir;
 
 namespace
 {
-
-const std::string kFixtures = SEQFORGE_FIXTURES;
 
 const char* const kColumnTitles =
     "Addr   binary   vector         label              opcode           target      cnt  \n"

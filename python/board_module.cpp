@@ -19,25 +19,25 @@ class tcHardwareBoard : public hirescam::tcClosableBoard
 {
 public:
     tcHardwareBoard(const std::string& plugin, const std::string& device, py::object logSink)
-        : m_devices(m_linux, m_report)
+        : mDevices(mLinux, mReport)
     {
         try
         {
-            open(m_devices, plugin, device, nullptr, std::move(logSink));
+            open(mDevices, plugin, device, nullptr, std::move(logSink));
         }
         catch (const py::error_already_set&)
         {
             // A board that could not be made for want of a device says which, as camrun does.
-            if (m_devices.failures() == 0)
+            if (mDevices.failures() == 0)
                 throw;
         }
         // Without its devices and lines no operation of the board can be trusted.
-        if (m_devices.failures() > 0)
+        if (mDevices.failures() > 0)
         {
             close();
             const std::string lacking = "the board lacks devices or GPIO lines: run as root on the camera board, "
                                         "with the board's device tree loaded\n" +
-                                        m_report.str();
+                                        mReport.str();
             hirescam::raiseBoardError(lacking.c_str());
         }
     }
@@ -47,9 +47,9 @@ public:
     tcHardwareBoard& operator=(const tcHardwareBoard&) = delete;
 
 private:
-    platform::tcLinuxSystem m_linux;
-    std::ostringstream m_report;
-    camrun::tcDeviceReport m_devices;
+    platform::tcLinuxSystem mLinux;
+    std::ostringstream mReport;
+    camrun::tcDeviceReport mDevices;
 };
 
 }  // namespace

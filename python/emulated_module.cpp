@@ -23,21 +23,21 @@ public:
     // made, as camsim's --board.
     tcEmulatedSession(const std::string& plugin, const std::string& device, const std::vector<std::string>& setUp,
                       py::object logSink)
-        : m_hardware(device),
-          m_face(m_hardware)
+        : mHardware(device),
+          mFace(mHardware)
     {
         // The framework's edge thread waits for edges while Python runs: its waits must not move virtual time.
-        m_hardware.setRealTimeEventWaits(true);
+        mHardware.setRealTimeEventWaits(true);
         try
         {
             for (const std::string& line : setUp)
-                camsim::setUpEmulator(m_face, line);
+                camsim::setUpEmulator(mFace, line);
         }
         catch (const std::exception& error)
         {
             hirescam::raiseBoardError(error.what());
         }
-        open(m_hardware, plugin, device, &m_face, std::move(logSink));
+        open(mHardware, plugin, device, &mFace, std::move(logSink));
     }
     // The board goes before the system it runs on, which is this object's member.
     ~tcEmulatedSession() { close(); }
@@ -45,8 +45,8 @@ public:
     tcEmulatedSession& operator=(const tcEmulatedSession&) = delete;
 
 private:
-    emu::tcEmulatedBoard m_hardware;
-    camsim::tcEmulatedHardware m_face;
+    emu::tcEmulatedBoard mHardware;
+    camsim::tcEmulatedHardware mFace;
 };
 
 }  // namespace

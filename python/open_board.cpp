@@ -74,22 +74,22 @@ class tcLogForwarding
 {
 public:
     explicit tcLogForwarding(const py::object& sink)
-        : m_sink(sink)
+        : mSink(sink)
     {
-        if (!m_sink.is_none())
-            m_capture.emplace();
+        if (!mSink.is_none())
+            mCapture.emplace();
     }
     ~tcLogForwarding()
     {
-        if (!m_capture)
+        if (!mCapture)
             return;
-        const std::vector<platform::tsLogRecord> records = m_capture->records();
-        m_capture.reset();
+        const std::vector<platform::tsLogRecord> records = mCapture->records();
+        mCapture.reset();
         for (const platform::tsLogRecord& record : records)
         {
             try
             {
-                m_sink(categoryName(*record.category), pythonLevel(record.level), record.text);
+                mSink(categoryName(*record.category), pythonLevel(record.level), record.text);
             }
             catch (py::error_already_set& error)
             {
@@ -102,8 +102,8 @@ public:
     tcLogForwarding& operator=(const tcLogForwarding&) = delete;
 
 private:
-    const py::object& m_sink;
-    std::optional<platform::tcCapturedLog> m_capture;
+    const py::object& mSink;
+    std::optional<platform::tcCapturedLog> mCapture;
 };
 
 }  // namespace
@@ -126,17 +126,17 @@ void raiseBoardError(const char* message)
 
 tcOpenBoard::tcOpenBoard(platform::tcSystem& system, const std::string& plugin, const std::string& device,
                          camsim::tcEmulatorFace* emulator, py::object logSink)
-    : m_logSink(std::move(logSink))
+    : mLogSink(std::move(logSink))
 {
-    tcLogForwarding forwarding(m_logSink);
+    tcLogForwarding forwarding(mLogSink);
     try
     {
-        m_library = std::make_unique<RozEdarur::tcPluginLibrary>(plugin);
-        const int type = m_library->sensorType();
+        mLibrary = std::make_unique<RozEdarur::tcPluginLibrary>(plugin);
+        const int type = mLibrary->sensorType();
         // Installed before makeSensor and removed after the board is deleted.
-        m_installed = std::make_unique<platform::tcInstalledSystem>(system);
-        m_board = m_library->makeSensor(device.c_str());
-        m_session = std::make_unique<camsim::tcBoardSession>(*m_board, emulator, type);
+        mInstalled = std::make_unique<platform::tcInstalledSystem>(system);
+        mBoard = mLibrary->makeSensor(device.c_str());
+        mSession = std::make_unique<camsim::tcBoardSession>(*mBoard, emulator, type);
     }
     catch (const std::exception& error)
     {
@@ -146,32 +146,32 @@ tcOpenBoard::tcOpenBoard(platform::tcSystem& system, const std::string& plugin, 
 
 tcOpenBoard::~tcOpenBoard()
 {
-    tcLogForwarding forwarding(m_logSink);
-    m_session.reset();
-    m_board.reset();
-    m_installed.reset();
-    m_library.reset();
+    tcLogForwarding forwarding(mLogSink);
+    mSession.reset();
+    mBoard.reset();
+    mInstalled.reset();
+    mLibrary.reset();
 }
 
 camsim::tsResult tcOpenBoard::run(const std::string& name, const py::args& words)
 {
-    m_line.clear();
+    mLine.clear();
     for (const py::handle word : words)
     {
         // Integers, the usual words, without a Python string on the way.
         if (PyLong_CheckExact(word.ptr()))
-            m_line += std::to_string(word.cast<long long>());
+            mLine += std::to_string(word.cast<long long>());
         else
-            m_line += py::str(word).cast<std::string>();
-        m_line += ' ';
+            mLine += py::str(word).cast<std::string>();
+        mLine += ' ';
     }
     // One stream for every call: a new one would build its locale each time.
-    m_arguments.clear();
-    m_arguments.str(m_line);
-    tcLogForwarding forwarding(m_logSink);
+    mArguments.clear();
+    mArguments.str(mLine);
+    tcLogForwarding forwarding(mLogSink);
     try
     {
-        return m_session->run(name, m_arguments);
+        return mSession->run(name, mArguments);
     }
     catch (const std::exception& error)
     {

@@ -37,14 +37,14 @@ public:
 private:
     camsim::tsResult run(const std::string& name, const pybind11::args& words);
 
-    pybind11::object m_logSink;
+    pybind11::object mLogSink;
     // The words of the call in progress, as the command reads them.
-    std::string m_line;
-    std::istringstream m_arguments;
-    std::unique_ptr<RozEdarur::tcPluginLibrary> m_library;
-    std::unique_ptr<platform::tcInstalledSystem> m_installed;
-    std::unique_ptr<RozEdarur::tcSensorBoard> m_board;
-    std::unique_ptr<camsim::tcBoardSession> m_session;
+    std::string mLine;
+    std::istringstream mArguments;
+    std::unique_ptr<RozEdarur::tcPluginLibrary> mLibrary;
+    std::unique_ptr<platform::tcInstalledSystem> mInstalled;
+    std::unique_ptr<RozEdarur::tcSensorBoard> mBoard;
+    std::unique_ptr<camsim::tcBoardSession> mSession;
 };
 
 // Makes BoardError (a RuntimeError) and adds it to module: the module that owns it.
@@ -61,18 +61,18 @@ public:
     template <typename... Arguments>
     void open(Arguments&&... arguments)
     {
-        m_open.emplace(std::forward<Arguments>(arguments)...);
+        mOpen.emplace(std::forward<Arguments>(arguments)...);
     }
     tcOpenBoard& board()
     {
-        if (!m_open)
+        if (!mOpen)
             raiseBoardError("the board is closed");
-        return *m_open;
+        return *mOpen;
     }
-    void close() { m_open.reset(); }
+    void close() { mOpen.reset(); }
 
 private:
-    std::optional<tcOpenBoard> m_open;
+    std::optional<tcOpenBoard> mOpen;
 };
 
 // Binds call, listing and close (the context manager's exit) on a class derived from tcClosableBoard.

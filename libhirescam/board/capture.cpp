@@ -41,7 +41,7 @@ int tc120MXSSensorBoard::claimStart()
     // setROI holds the lock from its capturing check through its programming, so a region is never programmed
     // under a capture that is starting. Only the checks and the claim are under it: the frame pulse's wait that
     // follows would keep exposure, interval, version and bias changes waiting for up to half a frame.
-    const tcBoardLockGuard lock(m_boardMutex);
+    const tcBoardLockGuard lock(mBoardMutex);
     if (validate() != eeSuccess)
     {
         return eeModeNotAccepted;
@@ -73,11 +73,11 @@ int tc120MXSSensorBoard::start()
     const std::lock_guard<std::mutex> pulse(mFramePulseLock);
     if (mTriggerMode.load() != eeFreeRunning)
     {
-        m_streamer.setMode(kStreamTriggeredMode);
+        mStreamer.setMode(kStreamTriggeredMode);
         // Doubled from the count before this capture, which stop() gives back: repeated cycles do not compound.
-        const int count = m_streamer.getBufferCount();
+        const int count = mStreamer.getBufferCount();
         mBufferCountBeforeCapture = count;
-        m_streamer.setBufferCount(static_cast<int>((2 * static_cast<unsigned>(count)) & kStreamCountMask));
+        mStreamer.setBufferCount(static_cast<int>((2 * static_cast<unsigned>(count)) & kStreamCountMask));
         mSensor.setFrameState(mSensor.captureFrameState());
         settle();
         // An interval shorter than the wait's millisecond steps ends within it, and its end pulses once more.
@@ -122,7 +122,7 @@ int tc120MXSSensorBoard::stop()
     --mStopping;
     if (mBufferCountBeforeCapture)
     {
-        m_streamer.setBufferCount(*mBufferCountBeforeCapture);
+        mStreamer.setBufferCount(*mBufferCountBeforeCapture);
         mBufferCountBeforeCapture.reset();
     }
     updateStatus(tcStatusReporter::eeCaptureEnded, "Ending capture...");
@@ -151,7 +151,7 @@ int tc120MXSSensorBoard::setTrigger(teTriggerMode aMode)
     }
     const unsigned armed = aMode == eeExternalTrigger ? 1 : 0;
     // The rising edge only: a trigger pulse's leading edge starts one frame sequence; its trailing edge none.
-    m_gpio.SetEdge(m_triggerPins.front(), Corvid::tcGpio::eeRisingEdge, armed);
+    mGpio.SetEdge(mTriggerPins.front(), Corvid::tcGpio::eeRisingEdge, armed);
     mTriggerMode = aMode;
     return eeSuccess;
 }

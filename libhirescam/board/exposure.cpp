@@ -26,7 +26,7 @@ void publish(std::uint32_t aAddress, std::int64_t aValue)
 
 int tc120MXSSensorBoard::setExposure(int aExposureMicroS)
 {
-    const tcBoardLockGuard lock(m_boardMutex);
+    const tcBoardLockGuard lock(mBoardMutex);
     updateStatusFMT(tcStatusReporter::eeProgress, "setExposure %d uS", aExposureMicroS);
     // The exposure may lengthen the frame interval, which the PWM core paces.
     if (coresUnmapped())
@@ -62,7 +62,7 @@ int tc120MXSSensorBoard::getMinFrameIntervalMicroS() { return low32(mSensor.getF
 
 int tc120MXSSensorBoard::setFrameInterval(int aIntervalMicroS)
 {
-    const tcBoardLockGuard lock(m_boardMutex);
+    const tcBoardLockGuard lock(mBoardMutex);
     if (coresUnmapped())
     {
         return eeModeNotAccepted;

@@ -32,7 +32,7 @@ void tcExposureModeHandler::update(tsUpdate aNotification)
         return;
     }
     // A board without external exposure leaves the word to other observers: it is not marked handled.
-    tcExternalExposure* external = externalExposure(m_board);
+    tcExternalExposure* external = externalExposure(mBoard);
     if (external != nullptr)
     {
         external->setExternalExposure(aNotification.value != 0);
@@ -67,7 +67,7 @@ std::string tcExposureModeHandler::execute(std::string& aCommand, std::string& a
 
 int tcExposureModeHandler::execute(teExposureModeOp aOp, bool& aValue)
 {
-    tcExternalExposure* external = m_board == nullptr ? nullptr : externalExposure(m_board);
+    tcExternalExposure* external = mBoard == nullptr ? nullptr : externalExposure(mBoard);
     if (external == nullptr)
     {
         return eeNotSupported;

@@ -74,7 +74,7 @@ int tc120MXSSensorBoard::GetCameraInfo(tsCameraInfo* apInfo)
 
 std::string tc120MXSSensorBoard::getVersion()
 {
-    const tcBoardLockGuard lock(m_boardMutex);
+    const tcBoardLockGuard lock(mBoardMutex);
     std::string version;
     for (const char* path : kVersionFiles)
     {
@@ -108,7 +108,7 @@ int tc120MXSSensorBoard::setBPP(teBPPMode aMode)
         if (depth.mode == aMode)
         {
             mFpga.pixelShift().setShift(depth.direction, depth.shift);
-            m_streamer.setBytesPerPixel(depth.bytesPerPixel);
+            mStreamer.setBytesPerPixel(depth.bytesPerPixel);
             return eeSuccess;
         }
     }
@@ -129,7 +129,7 @@ int tc120MXSSensorBoard::setColor(bool aColor)
 void tc120MXSSensorBoard::changeBiasSubtract(std::uint32_t aField, std::uint32_t aValue)
 {
     // Locked like setTestPattern, so a pattern cannot start or end between the read and the write.
-    const tcBoardLockGuard lock(m_boardMutex);
+    const tcBoardLockGuard lock(mBoardMutex);
     if (coresUnmapped())
     {
         return;
@@ -146,7 +146,7 @@ void tc120MXSSensorBoard::changeBiasSubtract(std::uint32_t aField, std::uint32_t
 int tc120MXSSensorBoard::setTestPattern(teTestPattern aPattern)
 {
     // Register-file bias changes may come from another thread meanwhile.
-    const tcBoardLockGuard lock(m_boardMutex);
+    const tcBoardLockGuard lock(mBoardMutex);
     // Every pattern, even one refused, starts by reading the bias word.
     if (coresUnmapped())
     {

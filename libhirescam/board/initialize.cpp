@@ -168,7 +168,7 @@ void tc120MXSSensorBoard::publishStartValues()
     registerFile.update_word(words::kGain, kStartGain);
     {
         // Register-file writes reach the board from here on, also on other threads.
-        const tcBoardLockGuard lock(m_boardMutex);
+        const tcBoardLockGuard lock(mBoardMutex);
         mSavedBiasSubtract = kStartBiasSubtract;
         frameCtrl().setBiasSubtract(mSavedBiasSubtract);
     }

@@ -54,7 +54,7 @@ int tc120MXSSensorBoard::setROI(ROI aRegion)
     say("SetROI enter");
     say("SetROI region" + aRegion.toString());
     // Held from the capturing check through the programming, so that start() cannot come in between.
-    const tcBoardLockGuard lock(m_boardMutex);
+    const tcBoardLockGuard lock(mBoardMutex);
     int result;
     if (captureBusy())
     {

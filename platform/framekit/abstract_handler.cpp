@@ -8,9 +8,9 @@ namespace RozEdarur
 
 std::string tcAbstractHandler::execute(std::string& command, std::string& arguments)
 {
-    if (m_next == nullptr)
+    if (mNext == nullptr)
         return nack(eeUnknownCommand);
-    return m_next->execute(command, arguments);
+    return mNext->execute(command, arguments);
 }
 
 void deleteHandlerChain(tcAbstractHandler* head)
@@ -25,8 +25,8 @@ void deleteHandlerChain(tcAbstractHandler* head)
 
 void tcAbstractHandler::notifyEvent(int event)
 {
-    if (m_next != nullptr)
-        m_next->notifyEvent(event);
+    if (mNext != nullptr)
+        mNext->notifyEvent(event);
 }
 
 std::string tcAbstractHandler::ack(const std::string* payload)

@@ -14,8 +14,8 @@ class tcAbstractHandler : public tcObserver
 {
 public:
     tcAbstractHandler(tcSensorBoard* board, tcAbstractHandler* next)
-        : m_board(board),
-          m_next(next)
+        : mBoard(board),
+          mNext(next)
     {
     }
     ~tcAbstractHandler() override = default;
@@ -26,7 +26,7 @@ public:
     // Hands a framework event along the whole chain; a handler that acts on it still passes it on.
     virtual void notifyEvent(int event);
 
-    tcAbstractHandler* next() const { return m_next; }
+    tcAbstractHandler* next() const { return mNext; }
 
     // Reply texts: "ACK" followed directly by the payload, "NACK^<code>", and "^<n>" as a payload.
     static std::string ack(const std::string* payload = nullptr);
@@ -35,8 +35,8 @@ public:
     static std::string carrotNumber(int number);
 
 protected:
-    tcSensorBoard* m_board;
-    tcAbstractHandler* m_next;
+    tcSensorBoard* mBoard;
+    tcAbstractHandler* mNext;
 };
 
 // Deletes a chain from head to its end, as the framework does before it deletes the board that made it.

@@ -18,17 +18,17 @@ public:
     // A lock whose owner died is marked consistent; if that fails, the failure is reported and the caller goes
     // on as the owner anyway, as the board's state is still the best there is.
     explicit tcBoardLockGuard(pthread_mutex_t& mutex)
-        : m_mutex(mutex)
+        : mMutex(mutex)
     {
-        if (pthread_mutex_lock(&m_mutex) == EOWNERDEAD && pthread_mutex_consistent(&m_mutex) != 0)
+        if (pthread_mutex_lock(&mMutex) == EOWNERDEAD && pthread_mutex_consistent(&mMutex) != 0)
             platform::logSystemError(logCategoryFramework(), "pthread_mutex_consistent failed");
     }
-    ~tcBoardLockGuard() { pthread_mutex_unlock(&m_mutex); }
+    ~tcBoardLockGuard() { pthread_mutex_unlock(&mMutex); }
     tcBoardLockGuard(const tcBoardLockGuard&) = delete;
     tcBoardLockGuard& operator=(const tcBoardLockGuard&) = delete;
 
 private:
-    pthread_mutex_t& m_mutex;
+    pthread_mutex_t& mMutex;
 };
 
 }  // namespace RozEdarur

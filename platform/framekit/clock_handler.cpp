@@ -37,12 +37,12 @@ std::string tcClockHandler::execute(std::string& command, std::string& arguments
 {
     if (command != "SCLK" && command != "GCLK")
         return tcAbstractHandler::execute(command, arguments);
-    if (m_board == nullptr)
+    if (mBoard == nullptr)
         return nack(eeNotSupported);
     if (command == "GCLK")
     {
         int setting = 0;
-        int code = m_board->getClockSetting(setting);
+        int code = mBoard->getClockSetting(setting);
         return code == eeSuccess ? ack(carrotNumber(setting)) : nack(code);
     }
     int setting = 0;
@@ -55,7 +55,7 @@ std::string tcClockHandler::execute(std::string& command, std::string& arguments
     case teArgument::eeRead:
         break;
     }
-    int code = m_board->setClockSetting(setting);
+    int code = mBoard->setClockSetting(setting);
     return code == eeSuccess ? ack() : nack(code);
 }
 

@@ -7,54 +7,54 @@ namespace RozEdarur
 void tcEdgeQueue::push(tsEdge edge)
 {
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        if (m_closed)
+        std::lock_guard<std::mutex> guard(mMutex);
+        if (mClosed)
             return;
-        m_edges.push_back(edge);
-        ++m_pushed;
+        mEdges.push_back(edge);
+        ++mPushed;
     }
-    m_changed.notify_all();
+    mChanged.notify_all();
 }
 
 bool tcEdgeQueue::waitForEdge(tsEdge& edge)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_closed || !m_edges.empty(); });
-    if (m_closed)
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [this] { return mClosed || !mEdges.empty(); });
+    if (mClosed)
         return false;
-    edge = m_edges.front();
-    m_edges.pop_front();
+    edge = mEdges.front();
+    mEdges.pop_front();
     return true;
 }
 
 void tcEdgeQueue::close()
 {
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_closed = true;
+        std::lock_guard<std::mutex> guard(mMutex);
+        mClosed = true;
     }
-    m_changed.notify_all();
+    mChanged.notify_all();
 }
 
 void tcEdgeQueue::delivered()
 {
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        ++m_delivered;
+        std::lock_guard<std::mutex> guard(mMutex);
+        ++mDelivered;
     }
-    m_changed.notify_all();
+    mChanged.notify_all();
 }
 
 void tcEdgeQueue::waitUntilDelivered()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_closed || m_delivered == m_pushed; });
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [this] { return mClosed || mDelivered == mPushed; });
 }
 
 tcEdgeDelivery::tcEdgeDelivery(tcInterruptHandler& handler, tcEdgeSource& source)
-    : m_handler(handler),
-      m_source(source),
-      m_thread(&tcEdgeDelivery::run, this)
+    : mHandler(handler),
+      mSource(source),
+      mThread(&tcEdgeDelivery::run, this)
 {
 }
 
@@ -62,18 +62,18 @@ tcEdgeDelivery::~tcEdgeDelivery() { stop(); }
 
 void tcEdgeDelivery::stop()
 {
-    m_source.close();
-    if (m_thread.joinable())
-        m_thread.join();
+    mSource.close();
+    if (mThread.joinable())
+        mThread.join();
 }
 
 void tcEdgeDelivery::run()
 {
     tsEdge edge;
-    while (m_source.waitForEdge(edge))
+    while (mSource.waitForEdge(edge))
     {
-        m_handler.Handler(edge.pin, edge.value);
-        m_source.delivered();
+        mHandler.Handler(edge.pin, edge.value);
+        mSource.delivered();
     }
 }
 

@@ -41,12 +41,12 @@ public:
     void waitUntilDelivered();
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<tsEdge> m_edges;
-    unsigned long m_pushed = 0;
-    unsigned long m_delivered = 0;
-    bool m_closed = false;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<tsEdge> mEdges;
+    unsigned long mPushed = 0;
+    unsigned long mDelivered = 0;
+    bool mClosed = false;
 };
 
 // Runs one thread that hands every edge of the source to the handler, until stopped or destroyed.
@@ -65,9 +65,9 @@ public:
 private:
     void run();
 
-    tcInterruptHandler& m_handler;
-    tcEdgeSource& m_source;
-    std::thread m_thread;
+    tcInterruptHandler& mHandler;
+    tcEdgeSource& mSource;
+    std::thread mThread;
 };
 
 }  // namespace RozEdarur

@@ -5,16 +5,16 @@ namespace RozEdarur
 {
 
 tcGpioEdgeSource::tcGpioEdgeSource(Corvid::tcGpio& gpio, unsigned pin, std::chrono::microseconds slice)
-    : m_gpio(gpio),
-      m_pin(pin),
-      m_slice(slice)
+    : mGpio(gpio),
+      mPin(pin),
+      mSlice(slice)
 {
 }
 
 bool tcGpioEdgeSource::isClosed()
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return m_closed;
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mClosed;
 }
 
 bool tcGpioEdgeSource::waitForEdge(tsEdge& edge)
@@ -22,18 +22,18 @@ bool tcGpioEdgeSource::waitForEdge(tsEdge& edge)
     while (!isClosed())
     {
         unsigned value = 0;
-        int waited = m_gpio.WaitForEdge(m_pin, m_slice, value);
+        int waited = mGpio.WaitForEdge(mPin, mSlice, value);
         if (waited == 1)
         {
-            edge.pin = m_pin;
+            edge.pin = mPin;
             edge.value = value;
             return true;
         }
         if (waited < 0)
         {
             // Not armed: nothing to wait on, so pause a slice (or until closed) before looking again.
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait_for(lock, m_slice, [this] { return m_closed; });
+            std::unique_lock<std::mutex> lock(mMutex);
+            mChanged.wait_for(lock, mSlice, [this] { return mClosed; });
         }
     }
     return false;
@@ -42,31 +42,31 @@ bool tcGpioEdgeSource::waitForEdge(tsEdge& edge)
 void tcGpioEdgeSource::close()
 {
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_closed = true;
+        std::lock_guard<std::mutex> guard(mMutex);
+        mClosed = true;
     }
-    m_changed.notify_all();
+    mChanged.notify_all();
 }
 
 void tcGpioEdgeSource::delivered()
 {
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        ++m_delivered;
+        std::lock_guard<std::mutex> guard(mMutex);
+        ++mDelivered;
     }
-    m_changed.notify_all();
+    mChanged.notify_all();
 }
 
 unsigned long tcGpioEdgeSource::deliveredCount()
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return m_delivered;
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mDelivered;
 }
 
 void tcGpioEdgeSource::waitUntilDelivered(unsigned long count)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this, count] { return m_closed || m_delivered >= count; });
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [this, count] { return mClosed || mDelivered >= count; });
 }
 
 }  // namespace RozEdarur

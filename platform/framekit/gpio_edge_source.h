@@ -30,13 +30,13 @@ public:
 private:
     bool isClosed();
 
-    Corvid::tcGpio& m_gpio;
-    unsigned m_pin;
-    std::chrono::microseconds m_slice;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    unsigned long m_delivered = 0;
-    bool m_closed = false;
+    Corvid::tcGpio& mGpio;
+    unsigned mPin;
+    std::chrono::microseconds mSlice;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    unsigned long mDelivered = 0;
+    bool mClosed = false;
 };
 
 }  // namespace RozEdarur

@@ -10,33 +10,33 @@ tcMultipleROISensor::tcMultipleROISensor(int regionCount) { setNumberOfROI(regio
 
 void tcMultipleROISensor::setNumberOfROI(int count)
 {
-    const std::lock_guard<std::mutex> guard(m_roiLock);
-    m_roiCount = std::clamp(count, 0, kMaxRegions);
-    m_roiList.resize(static_cast<std::size_t>(std::max(m_roiCount, 1)));
+    const std::lock_guard<std::mutex> guard(mRoiLock);
+    mRoiCount = std::clamp(count, 0, kMaxRegions);
+    mRoiList.resize(static_cast<std::size_t>(std::max(mRoiCount, 1)));
 }
 
 int tcMultipleROISensor::getNumberOfROI() const
 {
-    const std::lock_guard<std::mutex> guard(m_roiLock);
-    return m_roiCount;
+    const std::lock_guard<std::mutex> guard(mRoiLock);
+    return mRoiCount;
 }
 
 ROI tcMultipleROISensor::getMultipleROI(int index) const
 {
-    const std::lock_guard<std::mutex> guard(m_roiLock);
-    return m_roiList.at(static_cast<std::size_t>(index));
+    const std::lock_guard<std::mutex> guard(mRoiLock);
+    return mRoiList.at(static_cast<std::size_t>(index));
 }
 
 void tcMultipleROISensor::setMultipleROI(int index, const ROI& region)
 {
-    const std::lock_guard<std::mutex> guard(m_roiLock);
-    m_roiList.at(static_cast<std::size_t>(index)) = region;
+    const std::lock_guard<std::mutex> guard(mRoiLock);
+    mRoiList.at(static_cast<std::size_t>(index)) = region;
 }
 
 tcMultipleROISensor::tsRegionList tcMultipleROISensor::regionList() const
 {
-    const std::lock_guard<std::mutex> guard(m_roiLock);
-    return {m_roiCount, m_roiList};
+    const std::lock_guard<std::mutex> guard(mRoiLock);
+    return {mRoiCount, mRoiList};
 }
 
 }  // namespace RozEdarur

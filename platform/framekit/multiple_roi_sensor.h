@@ -41,9 +41,9 @@ public:
     tsRegionList regionList() const;
 
 private:
-    mutable std::mutex m_roiLock;
-    int m_roiCount = 0;
-    std::vector<ROI> m_roiList;
+    mutable std::mutex mRoiLock;
+    int mRoiCount = 0;
+    std::vector<ROI> mRoiList;
 };
 
 }  // namespace RozEdarur

@@ -10,8 +10,8 @@ tcObserver::~tcObserver()
 {
     std::vector<tcObservable*> subjects;
     {
-        std::lock_guard<std::mutex> guard(m_subjectsMutex);
-        subjects.swap(m_subjects);
+        std::lock_guard<std::mutex> guard(mSubjectsMutex);
+        subjects.swap(mSubjects);
     }
     for (tcObservable* subject : subjects)
         subject->removeObserver(this);
@@ -24,8 +24,8 @@ tcObservable::~tcObservable()
 {
     std::vector<tcObserver*> observers;
     {
-        std::lock_guard<std::mutex> guard(m_observersMutex);
-        observers.swap(m_observers);
+        std::lock_guard<std::mutex> guard(mObserversMutex);
+        observers.swap(mObservers);
     }
     for (tcObserver* observer : observers)
         forget(observer);
@@ -36,18 +36,18 @@ void tcObservable::registerObserver(tcObserver* observer)
     if (observer == nullptr)
         return;
     {
-        std::lock_guard<std::mutex> guard(m_observersMutex);
-        m_observers.push_back(observer);
+        std::lock_guard<std::mutex> guard(mObserversMutex);
+        mObservers.push_back(observer);
     }
-    std::lock_guard<std::mutex> guard(observer->m_subjectsMutex);
-    observer->m_subjects.push_back(this);
+    std::lock_guard<std::mutex> guard(observer->mSubjectsMutex);
+    observer->mSubjects.push_back(this);
 }
 
 void tcObservable::removeObserver(tcObserver* observer)
 {
     {
-        std::lock_guard<std::mutex> guard(m_observersMutex);
-        m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+        std::lock_guard<std::mutex> guard(mObserversMutex);
+        mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
     }
     if (observer != nullptr)
         forget(observer);
@@ -55,8 +55,8 @@ void tcObservable::removeObserver(tcObserver* observer)
 
 void tcObservable::forget(tcObserver* observer)
 {
-    std::lock_guard<std::mutex> guard(observer->m_subjectsMutex);
-    auto& subjects = observer->m_subjects;
+    std::lock_guard<std::mutex> guard(observer->mSubjectsMutex);
+    auto& subjects = observer->mSubjects;
     subjects.erase(std::remove(subjects.begin(), subjects.end(), this), subjects.end());
 }
 
@@ -64,8 +64,8 @@ bool tcObservable::notifyObservers(const tsUpdate& notification)
 {
     std::vector<tcObserver*> observers;
     {
-        std::lock_guard<std::mutex> guard(m_observersMutex);
-        observers = m_observers;
+        std::lock_guard<std::mutex> guard(mObserversMutex);
+        observers = mObservers;
     }
     tsUpdate shared = notification;
     for (tcObserver* observer : observers)

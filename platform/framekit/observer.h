@@ -15,18 +15,18 @@ class tcHandledFlag
 {
 public:
     tcHandledFlag()
-        : m_value(std::make_shared<bool>(false))
+        : mValue(std::make_shared<bool>(false))
     {
     }
     tcHandledFlag& operator=(bool value)
     {
-        *m_value = value;
+        *mValue = value;
         return *this;
     }
-    operator bool() const { return *m_value; }
+    operator bool() const { return *mValue; }
 
 private:
-    std::shared_ptr<bool> m_value;
+    std::shared_ptr<bool> mValue;
 };
 
 enum teUpdateKind : int
@@ -57,8 +57,8 @@ public:
 
 private:
     friend class tcObservable;
-    std::mutex m_subjectsMutex;
-    std::vector<tcObservable*> m_subjects;
+    std::mutex mSubjectsMutex;
+    std::vector<tcObservable*> mSubjects;
 };
 
 class tcObservable
@@ -81,8 +81,8 @@ private:
     // Drops this observable from the observer's own list of registrations.
     void forget(tcObserver* observer);
 
-    std::mutex m_observersMutex;
-    std::vector<tcObserver*> m_observers;
+    std::mutex mObserversMutex;
+    std::vector<tcObserver*> mObservers;
 };
 
 }  // namespace RozEdarur

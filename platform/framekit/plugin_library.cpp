@@ -37,29 +37,29 @@ Function asFunction(void* symbol)
 }  // namespace
 
 tcPluginLibrary::tcPluginLibrary(const std::string& path)
-    : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+    : mHandle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
 {
-    if (m_handle == nullptr)
+    if (mHandle == nullptr)
         throw std::runtime_error(dlerror());
     try
     {
-        m_makeSensor = asFunction<tfMakeSensor>(findSymbol(m_handle, "makeSensor"));
-        m_sensorType = asFunction<tfSensorType>(findSymbol(m_handle, "sensorType"));
+        mMakeSensor = asFunction<tfMakeSensor>(findSymbol(mHandle, "makeSensor"));
+        mSensorType = asFunction<tfSensorType>(findSymbol(mHandle, "sensorType"));
     }
     catch (...)
     {
-        dlclose(m_handle);
+        dlclose(mHandle);
         throw;
     }
 }
 
-tcPluginLibrary::~tcPluginLibrary() { dlclose(m_handle); }
+tcPluginLibrary::~tcPluginLibrary() { dlclose(mHandle); }
 
-int tcPluginLibrary::sensorType() const { return m_sensorType(); }
+int tcPluginLibrary::sensorType() const { return mSensorType(); }
 
 std::unique_ptr<tcSensorBoard> tcPluginLibrary::makeSensor(const char* device) const
 {
-    return std::unique_ptr<tcSensorBoard>(m_makeSensor(device));
+    return std::unique_ptr<tcSensorBoard>(mMakeSensor(device));
 }
 
 }  // namespace RozEdarur

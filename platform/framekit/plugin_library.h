@@ -28,9 +28,9 @@ private:
     using tfMakeSensor = tcSensorBoard* (*)(const char*);
     using tfSensorType = int (*)();
 
-    void* m_handle;
-    tfMakeSensor m_makeSensor = nullptr;
-    tfSensorType m_sensorType = nullptr;
+    void* mHandle;
+    tfMakeSensor mMakeSensor = nullptr;
+    tfSensorType mSensorType = nullptr;
 };
 
 }  // namespace RozEdarur

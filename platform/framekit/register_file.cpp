@@ -13,7 +13,7 @@ tcRegisterFile* instance = nullptr;
 tcRegisterFile::tcRegisterFile(const tcWordMap* initialWords)
 {
     if (initialWords != nullptr)
-        m_words = *initialWords;
+        mWords = *initialWords;
 }
 
 tcRegisterFile* tcRegisterFile::getInstance(const tcWordMap* initialWords, bool create)
@@ -28,8 +28,8 @@ tcRegisterFile* tcRegisterFile::getInstance(const tcWordMap* initialWords, bool 
 bool tcRegisterFile::update_word(std::uint32_t address, std::uint32_t value)
 {
     {
-        std::lock_guard<std::mutex> guard(m_wordsMutex);
-        m_words[address] = value;
+        std::lock_guard<std::mutex> guard(mWordsMutex);
+        mWords[address] = value;
     }
     tsUpdate notification;
     notification.kind = eeRegisterWrite;
@@ -40,15 +40,15 @@ bool tcRegisterFile::update_word(std::uint32_t address, std::uint32_t value)
 
 std::uint32_t tcRegisterFile::read_word(std::uint32_t address) const
 {
-    std::lock_guard<std::mutex> guard(m_wordsMutex);
-    auto found = m_words.find(address);
-    return found == m_words.end() ? 0 : found->second;
+    std::lock_guard<std::mutex> guard(mWordsMutex);
+    auto found = mWords.find(address);
+    return found == mWords.end() ? 0 : found->second;
 }
 
 tcRegisterFile::tcWordMap tcRegisterFile::words() const
 {
-    std::lock_guard<std::mutex> guard(m_wordsMutex);
-    return m_words;
+    std::lock_guard<std::mutex> guard(mWordsMutex);
+    return mWords;
 }
 
 }  // namespace RozEdarur

@@ -29,8 +29,8 @@ public:
 private:
     explicit tcRegisterFile(const tcWordMap* initialWords);
 
-    mutable std::mutex m_wordsMutex;
-    tcWordMap m_words;
+    mutable std::mutex mWordsMutex;
+    tcWordMap mWords;
 };
 
 }  // namespace RozEdarur

@@ -37,17 +37,17 @@ unsigned bit(int pin) { return 1u << static_cast<unsigned>(pin); }
 
 tcSensorBoard::tcSensorBoard(int numIOPins, unsigned fpgaBase, unsigned fpgaLength, int triggerPinCount,
                              int* triggerPins)
-    : m_numIOPins(numIOPins < 0 ? 0 : (numIOPins > 32 ? 32 : numIOPins)),
-      m_fpgaBase(fpgaBase),
-      m_fpgaLength(fpgaLength),
-      m_statusReporter(&stdoutReporter)
+    : mNumIOPins(numIOPins < 0 ? 0 : (numIOPins > 32 ? 32 : numIOPins)),
+      mFpgaBase(fpgaBase),
+      mFpgaLength(fpgaLength),
+      mStatusReporter(&stdoutReporter)
 {
     for (int index = 0; triggerPins != nullptr && index < triggerPinCount; ++index)
-        m_triggerPins.push_back(static_cast<unsigned>(triggerPins[index]));
-    initBoardMutex(m_boardMutex);
+        mTriggerPins.push_back(static_cast<unsigned>(triggerPins[index]));
+    initBoardMutex(mBoardMutex);
 }
 
-tcSensorBoard::~tcSensorBoard() { pthread_mutex_destroy(&m_boardMutex); }
+tcSensorBoard::~tcSensorBoard() { pthread_mutex_destroy(&mBoardMutex); }
 
 void tcSensorBoard::update(tsUpdate) {}
 
@@ -61,7 +61,7 @@ bool tcSensorBoard::resetFpga() { return true; }
 
 int tcSensorBoard::fpgaVersion()
 {
-    if (m_fpgaLength < sizeof(std::uint32_t))
+    if (mFpgaLength < sizeof(std::uint32_t))
         return -1;
     // Through the system seam, so that the emulated board answers it too; read-write like every FPGA window of the
     // platform (the emulated board refuses other opens), mapped for reading only.
@@ -70,8 +70,8 @@ int tcSensorBoard::fpgaVersion()
     if (memory < 0)
         return -1;
     const auto page = static_cast<unsigned>(system.pageSize());
-    const unsigned pageStart = m_fpgaBase & ~(page - 1);
-    std::size_t offset = m_fpgaBase - pageStart;
+    const unsigned pageStart = mFpgaBase & ~(page - 1);
+    std::size_t offset = mFpgaBase - pageStart;
     std::size_t length = offset + sizeof(std::uint32_t);
     void* window = system.mmap(length, PROT_READ, MAP_SHARED, memory, pageStart);
     system.close(memory);
@@ -126,7 +126,7 @@ int tcSensorBoard::setIODirection(int pin, int output)
 {
     if (!isIOPin(pin))
         return eeArgumentOutOfRange;
-    m_ioDirection = output != 0 ? (m_ioDirection | bit(pin)) : (m_ioDirection & ~bit(pin));
+    mIoDirection = output != 0 ? (mIoDirection | bit(pin)) : (mIoDirection & ~bit(pin));
     return eeSuccess;
 }
 
@@ -134,9 +134,9 @@ int tcSensorBoard::setIOValue(int pin, int value)
 {
     if (!isIOPin(pin))
         return eeArgumentOutOfRange;
-    if ((m_ioDirection & bit(pin)) == 0)
+    if ((mIoDirection & bit(pin)) == 0)
         return eeModeNotAccepted;
-    m_ioValue = value != 0 ? (m_ioValue | bit(pin)) : (m_ioValue & ~bit(pin));
+    mIoValue = value != 0 ? (mIoValue | bit(pin)) : (mIoValue & ~bit(pin));
     return eeSuccess;
 }
 
@@ -144,14 +144,14 @@ int tcSensorBoard::setIOInverter(int pin, int inverted)
 {
     if (!isIOPin(pin))
         return eeArgumentOutOfRange;
-    m_ioInverter = inverted != 0 ? (m_ioInverter | bit(pin)) : (m_ioInverter & ~bit(pin));
+    mIoInverter = inverted != 0 ? (mIoInverter | bit(pin)) : (mIoInverter & ~bit(pin));
     return eeSuccess;
 }
 
 int tcSensorBoard::power(bool) { return eeNotSupported; }
-int tcSensorBoard::getIODirection() { return static_cast<int>(m_ioDirection); }
-int tcSensorBoard::getIOValue() { return static_cast<int>((m_ioValue ^ m_ioInverter) & m_ioDirection); }
-int tcSensorBoard::getNumPins() { return m_numIOPins; }
+int tcSensorBoard::getIODirection() { return static_cast<int>(mIoDirection); }
+int tcSensorBoard::getIOValue() { return static_cast<int>((mIoValue ^ mIoInverter) & mIoDirection); }
+int tcSensorBoard::getNumPins() { return mNumIOPins; }
 int tcSensorBoard::setMirroring(bool, bool) { return eeNotSupported; }
 
 int tcSensorBoard::getMirroring(bool, bool* mirrored)
@@ -171,12 +171,12 @@ int tcSensorBoard::setCoolerTarget(int) { return eeNotSupported; }
 int tcSensorBoard::getCoolerTarget(int*) { return eeNotSupported; }
 int tcSensorBoard::setLedState(int) { return eeNotSupported; }
 
-tcStreamer* tcSensorBoard::getStreamer() { return &m_streamer; }
-tcTimestamp* tcSensorBoard::getTimestamper() { return m_timestamper; }
+tcStreamer* tcSensorBoard::getStreamer() { return &mStreamer; }
+tcTimestamp* tcSensorBoard::getTimestamper() { return mTimestamper; }
 
 void tcSensorBoard::setTimestamper(tcTimestamp* timestamper)
 {
-    m_timestamper = timestamper != nullptr ? timestamper : &m_defaultTimestamper;
+    mTimestamper = timestamper != nullptr ? timestamper : &mDefaultTimestamper;
 }
 
 tcSensorBoard* tcSensorBoard::self() { return this; }
@@ -191,7 +191,7 @@ bool tcSensorBoard::GetSkipFrames(bool& skip)
 
 void tcSensorBoard::updateStatus(tcStatusReporter::teStatus level, const char* text)
 {
-    m_statusReporter->report(level, text != nullptr ? text : "");
+    mStatusReporter->report(level, text != nullptr ? text : "");
 }
 
 void tcSensorBoard::updateStatusFMT(tcStatusReporter::teStatus level, const char* format, ...)
@@ -221,12 +221,12 @@ void tcSensorBoard::reportFormatted(tcStatusReporter::teStatus level, const char
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     std::vsnprintf(&text[0], text.size(), format, arguments);
     text.resize(static_cast<std::size_t>(length));
-    m_statusReporter->report(level, text);
+    mStatusReporter->report(level, text);
 }
 
 void tcSensorBoard::setStatusReporter(tcStatusReporter* reporter)
 {
-    m_statusReporter = reporter != nullptr ? reporter : &stdoutReporter;
+    mStatusReporter = reporter != nullptr ? reporter : &stdoutReporter;
 }
 
 }  // namespace RozEdarur

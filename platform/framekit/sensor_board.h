@@ -122,33 +122,33 @@ public:
     // Reports go to standard output until another reporter is set; the reporter must outlive the board.
     void setStatusReporter(tcStatusReporter* reporter);
 
-    const std::vector<unsigned>& triggerPins() const { return m_triggerPins; }
+    const std::vector<unsigned>& triggerPins() const { return mTriggerPins; }
     // The trigger input's GPIO: the board arms its first pin (SetEdge), the framework waits on it.
-    Corvid::tcGpio& triggerGpio() { return m_gpio; }
-    unsigned fpgaBase() const { return m_fpgaBase; }
-    unsigned fpgaLength() const { return m_fpgaLength; }
+    Corvid::tcGpio& triggerGpio() { return mGpio; }
+    unsigned fpgaBase() const { return mFpgaBase; }
+    unsigned fpgaLength() const { return mFpgaLength; }
 
 protected:
     // The board lock: recursive and robust; whoever locks it handles EOWNERDEAD (pthread_mutex_consistent).
-    pthread_mutex_t m_boardMutex;
-    Corvid::tcGpio m_gpio;
-    std::vector<unsigned> m_triggerPins;
-    tcStreamer m_streamer;
+    pthread_mutex_t mBoardMutex;
+    Corvid::tcGpio mGpio;
+    std::vector<unsigned> mTriggerPins;
+    tcStreamer mStreamer;
 
 private:
     void reportFormatted(tcStatusReporter::teStatus level, const char* format, va_list arguments)
         __attribute__((format(printf, 3, 0)));
-    bool isIOPin(int pin) const { return pin >= 0 && pin < m_numIOPins; }
+    bool isIOPin(int pin) const { return pin >= 0 && pin < mNumIOPins; }
 
-    int m_numIOPins;
-    unsigned m_fpgaBase;
-    unsigned m_fpgaLength;
-    unsigned m_ioDirection = 0;
-    unsigned m_ioValue = 0;
-    unsigned m_ioInverter = 0;
-    tcTimestamp m_defaultTimestamper;
-    tcTimestamp* m_timestamper = &m_defaultTimestamper;
-    tcStatusReporter* m_statusReporter;
+    int mNumIOPins;
+    unsigned mFpgaBase;
+    unsigned mFpgaLength;
+    unsigned mIoDirection = 0;
+    unsigned mIoValue = 0;
+    unsigned mIoInverter = 0;
+    tcTimestamp mDefaultTimestamper;
+    tcTimestamp* mTimestamper = &mDefaultTimestamper;
+    tcStatusReporter* mStatusReporter;
 };
 
 }  // namespace RozEdarur

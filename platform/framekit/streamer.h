@@ -13,18 +13,18 @@ public:
     virtual ~tcStreamer() = default;
 
     // 0 idle, 1 continuous, 2 triggered frames.
-    void setMode(int mode) { m_mode = mode; }
-    int getMode() const { return m_mode; }
+    void setMode(int mode) { mMode = mode; }
+    int getMode() const { return mMode; }
     // Frame buffers the stream cycles through.
-    int getBufferCount() const { return m_bufferCount; }
-    void setBufferCount(int count) { m_bufferCount = count; }
-    void setBytesPerPixel(int bytes) { m_bytesPerPixel = bytes; }
-    int getBytesPerPixel() const { return m_bytesPerPixel; }
+    int getBufferCount() const { return mBufferCount; }
+    void setBufferCount(int count) { mBufferCount = count; }
+    void setBytesPerPixel(int bytes) { mBytesPerPixel = bytes; }
+    int getBytesPerPixel() const { return mBytesPerPixel; }
 
 private:
-    std::atomic<int> m_mode{0};
-    std::atomic<int> m_bufferCount{4};
-    std::atomic<int> m_bytesPerPixel{2};
+    std::atomic<int> mMode{0};
+    std::atomic<int> mBufferCount{4};
+    std::atomic<int> mBytesPerPixel{2};
 };
 
 // Source of frame time stamps; the default counts microseconds of the monotonic clock.

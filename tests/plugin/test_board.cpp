@@ -54,9 +54,9 @@ public:
 tcTestBoard::tcTestBoard(const std::string& device)
     : tcSensorBoard(4, 0xFF200000, 0x18000, 1, triggerPinList()),
       tcMultipleROISensor(1),
-      m_device(device),
-      m_reset(lineNamed("XRESET")),
-      m_clockEnable(lineNamed("MCLK_ENABLE"))
+      mDevice(device),
+      mReset(lineNamed("XRESET")),
+      mClockEnable(lineNamed("MCLK_ENABLE"))
 {
     say("Constructing tcTestBoard on " + device);
 }
@@ -86,7 +86,7 @@ int tcTestBoard::GetCameraInfo(tsCameraInfo* info)
 
 int tcTestBoard::initialize()
 {
-    registerFile().registerObserver(&m_observer);
+    registerFile().registerObserver(&mObserver);
     updateStatus(tcStatusReporter::eeProgress, "Initializing test board...");
     registerFile().update_word(0x3A020, 0x01080001);
     setFrameInterval(100000);
@@ -96,23 +96,23 @@ int tcTestBoard::initialize()
 
 int tcTestBoard::setExposure(int exposureMicroS)
 {
-    tcBoardLockGuard lock(m_boardMutex);
+    tcBoardLockGuard lock(mBoardMutex);
     updateStatusFMT(tcStatusReporter::eeProgress, "setExposure %d uS", exposureMicroS);
     if (exposureMicroS < 0)
         return eeArgumentOutOfRange;
-    if (m_frameInterval < exposureMicroS)
+    if (mFrameInterval < exposureMicroS)
         setFrameInterval(exposureMicroS);  // recursive on the lock
-    m_exposure = exposureMicroS;
-    registerFile().update_word(0x3A004, static_cast<std::uint32_t>(m_exposure));
+    mExposure = exposureMicroS;
+    registerFile().update_word(0x3A004, static_cast<std::uint32_t>(mExposure));
     return eeSuccess;
 }
 
 int tcTestBoard::setFrameInterval(int intervalMicroS)
 {
-    tcBoardLockGuard lock(m_boardMutex);
-    m_frameInterval = intervalMicroS < getMinFrameIntervalMicroS() ? getMinFrameIntervalMicroS() : intervalMicroS;
-    updateStatusFMT("setFrameInterval: %d uS", m_frameInterval);
-    registerFile().update_word(0x3A000, static_cast<std::uint32_t>(m_frameInterval));
+    tcBoardLockGuard lock(mBoardMutex);
+    mFrameInterval = intervalMicroS < getMinFrameIntervalMicroS() ? getMinFrameIntervalMicroS() : intervalMicroS;
+    updateStatusFMT("setFrameInterval: %d uS", mFrameInterval);
+    registerFile().update_word(0x3A000, static_cast<std::uint32_t>(mFrameInterval));
     return eeSuccess;
 }
 
@@ -123,13 +123,13 @@ int tcTestBoard::setROI(ROI region)
         return eeCaputreInProgress;
     if (region.y < 0 || region.x < 0 || region.width < 1 || region.height < 1 || region.x % 8 != 0)
         return eeArgumentOutOfRange;
-    m_region = region;
+    mRegion = region;
     return programMultipleROI();
 }
 
 int tcTestBoard::programMultipleROI()
 {
-    say("programMultipleROI " + m_region.toString() + " regions " + std::to_string(getNumberOfROI()));
+    say("programMultipleROI " + mRegion.toString() + " regions " + std::to_string(getNumberOfROI()));
     return eeSuccess;
 }
 
@@ -140,9 +140,9 @@ int tcTestBoard::setTrigger(teTriggerMode mode)
     if (mode != eeFreeRunning && mode != eeExternalTrigger)
         return eeArgumentOutOfRange;
     // Edges are wanted only in external-trigger mode.
-    if (m_gpio.SetEdge(m_triggerPins.front(), Corvid::tcGpio::eeBothEdges, mode == eeExternalTrigger ? 1 : 0) != 0)
+    if (mGpio.SetEdge(mTriggerPins.front(), Corvid::tcGpio::eeBothEdges, mode == eeExternalTrigger ? 1 : 0) != 0)
         return eeModeNotAccepted;
-    m_trigger = mode;
+    mTrigger = mode;
     return eeSuccess;
 }
 
@@ -152,23 +152,23 @@ int tcTestBoard::start()
         return eeModeNotAccepted;
     if (isCapturing())
         return eeCaptureNotStarted;
-    if (m_trigger == eeExternalTrigger)
+    if (mTrigger == eeExternalTrigger)
         getStreamer()->setMode(2);
-    m_capturing = true;
+    mCapturing = true;
     updateStatus(tcStatusReporter::eeCaptureStarted, "Starting capture...");
     return eeSuccess;
 }
 
 int tcTestBoard::stop()
 {
-    m_capturing = false;
+    mCapturing = false;
     updateStatus(tcStatusReporter::eeCaptureEnded, "Ending capture...");
     return eeSuccess;
 }
 
 std::string tcTestBoard::getVersion()
 {
-    tcBoardLockGuard lock(m_boardMutex);
+    tcBoardLockGuard lock(mBoardMutex);
     std::ifstream file("version/cam_part.txt");
     std::string line;
     if (!std::getline(file, line))
@@ -196,7 +196,7 @@ std::string tcTestBoard::getTemperature(int sensorIndex)
 int tcTestBoard::power(bool on)
 {
     const unsigned level = on ? 1 : 0;
-    if (m_reset.SetDirection(1, level) != 0 || m_clockEnable.SetDirection(1, level) != 0)
+    if (mReset.SetDirection(1, level) != 0 || mClockEnable.SetDirection(1, level) != 0)
         return eeModeNotAccepted;
     return eeSuccess;
 }
@@ -211,7 +211,7 @@ int tcTestBoard::poke(int reg, int value)
     char frame[5] = {static_cast<char>(0x80u | (address >> 4)),
                      static_cast<char>(((address & 0xFu) << 4) | (word >> 24)), static_cast<char>(word >> 16),
                      static_cast<char>(word >> 8), static_cast<char>(word)};
-    tcSPIDevice port(m_device);
+    tcSPIDevice port(mDevice);
     return port.isOpen() && port.write(frame, sizeof frame) == static_cast<long>(sizeof frame) ? eeSuccess
                                                                                                : eeModeNotAccepted;
 }
@@ -219,9 +219,9 @@ int tcTestBoard::poke(int reg, int value)
 void tcTestBoard::Handler(unsigned int pin, unsigned int value)
 {
     say("tcTestBoard::Handler: gpio " + std::to_string(pin) + " notification. currently " + std::to_string(value));
-    if (!m_capturing || m_trigger != eeExternalTrigger)
+    if (!mCapturing || mTrigger != eeExternalTrigger)
         return;
-    registerFile().update_word(0x3A100, ++m_edgesHandled);
+    registerFile().update_word(0x3A100, ++mEdgesHandled);
 }
 
 void tcTestBoard::tcRegFileObs::update(tsUpdate notification)
@@ -229,7 +229,7 @@ void tcTestBoard::tcRegFileObs::update(tsUpdate notification)
     if (notification.kind != eeRegisterWrite || notification.address != 0x3A040)
         return;
     say("tcRegFileObs::update vertical binning " + std::to_string(notification.value));
-    m_board->m_verticalBin = static_cast<int>(notification.value);
+    mBoard->mVerticalBin = static_cast<int>(notification.value);
     notification.handled = true;
 }
 

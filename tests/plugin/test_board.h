@@ -28,17 +28,17 @@ public:
     int GetCameraInfo(tsCameraInfo* info) override;
     int initialize() override;
     int setExposure(int exposureMicroS) override;
-    int getExposure() override { return m_exposure; }
+    int getExposure() override { return mExposure; }
     int getMinFrameIntervalMicroS() override { return 1000; }
     int setFrameInterval(int intervalMicroS) override;
-    int getFrameInterval() override { return m_frameInterval; }
+    int getFrameInterval() override { return mFrameInterval; }
     int setROI(ROI region) override;
-    ROI getROI() override { return m_region; }
-    ROI getImageROI() override { return m_region; }
-    int getVerticalBin() override { return m_verticalBin; }
+    ROI getROI() override { return mRegion; }
+    ROI getImageROI() override { return mRegion; }
+    int getVerticalBin() override { return mVerticalBin; }
     int setTrigger(teTriggerMode mode) override;
-    teTriggerMode getTrigger() override { return m_trigger; }
-    bool isCapturing() override { return m_capturing; }
+    teTriggerMode getTrigger() override { return mTrigger; }
+    bool isCapturing() override { return mCapturing; }
     int start() override;
     int stop() override;
     std::string getVersion() override;
@@ -54,26 +54,26 @@ private:
     {
     public:
         explicit tcRegFileObs(tcTestBoard* board)
-            : m_board(board)
+            : mBoard(board)
         {
         }
         void update(tsUpdate notification) override;
 
     private:
-        tcTestBoard* m_board;
+        tcTestBoard* mBoard;
     };
 
-    std::string m_device;
-    Corvid::tcGpioSingle m_reset;
-    Corvid::tcGpioSingle m_clockEnable;
-    int m_exposure = 0;
-    int m_frameInterval = 0;
-    int m_verticalBin = 1;
-    ROI m_region{0, 0, 640, 480};
-    std::atomic<teTriggerMode> m_trigger{eeFreeRunning};
-    std::atomic<bool> m_capturing{false};
-    std::atomic<std::uint32_t> m_edgesHandled{0};
-    tcRegFileObs m_observer{this};
+    std::string mDevice;
+    Corvid::tcGpioSingle mReset;
+    Corvid::tcGpioSingle mClockEnable;
+    int mExposure = 0;
+    int mFrameInterval = 0;
+    int mVerticalBin = 1;
+    ROI mRegion{0, 0, 640, 480};
+    std::atomic<teTriggerMode> mTrigger{eeFreeRunning};
+    std::atomic<bool> mCapturing{false};
+    std::atomic<std::uint32_t> mEdgesHandled{0};
+    tcRegFileObs mObserver{this};
 };
 
 }  // namespace RozEdarur

@@ -11,36 +11,36 @@ namespace camsim
 {
 
 tcBoardSession::tcBoardSession(RozEdarur::tcSensorBoard& board, tcEmulatorFace* emulator, int sensorType)
-    : m_board(&board),
-      m_emulator(emulator),
-      m_sensorType(sensorType)
+    : mBoard(&board),
+      mEmulator(emulator),
+      mSensorType(sensorType)
 {
     if (board.triggerPins().empty())
         return;
-    m_edges = std::make_unique<RozEdarur::tcGpioEdgeSource>(board.triggerGpio(), board.triggerPins().front());
-    m_delivery = std::make_unique<RozEdarur::tcEdgeDelivery>(board, *m_edges);
+    mEdges = std::make_unique<RozEdarur::tcGpioEdgeSource>(board.triggerGpio(), board.triggerPins().front());
+    mDelivery = std::make_unique<RozEdarur::tcEdgeDelivery>(board, *mEdges);
 }
 
 tcBoardSession::tcBoardSession(tcEmulatorFace& emulator)
-    : m_board(nullptr),
-      m_emulator(&emulator),
-      m_sensorType(0)
+    : mBoard(nullptr),
+      mEmulator(&emulator),
+      mSensorType(0)
 {
 }
 
 tcBoardSession::~tcBoardSession()
 {
-    if (m_delivery != nullptr)
-        m_delivery->stop();
+    if (mDelivery != nullptr)
+        mDelivery->stop();
     // The handlers the board made are the framework's to delete, before the board.
-    RozEdarur::deleteHandlerChain(m_chainHead);
+    RozEdarur::deleteHandlerChain(mChainHead);
 }
 
 RozEdarur::tcSensorBoard& tcBoardSession::board()
 {
-    if (m_board == nullptr)
+    if (mBoard == nullptr)
         throw std::runtime_error("no board yet: it is made after the emulated board's set-up");
-    return *m_board;
+    return *mBoard;
 }
 
 tsResult tcBoardSession::run(const std::string& name, std::istream& arguments)
@@ -53,7 +53,7 @@ tsResult tcBoardSession::run(const std::string& name, std::istream& arguments)
 
 tsResult tcBoardSession::run(const tsCommand& command, std::istream& arguments)
 {
-    if (command.emulatorOnly && m_emulator == nullptr)
+    if (command.emulatorOnly && mEmulator == nullptr)
         throw std::runtime_error(std::string(command.name) +
                                  ": a command of the emulated board (camsim), refused on the real board");
     tsResult result = command.handler(*this, arguments);
@@ -65,21 +65,21 @@ tsResult tcBoardSession::run(const tsCommand& command, std::istream& arguments)
 
 const std::map<std::string, RozEdarur::tcAbstractHandler*>& tcBoardSession::buildHandlers()
 {
-    if (m_chainHead != nullptr)
+    if (mChainHead != nullptr)
         throw std::runtime_error("the handlers exist already");
-    m_chainHead = board().getCustomHandlers(nullptr, &m_commands);
+    mChainHead = board().getCustomHandlers(nullptr, &mCommands);
     // Each handler of the chain watches the register file on its own.
     RozEdarur::tcRegisterFile& registers = *RozEdarur::tcRegisterFile::getInstance(nullptr, true);
-    for (RozEdarur::tcAbstractHandler* handler = m_chainHead; handler != nullptr; handler = handler->next())
+    for (RozEdarur::tcAbstractHandler* handler = mChainHead; handler != nullptr; handler = handler->next())
         registers.registerObserver(handler);
-    return m_commands;
+    return mCommands;
 }
 
 std::string tcBoardSession::command(std::string& name, std::string& arguments)
 {
-    if (m_chainHead == nullptr)
+    if (mChainHead == nullptr)
         throw std::runtime_error("no handlers: run getCustomHandlers first");
-    return m_chainHead->execute(name, arguments);
+    return mChainHead->execute(name, arguments);
 }
 
 tsResult setUpEmulator(tcEmulatorFace& emulator, const std::string& line)

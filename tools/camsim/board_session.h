@@ -38,31 +38,31 @@ public:
 
     // Throws std::runtime_error before the board is made.
     RozEdarur::tcSensorBoard& board();
-    int sensorType() const { return m_sensorType; }
+    int sensorType() const { return mSensorType; }
     // Valid for the commands the table marks emulator-only.
-    tcEmulatorFace& emulator() { return *m_emulator; }
-    bool emulated() const { return m_emulator != nullptr; }
+    tcEmulatorFace& emulator() { return *mEmulator; }
+    bool emulated() const { return mEmulator != nullptr; }
 
     // Builds the board's handler chain (once), each handler watching the register file; the command names.
     const std::map<std::string, RozEdarur::tcAbstractHandler*>& buildHandlers();
     // The chain's reply to a text command; throws before buildHandlers.
     std::string command(std::string& name, std::string& arguments);
     // Null when the board has no trigger input.
-    RozEdarur::tcGpioEdgeSource* edges() { return m_edges.get(); }
+    RozEdarur::tcGpioEdgeSource* edges() { return mEdges.get(); }
 
     // The text of the last result a script showed, for expect.
-    const std::string& lastResult() const { return m_lastResult; }
-    void setLastResult(std::string text) { m_lastResult = std::move(text); }
+    const std::string& lastResult() const { return mLastResult; }
+    void setLastResult(std::string text) { mLastResult = std::move(text); }
 
 private:
-    RozEdarur::tcSensorBoard* m_board;
-    tcEmulatorFace* m_emulator;
-    int m_sensorType;
-    std::map<std::string, RozEdarur::tcAbstractHandler*> m_commands;
-    RozEdarur::tcAbstractHandler* m_chainHead = nullptr;
-    std::unique_ptr<RozEdarur::tcGpioEdgeSource> m_edges;
-    std::unique_ptr<RozEdarur::tcEdgeDelivery> m_delivery;
-    std::string m_lastResult;
+    RozEdarur::tcSensorBoard* mBoard;
+    tcEmulatorFace* mEmulator;
+    int mSensorType;
+    std::map<std::string, RozEdarur::tcAbstractHandler*> mCommands;
+    RozEdarur::tcAbstractHandler* mChainHead = nullptr;
+    std::unique_ptr<RozEdarur::tcGpioEdgeSource> mEdges;
+    std::unique_ptr<RozEdarur::tcEdgeDelivery> mDelivery;
+    std::string mLastResult;
 };
 
 // One line of the emulated board's commands ("claim 0x49") before the board is made, on a session without the

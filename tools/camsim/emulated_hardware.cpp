@@ -4,15 +4,15 @@
 namespace camsim
 {
 
-bool tcEmulatedHardware::driveTrigger(int level) { return m_board.driveLine("TRIGGER_IN", level); }
+bool tcEmulatedHardware::driveTrigger(int level) { return mBoard.driveLine("TRIGGER_IN", level); }
 
 std::vector<tcValues> tcEmulatedHardware::violationLines(std::size_t first)
 {
     std::vector<tcValues> lines;
-    m_board.locked(
+    mBoard.locked(
         [&]
         {
-            const std::vector<emu::tsViolation>& all = m_board.violations();
+            const std::vector<emu::tsViolation>& all = mBoard.violations();
             for (std::size_t index = first; index < all.size(); ++index)
                 lines.push_back({std::string("violation"), tsViolationRecord{all[index].timeUs, all[index].text}});
         });
@@ -22,7 +22,7 @@ std::vector<tcValues> tcEmulatedHardware::violationLines(std::size_t first)
 tsResult tcEmulatedHardware::undeclaredViolations()
 {
     tsResult result;
-    result.lines = violationLines(m_declaredViolations);
+    result.lines = violationLines(mDeclaredViolations);
     if (!result.lines.empty())
         result.failure = std::to_string(result.lines.size()) + " undeclared violations";
     return result;

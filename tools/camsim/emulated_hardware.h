@@ -16,7 +16,7 @@ class tcEmulatedHardware : public tcEmulatorFace
 public:
     // The emulated board must outlive this object.
     explicit tcEmulatedHardware(emu::tcEmulatedBoard& board)
-        : m_board(board)
+        : mBoard(board)
     {
     }
 
@@ -53,9 +53,9 @@ private:
     // The violations recorded from first on, one line each.
     std::vector<tcValues> violationLines(std::size_t first);
 
-    emu::tcEmulatedBoard& m_board;
+    emu::tcEmulatedBoard& mBoard;
     // What the run has declared with `violations N`: the violations it provoked on purpose.
-    std::size_t m_declaredViolations = 0;
+    std::size_t mDeclaredViolations = 0;
 };
 
 }  // namespace camsim

@@ -69,11 +69,11 @@ tsResult result(tcValues values) { return {std::move(values), {}, {}}; }
 tsResult tcEmulatedHardware::fault(std::istream& arguments)
 {
     std::string stage = name(arguments, "stage");
-    emu::tcFrameControllerModel& link = m_board.frameController();
+    emu::tcFrameControllerModel& link = mBoard.frameController();
     if (stage == "lanes")
     {
         std::uint32_t lanes = word(arguments, "lanes");
-        m_board.locked([&] { link.setStuckLanes(lanes); });
+        mBoard.locked([&] { link.setStuckLanes(lanes); });
         return result({stage, tsHexWord{lanes}});
     }
     void (emu::tcFrameControllerModel::*setter)(std::int64_t) = nullptr;
@@ -86,7 +86,7 @@ tsResult tcEmulatedHardware::fault(std::istream& arguments)
     else
         throw std::runtime_error("no fault of stage " + stage);
     std::int64_t microseconds = delay(arguments);
-    m_board.locked([&] { (link.*setter)(microseconds); });
+    mBoard.locked([&] { (link.*setter)(microseconds); });
     return result({stage, delayText(microseconds)});
 }
 
@@ -100,7 +100,7 @@ tsResult tcEmulatedHardware::fail(std::istream& arguments)
     int error = integer(arguments, "errno");
     if (error <= 0)
         throw std::runtime_error("not an errno value: " + std::to_string(error));
-    m_board.failCall(found->second, path, error);
+    mBoard.failCall(found->second, path, error);
     return result({call, path, static_cast<long long>(error)});
 }
 
@@ -108,13 +108,13 @@ tsResult tcEmulatedHardware::pwm(std::istream& /*arguments*/)
 {
     namespace pwm = gatecores::pwm;
     tcValues state;
-    m_board.locked(
+    mBoard.locked(
         [&]
         {
-            emu::tcFpgaSpace& fpga = m_board.fpga();
+            emu::tcFpgaSpace& fpga = mBoard.fpga();
             state = {static_cast<long long>(fpga.read32(emu::tcPwmModel::kBase + pwm::kPeriod)),
-                     static_cast<long long>(fpga.read32(emu::tcPwmModel::kBase + pwm::kDuty)), m_board.pwm().running(),
-                     static_cast<long long>(m_board.pwm().periods())};
+                     static_cast<long long>(fpga.read32(emu::tcPwmModel::kBase + pwm::kDuty)), mBoard.pwm().running(),
+                     static_cast<long long>(mBoard.pwm().periods())};
         });
     return result(std::move(state));
 }
@@ -133,7 +133,7 @@ tsResult tcEmulatedHardware::violations(std::istream& arguments)
     if (expected != count)
         listed.failure = std::to_string(count) + " violations, not " + declared;
     else
-        m_declaredViolations = count;
+        mDeclaredViolations = count;
     return listed;
 }
 
@@ -141,10 +141,10 @@ tsResult tcEmulatedHardware::history(std::istream& arguments)
 {
     std::string signal = name(arguments, "signal");
     tcValues changes{signal};
-    m_board.locked(
+    mBoard.locked(
         [&]
         {
-            const emu::tcTimeline& timeline = m_board.timeline();
+            const emu::tcTimeline& timeline = mBoard.timeline();
             const bool bit = timeline.signals()[emu::wholeSignal(timeline, signal)].width == 1;
             for (const auto& change : timeline.history(signal))
                 changes.emplace_back(tsChange{change.first, change.second, !bit});
@@ -159,7 +159,7 @@ tsResult tcEmulatedHardware::held(std::istream& arguments)
     if (edge.anyValue)
         throw std::runtime_error("held needs SIGNAL=VALUE");
     emu::tsHold hold{};
-    m_board.locked([&] { hold = emu::shortestHold(m_board.timeline(), edge.signal, edge.value); });
+    mBoard.locked([&] { hold = emu::shortestHold(mBoard.timeline(), edge.signal, edge.value); });
     if (!hold.ended)
         throw std::runtime_error(edge.text() + " never ended");
     if (hold.shortest < least)
@@ -176,11 +176,11 @@ tsResult tcEmulatedHardware::before(std::istream& arguments)
     std::int64_t secondUs = 0;
     long firstAt = -1;
     long secondAt = -1;
-    m_board.locked(
+    mBoard.locked(
         [&]
         {
-            firstAt = emu::firstChange(m_board.timeline(), first, firstUs);
-            secondAt = emu::firstChange(m_board.timeline(), second, secondUs);
+            firstAt = emu::firstChange(mBoard.timeline(), first, firstUs);
+            secondAt = emu::firstChange(mBoard.timeline(), second, secondUs);
         });
     if (firstAt < 0)
         throw std::runtime_error(first.text() + " never came");
@@ -198,11 +198,11 @@ tsResult tcEmulatedHardware::trace(std::istream& arguments)
     std::string form;
     if (arguments >> form && form != "bits")
         throw std::runtime_error("no trace form " + form + " (bits, or nothing for vectors)");
-    m_board.locked(
+    mBoard.locked(
         [&]
         {
-            emu::tcTimeline& timeline = m_board.timeline();
-            timeline.closeSink(m_board.nowUs());
+            emu::tcTimeline& timeline = mBoard.timeline();
+            timeline.closeSink(mBoard.nowUs());
             timeline.setSink(std::make_unique<emu::tcVcdWriter>(
                 path, timeline, form.empty() ? emu::teVcdForm::eeVectors : emu::teVcdForm::eeBits));
             try
@@ -221,12 +221,12 @@ tsResult tcEmulatedHardware::trace(std::istream& arguments)
 std::string tcEmulatedHardware::endTrace()
 {
     std::string failure;
-    m_board.locked(
+    mBoard.locked(
         [&]
         {
             try
             {
-                m_board.timeline().closeSink(m_board.nowUs());
+                mBoard.timeline().closeSink(mBoard.nowUs());
             }
             catch (const std::runtime_error& error)
             {
@@ -243,10 +243,10 @@ tsResult tcEmulatedHardware::spi(std::istream& arguments)
     if (reg < 0 || reg > 0xFFFF)
         throw std::runtime_error("no sensor register " + std::to_string(reg));
     tcValues answer{tsHexWord{static_cast<std::uint32_t>(reg)}};
-    m_board.locked(
+    mBoard.locked(
         [&]
         {
-            const auto& registers = m_board.sensor().registers();
+            const auto& registers = mBoard.sensor().registers();
             const auto found = registers.find(static_cast<std::uint16_t>(reg));
             if (found == registers.end())
                 answer.emplace_back(std::string("unwritten"));
@@ -259,11 +259,11 @@ tsResult tcEmulatedHardware::spi(std::istream& arguments)
 tsResult tcEmulatedHardware::spiFrames(std::istream& /*arguments*/)
 {
     tcValues counts;
-    m_board.locked(
+    mBoard.locked(
         [&]
         {
-            counts = {static_cast<long long>(m_board.sensor().transfers().size()),
-                      static_cast<long long>(m_board.sensor().rejectedFrames())};
+            counts = {static_cast<long long>(mBoard.sensor().transfers().size()),
+                      static_cast<long long>(mBoard.sensor().rejectedFrames())};
         });
     return result(std::move(counts));
 }
@@ -276,12 +276,12 @@ tsResult tcEmulatedHardware::fpga(std::istream& arguments)
     std::istringstream valueText(value);
     std::uint32_t written = writing ? word(valueText, "value") : 0;
     std::uint32_t read = 0;
-    m_board.locked(
+    mBoard.locked(
         [&]
         {
             if (writing)
-                m_board.fpga().write32(address, written);
-            read = m_board.fpga().read32(address);
+                mBoard.fpga().write32(address, written);
+            read = mBoard.fpga().read32(address);
         });
     return result({tsHexWord{address}, tsHexWord{read}});
 }
@@ -290,7 +290,7 @@ tsResult tcEmulatedHardware::gpio(std::istream& arguments)
 {
     std::string line = name(arguments, "line");
     long long level = 0;
-    m_board.locked([&] { level = m_board.gpio().level(line); });
+    mBoard.locked([&] { level = mBoard.gpio().level(line); });
     return result({line, level});
 }
 
@@ -300,21 +300,21 @@ tsResult tcEmulatedHardware::rail(std::istream& arguments)
     if (channel < 0 || channel > 7)
         throw std::runtime_error("no channel " + std::to_string(channel));
     float input = volts(arguments);
-    m_board.setRail(channel, input);
+    mBoard.setRail(channel, input);
     return result({static_cast<long long>(channel), input});
 }
 
 tsResult tcEmulatedHardware::wiring(std::istream& arguments)
 {
     std::uint32_t lanes = word(arguments, "mask");
-    m_board.locked([&] { m_board.frameController().setWiring(lanes); });
-    return result({tsHexWord{m_board.frameController().wiring()}});
+    mBoard.locked([&] { mBoard.frameController().setWiring(lanes); });
+    return result({tsHexWord{mBoard.frameController().wiring()}});
 }
 
 tsResult tcEmulatedHardware::time(std::istream& /*arguments*/)
 {
     long long now = 0;
-    m_board.locked([&] { now = m_board.nowUs(); });
+    mBoard.locked([&] { now = mBoard.nowUs(); });
     return result({now});
 }
 
@@ -324,11 +324,11 @@ tsResult tcEmulatedHardware::advance(std::istream& arguments)
     if (microseconds < 0)
         throw std::runtime_error("time runs forward only");
     bool beyondLimit = false;
-    m_board.locked([&] { beyondLimit = microseconds >= kClockLimitUs - m_board.nowUs(); });
+    mBoard.locked([&] { beyondLimit = microseconds >= kClockLimitUs - mBoard.nowUs(); });
     if (beyondLimit)
         throw std::runtime_error("virtual time would pass its limit of 2^62 microseconds");
-    m_board.advance(microseconds);
-    return result({static_cast<long long>(m_board.nowUs())});
+    mBoard.advance(microseconds);
+    return result({static_cast<long long>(mBoard.nowUs())});
 }
 
 }  // namespace camsim

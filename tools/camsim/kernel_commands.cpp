@@ -27,7 +27,7 @@ tsResult tcEmulatedHardware::claim(std::istream& arguments)
     const std::uint32_t address = word(arguments, "address");
     if (address > kLastI2cAddress)
         throw std::runtime_error("not an I2C address: " + hex(address));
-    m_board.claimI2cAddress(static_cast<int>(address));
+    mBoard.claimI2cAddress(static_cast<int>(address));
     return result({tsHexWord{address}});
 }
 
@@ -41,12 +41,12 @@ tsResult tcEmulatedHardware::spiMode(std::istream& arguments)
     if (value > kLastSpiMode)
         throw std::runtime_error("no SPI mode " + mode);
     long long shown = 0;
-    m_board.locked(
+    mBoard.locked(
         [&]
         {
             if (setting)
-                m_board.spidev().mode = value;
-            shown = m_board.spidev().mode;
+                mBoard.spidev().mode = value;
+            shown = mBoard.spidev().mode;
         });
     return result({shown});
 }
@@ -56,14 +56,14 @@ tsResult tcEmulatedHardware::uio(std::istream& arguments)
     const std::string number = name(arguments, "UIO number");
     if (number == "none")
     {
-        m_board.setPwmUio(-1);
+        mBoard.setPwmUio(-1);
         return result({number});
     }
     std::istringstream numberText(number);
     const int value = integer(numberText, "UIO number");
     if (value < 0)
         throw std::runtime_error("no UIO number " + number);
-    m_board.setPwmUio(value);
+    mBoard.setPwmUio(value);
     return result({"/dev/uio" + std::to_string(value)});
 }
 
@@ -73,7 +73,7 @@ tsResult tcEmulatedHardware::systemRam(std::istream& arguments)
     const std::uint32_t bytes = word(arguments, "bytes");
     if (bytes == 0 || base + static_cast<std::uint64_t>(bytes) > kPhysicalLimit)
         throw std::runtime_error("not a memory range: " + hex(base) + " " + std::to_string(bytes) + " bytes");
-    m_board.locked([&] { m_board.fpga().addSystemRam(base, bytes); });
+    mBoard.locked([&] { mBoard.fpga().addSystemRam(base, bytes); });
     return result({tsHexWord{base}, static_cast<long long>(bytes)});
 }
 
@@ -82,7 +82,7 @@ tsResult tcEmulatedHardware::bridge(std::istream& arguments)
     const std::string state = name(arguments, "on or off");
     if (state != "on" && state != "off")
         throw std::runtime_error("the bridge is on or off, not " + state);
-    m_board.locked([&] { m_board.fpga().setBridge(state == "on"); });
+    mBoard.locked([&] { mBoard.fpga().setBridge(state == "on"); });
     return result({state});
 }
 

@@ -29,9 +29,9 @@ bool readLine(std::istream& script, std::string& line, std::size_t limit)
 
 tcScriptRunner::tcScriptRunner(RozEdarur::tcSensorBoard& board, tcEmulatorFace* emulator, int sensorType,
                                std::ostream& results)
-    : m_emulator(emulator),
-      m_results(results),
-      m_session(board, emulator, sensorType)
+    : mEmulator(emulator),
+      mResults(results),
+      mSession(board, emulator, sensorType)
 {
 }
 
@@ -51,18 +51,18 @@ bool tcScriptRunner::run(std::istream& script)
         }
         catch (const std::exception& error)
         {
-            m_results << "! line " << lineNumber << ": " << error.what() << std::endl;
+            mResults << "! line " << lineNumber << ": " << error.what() << std::endl;
             return false;
         }
     }
-    if (m_emulator == nullptr)
+    if (mEmulator == nullptr)
         return true;
     // What the hardware would not have done fails the run, unless the script declared it.
-    const tsResult undeclared = m_emulator->undeclaredViolations();
+    const tsResult undeclared = mEmulator->undeclaredViolations();
     show(undeclared.lines);
     if (undeclared.failure.empty())
         return true;
-    m_results << "! " << undeclared.failure << std::endl;
+    mResults << "! " << undeclared.failure << std::endl;
     return false;
 }
 
@@ -71,21 +71,21 @@ void tcScriptRunner::execute(const std::string& line)
     std::istringstream arguments(line);
     std::string name;
     arguments >> name;
-    const tsResult result = m_session.run(name, arguments);
+    const tsResult result = mSession.run(name, arguments);
     show(result.lines);
     if (!result.failure.empty())
         throw std::runtime_error(result.failure);
     const std::string shown = text(result.values);
     if (name != "expect")
-        m_session.setLastResult(shown);
-    m_results << "= " << name << (shown.empty() ? "" : " " + shown) << std::endl;
+        mSession.setLastResult(shown);
+    mResults << "= " << name << (shown.empty() ? "" : " " + shown) << std::endl;
 }
 
 void tcScriptRunner::show(const std::vector<tcValues>& lines)
 {
     for (const tcValues& values : lines)
-        m_results << text(values) << "\n";
-    m_results.flush();
+        mResults << text(values) << "\n";
+    mResults.flush();
 }
 
 }  // namespace camsim

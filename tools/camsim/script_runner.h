@@ -29,9 +29,9 @@ private:
     void execute(const std::string& line);
     void show(const std::vector<tcValues>& lines);
 
-    tcEmulatorFace* m_emulator;
-    std::ostream& m_results;
-    tcBoardSession m_session;
+    tcEmulatorFace* mEmulator;
+    std::ostream& mResults;
+    tcBoardSession mSession;
 };
 
 }  // namespace camsim

@@ -26,23 +26,23 @@ class tcEdgeBoard : public framekit_test::tcMinimalBoard
 public:
     void Handler(unsigned int pin, unsigned int value) override
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
+        std::lock_guard<std::mutex> guard(mMutex);
         calls.push_back({pin, value});
         threads.push_back(std::this_thread::get_id());
     }
     std::vector<std::pair<unsigned, unsigned>> recorded()
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
+        std::lock_guard<std::mutex> guard(mMutex);
         return calls;
     }
     std::vector<std::thread::id> handlerThreads()
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
+        std::lock_guard<std::mutex> guard(mMutex);
         return threads;
     }
 
 private:
-    std::mutex m_mutex;
+    std::mutex mMutex;
     std::vector<std::pair<unsigned, unsigned>> calls;
     std::vector<std::thread::id> threads;
 };

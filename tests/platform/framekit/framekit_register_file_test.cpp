@@ -17,21 +17,21 @@ class tcRecordingObserver : public tcObserver
 {
 public:
     explicit tcRecordingObserver(std::uint32_t handledAddress = 0)
-        : m_handledAddress(handledAddress)
+        : mHandledAddress(handledAddress)
     {
     }
     void update(tsUpdate notification) override
     {
         seen.push_back(notification);
         wordDuringUpdate.push_back(tcRegisterFile::getInstance(nullptr, true)->read_word(notification.address));
-        if (notification.address == m_handledAddress)
+        if (notification.address == mHandledAddress)
             notification.handled = true;
     }
     std::vector<tsUpdate> seen;
     std::vector<std::uint32_t> wordDuringUpdate;
 
 private:
-    std::uint32_t m_handledAddress;
+    std::uint32_t mHandledAddress;
 };
 
 tcRegisterFile& registerFile() { return *tcRegisterFile::getInstance(nullptr, true); }

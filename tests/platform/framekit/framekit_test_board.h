@@ -29,16 +29,16 @@ public:
     int setROI(RozEdarur::ROI) override { return 0; }
     RozEdarur::ROI getROI() override { return {}; }
     RozEdarur::ROI getImageROI() override { return {}; }
-    bool isCapturing() override { return m_capturing; }
+    bool isCapturing() override { return mCapturing; }
     int start() override
     {
-        m_capturing = true;
+        mCapturing = true;
         ++starts;
         return startResult;
     }
     int stop() override
     {
-        m_capturing = false;
+        mCapturing = false;
         ++stops;
         return 0;
     }
@@ -52,7 +52,7 @@ public:
     RozEdarur::teTriggerMode getTrigger() override { return trigger; }
 
     // Lets tests reach the protected board lock and stream object.
-    pthread_mutex_t& boardMutex() { return m_boardMutex; }
+    pthread_mutex_t& boardMutex() { return mBoardMutex; }
 
     int startResult = 0;
     int starts = 0;
@@ -62,7 +62,7 @@ public:
 private:
     // Static: the base reads the list before the members of this class exist.
     static inline int triggerPinList[1] = {7};
-    bool m_capturing = false;
+    bool mCapturing = false;
 };
 
 }  // namespace framekit_test

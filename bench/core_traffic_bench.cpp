@@ -16,7 +16,7 @@
 namespace
 {
 
-constexpr uint32_t kRamWords = 1024;
+constexpr std::uint32_t kRamWords = 1024;
 
 // The default layout with its address fields unnamed, so that loading prints nothing per iteration.
 const tsDataField kSilentDefaultFields[] = {
@@ -40,11 +40,11 @@ void ReportTraffic(benchmark::State& state, size_t aAddressWrites, size_t aDataW
 
 void BM_LoadCompiledTimingFile(benchmark::State& state)
 {
-    const uint32_t programWords = static_cast<uint32_t>(state.range(0));
+    const std::uint32_t programWords = static_cast<std::uint32_t>(state.range(0));
     const std::string path =
         (std::filesystem::temp_directory_path() / ("core_traffic_bench_" + std::to_string(getpid()) + ".ctf")).string();
     tsDefaultRecord record;
-    for (uint32_t i = 0; i < programWords; ++i)
+    for (std::uint32_t i = 0; i < programWords; ++i)
     {
         record.program.push_back(microcode::composeWord(REPEAT, 0, 1, i & 0xFFFF));
     }
@@ -78,7 +78,7 @@ BENCHMARK(BM_LoadCompiledTimingFile)->Arg(20)->Arg(512)->Arg(1024);
 
 void BM_DumpMicroCode(benchmark::State& state)
 {
-    const uint32_t ramWords = static_cast<uint32_t>(state.range(0));
+    const std::uint32_t ramWords = static_cast<std::uint32_t>(state.range(0));
     tcEmulatedTimingCore core(ramWords);
     tcTimingGenerator generator(core.openWindow());
     size_t addressWrites = 0, dataReads = 0, other = 0;

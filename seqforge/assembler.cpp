@@ -87,7 +87,7 @@ void tcTimingCompiler::Reset()
     const std::size_t strings = slotsToClear([&](std::size_t i) { return m.stringVariableNames[i][0] == '\0'; });
 
     const tfMessageFunction message = m.message;
-    const uint16_t messageVersion = m.messageVersion;
+    const std::uint16_t messageVersion = m.messageVersion;
     std::memset(&m, 0, offsetof(tsModel, program));  // the header fields; the program entries follow
     std::memset(m.defines, 0, defines * sizeof m.defines[0]);
     std::memset(m.addressValues, 0, addresses * sizeof m.addressValues[0]);
@@ -219,7 +219,7 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
 void tcTimingCompiler::storeLine(int index, std::size_t& arUsed, const char* aText)
 {
     const std::size_t bytes = std::strlen(aText) + 1;
-    mLineStarts[static_cast<std::size_t>(index)] = static_cast<uint32_t>(arUsed);
+    mLineStarts[static_cast<std::size_t>(index)] = static_cast<std::uint32_t>(arUsed);
     std::memcpy(mLineText.get() + arUsed, aText, bytes);
     arUsed += bytes;
 }
@@ -309,12 +309,12 @@ void tcTimingCompiler::ParseProgramLine(char* line)
     const char* rest = nullptr;  // the text that holds the mnemonic and the operands
     if (work[0] == '0' || work[0] == '1')
     {
-        uint32_t vector = 0;
+        std::uint32_t vector = 0;
         int bits = 0;
         for (const char* p = work; *p != '\0' && bits < 16; ++p)
             if (*p == '0' || *p == '1')
             {
-                vector = (vector << 1) | static_cast<uint32_t>(*p - '0');
+                vector = (vector << 1) | static_cast<std::uint32_t>(*p - '0');
                 ++bits;
             }
         if (bits < 16)
@@ -389,7 +389,7 @@ const char* tcTimingCompiler::takeLabel(tsProgramEntry& entry, const char* label
 void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, const char* operand2)
 {
     tsProgramEntry& entry = currentEntry();
-    int32_t argument = 0;
+    std::int32_t argument = 0;
     const char* target = "";
     switch (opcode)
     {
@@ -400,12 +400,12 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
             return;
         }
         target = operand1;
-        argument = static_cast<int32_t>(microcode::kAltAddrFlag);
+        argument = static_cast<std::int32_t>(microcode::kAltAddrFlag);
         if (operand2 != nullptr)
         {
-            const int32_t flag = text::parseLong32(operand2, 10);
+            const std::int32_t flag = text::parseLong32(operand2, 10);
             if (flag == 0 || flag == 1)
-                argument = flag * static_cast<int32_t>(microcode::kAltAddrFlag);
+                argument = flag * static_cast<std::int32_t>(microcode::kAltAddrFlag);
         }
         break;
     case REPEAT:
@@ -424,7 +424,7 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
             error("\n****** Repeat count greater than 2048 ****\n\n");
             return;
         }
-        argument = (std::isnan(rounded) || rounded < 1.0) ? 0 : static_cast<int32_t>(rounded) - 1;
+        argument = (std::isnan(rounded) || rounded < 1.0) ? 0 : static_cast<std::int32_t>(rounded) - 1;
         break;
     }
     case SETA:
@@ -435,7 +435,7 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
             error("\n***** no repeat count...\n\n");
             return;
         }
-        const int32_t count = text::parseLong32(operand1, 10);
+        const std::int32_t count = text::parseLong32(operand1, 10);
         if (count < 1 || count > microcode::kMaxLoopCount)
         {
             error("\n****** Set Loop count must be in range [1-2048] ****\n\n");
@@ -463,13 +463,13 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
             error("\n***** no input index for WAITT...\n\n");
             return;
         }
-        int64_t value = static_cast<int64_t>(text::parseLong32(operand1, 10)) * 2 + 1;
+        std::int64_t value = static_cast<std::int64_t>(text::parseLong32(operand1, 10)) * 2 + 1;
         if (operand2 != nullptr)
         {
             const char edge = static_cast<char>(std::toupper(static_cast<unsigned char>(operand2[0])));
             if (edge == 'F')
             {
-                value &= ~int64_t{1};
+                value &= ~std::int64_t{1};
             }
             else if (edge != 'R')
             {
@@ -482,7 +482,7 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
             error("\n***** Invalid jump target mask\n\n");
             return;
         }
-        argument = static_cast<int32_t>(value);
+        argument = static_cast<std::int32_t>(value);
         break;
     }
     case EXTJUMP:

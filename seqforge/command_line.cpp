@@ -26,7 +26,7 @@ namespace
 struct tsOptions
 {
     const char* descriptionPath = nullptr;
-    uint32_t address = 0;  // 0: no core address given
+    std::uint32_t address = 0;  // 0: no core address given
     const char* inputPath = nullptr;
     bool helpWanted = false;  // --help: the full help on standard output, and nothing else runs
 };
@@ -332,7 +332,7 @@ int ToExitStatus(int result)
 
 }  // namespace
 
-uint32_t ParseCoreAddress(const char* aText)
+std::uint32_t ParseCoreAddress(const char* aText)
 {
     // Hex digits only, after an optional "0x": trailing text, a sign or blanks make the address unparsable, as a
     // partly read address would map another core through /dev/mem.
@@ -348,11 +348,11 @@ uint32_t ParseCoreAddress(const char* aText)
     errno = 0;
     const unsigned long long address = std::strtoull(digits, nullptr, 16);
     // An address beyond 32 bits names no core of this board; treat it like an unparsable one.
-    if (errno == ERANGE || address > std::numeric_limits<uint32_t>::max())
+    if (errno == ERANGE || address > std::numeric_limits<std::uint32_t>::max())
     {
         return 0;
     }
-    return static_cast<uint32_t>(address);
+    return static_cast<std::uint32_t>(address);
 }
 
 int RunSeqforge(int argc, char** argv)

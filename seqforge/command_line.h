@@ -8,4 +8,4 @@
 int RunSeqforge(int argc, char** argv);
 
 // The core address given with -a, read as hexadecimal with or without "0x"; 0 when absent or unparsable.
-uint32_t ParseCoreAddress(const char* aText);
+std::uint32_t ParseCoreAddress(const char* aText);

@@ -19,83 +19,86 @@ class tcRecordSink
 public:
     virtual ~tcRecordSink() = default;
     // Whether a field of aSize bytes still fits behind the bytes written so far.
-    virtual bool fits(uint32_t aSize) const = 0;
+    virtual bool fits(std::uint32_t aSize) const = 0;
     // The characters of a string variable that a field of aLength bytes carries.
-    virtual uint32_t stringVariableChars(uint32_t aLength) const = 0;
+    virtual std::uint32_t stringVariableChars(std::uint32_t aLength) const = 0;
 
-    void write(const uint8_t* bytes, uint32_t count)
+    void write(const std::uint8_t* bytes, std::uint32_t count)
     {
-        for (uint32_t i = 0; i < count; ++i)
+        for (std::uint32_t i = 0; i < count; ++i)
         {
             mSum += bytes[i];
         }
         emit(bytes, count);
     }
-    void writeZeros(uint32_t count)
+    void writeZeros(std::uint32_t count)
     {
-        static const uint8_t kZeros[256] = {};
+        static const std::uint8_t kZeros[256] = {};
         while (count > 0)
         {
-            const uint32_t chunk = std::min<uint32_t>(count, sizeof kZeros);
+            const std::uint32_t chunk = std::min<std::uint32_t>(count, sizeof kZeros);
             emit(kZeros, chunk);
             count -= chunk;
         }
     }
-    void write16(uint16_t value)
+    void write16(std::uint16_t value)
     {
-        uint8_t bytes[2];
+        std::uint8_t bytes[2];
         WriteLittleEndian16(bytes, value);
         write(bytes, sizeof bytes);
     }
-    void write32(uint32_t value)
+    void write32(std::uint32_t value)
     {
-        uint8_t bytes[4];
+        std::uint8_t bytes[4];
         WriteLittleEndian32(bytes, value);
         write(bytes, sizeof bytes);
     }
     // At most aChars characters of the text, then zero bytes up to aLength.
-    void writeText(const char* text, uint32_t aChars, uint32_t aLength)
+    void writeText(const char* text, std::uint32_t aChars, std::uint32_t aLength)
     {
-        const uint32_t count = static_cast<uint32_t>(strnlen(text, std::min(aChars, aLength)));
-        write(reinterpret_cast<const uint8_t*>(text), count);
+        const std::uint32_t count = static_cast<std::uint32_t>(strnlen(text, std::min(aChars, aLength)));
+        write(reinterpret_cast<const std::uint8_t*>(text), count);
         writeZeros(aLength - count);
     }
-    uint32_t sum() const { return mSum; }
+    std::uint32_t sum() const { return mSum; }
 
 private:
-    virtual void emit(const uint8_t* bytes, uint32_t count) = 0;
+    virtual void emit(const std::uint8_t* bytes, std::uint32_t count) = 0;
 
-    uint32_t mSum = 0;
+    std::uint32_t mSum = 0;
 };
 
 // The record as a file holds it, gathered in memory so that it is written whole.
 class tcFileImageSink final : public tcRecordSink
 {
 public:
-    bool fits(uint32_t) const override { return true; }
-    uint32_t stringVariableChars(uint32_t aLength) const override { return aLength; }
-    const std::vector<uint8_t>& bytes() const { return mBytes; }
+    bool fits(std::uint32_t) const override { return true; }
+    std::uint32_t stringVariableChars(std::uint32_t aLength) const override { return aLength; }
+    const std::vector<std::uint8_t>& bytes() const { return mBytes; }
 
 private:
-    void emit(const uint8_t* bytes, uint32_t count) override { mBytes.insert(mBytes.end(), bytes, bytes + count); }
+    void emit(const std::uint8_t* bytes, std::uint32_t count) override
+    {
+        mBytes.insert(mBytes.end(), bytes, bytes + count);
+    }
 
-    std::vector<uint8_t> mBytes;
+    std::vector<std::uint8_t> mBytes;
 };
 
 class tcMemorySink final : public tcRecordSink
 {
 public:
-    tcMemorySink(uint8_t* aBuffer, uint32_t aCapacity)
+    tcMemorySink(std::uint8_t* aBuffer, std::uint32_t aCapacity)
         : mBuffer(aBuffer),
           mCapacity(aCapacity)
     {
     }
-    bool fits(uint32_t aSize) const override { return uint64_t{mWritten} + aSize <= mCapacity; }
+    bool fits(std::uint32_t aSize) const override { return std::uint64_t{mWritten} + aSize <= mCapacity; }
     // In memory the text stays terminated inside its field.
-    uint32_t stringVariableChars(uint32_t aLength) const override { return aLength > 0 ? aLength - 1 : 0; }
+    std::uint32_t stringVariableChars(std::uint32_t aLength) const override { return aLength > 0 ? aLength - 1 : 0; }
 
 private:
-    void emit(const uint8_t* bytes, uint32_t count) override
+    void emit(const std::uint8_t* bytes, std::uint32_t count) override
     {
         if (count == 0)
         {
@@ -105,15 +108,15 @@ private:
         mWritten += count;
     }
 
-    uint8_t* mBuffer;
-    uint32_t mCapacity;
-    uint32_t mWritten = 0;
+    std::uint8_t* mBuffer;
+    std::uint32_t mCapacity;
+    std::uint32_t mWritten = 0;
 };
 
 const char* NameOf(const tsDataField& field) { return field.name != nullptr ? field.name : ""; }
 
 // The 32 bits that an opcode, address or variable field carries; false when the model lacks the name.
-bool SymbolValue(const tcTimingCompiler& compiler, const tsDataField& field, uint32_t& value)
+bool SymbolValue(const tcTimingCompiler& compiler, const tsDataField& field, std::uint32_t& value)
 {
     const char* name = NameOf(field);
     int slot = -1;
@@ -130,7 +133,7 @@ bool SymbolValue(const tcTimingCompiler& compiler, const tsDataField& field, uin
         slot = compiler.FindAddress(name);
         if (slot >= 0)
         {
-            value = static_cast<uint32_t>(compiler.addressValue(slot));
+            value = static_cast<std::uint32_t>(compiler.addressValue(slot));
         }
         break;
     default:
@@ -161,7 +164,7 @@ const char* MissingSymbolFormat(teFieldType type)
 int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcRecordSink& sink,
                 const tsDataField* apDataFields)
 {
-    const uint64_t recordSize = RecordSize(apDataFields);
+    const std::uint64_t recordSize = RecordSize(apDataFields);
     if (recordSize > kMaxRecordBytes)
     {
         message("Output description lays out %llu bytes, more than the %lu a compiled timing file may hold\n",
@@ -182,7 +185,7 @@ int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcR
         case eeFieldVariable:
         {
             // A missing symbol still takes its full width, as zeros, so that the layout stays intact.
-            uint32_t value = 0;
+            std::uint32_t value = 0;
             if (!SymbolValue(compiler, *field, value))
             {
                 message(MissingSymbolFormat(field->type), NameOf(*field));
@@ -222,7 +225,7 @@ int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcR
             sink.write32(sink.sum());
             break;
         case eeFieldProgramLength:
-            sink.write32(static_cast<uint32_t>(compiler.programLength()));
+            sink.write32(static_cast<std::uint32_t>(compiler.programLength()));
             break;
         case eeFieldStringVar:
         {
@@ -254,7 +257,7 @@ void CopyText(char* destination, const char* source, size_t aLength)
 }
 
 // The opcode and address tables end at their first slot whose value is 0; -1 when all are taken.
-int FirstZeroSlot(const int32_t* values)
+int FirstZeroSlot(const std::int32_t* values)
 {
     for (int slot = 0; slot < timing::kTableSlots; ++slot)
     {
@@ -334,7 +337,7 @@ int tcTimingCompiler::GenerateOutputFile(const char* path, const tsDataField* ap
     return committedOutput(file, fileName) ? 0 : -1;
 }
 
-int tcTimingCompiler::EncodeOutputData(uint8_t* buffer, uint32_t capacity, const tsDataField* apDataFields)
+int tcTimingCompiler::EncodeOutputData(std::uint8_t* buffer, std::uint32_t capacity, const tsDataField* apDataFields)
 {
     if (apDataFields == nullptr)
     {
@@ -363,7 +366,7 @@ int tcTimingCompiler::ReadCompiledFile(const char* path, const tsDataField* apDa
 
 bool tcTimingCompiler::ReadCompiledRecord(const char* path, const tsDataField* apDataFields, tsInputRecord& arRecord)
 {
-    const uint64_t recordSize = RecordSize(apDataFields);
+    const std::uint64_t recordSize = RecordSize(apDataFields);
     tsInputProblem problem;
     if (!ReadInputRecord(path, recordSize, arRecord, problem))
     {
@@ -390,7 +393,7 @@ bool tcTimingCompiler::ReadCompiledRecord(const char* path, const tsDataField* a
     return true;
 }
 
-int tcTimingCompiler::DecodeOutputData(const uint8_t* image, const tsDataField* apDataFields)
+int tcTimingCompiler::DecodeOutputData(const std::uint8_t* image, const tsDataField* apDataFields)
 {
     Reset();
     if (apDataFields == nullptr)
@@ -402,7 +405,7 @@ int tcTimingCompiler::DecodeOutputData(const uint8_t* image, const tsDataField* 
     size_t offset = 0;
     for (const tsDataField* field = apDataFields;; ++field)
     {
-        const uint8_t* bytes = image + offset;
+        const std::uint8_t* bytes = image + offset;
         switch (field->type)
         {
         case eeFieldOpcode:
@@ -410,8 +413,8 @@ int tcTimingCompiler::DecodeOutputData(const uint8_t* image, const tsDataField* 
             const int slot = FirstZeroSlot(mModel->opcodeValues);
             if (slot >= 0)
             {
-                const uint32_t word = ReadLittleEndian32(bytes);
-                int32_t index = timing::kProgramCapacity - 1;
+                const std::uint32_t word = ReadLittleEndian32(bytes);
+                std::int32_t index = timing::kProgramCapacity - 1;
                 while (index > 0 && mModel->program[index].word != word)
                 {
                     --index;
@@ -427,7 +430,7 @@ int tcTimingCompiler::DecodeOutputData(const uint8_t* image, const tsDataField* 
             if (slot >= 0)
             {
                 CopyText(mModel->addressNames[slot], NameOf(*field), timing::kTextSize);
-                mModel->addressValues[slot] = static_cast<int32_t>(ReadLittleEndian32(bytes));
+                mModel->addressValues[slot] = static_cast<std::int32_t>(ReadLittleEndian32(bytes));
             }
             break;
         }
@@ -474,14 +477,14 @@ int tcTimingCompiler::DecodeOutputData(const uint8_t* image, const tsDataField* 
                 entry.opcode = static_cast<teOpcode>(microcode::opcodeOf(entry.word));
                 entry.keep = microcode::keepOf(entry.word);
                 entry.vector = microcode::payloadOf(entry.word);
-                entry.argument = static_cast<int32_t>(microcode::operandOf(entry.word));
+                entry.argument = static_cast<std::int32_t>(microcode::operandOf(entry.word));
                 entry.resolvedTarget = entry.argument;
             }
             break;
         case eeFieldProgramLength:
         {
             // Kept within the program so that the listing never walks past the last entry.
-            const int32_t length = static_cast<int32_t>(ReadLittleEndian32(bytes));
+            const std::int32_t length = static_cast<std::int32_t>(ReadLittleEndian32(bytes));
             mModel->programLength = std::clamp(length, 0, timing::kProgramCapacity);
             break;
         }

@@ -3,19 +3,19 @@
 
 #include "seqforge/timing_generator.h"
 
-int RunLoadCommand(uint32_t aAddress, const char* aPath, const tsDataField* apDataFields)
+int RunLoadCommand(std::uint32_t aAddress, const char* aPath, const tsDataField* apDataFields)
 {
     tcTimingGenerator generator(aAddress);
     return generator.LoadCompiledTimingFile(aPath, true, apDataFields);
 }
 
-int RunVerifyCommand(uint32_t aAddress, const char* aPath, const tsDataField* apDataFields)
+int RunVerifyCommand(std::uint32_t aAddress, const char* aPath, const tsDataField* apDataFields)
 {
     tcTimingGenerator generator(aAddress);
     return generator.VerifyCompiledTimingFile(aPath, apDataFields);
 }
 
-int RunDecodeCommand(uint32_t aAddress)
+int RunDecodeCommand(std::uint32_t aAddress)
 {
     tcTimingGenerator generator(aAddress);
     // Whether the words are valid does not change the status; a RAM that could not be read does.

@@ -6,11 +6,11 @@
 #include "seqforge/data_fields.h"
 
 // Loads a compiled timing file into the core at aAddress and prints it decoded; the command's exit status.
-int RunLoadCommand(uint32_t aAddress, const char* aPath, const tsDataField* apDataFields);
+int RunLoadCommand(std::uint32_t aAddress, const char* aPath, const tsDataField* apDataFields);
 
 // Compares the core's RAM at aAddress with the program of a compiled timing file: 0 when every word matches, 1
 // when some differ (each printed), -1 when the file or the RAM could not be read.
-int RunVerifyCommand(uint32_t aAddress, const char* aPath, const tsDataField* apDataFields);
+int RunVerifyCommand(std::uint32_t aAddress, const char* aPath, const tsDataField* apDataFields);
 
 // Prints the microcode that the core at aAddress holds; the command's exit status.
-int RunDecodeCommand(uint32_t aAddress);
+int RunDecodeCommand(std::uint32_t aAddress);

@@ -67,22 +67,22 @@ std::string LowerCase(std::string word)
 }
 
 // Leading decimal digits of the word; none reads as 0, and a value beyond 32 bits stops at the largest one.
-uint32_t ParseLength(const std::string& word)
+std::uint32_t ParseLength(const std::string& word)
 {
-    uint64_t value = 0;
+    std::uint64_t value = 0;
     for (char c : word)
     {
         if (!std::isdigit(static_cast<unsigned char>(c)))
         {
             break;
         }
-        value = value * 10 + static_cast<uint64_t>(c - '0');
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
         if (value > UINT32_MAX)
         {
             return UINT32_MAX;
         }
     }
-    return static_cast<uint32_t>(value);
+    return static_cast<std::uint32_t>(value);
 }
 
 // The next whitespace-separated word of the rest of a line, which moves past it; empty at the end.
@@ -208,7 +208,7 @@ const tsDataField kDefaultFields[] = {
 
 }  // namespace
 
-void tcDataFieldList::append(teFieldType aType, const char* aName, uint32_t aLength)
+void tcDataFieldList::append(teFieldType aType, const char* aName, std::uint32_t aLength)
 {
     char* name = nullptr;
     if (aName != nullptr)
@@ -252,7 +252,7 @@ std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path)
     }
     // Every walker stops at the end marker, so a file that lacks it ends where the file does.
     list->terminate();
-    const uint64_t recordSize = RecordSize(list->fields());
+    const std::uint64_t recordSize = RecordSize(list->fields());
     if (recordSize > kMaxRecordBytes)
     {
         std::fprintf(stderr,
@@ -266,7 +266,7 @@ std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path)
 
 const tsDataField* DefaultDataFields() { return kDefaultFields; }
 
-uint32_t FieldSize(const tsDataField& field)
+std::uint32_t FieldSize(const tsDataField& field)
 {
     switch (field.type)
     {
@@ -292,9 +292,9 @@ uint32_t FieldSize(const tsDataField& field)
     return 0;
 }
 
-uint64_t RecordSize(const tsDataField* apDataFields)
+std::uint64_t RecordSize(const tsDataField* apDataFields)
 {
-    uint64_t size = 0;
+    std::uint64_t size = 0;
     for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
     {
         size += FieldSize(*field);
@@ -302,10 +302,10 @@ uint64_t RecordSize(const tsDataField* apDataFields)
     return size;
 }
 
-int GetFieldValue(const char* fieldName, const char* key, const uint8_t* image, const tsDataField* apDataFields)
+int GetFieldValue(const char* fieldName, const char* key, const std::uint8_t* image, const tsDataField* apDataFields)
 {
     const tsQuery* query = FindQuery(fieldName);
-    uint64_t offset = 0;
+    std::uint64_t offset = 0;
     for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
     {
         if (offset > kMaxRecordBytes)

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-enum teFieldType : int32_t
+enum teFieldType : std::int32_t
 {
     eeFieldOpcode = 0,
     eeFieldAddress = 1,
@@ -26,9 +26,9 @@ enum teFieldType : int32_t
 struct tsDataField
 {
     teFieldType type;
-    char* name;       // 256-byte buffer, or nullptr
-    uint8_t* data;    // datablock bytes, or nullptr
-    uint32_t length;  // bytes for name, datablock, pad and stringvar fields
+    char* name;            // 256-byte buffer, or nullptr
+    std::uint8_t* data;    // datablock bytes, or nullptr
+    std::uint32_t length;  // bytes for name, datablock, pad and stringvar fields
 };
 
 // A description read from a file: owns its fields and their name buffers, always ends with a terminate field.
@@ -36,7 +36,7 @@ class tcDataFieldList
 {
 public:
     const tsDataField* fields() const { return mFields.data(); }
-    void append(teFieldType aType, const char* aName, uint32_t aLength);
+    void append(teFieldType aType, const char* aName, std::uint32_t aLength);
     void terminate();
 
 private:
@@ -46,7 +46,7 @@ private:
 
 // The most bytes a description may lay out: far above any layout a timing core could use (see the timing
 // language's reference), yet it keeps a typing error from making the tool allocate gigabytes or wrap offsets.
-constexpr uint32_t kMaxRecordBytes = 64 * 1024 * 1024;
+constexpr std::uint32_t kMaxRecordBytes = 64 * 1024 * 1024;
 
 // The most bytes a description file may hold. Every symbol of every table with a name of 255 characters, one
 // field a line, takes about 1.1 MB.
@@ -60,11 +60,11 @@ std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path);
 const tsDataField* DefaultDataFields();
 
 // Bytes that a field takes in a compiled file.
-uint32_t FieldSize(const tsDataField& field);
+std::uint32_t FieldSize(const tsDataField& field);
 
 // Bytes of the whole record up to the terminate field, summed without wrapping.
-uint64_t RecordSize(const tsDataField* apDataFields);
+std::uint64_t RecordSize(const tsDataField* apDataFields);
 
 // Walks a description over a compiled image; see the compiled-file reference for the answers. -1 when the walk
 // passes kMaxRecordBytes, before anything is read.
-int GetFieldValue(const char* fieldName, const char* key, const uint8_t* image, const tsDataField* apDataFields);
+int GetFieldValue(const char* fieldName, const char* key, const std::uint8_t* image, const tsDataField* apDataFields);

@@ -12,15 +12,15 @@ namespace
 // The timing core's own category, so that a mapping failure is not taken for one of the plug-in's FPGA cores.
 LOG_DEFINE_CATEGORY(TimingCore)
 
-constexpr uint32_t kRegisterBytes = 4;
-constexpr uint32_t kWindowBytes = 128 * kRegisterBytes;  // the core decodes 128 registers
-constexpr uint64_t kAddressSpace = uint64_t{1} << 32;    // the board's physical addresses are 32 bits
+constexpr std::uint32_t kRegisterBytes = 4;
+constexpr std::uint32_t kWindowBytes = 128 * kRegisterBytes;     // the core decodes 128 registers
+constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;  // the board's physical addresses are 32 bits
 
 }  // namespace
 
-tcDevMemTimingCoreWindow::tcDevMemTimingCoreWindow(uint32_t aAddress)
+tcDevMemTimingCoreWindow::tcDevMemTimingCoreWindow(std::uint32_t aAddress)
 {
-    const auto pageSize = static_cast<uint32_t>(platform::sys().pageSize());
+    const auto pageSize = static_cast<std::uint32_t>(platform::sys().pageSize());
     if (aAddress % kRegisterBytes != 0)
     {
         // A register access off a word boundary faults on the board's bus.
@@ -28,10 +28,10 @@ tcDevMemTimingCoreWindow::tcDevMemTimingCoreWindow(uint32_t aAddress)
                      static_cast<unsigned>(aAddress));
         return;
     }
-    const uint32_t pageOffset = aAddress % pageSize;
-    const uint32_t physicalBase = aAddress - pageOffset;
-    const uint32_t windowLength = (pageOffset + kWindowBytes + pageSize - 1) / pageSize * pageSize;
-    if (uint64_t{physicalBase} + windowLength > kAddressSpace)
+    const std::uint32_t pageOffset = aAddress % pageSize;
+    const std::uint32_t physicalBase = aAddress - pageOffset;
+    const std::uint32_t windowLength = (pageOffset + kWindowBytes + pageSize - 1) / pageSize * pageSize;
+    if (std::uint64_t{physicalBase} + windowLength > kAddressSpace)
     {
         // The registers would run past the top of the bus; mmap would reach memory beyond what -a names.
         std::fprintf(stderr, "FPGA address 0x%08X leaves no room for the core's registers below 4 GiB\n",
@@ -41,12 +41,12 @@ tcDevMemTimingCoreWindow::tcDevMemTimingCoreWindow(uint32_t aAddress)
     mWindow = std::make_unique<tcCoreWindow>(aAddress, kWindowBytes, logCategoryTimingCore());
 }
 
-uint32_t tcDevMemTimingCoreWindow::read(uint32_t aRegister)
+std::uint32_t tcDevMemTimingCoreWindow::read(std::uint32_t aRegister)
 {
     return mWindow != nullptr ? mWindow->read(aRegister * kRegisterBytes) : 0;
 }
 
-void tcDevMemTimingCoreWindow::write(uint32_t aRegister, uint32_t aValue)
+void tcDevMemTimingCoreWindow::write(std::uint32_t aRegister, std::uint32_t aValue)
 {
     if (mWindow != nullptr)
     {
@@ -54,4 +54,4 @@ void tcDevMemTimingCoreWindow::write(uint32_t aRegister, uint32_t aValue)
     }
 }
 
-void tcDevMemTimingCoreWindow::wait(uint32_t aMicroseconds) { platform::sys().usleep(aMicroseconds); }
+void tcDevMemTimingCoreWindow::wait(std::uint32_t aMicroseconds) { platform::sys().usleep(aMicroseconds); }

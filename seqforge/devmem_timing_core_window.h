@@ -15,12 +15,12 @@ public:
     // Maps the page-aligned window that holds the core's 128 registers at physical address aAddress from
     // "/dev/mem". An address off a register boundary, or one whose registers would pass 4 GiB, is refused with
     // a message and maps nothing.
-    explicit tcDevMemTimingCoreWindow(uint32_t aAddress);
+    explicit tcDevMemTimingCoreWindow(std::uint32_t aAddress);
 
     bool usable() const override { return mWindow != nullptr && mWindow->ok(); }
-    uint32_t read(uint32_t aRegister) override;
-    void write(uint32_t aRegister, uint32_t aValue) override;
-    void wait(uint32_t aMicroseconds) override;
+    std::uint32_t read(std::uint32_t aRegister) override;
+    void write(std::uint32_t aRegister, std::uint32_t aValue) override;
+    void wait(std::uint32_t aMicroseconds) override;
 
 private:
     std::unique_ptr<tcCoreWindow> mWindow;  // none when the address was refused

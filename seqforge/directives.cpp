@@ -82,7 +82,7 @@ bool clockArgument(const char* line, char (&run)[kTextSize])
     return true;
 }
 
-uint32_t variableBits(const char* value)
+std::uint32_t variableBits(const char* value)
 {
     const std::size_t length = std::strlen(value);
     if (length > 2 && value[0] == '0' && value[1] == 'x')
@@ -90,11 +90,11 @@ uint32_t variableBits(const char* value)
     if (length >= 2 && value[0] == 'f')
     {
         const float number = std::strtof(value + 1, nullptr);
-        uint32_t bits;
+        std::uint32_t bits;
         std::memcpy(&bits, &number, sizeof bits);
         return bits;
     }
-    return static_cast<uint32_t>(text::parseLong32(value, 10));
+    return static_cast<std::uint32_t>(text::parseLong32(value, 10));
 }
 
 }  // namespace
@@ -165,7 +165,7 @@ int tcTimingCompiler::ParseDirective(const char* line)
     {
         const char* x = std::strchr(line, 'x');
         const char* digits = x != nullptr ? x + 1 : line + 8;
-        mModel->timingVersion = static_cast<uint16_t>(text::parseULong32(digits, 16));
+        mModel->timingVersion = static_cast<std::uint16_t>(text::parseULong32(digits, 16));
         return 0;
     }
     }
@@ -220,7 +220,7 @@ void tcTimingCompiler::addStringVariable(const char* name, const char* value)
     text::copyCut(mModel->stringVariableNames[slot], name);
 }
 
-void tcTimingCompiler::handleSectionLine(const char* line, int32_t* values, char (*names)[kTextSize])
+void tcTimingCompiler::handleSectionLine(const char* line, std::int32_t* values, char (*names)[kTextSize])
 {
     const char* cursor = line;
     const char* token;

@@ -13,24 +13,24 @@ namespace
 {
 
 // The program length as the file stores it, or the model's when the description lays out no such field.
-uint32_t StoredProgramLength(const tcTimingCompiler& aCompiler, const tsInputRecord& aRecord,
-                             const tsDataField* apDataFields)
+std::uint32_t StoredProgramLength(const tcTimingCompiler& aCompiler, const tsInputRecord& aRecord,
+                                  const tsDataField* apDataFields)
 {
     for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
     {
         if (field->type == eeFieldProgramLength)
         {
-            return static_cast<uint32_t>(GetFieldValue("programlength", "", aRecord.bytes.data(), apDataFields));
+            return static_cast<std::uint32_t>(GetFieldValue("programlength", "", aRecord.bytes.data(), apDataFields));
         }
     }
-    return static_cast<uint32_t>(aCompiler.programLength());
+    return static_cast<std::uint32_t>(aCompiler.programLength());
 }
 
 // A file read with another description than it was written with decodes without complaint into nonsense; what
 // the file itself can tell is checked: its size against the record, and the checksum over the bytes before it.
 void WarnOfAnotherLayout(const char* apPath, const tsInputRecord& aRecord, const tsDataField* apDataFields)
 {
-    const uint64_t recordSize = RecordSize(apDataFields);
+    const std::uint64_t recordSize = RecordSize(apDataFields);
     if (aRecord.fileSize != recordSize)
     {
         std::fprintf(stderr,
@@ -38,13 +38,13 @@ void WarnOfAnotherLayout(const char* apPath, const tsInputRecord& aRecord, const
                      ": was it written with another description (-d)?\n",
                      apPath, aRecord.fileSize, recordSize);
     }
-    uint64_t offset = 0;
-    uint32_t sum = 0;
+    std::uint64_t offset = 0;
+    std::uint32_t sum = 0;
     for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
     {
         if (field->type == eeFieldChecksum)
         {
-            const uint32_t stored = ReadLittleEndian32(aRecord.bytes.data() + offset);
+            const std::uint32_t stored = ReadLittleEndian32(aRecord.bytes.data() + offset);
             if (stored != sum)
             {
                 std::fprintf(stderr,
@@ -54,8 +54,8 @@ void WarnOfAnotherLayout(const char* apPath, const tsInputRecord& aRecord, const
             }
             return;  // a second checksum field would cover the first
         }
-        const uint32_t size = FieldSize(*field);
-        for (uint32_t i = 0; i < size; ++i)
+        const std::uint32_t size = FieldSize(*field);
+        for (std::uint32_t i = 0; i < size; ++i)
         {
             sum += aRecord.bytes[static_cast<std::size_t>(offset) + i];
         }
@@ -81,8 +81,8 @@ int RunDumpCommand(tcTimingCompiler& arCompiler, const char* apPath, const tsDat
     std::printf("   Name = %s\n", arCompiler.name());
     std::printf("   Base = %s\n", arCompiler.base());
     std::printf("   Clock Period = %.3f nsec\n", static_cast<double>(arCompiler.clockPeriod()));
-    const uint32_t storedLength = StoredProgramLength(arCompiler, record, apDataFields);
-    if (storedLength > static_cast<uint32_t>(timing::kProgramCapacity))
+    const std::uint32_t storedLength = StoredProgramLength(arCompiler, record, apDataFields);
+    if (storedLength > static_cast<std::uint32_t>(timing::kProgramCapacity))
     {
         std::printf("   Program Length = %" PRIu32 " (out of range: a program holds at most %d words)\n", storedLength,
                     timing::kProgramCapacity);
@@ -95,12 +95,12 @@ int RunDumpCommand(tcTimingCompiler& arCompiler, const char* apPath, const tsDat
     std::printf("\n\n======= MicroCode ======\n");
     std::fflush(stdout);
 
-    std::vector<uint32_t> words(static_cast<size_t>(arCompiler.programLength()));
+    std::vector<std::uint32_t> words(static_cast<size_t>(arCompiler.programLength()));
     for (size_t i = 0; i < words.size(); ++i)
     {
         words[i] = arCompiler.entry(static_cast<int>(i)).word;
     }
     // An illegal word ends the listing with its message; the file itself was read, so the dump succeeded.
-    DecodeMicroCode(static_cast<uint32_t>(words.size()), words.data(), true, stdout);
+    DecodeMicroCode(static_cast<std::uint32_t>(words.size()), words.data(), true, stdout);
     return 0;
 }

@@ -51,7 +51,7 @@ tcInputFile OpenRegularFile(const char* apPath, tsInputProblem& arProblem)
     return tcInputFile(file);
 }
 
-bool ReadInputRecord(const char* apPath, uint64_t aRecordSize, tsInputRecord& arRecord, tsInputProblem& arProblem)
+bool ReadInputRecord(const char* apPath, std::uint64_t aRecordSize, tsInputRecord& arRecord, tsInputProblem& arProblem)
 {
     const tcInputFile file = OpenRegularFile(apPath, arProblem);
     if (!file)
@@ -63,14 +63,14 @@ bool ReadInputRecord(const char* apPath, uint64_t aRecordSize, tsInputRecord& ar
     {
         return Fail(arProblem, teInputStatus::eeReadFailed, std::strerror(errno));
     }
-    arRecord.fileSize = static_cast<uint64_t>(status.st_size);
+    arRecord.fileSize = static_cast<std::uint64_t>(status.st_size);
     arRecord.bytes.clear();
-    uint8_t chunk[4096];
+    std::uint8_t chunk[4096];
     errno = 0;
     while (arRecord.bytes.size() < aRecordSize)
     {
         const size_t wanted =
-            static_cast<size_t>(std::min<uint64_t>(sizeof chunk, aRecordSize - arRecord.bytes.size()));
+            static_cast<size_t>(std::min<std::uint64_t>(sizeof chunk, aRecordSize - arRecord.bytes.size()));
         const size_t got = std::fread(chunk, 1, wanted, file.get());
         arRecord.bytes.insert(arRecord.bytes.end(), chunk, chunk + got);
         if (got < wanted)

@@ -34,10 +34,10 @@ tcInputFile OpenRegularFile(const char* apPath, tsInputProblem& arProblem);
 // What a compiled file holds, up to the record that its description lays out.
 struct tsInputRecord
 {
-    std::vector<uint8_t> bytes;  // at most the record's size; fewer when the file is shorter
-    uint64_t fileSize = 0;       // the whole file's, a longer one included
+    std::vector<std::uint8_t> bytes;  // at most the record's size; fewer when the file is shorter
+    std::uint64_t fileSize = 0;       // the whole file's, a longer one included
 };
 
 // Reads up to aRecordSize bytes of a regular file; false, with the problem, when it could not be opened or a read
 // failed. The buffer grows with what the file holds, not with what a description claims.
-bool ReadInputRecord(const char* apPath, uint64_t aRecordSize, tsInputRecord& arRecord, tsInputProblem& arProblem);
+bool ReadInputRecord(const char* apPath, std::uint64_t aRecordSize, tsInputRecord& arRecord, tsInputProblem& arProblem);

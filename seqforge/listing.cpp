@@ -32,7 +32,7 @@ int CountOf(const tsProgramEntry& entry)
 class tcProgramLine
 {
 public:
-    void hex(uint32_t aValue, int aDigits)
+    void hex(std::uint32_t aValue, int aDigits)
     {
         static const char kDigits[] = "0123456789abcdef";
         int digits = aDigits;
@@ -66,10 +66,11 @@ public:
             fill(blanks);
         }
     }
-    void decimal(int32_t aValue)
+    void decimal(std::int32_t aValue)
     {
         char digits[12];
-        uint32_t magnitude = aValue < 0 ? 0u - static_cast<uint32_t>(aValue) : static_cast<uint32_t>(aValue);
+        std::uint32_t magnitude =
+            aValue < 0 ? 0u - static_cast<std::uint32_t>(aValue) : static_cast<std::uint32_t>(aValue);
         std::size_t count = 0;
         do
         {
@@ -135,7 +136,7 @@ void WriteProgram(FILE* file, const tcTimingCompiler& compiler)
     {
         const tsProgramEntry& entry = compiler.entry(index);
         tcProgramLine line;
-        line.hex(static_cast<uint32_t>(index), 3);
+        line.hex(static_cast<std::uint32_t>(index), 3);
         line.text(" : ", 3);
         line.hex(entry.word, 8);
         line.text(" ", 1);
@@ -173,8 +174,9 @@ void WriteSymbolTables(FILE* file, const tcTimingCompiler& compiler, bool aFloat
         std::fprintf(file, "\n\n======= Variables ======\n");
         for (int slot = 0; slot < timing::kTableSlots && compiler.variableName(slot)[0] != '\0'; ++slot)
         {
-            const uint32_t bits = compiler.variableValue(slot);
-            std::fprintf(file, "%s = %d", compiler.variableName(slot), static_cast<int>(static_cast<int32_t>(bits)));
+            const std::uint32_t bits = compiler.variableValue(slot);
+            std::fprintf(file, "%s = %d", compiler.variableName(slot),
+                         static_cast<int>(static_cast<std::int32_t>(bits)));
             if (aFloatReadings)
             {
                 float reading;
@@ -227,7 +229,7 @@ void tcTimingCompiler::WriteTestVectorFile(const char* path)
     std::fprintf(file, "\n");
     for (int index = 0; index < timing::kProgramCapacity; ++index)
     {
-        const uint32_t word = mModel->program[index].word;
+        const std::uint32_t word = mModel->program[index].word;
         std::fprintf(file, "W 11 %04x\n", static_cast<unsigned>(word >> 16));
         std::fprintf(file, "W 12 %04x\n", static_cast<unsigned>(word & 0xFFFFu));
         std::fprintf(file, "D 1 \n");

@@ -29,9 +29,9 @@ void printAssignment(const char* apKind, const char* apName, const char* apValue
 
 }  // namespace
 
-void tcTimingGenerator::RegisterNames(const uint8_t* apImage, const tsDataField* apDataFields)
+void tcTimingGenerator::RegisterNames(const std::uint8_t* apImage, const tsDataField* apDataFields)
 {
-    uint32_t offset = 0;
+    std::uint32_t offset = 0;
     for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; offset += FieldSize(*field), ++field)
     {
         if (field->name == nullptr || field->name[0] == '\0')
@@ -39,7 +39,7 @@ void tcTimingGenerator::RegisterNames(const uint8_t* apImage, const tsDataField*
             continue;
         }
         const char* kind = nullptr;
-        std::map<std::string, uint32_t>* map = nullptr;
+        std::map<std::string, std::uint32_t>* map = nullptr;
         switch (field->type)
         {
         case eeFieldAddress:
@@ -66,7 +66,7 @@ void tcTimingGenerator::RegisterNames(const uint8_t* apImage, const tsDataField*
         default:
             continue;
         }
-        const uint32_t value = static_cast<uint32_t>(GetFieldValue(kind, field->name, apImage, apDataFields));
+        const std::uint32_t value = static_cast<std::uint32_t>(GetFieldValue(kind, field->name, apImage, apDataFields));
         (*map)[field->name] = value;
         printAssignment(kind, field->name, std::to_string(value).c_str());
     }
@@ -80,7 +80,7 @@ void tcTimingGenerator::ClearMaps()
     mStringVariableMap.clear();
 }
 
-void tcTimingGenerator::SetJumpLabel(uint32_t aPosition, const std::string& aName)
+void tcTimingGenerator::SetJumpLabel(std::uint32_t aPosition, const std::string& aName)
 {
     const auto found = mAddressMap.find(aName);
     if (found == mAddressMap.end())
@@ -91,12 +91,12 @@ void tcTimingGenerator::SetJumpLabel(uint32_t aPosition, const std::string& aNam
     SetJumpAddress(aPosition, found->second);
 }
 
-uint32_t tcTimingGenerator::GetOpcodeWord(const std::string& aName) const
+std::uint32_t tcTimingGenerator::GetOpcodeWord(const std::string& aName) const
 {
     return lookUp(mOpcodeMap, aName, "Unable to find OpCode Label ");
 }
 
-uint32_t tcTimingGenerator::GetJumpAddress(const std::string& aName) const
+std::uint32_t tcTimingGenerator::GetJumpAddress(const std::string& aName) const
 {
     return lookUp(mAddressMap, aName, "Unable to find JumpLabel ");
 }
@@ -104,14 +104,14 @@ uint32_t tcTimingGenerator::GetJumpAddress(const std::string& aName) const
 template <typename T>
 T tcTimingGenerator::GetVariableValue(const std::string& aName) const
 {
-    static_assert(sizeof(T) == sizeof(uint32_t), "a variable holds 32 bits");
-    const uint32_t bits = lookUp(mVariableMap, aName, "Unable to find Variable ");
+    static_assert(sizeof(T) == sizeof(std::uint32_t), "a variable holds 32 bits");
+    const std::uint32_t bits = lookUp(mVariableMap, aName, "Unable to find Variable ");
     T value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
 
-template int32_t tcTimingGenerator::GetVariableValue<int32_t>(const std::string&) const;
+template std::int32_t tcTimingGenerator::GetVariableValue<std::int32_t>(const std::string&) const;
 template float tcTimingGenerator::GetVariableValue<float>(const std::string&) const;
 
 std::string tcTimingGenerator::GetStringValue(const std::string& aName) const

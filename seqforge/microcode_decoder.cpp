@@ -9,7 +9,7 @@ namespace
 constexpr int kLineSize = 256;
 
 // One decoded line for a word whose opcode is valid.
-void formatWord(char (&line)[kLineSize], uint32_t address, uint32_t word)
+void formatWord(char (&line)[kLineSize], std::uint32_t address, std::uint32_t word)
 {
     using namespace microcode;
     const unsigned addr = address;
@@ -58,11 +58,11 @@ void formatWord(char (&line)[kLineSize], uint32_t address, uint32_t word)
 
 }  // namespace
 
-int DecodeMicroCode(uint32_t count, const uint32_t* words, bool aPrint, std::FILE* apLog)
+int DecodeMicroCode(std::uint32_t count, const std::uint32_t* words, bool aPrint, std::FILE* apLog)
 {
-    for (uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t i = 0; i < count; ++i)
     {
-        const uint32_t word = words[i];
+        const std::uint32_t word = words[i];
         if (microcode::opcodeOf(word) > microcode::kHighestValidOpcode)
         {
             std::fprintf(stderr, "DecodeMicroCode offset 0x%X has illegal opcode (0x%08X)\n", static_cast<unsigned>(i),

@@ -12,7 +12,7 @@ namespace
 {
 
 // Tables of exported labels end at their first slot whose value is 0.
-int findByValueEnd(const int32_t* values, const char (*names)[timing::kTextSize], const char* name)
+int findByValueEnd(const std::int32_t* values, const char (*names)[timing::kTextSize], const char* name)
 {
     for (int slot = 0; slot < kTableSlots && values[slot] != 0; ++slot)
         if (std::strcmp(names[slot], name) == 0)
@@ -76,7 +76,7 @@ namespace
 // FNV-1a over the label's bytes.
 std::size_t labelHash(const char* label)
 {
-    uint32_t hash = 2166136261u;
+    std::uint32_t hash = 2166136261u;
     for (; *label != '\0'; ++label)
         hash = (hash ^ static_cast<unsigned char>(*label)) * 16777619u;
     return hash;
@@ -97,7 +97,7 @@ void tcTimingCompiler::buildLabelIndex()
         while (mLabelSlots[slot] != 0 && std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, label) != 0)
             slot = (slot + 1) % kLabelSlots;
         if (mLabelSlots[slot] == 0)
-            mLabelSlots[slot] = static_cast<int16_t>(i + 1);
+            mLabelSlots[slot] = static_cast<std::int16_t>(i + 1);
     }
     mLabelIndexCurrent = true;
 }

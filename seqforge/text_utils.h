@@ -51,17 +51,17 @@ inline bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c))
 
 // strtol and strtoul as the 32-bit board computes them (its long is 32 bits): out-of-range text clamps to the
 // 32-bit limits, so a source assembles to the same words on the board and on a PC.
-inline int32_t parseLong32(const char* s, int base)
+inline std::int32_t parseLong32(const char* s, int base)
 {
     const long long value = std::strtoll(s, nullptr, base);
     if (value > INT32_MAX)
         return INT32_MAX;
     if (value < INT32_MIN)
         return INT32_MIN;
-    return static_cast<int32_t>(value);
+    return static_cast<std::int32_t>(value);
 }
 
-inline uint32_t parseULong32(const char* s, int base)
+inline std::uint32_t parseULong32(const char* s, int base)
 {
     errno = 0;
     const unsigned long long value = std::strtoull(s, nullptr, base);
@@ -69,7 +69,7 @@ inline uint32_t parseULong32(const char* s, int base)
     const bool negative = value > UINT32_MAX && value >= ULLONG_MAX - UINT32_MAX;
     if (errno == ERANGE || (value > UINT32_MAX && !negative))
         return UINT32_MAX;
-    return static_cast<uint32_t>(value);
+    return static_cast<std::uint32_t>(value);
 }
 
 // A set of byte values, as a 256-bit mask.
@@ -81,7 +81,7 @@ public:
         for (std::size_t i = 0; i < count; ++i)
         {
             const auto byte = static_cast<unsigned char>(bytes[i]);
-            mBits[byte / 64] |= uint64_t{1} << (byte % 64);
+            mBits[byte / 64] |= std::uint64_t{1} << (byte % 64);
         }
     }
     bool has(char c) const
@@ -97,7 +97,7 @@ public:
     void clear() { mBits[0] = mBits[1] = mBits[2] = mBits[3] = 0; }
 
 private:
-    uint64_t mBits[4] = {};
+    std::uint64_t mBits[4] = {};
 };
 
 }  // namespace text

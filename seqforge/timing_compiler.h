@@ -32,7 +32,7 @@ constexpr const char* kUndefinedString = "NOT DEFINED";
 
 // What the lines that are neither directives nor comments are: "#opcodes" and "#address" switch to their
 // section, and nothing switches back.
-enum teSectionMode : int32_t
+enum teSectionMode : std::int32_t
 {
     eeProgramLines = 1,
     eeOpcodeSection = 2,
@@ -41,14 +41,14 @@ enum teSectionMode : int32_t
 
 struct tsProgramEntry
 {
-    uint32_t vector;
+    std::uint32_t vector;
     char label[timing::kTextSize];
     teOpcode opcode;
     char target[timing::kTextSize];
-    int32_t argument;
-    int32_t resolvedTarget;
-    uint32_t word;
-    uint8_t keep;
+    std::int32_t argument;
+    std::int32_t resolvedTarget;
+    std::uint32_t word;
+    std::uint8_t keep;
 };
 
 struct tsDefine
@@ -93,32 +93,32 @@ public:
     // Compiled timing files.
     // 0, or -1 when the file was not written (reported, counted, and any previous file left as it was).
     int GenerateOutputFile(const char* path, const tsDataField* apDataFields);
-    int EncodeOutputData(uint8_t* buffer, uint32_t capacity, const tsDataField* apDataFields);
+    int EncodeOutputData(std::uint8_t* buffer, std::uint32_t capacity, const tsDataField* apDataFields);
     int ReadCompiledFile(const char* path, const tsDataField* apDataFields);
     // The record of a compiled file as its description lays it out; false (reported and counted) when the file
     // could not be opened or read, or is shorter than the record.
     bool ReadCompiledRecord(const char* path, const tsDataField* apDataFields, tsInputRecord& arRecord);
-    int DecodeOutputData(const uint8_t* image, const tsDataField* apDataFields);
+    int DecodeOutputData(const std::uint8_t* image, const tsDataField* apDataFields);
 
     // Read access to the model, for the writers and for callers that inspect a compilation.
     int errorCount() const { return mModel->errorCount; }
     float clockPeriod() const { return mModel->clockPeriod; }
-    uint16_t timingVersion() const { return mModel->timingVersion; }
-    uint16_t messageVersion() const { return mModel->messageVersion; }
+    std::uint16_t timingVersion() const { return mModel->timingVersion; }
+    std::uint16_t messageVersion() const { return mModel->messageVersion; }
     const char* name() const { return mModel->name; }
     const char* base() const { return mModel->base; }
     const char* baseDirectory() const { return mModel->baseDirectory; }
     const char* nameSpace() const { return mModel->nameSpace; }
-    int32_t programLength() const { return mModel->programLength; }
+    std::int32_t programLength() const { return mModel->programLength; }
     const tsProgramEntry& entry(int index) const { return mModel->program[index]; }
-    int32_t defineCount() const { return mModel->defineCount; }
+    std::int32_t defineCount() const { return mModel->defineCount; }
     const tsDefine& define(int index) const { return mModel->defines[index]; }
     teSectionMode sectionMode() const { return mModel->sectionMode; }
-    int32_t addressValue(int slot) const { return mModel->addressValues[slot]; }
+    std::int32_t addressValue(int slot) const { return mModel->addressValues[slot]; }
     const char* addressName(int slot) const { return mModel->addressNames[slot]; }
-    int32_t opcodeValue(int slot) const { return mModel->opcodeValues[slot]; }
+    std::int32_t opcodeValue(int slot) const { return mModel->opcodeValues[slot]; }
     const char* opcodeName(int slot) const { return mModel->opcodeNames[slot]; }
-    uint32_t variableValue(int slot) const { return mModel->variableValues[slot]; }
+    std::uint32_t variableValue(int slot) const { return mModel->variableValues[slot]; }
     const char* variableName(int slot) const { return mModel->variableNames[slot]; }
     const char* stringVariableValue(int slot) const { return mModel->stringVariableValues[slot]; }
     const char* stringVariableName(int slot) const { return mModel->stringVariableNames[slot]; }
@@ -126,29 +126,29 @@ public:
 private:
     struct tsModel
     {
-        int32_t errorCount;
-        uint16_t messageVersion;
+        std::int32_t errorCount;
+        std::uint16_t messageVersion;
         float clockPeriod;
-        uint16_t timingVersion;
+        std::uint16_t timingVersion;
         char name[timing::kTextSize];
         char base[timing::kTextSize];
         char baseDirectory[timing::kTextSize];
         char nameSpace[timing::kTextSize];
         teSectionMode sectionMode;
-        int32_t programLength;
+        std::int32_t programLength;
         tsProgramEntry program[timing::kProgramCapacity];
-        int32_t defineCount;
+        std::int32_t defineCount;
         tsDefine defines[timing::kTableSlots];
-        int32_t addressValues[timing::kTableSlots];
+        std::int32_t addressValues[timing::kTableSlots];
         char addressNames[timing::kTableSlots][timing::kTextSize];
-        int32_t opcodeValues[timing::kTableSlots];
+        std::int32_t opcodeValues[timing::kTableSlots];
         char opcodeNames[timing::kTableSlots][timing::kTextSize];
-        uint32_t variableValues[timing::kTableSlots];
+        std::uint32_t variableValues[timing::kTableSlots];
         char variableNames[timing::kTableSlots][timing::kTextSize];
         char stringVariableValues[timing::kTableSlots][timing::kTextSize];
         char stringVariableNames[timing::kTableSlots][timing::kTextSize];
         tfMessageFunction message;
-        int32_t lineNumber;
+        std::int32_t lineNumber;
     };
     // The model and the line table come from calloc: zero pages that the kernel hands out as they are first
     // touched, so a short run of the tool never pays for clearing megabytes it does not use.
@@ -168,7 +168,7 @@ private:
     void substituteDefines(char* line);
     void addVariable(const char* name, const char* value);
     void addStringVariable(const char* name, const char* value);
-    void handleSectionLine(const char* line, int32_t* values, char (*names)[timing::kTextSize]);
+    void handleSectionLine(const char* line, std::int32_t* values, char (*names)[timing::kTextSize]);
     int readFirstPass(FILE* file, int& reportedErrors);
     void storeLine(int index, std::size_t& arUsed, const char* aText);
     void assembleSecondPass(int storedLines, int& reportedErrors);
@@ -188,12 +188,12 @@ private:
     // block that holds the most any source can store, so that only the pages the lines fill are ever touched.
     static constexpr std::size_t kLineBytes = std::size_t{timing::kLineSlots} * timing::kTextSize;
     std::unique_ptr<char[], tsFreeDeleter> mLineText;
-    std::array<uint32_t, timing::kLineSlots> mLineStarts{};  // each stored line's offset in mLineText
+    std::array<std::uint32_t, timing::kLineSlots> mLineStarts{};  // each stored line's offset in mLineText
 
     // The first entry that carries each label, in an open-addressing table of twice as many slots as entries
     // (each slot: entry index + 1, or 0 when free); rebuilt on the first lookup after a label changed.
     static constexpr std::size_t kLabelSlots = 2 * timing::kProgramCapacity;
-    std::array<int16_t, kLabelSlots> mLabelSlots{};
+    std::array<std::int16_t, kLabelSlots> mLabelSlots{};
     bool mLabelIndexCurrent = false;
 
     // What the substitution needs to know of each define without reading its name: its first and last bytes and

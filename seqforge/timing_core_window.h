@@ -11,7 +11,7 @@ public:
     virtual ~tcTimingCoreWindow() = default;
 
     virtual bool usable() const = 0;
-    virtual uint32_t read(uint32_t aRegister) = 0;
-    virtual void write(uint32_t aRegister, uint32_t aValue) = 0;
-    virtual void wait(uint32_t aMicroseconds) = 0;
+    virtual std::uint32_t read(std::uint32_t aRegister) = 0;
+    virtual void write(std::uint32_t aRegister, std::uint32_t aValue) = 0;
+    virtual void wait(std::uint32_t aMicroseconds) = 0;
 };

@@ -13,7 +13,7 @@
 #include "seqforge/timing_generator.h"
 
 bool tcTimingGenerator::ReadImage(const char* apCaller, const char* apPath, const tsDataField* apDataFields,
-                                  std::vector<uint8_t>& arImage)
+                                  std::vector<std::uint8_t>& arImage)
 {
     if (apDataFields == nullptr)
     {
@@ -21,7 +21,7 @@ bool tcTimingGenerator::ReadImage(const char* apCaller, const char* apPath, cons
         return false;
     }
     // Sized before anything is read: a hostile description must not make offsets wrap or the buffer huge.
-    const uint64_t recordSize = RecordSize(apDataFields);
+    const std::uint64_t recordSize = RecordSize(apDataFields);
     if (recordSize > kMaxRecordBytes)
     {
         std::fprintf(stderr,
@@ -58,18 +58,21 @@ bool tcTimingGenerator::ReadImage(const char* apCaller, const char* apPath, cons
     return true;
 }
 
-bool tcTimingGenerator::ReadProgramWords(const char* apCaller, const std::vector<uint8_t>& aImage,
-                                         const tsDataField* apDataFields, std::vector<uint32_t>& arWords) const
+bool tcTimingGenerator::ReadProgramWords(const char* apCaller, const std::vector<std::uint8_t>& aImage,
+                                         const tsDataField* apDataFields, std::vector<std::uint32_t>& arWords) const
 {
-    const uint8_t* image = aImage.data();
-    const uint64_t recordSize = aImage.size();
-    const uint32_t programLength = static_cast<uint32_t>(GetFieldValue("programlength", "", image, apDataFields));
-    const uint32_t programOffset = static_cast<uint32_t>(GetFieldValue("programoffset", "", image, apDataFields));
+    const std::uint8_t* image = aImage.data();
+    const std::uint64_t recordSize = aImage.size();
+    const std::uint32_t programLength =
+        static_cast<std::uint32_t>(GetFieldValue("programlength", "", image, apDataFields));
+    const std::uint32_t programOffset =
+        static_cast<std::uint32_t>(GetFieldValue("programoffset", "", image, apDataFields));
 
     // The length comes from the file; words beyond the program field are not in the buffer.
-    const uint32_t bytesAfterProgram =
-        programOffset < recordSize ? static_cast<uint32_t>(recordSize - programOffset) : 0;
-    const uint32_t programCapacity = std::min(static_cast<uint32_t>(timing::kProgramCapacity), bytesAfterProgram / 4);
+    const std::uint32_t bytesAfterProgram =
+        programOffset < recordSize ? static_cast<std::uint32_t>(recordSize - programOffset) : 0;
+    const std::uint32_t programCapacity =
+        std::min(static_cast<std::uint32_t>(timing::kProgramCapacity), bytesAfterProgram / 4);
     if (programLength > programCapacity)
     {
         std::fprintf(stderr, "%s program length %" PRIu32 " exceeds the %" PRIu32 " words of the program field\n",
@@ -83,7 +86,7 @@ bool tcTimingGenerator::ReadProgramWords(const char* apCaller, const std::vector
         return false;
     }
     arWords.resize(programLength);
-    for (uint32_t i = 0; i < programLength; ++i)
+    for (std::uint32_t i = 0; i < programLength; ++i)
     {
         arWords[i] = ReadLittleEndian32(image + static_cast<size_t>(programOffset) + 4 * i);
     }
@@ -94,18 +97,18 @@ int tcTimingGenerator::LoadCompiledTimingFile(const char* apPath, bool aPrint, c
 {
     ClearMaps();
     constexpr const char* kCaller = "LoadCompiledTimingFile";
-    std::vector<uint8_t> image;
+    std::vector<std::uint8_t> image;
     if (!IsUsable() || !ReadImage(kCaller, apPath, apDataFields, image))
     {
         return -1;
     }
     RegisterNames(image.data(), apDataFields);
-    std::vector<uint32_t> words;
+    std::vector<std::uint32_t> words;
     if (!ReadProgramWords(kCaller, image, apDataFields, words))
     {
         return -1;
     }
-    const uint32_t length = static_cast<uint32_t>(words.size());
+    const std::uint32_t length = static_cast<std::uint32_t>(words.size());
     WriteMicroCode(0, length, words.data(), false, false);
     DecodeMicroCode(length, words.data(), aPrint);
     return 0;
@@ -114,27 +117,27 @@ int tcTimingGenerator::LoadCompiledTimingFile(const char* apPath, bool aPrint, c
 int tcTimingGenerator::VerifyCompiledTimingFile(const char* apPath, const tsDataField* apDataFields)
 {
     constexpr const char* kCaller = "VerifyCompiledTimingFile";
-    std::vector<uint8_t> image;
-    std::vector<uint32_t> words;
+    std::vector<std::uint8_t> image;
+    std::vector<std::uint32_t> words;
     if (!IsUsable() || !ReadImage(kCaller, apPath, apDataFields, image) ||
         !ReadProgramWords(kCaller, image, apDataFields, words))
     {
         return -1;
     }
-    const uint32_t length = static_cast<uint32_t>(words.size());
+    const std::uint32_t length = static_cast<std::uint32_t>(words.size());
     // Comparing no words would report a match that proves nothing.
     if (length == 0)
     {
         std::fprintf(stderr, "%s nothing to verify: %s holds a program of 0 words\n", kCaller, apPath);
         return -1;
     }
-    std::vector<uint32_t> ram(length);
+    std::vector<std::uint32_t> ram(length);
     if (ReadMicroCode(0, length, ram.data()) != 0)
     {
         return -1;
     }
-    uint32_t differing = 0;
-    for (uint32_t address = 0; address < length; ++address)
+    std::uint32_t differing = 0;
+    for (std::uint32_t address = 0; address < length; ++address)
     {
         if (ram[address] == words[address])
         {

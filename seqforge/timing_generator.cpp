@@ -16,26 +16,26 @@ namespace
 {
 
 // The core's registers, as word indices from its address.
-constexpr uint32_t kControlRegister = 2;
-constexpr uint32_t kResetRegister = 3;
-constexpr uint32_t kRamAddressRegister = 5;
-constexpr uint32_t kRamDataRegister = 6;
-constexpr uint32_t kRamSizeRegister = 7;    // read: RAM size in words
-constexpr uint32_t kJumpTableRegister = 7;  // write: one jump-table entry
-constexpr uint32_t kStrobeRegister = 8;
+constexpr std::uint32_t kControlRegister = 2;
+constexpr std::uint32_t kResetRegister = 3;
+constexpr std::uint32_t kRamAddressRegister = 5;
+constexpr std::uint32_t kRamDataRegister = 6;
+constexpr std::uint32_t kRamSizeRegister = 7;    // read: RAM size in words
+constexpr std::uint32_t kJumpTableRegister = 7;  // write: one jump-table entry
+constexpr std::uint32_t kStrobeRegister = 8;
 
-constexpr uint32_t kJumpEntryValid = 0x8000;
+constexpr std::uint32_t kJumpEntryValid = 0x8000;
 constexpr int kJumpPositionShift = 12;
-constexpr uint32_t kJumpPositions = 4;
-constexpr uint32_t kJumpAddressMask = 0x3FF;
+constexpr std::uint32_t kJumpPositions = 4;
+constexpr std::uint32_t kJumpAddressMask = 0x3FF;
 
 }  // namespace
 
-std::function<std::unique_ptr<tcTimingCoreWindow>(uint32_t)> tcTimingGenerator::sOpenCoreWindow =
-    [](uint32_t aAddress) -> std::unique_ptr<tcTimingCoreWindow>
+std::function<std::unique_ptr<tcTimingCoreWindow>(std::uint32_t)> tcTimingGenerator::sOpenCoreWindow =
+    [](std::uint32_t aAddress) -> std::unique_ptr<tcTimingCoreWindow>
 { return std::make_unique<tcDevMemTimingCoreWindow>(aAddress); };
 
-tcTimingGenerator::tcTimingGenerator(uint32_t aAddress)
+tcTimingGenerator::tcTimingGenerator(std::uint32_t aAddress)
     : tcTimingGenerator(sOpenCoreWindow(aAddress))
 {
 }
@@ -59,30 +59,30 @@ tcTimingGenerator::~tcTimingGenerator()
     }
 }
 
-int tcTimingGenerator::ReadMicroCode(uint32_t aStart, uint32_t aCount, uint32_t* apBuffer)
+int tcTimingGenerator::ReadMicroCode(std::uint32_t aStart, std::uint32_t aCount, std::uint32_t* apBuffer)
 {
     if (!IsUsable())
     {
         return -1;
     }
-    if (uint64_t{aStart} + aCount > mRamSize)
+    if (std::uint64_t{aStart} + aCount > mRamSize)
     {
         std::fprintf(stderr, "ReadMicroCode data exceeds RAM size (start = %" PRIu32 ", len = %" PRIu32 ")\n", aStart,
                      aCount);
         return -1;
     }
     mWindow->write(kRamAddressRegister, aStart);
-    for (uint32_t i = 0; i < aCount; ++i)
+    for (std::uint32_t i = 0; i < aCount; ++i)
     {
         apBuffer[i] = mWindow->read(kRamDataRegister);
     }
     return 0;
 }
 
-int tcTimingGenerator::WriteMicroCode(uint32_t aStart, uint32_t aCount, const uint32_t* apWords, bool aClear,
-                                      bool aAlternate)
+int tcTimingGenerator::WriteMicroCode(std::uint32_t aStart, std::uint32_t aCount, const std::uint32_t* apWords,
+                                      bool aClear, bool aAlternate)
 {
-    if (!IsUsable() || uint64_t{aStart} + aCount > mRamSize)
+    if (!IsUsable() || std::uint64_t{aStart} + aCount > mRamSize)
     {
         return -1;
     }
@@ -91,33 +91,34 @@ int tcTimingGenerator::WriteMicroCode(uint32_t aStart, uint32_t aCount, const ui
         ClearAndTrap(0, aAlternate);
     }
     mWindow->write(kRamAddressRegister, aStart);
-    for (uint32_t i = 0; i < aCount; ++i)
+    for (std::uint32_t i = 0; i < aCount; ++i)
     {
         mWindow->write(kRamDataRegister, apWords[i]);
     }
     return 0;
 }
 
-void tcTimingGenerator::ClearAndTrap(uint16_t aPayload, bool aAlternate)
+void tcTimingGenerator::ClearAndTrap(std::uint16_t aPayload, bool aAlternate)
 {
     if (!IsUsable())
     {
         return;
     }
     // Each position twice, as the core has always been cleared.
-    for (uint32_t i = 0; i < 2 * kJumpPositions; ++i)
+    for (std::uint32_t i = 0; i < 2 * kJumpPositions; ++i)
     {
         mWindow->write(kJumpTableRegister, (i % kJumpPositions) << kJumpPositionShift);
     }
     mWindow->write(kRamAddressRegister, 0);
-    const uint32_t jumpToZero = microcode::composeWord(JUMP, 0, aAlternate ? microcode::kAltAddrFlag : 0, aPayload);
-    for (uint32_t i = 0; i < mRamSize; ++i)
+    const std::uint32_t jumpToZero =
+        microcode::composeWord(JUMP, 0, aAlternate ? microcode::kAltAddrFlag : 0, aPayload);
+    for (std::uint32_t i = 0; i < mRamSize; ++i)
     {
         mWindow->write(kRamDataRegister, jumpToZero);
     }
 }
 
-void tcTimingGenerator::SetJumpAddress(uint32_t aPosition, uint32_t aAddress)
+void tcTimingGenerator::SetJumpAddress(std::uint32_t aPosition, std::uint32_t aAddress)
 {
     if (aPosition > mHighestTablePosition)
     {
@@ -149,12 +150,12 @@ int tcTimingGenerator::DumpMicroCode(bool aPrint)
                      mRamSize, kMaxDumpWords);
         return -1;
     }
-    std::vector<uint32_t> words(mRamSize);
+    std::vector<std::uint32_t> words(mRamSize);
     ReadMicroCode(0, mRamSize, words.data());
     return DecodeMicroCode(mRamSize, words.data(), aPrint);
 }
 
-int tcTimingGenerator::WriteControl(uint32_t aValue)
+int tcTimingGenerator::WriteControl(std::uint32_t aValue)
 {
     if (IsUsable())
     {

@@ -16,7 +16,7 @@ namespace bad_pixel = gatecores_map::bad_pixel;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* apData, std::size_t aSize)
 {
     const std::string path = fuzz::WriteScratchFile("bad_pixel_map.txt", apData, aSize);
     emu::tcEmulatedBoard board;

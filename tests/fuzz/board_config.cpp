@@ -27,7 +27,7 @@ void CopyExampleBoardFiles()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* apData, std::size_t aSize)
 {
     CopyExampleBoardFiles();
     fuzz::WriteScratchFile("120mxs_config.ini", apData, aSize);

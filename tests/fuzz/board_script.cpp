@@ -10,7 +10,7 @@
 // The plug-in's entry point, linked in with the board.
 extern "C" int sensorType();
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* apData, std::size_t aSize)
 {
     static const bool copied = []
     {

@@ -23,7 +23,7 @@ RozEdarur::tcPluginLibrary& Plugin()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* apData, std::size_t aSize)
 {
     RozEdarur::tcPluginLibrary& library = Plugin();
     fuzz::RunScriptInput([&library] { return library.makeSensor("/dev/spidev0.0"); }, library.sensorType(), apData,

@@ -14,7 +14,7 @@
 namespace
 {
 
-constexpr uint32_t kRamWords = 1024;
+constexpr std::uint32_t kRamWords = 1024;
 
 // The image as the file gives it, read back through the assembler's model and its listing.
 void ReadIntoModel(const std::string& aPath, const tsDataField* apFields)
@@ -27,7 +27,7 @@ void ReadIntoModel(const std::string& aPath, const tsDataField* apFields)
 }
 
 // The queries the loader makes, on an image at least as long as the record.
-void QueryFields(const uint8_t* apData, std::size_t aSize, const tsDataField* apFields)
+void QueryFields(const std::uint8_t* apData, std::size_t aSize, const tsDataField* apFields)
 {
     const int recordSize = GetFieldValue("compilesize", "", nullptr, apFields);
     if (recordSize < 0 || aSize < static_cast<std::size_t>(recordSize))
@@ -62,7 +62,7 @@ void Load(const std::string& aPath, const tsDataField* apFields)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* apData, std::size_t aSize)
 {
     static const std::unique_ptr<tcDataFieldList> example =
         BuildDataFieldsFromDescFile(FUZZ_EXAMPLES "/sequencer.desc");

@@ -13,7 +13,7 @@ namespace
 {
 
 // Records larger than this are only measured: a description may claim gigabytes of padding.
-constexpr uint64_t kLargestRecord = 1 << 20;
+constexpr std::uint64_t kLargestRecord = 1 << 20;
 constexpr int kQueriedKeys = 32;
 
 tcTimingCompiler& ExampleProgram()
@@ -29,7 +29,7 @@ tcTimingCompiler& ExampleProgram()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* apData, std::size_t aSize)
 {
     const std::string path = fuzz::WriteScratchFile("layout.desc", apData, aSize);
     const std::unique_ptr<tcDataFieldList> list = BuildDataFieldsFromDescFile(path.c_str());
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
         return 0;
     }
     const tsDataField* fields = list->fields();
-    uint64_t recordSize = 0;
+    std::uint64_t recordSize = 0;
     for (const tsDataField* field = fields; field->type != eeFieldTerminate; ++field)
     {
         recordSize += FieldSize(*field);
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
     }
 
     // Exactly the record's size, so that a field written or read past its end shows.
-    std::vector<uint8_t> record(static_cast<std::size_t>(recordSize));
-    ExampleProgram().EncodeOutputData(record.data(), static_cast<uint32_t>(record.size()), fields);
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(recordSize));
+    ExampleProgram().EncodeOutputData(record.data(), static_cast<std::uint32_t>(record.size()), fields);
     // Every query keyed by the names of the first fields; each query walks the whole list, so a few suffice.
     int keys = 0;
     for (const tsDataField* field = fields; field->type != eeFieldTerminate && keys < kQueriedKeys; ++field, ++keys)

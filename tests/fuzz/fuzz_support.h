@@ -34,7 +34,7 @@ inline const std::string& ScratchDirectory()
 }
 
 // Writes the bytes to aName in the scratch directory and answers its path.
-inline std::string WriteScratchFile(const std::string& aName, const uint8_t* apData, std::size_t aSize)
+inline std::string WriteScratchFile(const std::string& aName, const std::uint8_t* apData, std::size_t aSize)
 {
     const std::string path = ScratchDirectory() + "/" + aName;
     std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -34,7 +34,7 @@ void ReadEverything(const std::string& aPath)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* apData, std::size_t aSize)
 {
     const std::string path = fuzz::WriteScratchFile("120mxs_sensor.ini", apData, aSize);
     ReadEverything(path);

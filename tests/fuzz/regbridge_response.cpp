@@ -14,24 +14,24 @@ namespace
 class tcInputReader
 {
 public:
-    tcInputReader(const uint8_t* apData, std::size_t aSize)
+    tcInputReader(const std::uint8_t* apData, std::size_t aSize)
         : mData(apData),
           mEnd(apData + aSize)
     {
     }
     bool empty() const { return mData == mEnd; }
-    uint8_t byte() { return mData < mEnd ? *mData++ : 0; }
-    std::vector<uint8_t> bytes(std::size_t aCount)
+    std::uint8_t byte() { return mData < mEnd ? *mData++ : 0; }
+    std::vector<std::uint8_t> bytes(std::size_t aCount)
     {
         const std::size_t count = std::min(aCount, static_cast<std::size_t>(mEnd - mData));
-        std::vector<uint8_t> taken(mData, mData + count);
+        std::vector<std::uint8_t> taken(mData, mData + count);
         mData += count;
         return taken;
     }
 
 private:
-    const uint8_t* mData;
-    const uint8_t* mEnd;
+    const std::uint8_t* mData;
+    const std::uint8_t* mEnd;
 };
 
 constexpr unsigned kCodes[] = {tcSPIMMMasterBridge::kWriteFixedAddress, tcSPIMMMasterBridge::kWriteIncrementingAddress,
@@ -40,7 +40,7 @@ constexpr int kMostSteps = 16;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* apData, std::size_t aSize)
 {
     tcInputReader input(apData, aSize);
     const unsigned bufferSize = 1u + input.byte();
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
     // Every length stays within what the bridge documents for its buffer size; the data buffers are exact.
     for (int step = 0; step < kMostSteps && !input.empty(); ++step)
     {
-        const uint8_t kind = input.byte();
+        const std::uint8_t kind = input.byte();
         const unsigned size = input.byte() % (bufferSize + 1);
         bus.spidev().queueResponse(input.bytes(input.byte() * 4u));
         switch (kind % 3)

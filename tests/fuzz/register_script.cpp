@@ -9,7 +9,7 @@
 #include "sys/system.h"
 #include "sensor/tc120mxs.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* apData, std::size_t aSize)
 {
     const std::string path = fuzz::WriteScratchFile("registers.txt", apData, aSize);
     // A fresh board per input: its clock is virtual, so the script's delays pass at once.

@@ -42,7 +42,8 @@ inline std::string WithoutHostEffects(const std::string& aScript)
 }
 
 // The board reads its files from the scratch directory, which holds a copy of the example board's.
-inline void RunScriptInput(const tfMakeBoard& aMakeBoard, int aSensorType, const uint8_t* apData, std::size_t aSize)
+inline void RunScriptInput(const tfMakeBoard& aMakeBoard, int aSensorType, const std::uint8_t* apData,
+                           std::size_t aSize)
 {
     const tcInScratchDirectory inScratch;
     std::istringstream script(WithoutHostEffects(std::string(reinterpret_cast<const char*>(apData), aSize)));

@@ -7,7 +7,7 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "seqforge/timing_compiler.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* apData, std::size_t aSize)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* apData, std::size_t aSize)
 {
     static tcTimingCompiler compiler(&fuzz::FormatAndDrop);
     compiler.Reset();

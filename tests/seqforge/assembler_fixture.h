@@ -35,7 +35,7 @@ protected:
     }
 
     const std::string& messages() const { return output_test::gMessages; }
-    uint32_t word(int index) const { return compiler.entry(index).word; }
+    std::uint32_t word(int index) const { return compiler.entry(index).word; }
 
     tcTimingCompiler compiler{&output_test::CaptureMessage};
     std::string sourcePath;

@@ -7,9 +7,9 @@
 
 #include "seqforge/little_endian.h"
 
-std::vector<uint8_t> EncodeDefaultRecord(const tsDefaultRecord& aRecord)
+std::vector<std::uint8_t> EncodeDefaultRecord(const tsDefaultRecord& aRecord)
 {
-    std::vector<uint8_t> bytes(kDefaultRecordSize);
+    std::vector<std::uint8_t> bytes(kDefaultRecordSize);
     WriteLittleEndian16(&bytes[kDefaultTimingVersionOffset], aRecord.timingVersion);
     for (size_t i = 0; i < kDefaultProgramWords; ++i)
     {
@@ -28,7 +28,7 @@ std::vector<uint8_t> EncodeDefaultRecord(const tsDefaultRecord& aRecord)
     return bytes;
 }
 
-void WriteBytes(const std::string& aPath, const std::vector<uint8_t>& aBytes)
+void WriteBytes(const std::string& aPath, const std::vector<std::uint8_t>& aBytes)
 {
     std::ofstream(aPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(aBytes.data()), static_cast<std::streamsize>(aBytes.size()));

@@ -71,7 +71,7 @@ std::string ToString(const tsBusAccess& aAccess)
     return "unmap";
 }
 
-tcEmulatedTimingCore::tcEmulatedTimingCore(uint32_t aRamWords)
+tcEmulatedTimingCore::tcEmulatedTimingCore(std::uint32_t aRamWords)
     : mRam(aRamWords),
       mReportedRamSize(aRamWords)
 {
@@ -98,31 +98,31 @@ void* tcEmulatedTimingCore::map(std::size_t aLength, std::uint64_t aOffset)
         errno = ENXIO;
         return nullptr;
     }
-    mWindowMemory.assign(aLength / sizeof(uint32_t), 0);
+    mWindowMemory.assign(aLength / sizeof(std::uint32_t), 0);
     return mWindowMemory.data();
 }
 
-uint32_t tcEmulatedTimingCore::registerOf(const volatile uint32_t* apRegister, const char* apAccess)
+std::uint32_t tcEmulatedTimingCore::registerOf(const volatile std::uint32_t* apRegister, const char* apAccess)
 {
-    const uint32_t* first = mWindowMemory.data() + kAddress % kPageSize / reg::kRegisterBytes;
-    const auto* pointer = const_cast<const uint32_t*>(apRegister);
+    const std::uint32_t* first = mWindowMemory.data() + kAddress % kPageSize / reg::kRegisterBytes;
+    const auto* pointer = const_cast<const std::uint32_t*>(apRegister);
     if (mWindowMemory.empty() || pointer < first || pointer >= first + reg::kRegisters)
     {
         fault(std::string(apAccess) + " outside the core's registers");
         return reg::kRegisters;
     }
-    return static_cast<uint32_t>(pointer - first);
+    return static_cast<std::uint32_t>(pointer - first);
 }
 
-uint32_t tcEmulatedTimingCore::readRegister(const volatile uint32_t* apRegister)
+std::uint32_t tcEmulatedTimingCore::readRegister(const volatile std::uint32_t* apRegister)
 {
-    const uint32_t index = registerOf(apRegister, "read");
+    const std::uint32_t index = registerOf(apRegister, "read");
     return index < reg::kRegisters ? readCoreRegister(index) : 0;
 }
 
-void tcEmulatedTimingCore::writeRegister(volatile uint32_t* apRegister, uint32_t aValue)
+void tcEmulatedTimingCore::writeRegister(volatile std::uint32_t* apRegister, std::uint32_t aValue)
 {
-    const uint32_t index = registerOf(apRegister, "write");
+    const std::uint32_t index = registerOf(apRegister, "write");
     if (index < reg::kRegisters)
     {
         writeCoreRegister(index, aValue);
@@ -131,7 +131,7 @@ void tcEmulatedTimingCore::writeRegister(volatile uint32_t* apRegister, uint32_t
 
 int tcEmulatedTimingCore::usleep(useconds_t aMicroseconds)
 {
-    log({tsBusAccess::eeWait, 0, static_cast<uint32_t>(aMicroseconds)});
+    log({tsBusAccess::eeWait, 0, static_cast<std::uint32_t>(aMicroseconds)});
     return emu::tcEmulatedSystem::usleep(aMicroseconds);
 }
 
@@ -151,16 +151,16 @@ void tcEmulatedTimingCore::log(tsBusAccess aAccess)
     }
 }
 
-size_t tcEmulatedTimingCore::count(tsBusAccess::teKind aKind, uint32_t aRegister) const
+size_t tcEmulatedTimingCore::count(tsBusAccess::teKind aKind, std::uint32_t aRegister) const
 {
     const bool counted =
         (aKind == tsBusAccess::eeRead || aKind == tsBusAccess::eeWrite) && aRegister < kCountedRegisters;
     return counted ? mCounts[aKind][aRegister] : 0;
 }
 
-std::vector<uint32_t> tcEmulatedTimingCore::writesTo(uint32_t aRegister) const
+std::vector<std::uint32_t> tcEmulatedTimingCore::writesTo(std::uint32_t aRegister) const
 {
-    std::vector<uint32_t> values;
+    std::vector<std::uint32_t> values;
     for (const tsBusAccess& access : mAccesses)
     {
         if (access.kind == tsBusAccess::eeWrite && access.reg == aRegister)
@@ -171,12 +171,12 @@ std::vector<uint32_t> tcEmulatedTimingCore::writesTo(uint32_t aRegister) const
     return values;
 }
 
-uint32_t tcEmulatedTimingCore::readCoreRegister(uint32_t aRegister)
+std::uint32_t tcEmulatedTimingCore::readCoreRegister(std::uint32_t aRegister)
 {
-    uint32_t value = 0;
+    std::uint32_t value = 0;
     if (aRegister == reg::kRamData)
     {
-        if (uint32_t* word = ramWordAtCursor("read"))
+        if (std::uint32_t* word = ramWordAtCursor("read"))
         {
             value = *word;
         }
@@ -193,7 +193,7 @@ uint32_t tcEmulatedTimingCore::readCoreRegister(uint32_t aRegister)
     return value;
 }
 
-void tcEmulatedTimingCore::writeCoreRegister(uint32_t aRegister, uint32_t aValue)
+void tcEmulatedTimingCore::writeCoreRegister(std::uint32_t aRegister, std::uint32_t aValue)
 {
     log({tsBusAccess::eeWrite, aRegister, aValue});
     switch (aRegister)
@@ -202,7 +202,7 @@ void tcEmulatedTimingCore::writeCoreRegister(uint32_t aRegister, uint32_t aValue
         mCursor = aValue;
         break;
     case reg::kRamData:
-        if (uint32_t* word = ramWordAtCursor("write"))
+        if (std::uint32_t* word = ramWordAtCursor("write"))
         {
             *word = aValue;
         }
@@ -218,9 +218,9 @@ void tcEmulatedTimingCore::writeCoreRegister(uint32_t aRegister, uint32_t aValue
     }
 }
 
-uint32_t* tcEmulatedTimingCore::ramWordAtCursor(const char* apAccess)
+std::uint32_t* tcEmulatedTimingCore::ramWordAtCursor(const char* apAccess)
 {
-    const uint32_t address = mCursor++;
+    const std::uint32_t address = mCursor++;
     if (address >= mRam.size())
     {
         fault(std::string("RAM ") + apAccess + " at " + std::to_string(address) + " beyond " +

@@ -21,8 +21,8 @@ struct tsBusAccess
         eeUnmap
     };
     teKind kind;
-    uint32_t reg;    // 0 for eeWait and eeUnmap
-    uint32_t value;  // value read or written, microseconds waited
+    std::uint32_t reg;    // 0 for eeWait and eeUnmap
+    std::uint32_t value;  // value read or written, microseconds waited
     bool operator==(const tsBusAccess& aOther) const
     {
         return kind == aOther.kind && reg == aOther.reg && value == aOther.value;
@@ -41,9 +41,9 @@ std::string ToString(const tsBusAccess& aAccess);
 class tcEmulatedTimingCore : public emu::tcEmulatedSystem
 {
 public:
-    static constexpr uint32_t kAddress = 0x43C10000;
+    static constexpr std::uint32_t kAddress = 0x43C10000;
 
-    explicit tcEmulatedTimingCore(uint32_t aRamWords);
+    explicit tcEmulatedTimingCore(std::uint32_t aRamWords);
 
     // A window onto this core at kAddress, mapped through the seam; the core must outlive it.
     std::unique_ptr<tcTimingCoreWindow> openWindow();
@@ -53,19 +53,19 @@ public:
         "mmap: Cannot allocate memory\ntcCoreWindow: 0x43c10000, 4096 bytes of /dev/mem not mapped\n";
 
     // What register 7 answers, for a core whose register 7 reads something else than its RAM size.
-    void reportRamSize(uint32_t aWords) { mReportedRamSize = aWords; }
+    void reportRamSize(std::uint32_t aWords) { mReportedRamSize = aWords; }
 
-    std::vector<uint32_t>& ram() { return mRam; }
+    std::vector<std::uint32_t>& ram() { return mRam; }
     const std::vector<tsBusAccess>& accesses() const { return mAccesses; }
     void clearAccesses();
     // Reads or writes of one register since the last clearAccesses, counted as they happen.
-    size_t count(tsBusAccess::teKind aKind, uint32_t aRegister) const;
-    std::vector<uint32_t> writesTo(uint32_t aRegister) const;
+    size_t count(tsBusAccess::teKind aKind, std::uint32_t aRegister) const;
+    std::vector<std::uint32_t> writesTo(std::uint32_t aRegister) const;
     const std::vector<std::string>& faults() const { return mFaults; }
 
     // The bus side, through the seam.
-    uint32_t readRegister(const volatile uint32_t* apRegister) override;
-    void writeRegister(volatile uint32_t* apRegister, uint32_t aValue) override;
+    std::uint32_t readRegister(const volatile std::uint32_t* apRegister) override;
+    void writeRegister(volatile std::uint32_t* apRegister, std::uint32_t aValue) override;
     int usleep(useconds_t aMicroseconds) override;
 
     // The /dev/mem side: the memory behind the core's page-aligned window, and its unmapping.
@@ -73,20 +73,20 @@ public:
     void unmapped() { log({tsBusAccess::eeUnmap, 0, 0}); }
 
 private:
-    static constexpr uint32_t kCountedRegisters = 16;
+    static constexpr std::uint32_t kCountedRegisters = 16;
 
-    uint32_t readCoreRegister(uint32_t aRegister);
-    void writeCoreRegister(uint32_t aRegister, uint32_t aValue);
+    std::uint32_t readCoreRegister(std::uint32_t aRegister);
+    void writeCoreRegister(std::uint32_t aRegister, std::uint32_t aValue);
     // The register index of a host access, or kRegisters with a fault logged outside the core's registers.
-    uint32_t registerOf(const volatile uint32_t* apRegister, const char* apAccess);
+    std::uint32_t registerOf(const volatile std::uint32_t* apRegister, const char* apAccess);
     void log(tsBusAccess aAccess);
     void fault(const std::string& aWhat) { mFaults.push_back(aWhat); }
-    uint32_t* ramWordAtCursor(const char* apAccess);
+    std::uint32_t* ramWordAtCursor(const char* apAccess);
 
-    std::vector<uint32_t> mRam;
-    uint32_t mReportedRamSize;
-    uint32_t mCursor = 0;
-    std::vector<uint32_t> mWindowMemory;  // the mapped pages; the core's registers from kAddress's page offset
+    std::vector<std::uint32_t> mRam;
+    std::uint32_t mReportedRamSize;
+    std::uint32_t mCursor = 0;
+    std::vector<std::uint32_t> mWindowMemory;  // the mapped pages; the core's registers from kAddress's page offset
     std::vector<tsBusAccess> mAccesses;
     std::array<std::array<size_t, kCountedRegisters>, 2> mCounts{};  // reads, writes
     std::vector<std::string> mFaults;

@@ -43,10 +43,10 @@ inline std::string ReadFile(const std::string& path)
     return content.str();
 }
 
-inline std::vector<uint8_t> ReadBytes(const std::string& path)
+inline std::vector<std::uint8_t> ReadBytes(const std::string& path)
 {
     const std::string content = ReadFile(path);
-    return std::vector<uint8_t>(content.begin(), content.end());
+    return std::vector<std::uint8_t>(content.begin(), content.end());
 }
 
 inline void WriteFile(const std::string& path, const std::string& content)
@@ -84,9 +84,9 @@ inline int CompileSource(tcTimingCompiler& compiler, const tcScratchDir& scratch
     return compiler.CompileTimingFile(path.c_str(), apDataFields);
 }
 
-inline uint32_t ByteSum(const std::vector<uint8_t>& bytes, size_t count)
+inline std::uint32_t ByteSum(const std::vector<std::uint8_t>& bytes, size_t count)
 {
-    uint32_t sum = 0;
+    std::uint32_t sum = 0;
     for (size_t i = 0; i < count; ++i)
     {
         sum += bytes[i];
@@ -94,9 +94,9 @@ inline uint32_t ByteSum(const std::vector<uint8_t>& bytes, size_t count)
     return sum;
 }
 
-inline uint32_t LittleEndianAt(const std::vector<uint8_t>& bytes, size_t offset, int width = 4)
+inline std::uint32_t LittleEndianAt(const std::vector<std::uint8_t>& bytes, size_t offset, int width = 4)
 {
-    uint32_t value = 0;
+    std::uint32_t value = 0;
     for (int i = width - 1; i >= 0; --i)
     {
         value = (value << 8) | bytes.at(offset + static_cast<size_t>(i));  // past the end throws, failing the test

@@ -23,7 +23,7 @@ TEST_F(AssemblerTest, WorkedExampleBuildsTheDocumentedWords)
                                "again\n");
     EXPECT_EQ(result, 0) << messages();
     EXPECT_EQ(compiler.programLength(), 5);
-    const uint32_t expected[] = {0x10090001, 0x20040000, 0x40020002, 0x88050000, 0x04000000};
+    const std::uint32_t expected[] = {0x10090001, 0x20040000, 0x40020002, 0x88050000, 0x04000000};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(word(i), expected[i]) << "entry " << i;
     for (int i = 5; i < timing::kProgramCapacity; ++i)
@@ -42,8 +42,8 @@ struct ProgramLineCase
 {
     const char* line;
     int errors;
-    int32_t length;
-    uint32_t word;        // entry 0 after BuildMicroCode: a refused line leaves its opcode and vector there
+    std::int32_t length;
+    std::uint32_t word;   // entry 0 after BuildMicroCode: a refused line leaves its opcode and vector there
     const char* message;  // a text the messages must hold ("" for none)
 };
 
@@ -270,7 +270,7 @@ TEST_F(AssemblerTest, ResetClearsEveryTableSlotThatACompilationFilled)
         const tsProgramEntry& entry = compiler.entry(i);
         ASSERT_EQ(entry.opcode, NO_OPCODE);
         ASSERT_EQ(entry.label[0], '\0');
-        ASSERT_EQ(entry.vector | entry.word | static_cast<uint32_t>(entry.argument), 0u);
+        ASSERT_EQ(entry.vector | entry.word | static_cast<std::uint32_t>(entry.argument), 0u);
     }
 }
 

@@ -204,8 +204,8 @@ TEST_F(CommandLineTest, CompileMatchesCaseInsensitivelyAndWritesBesideTheInput)
         ASSERT_EQ(fs::file_size("src/a.ctf"), kDefaultRecordSize);
 
         // The built-in description in force: Addr1 to Addr4, then the program length.
-        const std::vector<uint8_t> ctf = ReadBytes("src/a.ctf");
-        for (uint32_t n = 0; n < kDefaultAddresses; ++n)
+        const std::vector<std::uint8_t> ctf = ReadBytes("src/a.ctf");
+        for (std::uint32_t n = 0; n < kDefaultAddresses; ++n)
         {
             EXPECT_EQ(LittleEndianAt(ctf, kDefaultAddressOffset + 4 * n), n + 1);
         }
@@ -242,7 +242,7 @@ TEST_F(CommandLineTest, ADescriptionNotInForceCountsItsMissingCompiledFileAndKee
 {
     fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
     ASSERT_EQ(RunCli({"compile", "-i", "a.tim"}).status, 0);
-    const std::vector<uint8_t> good = ReadBytes("a.ctf");
+    const std::vector<std::uint8_t> good = ReadBytes("a.ctf");
     fs::create_directory("dir.desc");
     WriteText("huge.desc", "program\npad 99999999999999999999\nchecksum\nterminate\n");
     const struct

@@ -52,9 +52,9 @@ TEST_F(CommandLineTest, FailedWritesAreErrorsAndLeaveThePreviousFilesAsTheyWere)
 {
     fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
     ASSERT_EQ(RunCli({"compile", "-i", "a.tim"}).status, 0);
-    const std::vector<uint8_t> goodCompiled = ReadBytes("a.ctf");
-    const std::vector<uint8_t> goodListing = ReadBytes("a.lst");
-    const std::vector<uint8_t> source = ReadBytes("a.tim");
+    const std::vector<std::uint8_t> goodCompiled = ReadBytes("a.ctf");
+    const std::vector<std::uint8_t> goodListing = ReadBytes("a.lst");
+    const std::vector<std::uint8_t> source = ReadBytes("a.tim");
     WriteText("a.tim", "#name changed\n" + std::string(source.begin(), source.end()));
 
     const tsRunOutput run = RunCliWithFileLimit({"compile", "-i", "a.tim"}, 100);
@@ -109,7 +109,7 @@ TEST_F(CommandLineTest, AnOutputThisProcessMayNotWriteIsNotReplaced)
     const tsRunOutput run = RunCli({"compile", "-i", "a.tim"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("Unable to open file <a.ctf>\n"), std::string::npos) << run.out;
-    const std::vector<uint8_t> kept = ReadBytes("a.ctf");
+    const std::vector<std::uint8_t> kept = ReadBytes("a.ctf");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "kept");
 }
 

@@ -71,7 +71,7 @@ protected:
     void SetUp() override { output_test::ClearMessages(); }
 
     // Compiles the source, writes the file and returns its bytes.
-    std::vector<uint8_t> writeFile(const std::string& source, const tsDataField* fields)
+    std::vector<std::uint8_t> writeFile(const std::string& source, const tsDataField* fields)
     {
         output_test::CompileSource(mCompiler, mScratch, source, fields);
         const std::string path = mScratch.path("out.ctf");
@@ -80,10 +80,10 @@ protected:
     }
 
     // Encodes the model into a buffer of exactly the record's size.
-    std::vector<uint8_t> encode(const tsDataField* fields)
+    std::vector<std::uint8_t> encode(const tsDataField* fields)
     {
-        std::vector<uint8_t> buffer(static_cast<size_t>(GetFieldValue("compilesize", nullptr, nullptr, fields)));
-        EXPECT_EQ(mCompiler.EncodeOutputData(buffer.data(), static_cast<uint32_t>(buffer.size()), fields), 0);
+        std::vector<std::uint8_t> buffer(static_cast<size_t>(GetFieldValue("compilesize", nullptr, nullptr, fields)));
+        EXPECT_EQ(mCompiler.EncodeOutputData(buffer.data(), static_cast<std::uint32_t>(buffer.size()), fields), 0);
         return buffer;
     }
 
@@ -91,29 +91,30 @@ protected:
     tcScratchDir mScratch;
 };
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<std::uint8_t> Bytes(const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
 
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t offset, size_t count)
+std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes, size_t offset, size_t count)
 {
-    return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                                bytes.begin() + static_cast<std::ptrdiff_t>(offset + count));
+    return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(offset + count));
 }
 
 TEST_F(CompiledFile, DefaultDescriptionLayout)
 {
-    const std::vector<uint8_t> file = writeFile(kExportSource, DefaultDataFields());
+    const std::vector<std::uint8_t> file = writeFile(kExportSource, DefaultDataFields());
     EXPECT_EQ(gMessages.find("Missing"), std::string::npos) << gMessages;
     EXPECT_NE(gMessages.find("\nGenerating output file: <" + mScratch.path("out.ctf") + ">\n"), std::string::npos);
     ASSERT_EQ(file.size(), kDefaultRecordSize);
     EXPECT_EQ(LittleEndianAt(file, 0, 2), 0u);
     EXPECT_EQ(LittleEndianAt(file, kDefaultTimingVersionOffset, 2), 0x0102u);
-    const auto programWord = [&](uint32_t aIndex) { return LittleEndianAt(file, kDefaultProgramOffset + 4 * aIndex); };
+    const auto programWord = [&](std::uint32_t aIndex)
+    { return LittleEndianAt(file, kDefaultProgramOffset + 4 * aIndex); };
     EXPECT_EQ(programWord(0), 0x10090001u);
     EXPECT_EQ(programWord(3), 0x88050000u);
     EXPECT_EQ(programWord(4), 0x0400F0F0u);
     EXPECT_EQ(programWord(5), kEmptyProgramWord);
     EXPECT_EQ(programWord(kDefaultProgramWords - 1), kEmptyProgramWord);
-    for (uint32_t i = 0; i < kDefaultAddresses; ++i)
+    for (std::uint32_t i = 0; i < kDefaultAddresses; ++i)
     {
         EXPECT_EQ(LittleEndianAt(file, kDefaultAddressOffset + 4 * i), i + 1) << "Addr" << i + 1;
     }
@@ -142,10 +143,10 @@ TEST_F(CompiledFile, MissingAddressesAreReportedTwiceAndKeepTheLayout)
         ASSERT_NE(first, std::string::npos) << name;
         EXPECT_NE(gMessages.find(message, first + 1), std::string::npos) << name;
     }
-    const std::vector<uint8_t> file = ReadBytes(path);
+    const std::vector<std::uint8_t> file = ReadBytes(path);
     ASSERT_EQ(file.size(), kDefaultRecordSize);
     EXPECT_EQ(Slice(file, kDefaultAddressOffset, 4 * kDefaultAddresses),
-              std::vector<uint8_t>(4 * kDefaultAddresses, 0));
+              std::vector<std::uint8_t>(4 * kDefaultAddresses, 0));
     EXPECT_EQ(LittleEndianAt(file, kDefaultProgramLengthOffset), 1u);
     EXPECT_EQ(LittleEndianAt(file, kDefaultChecksumOffset), ByteSum(file, kDefaultChecksumOffset));
 }
@@ -158,7 +159,7 @@ TEST_F(CompiledFile, MissingSymbolsOfEveryKindWriteZeros)
     fields.append(eeFieldVariable, "nope", 0);
     fields.append(eeFieldStringVar, "nope", 5);
     fields.terminate();
-    const std::vector<uint8_t> file = writeFile("#clock 10\n", fields.fields());
+    const std::vector<std::uint8_t> file = writeFile("#clock 10\n", fields.fields());
     EXPECT_EQ(mCompiler.errorCount(), 0);
     EXPECT_NE(gMessages.find("Missing OpCode <nope>\n"
                              "Missing Address <nope>\n"
@@ -166,21 +167,21 @@ TEST_F(CompiledFile, MissingSymbolsOfEveryKindWriteZeros)
                              "Missing String Variable <nope>\n"),
               std::string::npos)
         << gMessages;
-    EXPECT_EQ(file, std::vector<uint8_t>(17, 0));
+    EXPECT_EQ(file, std::vector<std::uint8_t>(17, 0));
 }
 
 TEST_F(CompiledFile, DescriptionFileWithPadBeforeProgram)
 {
     const auto fields = BuildDataFieldsFromDescFile((kFixtures + "/desc_pad_checksum.txt").c_str());
     ASSERT_NE(fields, nullptr);
-    const std::vector<uint8_t> file = writeFile("0000000000000000 set 10\n"
-                                                "0000000000000101 start: seta 3\n"
-                                                "#opcodes\n"
-                                                "start\n",
-                                                fields->fields());
+    const std::vector<std::uint8_t> file = writeFile("0000000000000000 set 10\n"
+                                                     "0000000000000101 start: seta 3\n"
+                                                     "#opcodes\n"
+                                                     "start\n",
+                                                     fields->fields());
     ASSERT_EQ(file.size(), 4107u);
     EXPECT_EQ(LittleEndianAt(file, 0), 0x20030005u);
-    EXPECT_EQ(Slice(file, 4, 3), std::vector<uint8_t>(3, 0));
+    EXPECT_EQ(Slice(file, 4, 3), std::vector<std::uint8_t>(3, 0));
     EXPECT_EQ(LittleEndianAt(file, 7), 0x10090000u);
     EXPECT_EQ(LittleEndianAt(file, 4103), ByteSum(file, 4103));
 }
@@ -191,7 +192,7 @@ TEST_F(CompiledFile, NameAndStringVariableFieldsAreCutOrFilled)
     {
         const char* source;
         teFieldType type;
-        uint32_t length;
+        std::uint32_t length;
         std::string inFile;
         std::string inMemory;
     };
@@ -216,7 +217,7 @@ TEST_F(CompiledFile, NameAndStringVariableFieldsAreCutOrFilled)
 TEST_F(CompiledFile, EncodedRecordEqualsTheFile)
 {
     const auto fields = FullDescription();
-    const std::vector<uint8_t> file = writeFile(kExportSource, fields->fields());
+    const std::vector<std::uint8_t> file = writeFile(kExportSource, fields->fields());
     ASSERT_EQ(file.size(), 2u + 2 + 12 + 4096 + 4 * 6 + 8 + 4 + 4 + 2);
     EXPECT_EQ(encode(fields->fields()), file);
     EXPECT_EQ(Slice(file, 16 + 4096 + 24, 8), Bytes(std::string("abcdef\0\0", 8)));
@@ -225,22 +226,23 @@ TEST_F(CompiledFile, EncodedRecordEqualsTheFile)
 TEST_F(CompiledFile, EncodeStopsBeforeTheFieldThatDoesNotFit)
 {
     const auto fields = FullDescription();
-    const std::vector<uint8_t> file = writeFile(kExportSource, fields->fields());
+    const std::vector<std::uint8_t> file = writeFile(kExportSource, fields->fields());
     // The last field (pad 2) no longer fits; everything before it is written, nothing beyond the capacity.
-    std::vector<uint8_t> buffer(file.size() + 8, 0xEE);
+    std::vector<std::uint8_t> buffer(file.size() + 8, 0xEE);
     output_test::ClearMessages();
-    EXPECT_EQ(mCompiler.EncodeOutputData(buffer.data(), static_cast<uint32_t>(file.size() - 1), fields->fields()), -1);
+    EXPECT_EQ(mCompiler.EncodeOutputData(buffer.data(), static_cast<std::uint32_t>(file.size() - 1), fields->fields()),
+              -1);
     EXPECT_EQ(gMessages, "Not Enough Memory for Timing File\n");
     EXPECT_EQ(Slice(buffer, 0, file.size() - 2), Slice(file, 0, file.size() - 2));
-    EXPECT_EQ(Slice(buffer, file.size() - 2, 10), std::vector<uint8_t>(10, 0xEE));
+    EXPECT_EQ(Slice(buffer, file.size() - 2, 10), std::vector<std::uint8_t>(10, 0xEE));
 
     // A description file can claim any length; the check comes before a single byte is written.
     tcDataFieldList huge;
     huge.append(eeFieldPad, nullptr, UINT32_MAX);
     huge.terminate();
-    std::vector<uint8_t> small(16, 0xEE);
-    EXPECT_EQ(mCompiler.EncodeOutputData(small.data(), static_cast<uint32_t>(small.size()), huge.fields()), -1);
-    EXPECT_EQ(small, std::vector<uint8_t>(16, 0xEE));
+    std::vector<std::uint8_t> small(16, 0xEE);
+    EXPECT_EQ(mCompiler.EncodeOutputData(small.data(), static_cast<std::uint32_t>(small.size()), huge.fields()), -1);
+    EXPECT_EQ(small, std::vector<std::uint8_t>(16, 0xEE));
 }
 
 TEST_F(CompiledFile, WithoutDescriptionNothingIsWritten)
@@ -248,7 +250,7 @@ TEST_F(CompiledFile, WithoutDescriptionNothingIsWritten)
     const std::string path = mScratch.path("none.ctf");
     tcCapturedStreams streams;
     mCompiler.GenerateOutputFile(path.c_str(), nullptr);
-    uint8_t buffer[8] = {};
+    std::uint8_t buffer[8] = {};
     EXPECT_EQ(mCompiler.EncodeOutputData(buffer, sizeof buffer, nullptr), -1);
     streams.finish();
     EXPECT_EQ(streams.err(), "GenerateOutputFile apDataFields was null\nEncodeOutputData apDataFields was null\n");
@@ -261,7 +263,7 @@ TEST_F(CompiledFile, DefaultFileNameComesFromTheModelName)
     const std::string expected = "TimingctfDefaultNamePgm.bin";
     std::filesystem::remove(expected);
     mCompiler.GenerateOutputFile(nullptr, DefaultDataFields());
-    const std::vector<uint8_t> file = ReadBytes(expected);
+    const std::vector<std::uint8_t> file = ReadBytes(expected);
     std::filesystem::remove(expected);
     EXPECT_EQ(file.size(), kDefaultRecordSize);
     EXPECT_NE(gMessages.find("\nGenerating output file: <" + expected + ">\n"), std::string::npos);
@@ -278,7 +280,7 @@ TEST_F(CompiledFile, UnwritablePathIsAnError)
 TEST_F(CompiledFile, ReadingBackRestoresTheModel)
 {
     const auto fields = FullDescription();
-    const std::vector<uint8_t> file = writeFile(kExportSource, fields->fields());
+    const std::vector<std::uint8_t> file = writeFile(kExportSource, fields->fields());
     const std::string path = mScratch.path("out.ctf");
 
     // The same record, read once from the file and once from memory.
@@ -322,25 +324,25 @@ TEST_F(CompiledFile, ReadingBackRestoresTheModel)
 }
 
 // A program that holds the word 0x20040000 at entries 1 and 3 and nowhere else.
-std::vector<uint8_t> ProgramImage()
+std::vector<std::uint8_t> ProgramImage()
 {
-    std::vector<uint8_t> image;
+    std::vector<std::uint8_t> image;
     for (int i = 0; i < timing::kProgramCapacity; ++i)
     {
-        const uint32_t word = (i == 1 || i == 3) ? 0x20040000u : 0xA0000000u;
+        const std::uint32_t word = (i == 1 || i == 3) ? 0x20040000u : 0xA0000000u;
         for (int b = 0; b < 4; ++b)
         {
-            image.push_back(static_cast<uint8_t>(word >> (8 * b)));
+            image.push_back(static_cast<std::uint8_t>(word >> (8 * b)));
         }
     }
     return image;
 }
 
-void AppendWord(std::vector<uint8_t>& image, uint32_t word)
+void AppendWord(std::vector<std::uint8_t>& image, std::uint32_t word)
 {
     for (int b = 0; b < 4; ++b)
     {
-        image.push_back(static_cast<uint8_t>(word >> (8 * b)));
+        image.push_back(static_cast<std::uint8_t>(word >> (8 * b)));
     }
 }
 
@@ -348,14 +350,14 @@ TEST_F(CompiledFile, DecodeFindsOpcodesByWordAndFillsDataBlocks)
 {
     char twice[] = "Twice";
     char absent[] = "Absent";
-    uint8_t block[3] = {};
+    std::uint8_t block[3] = {};
     const tsDataField fields[] = {
         {eeFieldProgram, nullptr, nullptr, 0},   {eeFieldOpcode, twice, nullptr, 0},
         {eeFieldOpcode, absent, nullptr, 0},     {eeFieldDataBlock, nullptr, nullptr, 2},
         {eeFieldDataBlock, nullptr, block, 3},   {eeFieldProgramLength, nullptr, nullptr, 0},
         {eeFieldTerminate, nullptr, nullptr, 0},
     };
-    std::vector<uint8_t> image = ProgramImage();
+    std::vector<std::uint8_t> image = ProgramImage();
     AppendWord(image, 0x20040000u);
     AppendWord(image, 0x12345678u);
     image.insert(image.end(), {9, 9, 1, 2, 3});
@@ -367,26 +369,26 @@ TEST_F(CompiledFile, DecodeFindsOpcodesByWordAndFillsDataBlocks)
     EXPECT_EQ(mCompiler.opcodeValue(0), 3);
     EXPECT_STREQ(mCompiler.opcodeName(1), "Absent");
     EXPECT_EQ(mCompiler.opcodeValue(1), 0);
-    EXPECT_EQ(std::vector<uint8_t>(block, block + 3), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(std::vector<std::uint8_t>(block, block + 3), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(mCompiler.programLength(), timing::kProgramCapacity);
 
     // The block's bytes are written from its buffer; one without a buffer writes zeros.
-    std::vector<uint8_t> encoded(image.size());
-    ASSERT_EQ(mCompiler.EncodeOutputData(encoded.data(), static_cast<uint32_t>(encoded.size()), fields), 0);
-    EXPECT_EQ(Slice(encoded, 4096 + 8, 5), (std::vector<uint8_t>{0, 0, 1, 2, 3}));
+    std::vector<std::uint8_t> encoded(image.size());
+    ASSERT_EQ(mCompiler.EncodeOutputData(encoded.data(), static_cast<std::uint32_t>(encoded.size()), fields), 0);
+    EXPECT_EQ(Slice(encoded, 4096 + 8, 5), (std::vector<std::uint8_t>{0, 0, 1, 2, 3}));
 }
 
 TEST_F(CompiledFile, DecodeDropsSymbolsBeyondTheTables)
 {
     constexpr int kFields = timing::kTableSlots + 1;
     tcDataFieldList fields;
-    std::vector<uint8_t> image;
+    std::vector<std::uint8_t> image;
     for (int i = 0; i < kFields; ++i)
     {
         fields.append(eeFieldVariable, ("v" + std::to_string(i)).c_str(), 0);
         fields.append(eeFieldAddress, ("a" + std::to_string(i)).c_str(), 0);
-        AppendWord(image, static_cast<uint32_t>(i));
-        AppendWord(image, static_cast<uint32_t>(i + 1));
+        AppendWord(image, static_cast<std::uint32_t>(i));
+        AppendWord(image, static_cast<std::uint32_t>(i + 1));
     }
     fields.append(eeFieldTimingVersion, nullptr, 0);
     fields.terminate();

@@ -18,9 +18,9 @@ namespace
 using namespace timing_test;
 
 // Differing words a verification lists one by one before it only counts them.
-constexpr uint32_t kListedDifferences = 16;
+constexpr std::uint32_t kListedDifferences = 16;
 // What a corrupted word differs in.
-constexpr uint32_t kCorruption = 0x8000;
+constexpr std::uint32_t kCorruption = 0x8000;
 
 class CoreCommandTest : public TimingGeneratorTest
 {
@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         mSavedOpener = tcTimingGenerator::sOpenCoreWindow;
-        tcTimingGenerator::sOpenCoreWindow = [this](uint32_t aAddress)
+        tcTimingGenerator::sOpenCoreWindow = [this](std::uint32_t aAddress)
         {
             openedAddresses.push_back(aAddress);
             return usable ? core.openWindow() : core.openUnusableWindow();
@@ -41,10 +41,10 @@ protected:
     }
 
     bool usable = true;
-    std::vector<uint32_t> openedAddresses;
+    std::vector<std::uint32_t> openedAddresses;
 
 private:
-    std::function<std::unique_ptr<tcTimingCoreWindow>(uint32_t)> mSavedOpener;
+    std::function<std::unique_ptr<tcTimingCoreWindow>(std::uint32_t)> mSavedOpener;
 };
 
 TEST_F(CoreCommandTest, LoadCommandLoadsPrintsAndReleasesTheCore)
@@ -54,7 +54,7 @@ TEST_F(CoreCommandTest, LoadCommandLoadsPrintsAndReleasesTheCore)
     const tsOutput output =
         Capture([&] { status = RunLoadCommand(kCoreAddress, recordPath.c_str(), DefaultDataFields()); });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(openedAddresses, std::vector<uint32_t>{kCoreAddress});
+    EXPECT_EQ(openedAddresses, std::vector<std::uint32_t>{kCoreAddress});
     EXPECT_EQ(output.out, RecordAddressNames());
     EXPECT_EQ(output.err, RepeatListing(kRecordWords));
     const std::vector<Access> expected =
@@ -66,7 +66,7 @@ TEST_F(CoreCommandTest, LoadCommandLoadsPrintsAndReleasesTheCore)
 
 TEST_F(CoreCommandTest, LoadCommandEndsWithTheLoadersFailure)
 {
-    WriteBytes(recordPath.c_str(), std::vector<uint8_t>(100));
+    WriteBytes(recordPath.c_str(), std::vector<std::uint8_t>(100));
     int status = 0;
     Capture([&] { status = RunLoadCommand(kCoreAddress, recordPath.c_str(), DefaultDataFields()); });
     EXPECT_EQ(status, -1);
@@ -115,12 +115,12 @@ TEST_F(CoreCommandTest, BothCommandsFailOnAnUnusableCoreWithoutTouchingIt)
 struct tsVerifyCase
 {
     const char* what;
-    std::vector<uint32_t> corrupted;  // RAM addresses whose word is changed after the load
+    std::vector<std::uint32_t> corrupted;  // RAM addresses whose word is changed after the load
     int status;
     std::string out;
 };
 
-std::string DifferenceLine(uint32_t aAddress, uint32_t aExpected, uint32_t aFound)
+std::string DifferenceLine(std::uint32_t aAddress, std::uint32_t aExpected, std::uint32_t aFound)
 {
     char line[80];
     std::snprintf(line, sizeof line, "Addr 0x%04X : expected 0x%08X : found 0x%08X\n", static_cast<unsigned>(aAddress),
@@ -128,30 +128,30 @@ std::string DifferenceLine(uint32_t aAddress, uint32_t aExpected, uint32_t aFoun
     return line;
 }
 
-std::string DifferenceLines(uint32_t aFirst, uint32_t aCount)
+std::string DifferenceLines(std::uint32_t aFirst, std::uint32_t aCount)
 {
-    const std::vector<uint32_t> program = RepeatProgram(kRecordWords);
+    const std::vector<std::uint32_t> program = RepeatProgram(kRecordWords);
     std::string lines;
-    for (uint32_t address = aFirst; address < aFirst + aCount; ++address)
+    for (std::uint32_t address = aFirst; address < aFirst + aCount; ++address)
     {
         lines += DifferenceLine(address, program[address], program[address] ^ kCorruption);
     }
     return lines;
 }
 
-std::string DifferCount(uint32_t aDiffering)
+std::string DifferCount(std::uint32_t aDiffering)
 {
     return std::to_string(aDiffering) + " of " + std::to_string(kRecordWords) + " words differ\n";
 }
 
 TEST_F(CoreCommandTest, VerifyComparesTheProgramWithTheRamAndReportsEachDifference)
 {
-    std::vector<uint32_t> all(kRecordWords);
-    for (uint32_t i = 0; i < kRecordWords; ++i)
+    std::vector<std::uint32_t> all(kRecordWords);
+    for (std::uint32_t i = 0; i < kRecordWords; ++i)
     {
         all[i] = i;
     }
-    constexpr uint32_t kLast = kRecordWords - 1;
+    constexpr std::uint32_t kLast = kRecordWords - 1;
     const tsVerifyCase cases[] = {
         {"all match", {}, 0, std::to_string(kRecordWords) + " words verified\n"},
         {"one word", {7}, 1, DifferenceLines(7, 1) + DifferCount(1)},
@@ -163,7 +163,7 @@ TEST_F(CoreCommandTest, VerifyComparesTheProgramWithTheRamAndReportsEachDifferen
     {
         SCOPED_TRACE(c.what);
         Capture([&] { ASSERT_EQ(RunLoadCommand(kCoreAddress, recordPath.c_str(), DefaultDataFields()), 0); });
-        for (const uint32_t address : c.corrupted)
+        for (const std::uint32_t address : c.corrupted)
         {
             core.ram()[address] ^= kCorruption;
         }
@@ -187,7 +187,7 @@ TEST_F(CoreCommandTest, VerifyFailsWhenTheFileOrTheCoreCannotBeReadOrThereIsNoth
     {
         const char* what;
         bool usable;
-        uint32_t programLength;
+        std::uint32_t programLength;
         std::string suffix;  // appended to the record's path: another file than the record
         std::string err;
     };

@@ -20,7 +20,7 @@ struct tsExpectedField
 {
     teFieldType type;
     const char* name;  // nullptr: the field has no name buffer
-    uint32_t length;
+    std::uint32_t length;
 };
 
 void ExpectFields(const tsDataField* fields, const std::vector<tsExpectedField>& expected)
@@ -229,22 +229,22 @@ struct tsFieldQuery
 {
     const char* fieldName;
     const char* key;
-    uint32_t offset;
+    std::uint32_t offset;
     teAnswerKind kind;
 };
 
 // Each image holds exactly the record (as the loader guarantees) and a byte pattern that differs at every offset.
-void ExpectAnswers(const tsDataField* fields, uint32_t recordSize, const std::vector<tsFieldQuery>& queries)
+void ExpectAnswers(const tsDataField* fields, std::uint32_t recordSize, const std::vector<tsFieldQuery>& queries)
 {
-    std::vector<uint8_t> image(recordSize);
+    std::vector<std::uint8_t> image(recordSize);
     for (size_t i = 0; i < image.size(); ++i)
     {
-        image[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+        image[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
     }
     for (const tsFieldQuery& query : queries)
     {
         SCOPED_TRACE(std::string(query.fieldName) + " " + (query.key != nullptr ? query.key : "(no key)"));
-        uint32_t expected = query.offset;
+        std::uint32_t expected = query.offset;
         if (query.kind == teAnswerKind::Value16)
         {
             expected = LittleEndianAt(image, query.offset, 2);
@@ -253,7 +253,8 @@ void ExpectAnswers(const tsDataField* fields, uint32_t recordSize, const std::ve
         {
             expected = LittleEndianAt(image, query.offset, 4);
         }
-        EXPECT_EQ(static_cast<uint32_t>(GetFieldValue(query.fieldName, query.key, image.data(), fields)), expected);
+        EXPECT_EQ(static_cast<std::uint32_t>(GetFieldValue(query.fieldName, query.key, image.data(), fields)),
+                  expected);
     }
 }
 

@@ -18,11 +18,11 @@ namespace
 
 using namespace timing_test;
 
-constexpr uint32_t kPage = static_cast<uint32_t>(emu::tcEmulatedSystem::kPageSize);
+constexpr std::uint32_t kPage = static_cast<std::uint32_t>(emu::tcEmulatedSystem::kPageSize);
 // The highest address whose registers all lie below 4 GiB.
-constexpr uint32_t kTopCoreAddress = 0u - reg::kRegisters * reg::kRegisterBytes;
+constexpr std::uint32_t kTopCoreAddress = 0u - reg::kRegisters * reg::kRegisterBytes;
 
-std::string AddressMessage(uint32_t aAddress, const char* apComplaint)
+std::string AddressMessage(std::uint32_t aAddress, const char* apComplaint)
 {
     char line[120];
     std::snprintf(line, sizeof line, "FPGA address 0x%08X %s\n", static_cast<unsigned>(aAddress), apComplaint);
@@ -34,11 +34,11 @@ std::string AddressMessage(uint32_t aAddress, const char* apComplaint)
 class tcDevMemBoard
 {
 public:
-    explicit tcDevMemBoard(uint32_t aAddress)
+    explicit tcDevMemBoard(std::uint32_t aAddress)
         : mBase(aAddress / kPage * kPage)
     {
         board.fpga().addRegion(mBase, (aAddress - mBase) + 2 * kPage);
-        for (uint32_t r = 0; r < reg::kRegisters; ++r)
+        for (std::uint32_t r = 0; r < reg::kRegisters; ++r)
         {
             board.fpga().write32(aAddress + reg::OffsetOf(r), 0xFFFFFFFF);
         }
@@ -47,14 +47,14 @@ public:
     emu::tcEmulatedBoard board;
 
 private:
-    uint64_t mBase;
+    std::uint64_t mBase;
     platform::tcInstalledSystem mInstalled{board};
 };
 
 TEST(DevMemWindow, RegistersLieAtTheCoreAddressWhereverItFallsInAPage)
 {
     // Aligned, inside a page, with the RAM-size register on the page after the core's address, and above 2 GiB.
-    for (const uint32_t address : {kPage, kPage + 0x100, 2 * kPage - 8, 0x80000000u + 0x100})
+    for (const std::uint32_t address : {kPage, kPage + 0x100, 2 * kPage - 8, 0x80000000u + 0x100})
     {
         SCOPED_TRACE(address);
         tcDevMemBoard memory(address);
@@ -73,7 +73,7 @@ TEST(DevMemWindow, RegistersLieAtTheCoreAddressWhereverItFallsInAPage)
         EXPECT_EQ(fpga.read32(address + reg::OffsetOf(reg::kUnused)), 0xFFFFFFFFu);
         // One read-write mapping from the page boundary over whole pages, unmapped again, and /dev/mem closed.
         ASSERT_EQ(fpga.mapCalls().size(), 1u);
-        const uint32_t pageOffset = address % kPage;
+        const std::uint32_t pageOffset = address % kPage;
         EXPECT_EQ(fpga.mapCalls()[0].offset, address - pageOffset);
         EXPECT_EQ(fpga.mapCalls()[0].length,
                   (pageOffset + reg::kRegisters * reg::kRegisterBytes + kPage - 1) / kPage * kPage);
@@ -90,7 +90,7 @@ TEST(DevMemWindow, FailuresToOpenOrMapLeaveAnUnusableDriver)
     struct tsCase
     {
         const char* name;
-        uint32_t address;
+        std::uint32_t address;
         emu::teCall failing;
         int error;  // 0: nothing is made to fail
         std::string err;
@@ -162,7 +162,7 @@ TEST(DevMemWindow, WaitsPassOnTheSeamsClock)
 {
     tcDevMemBoard memory(kPage);
     tcDevMemTimingCoreWindow window(kPage);
-    const int64_t start = memory.board.nowUs();
+    const std::int64_t start = memory.board.nowUs();
     window.wait(250);
     EXPECT_EQ(memory.board.nowUs() - start, 250);
 }

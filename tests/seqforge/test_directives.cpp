@@ -98,7 +98,7 @@ TEST_F(AssemblerTest, VersionIsHexadecimalAfterTheXOrTheDirective)
     const struct
     {
         const char* line;
-        uint16_t version;
+        std::uint16_t version;
     } cases[] = {
         {"#version 0x0102", 0x102}, {"#version 12", 0x12},        {"#version", 0},
         {"#version zz", 0},         {"#version 0x12345", 0x2345}, {"#versionx7F", 0x7F},

@@ -91,10 +91,10 @@ TEST_F(CommandLineTest, DumpShowsAStoredProgramLengthOutOfRangeAsStoredWithAWord
 {
     fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
     ASSERT_EQ(RunCli({"compile", "-i", "a.tim"}).status, 0);
-    std::vector<uint8_t> bytes = ReadBytes("a.ctf");
+    std::vector<std::uint8_t> bytes = ReadBytes("a.ctf");
     const struct
     {
-        uint32_t stored;
+        std::uint32_t stored;
         const char* line;
     } cases[] = {
         {1024, "   Program Length = 1024\n"},
@@ -135,7 +135,7 @@ TEST_F(CommandLineTest, DumpWarnsOfAFileWrittenWithAnotherDescription)
     // A file of the right size whose checksum does not cover its bytes: another layout of the same length.
     fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
     ASSERT_EQ(RunCli({"compile", "-i", "a.tim"}).status, 0);
-    std::vector<uint8_t> bytes = ReadBytes("a.ctf");
+    std::vector<std::uint8_t> bytes = ReadBytes("a.ctf");
     bytes[0] ^= 1;
     output_test::WriteFile("a.ctf", std::string(bytes.begin(), bytes.end()));
     const tsRunOutput changed = RunCli({"-i", "a.ctf", "dump"});

@@ -12,7 +12,7 @@ namespace
 
 struct DecodeCase
 {
-    uint32_t word;
+    std::uint32_t word;
     const char* line;  // as printed at address 0
 };
 
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecodeMicroCode, StopsAtTheFirstIllegalOpcodeWhetherPrintingOrNot)
 {
-    const uint32_t words[] = {0x10050003, 0x70000000, 0xA0000000, 0x10000000};
+    const std::uint32_t words[] = {0x10050003, 0x70000000, 0xA0000000, 0x10000000};
     tcCapturedStreams printing;
     EXPECT_EQ(DecodeMicroCode(4, words, true), 0);
     printing.finish();
@@ -67,9 +67,9 @@ TEST(DecodeMicroCode, StopsAtTheFirstIllegalOpcodeWhetherPrintingOrNot)
 
 TEST(DecodeMicroCode, ValidWordsWithoutPrintingSayNothing)
 {
-    std::vector<uint32_t> words(300, 0x10000000);
+    std::vector<std::uint32_t> words(300, 0x10000000);
     tcCapturedStreams streams;
-    EXPECT_EQ(DecodeMicroCode(static_cast<uint32_t>(words.size()), words.data(), false), 1);
+    EXPECT_EQ(DecodeMicroCode(static_cast<std::uint32_t>(words.size()), words.data(), false), 1);
     EXPECT_EQ(DecodeMicroCode(0, nullptr, true), 1);
     streams.finish();
     EXPECT_EQ(streams.err(), "");
@@ -77,10 +77,10 @@ TEST(DecodeMicroCode, ValidWordsWithoutPrintingSayNothing)
 
 TEST(DecodeMicroCode, AddressesCountFromTheFirstWordGiven)
 {
-    std::vector<uint32_t> words(0x12B, 0x70000000);
+    std::vector<std::uint32_t> words(0x12B, 0x70000000);
     words.push_back(0xF0000000);
     tcCapturedStreams streams;
-    EXPECT_EQ(DecodeMicroCode(static_cast<uint32_t>(words.size()), words.data(), true), 0);
+    EXPECT_EQ(DecodeMicroCode(static_cast<std::uint32_t>(words.size()), words.data(), true), 0);
     streams.finish();
     const std::string out = streams.err();
     EXPECT_NE(out.find("MicroCode : Addr 0x012A : Pyld 0x0000 : RETURN\n"), std::string::npos);
@@ -93,7 +93,7 @@ TEST(MicroCodeWord, ComposesByAdditionAndSplitsIntoFields)
     EXPECT_EQ(microcode::composeWord(WAITT, 1, 6, 0), 0x88060000u);
     EXPECT_EQ(microcode::composeWord(NO_OPCODE, 0, 0, 0), 0xA0000000u);
     // JUMP with the alternate flag and target 4: 1024 + 4 in the operand field.
-    const uint32_t jump = microcode::composeWord(JUMP, 0, 1024 + 4, 0);
+    const std::uint32_t jump = microcode::composeWord(JUMP, 0, 1024 + 4, 0);
     EXPECT_EQ(jump, 0x04040000u);
     EXPECT_EQ(microcode::opcodeOf(0x88060000), WAITT);
     EXPECT_EQ(microcode::keepOf(0x88060000), 1);

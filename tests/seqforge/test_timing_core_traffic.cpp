@@ -33,7 +33,7 @@ TEST_F(TimingGeneratorTest, UnusableDriverTouchesNoRegisterAndFailsEveryOperatio
         tcTimingGenerator generator(core.openUnusableWindow());
         EXPECT_FALSE(generator.IsUsable());
         EXPECT_EQ(generator.GetRamSize(), 0u);
-        uint32_t words[4] = {};
+        std::uint32_t words[4] = {};
         output = Capture(
             [&]
             {
@@ -54,8 +54,8 @@ TEST_F(TimingGeneratorTest, UnusableDriverTouchesNoRegisterAndFailsEveryOperatio
 
 struct tsReadCase
 {
-    uint32_t start;
-    uint32_t count;
+    std::uint32_t start;
+    std::uint32_t count;
     int result;  // -1: refused with a message naming start and count
 };
 
@@ -66,11 +66,11 @@ class ReadMicroCodeTest : public TimingGeneratorTest, public testing::WithParamI
 TEST_P(ReadMicroCodeTest, ReadsInsideTheRamAndRefusesBeyondIt)
 {
     const tsReadCase& c = GetParam();
-    for (uint32_t i = 0; i < kRamWords; ++i)
+    for (std::uint32_t i = 0; i < kRamWords; ++i)
     {
         core.ram()[i] = 0x1000 + i;
     }
-    std::vector<uint32_t> buffer(4, 0xDEADBEEF);
+    std::vector<std::uint32_t> buffer(4, 0xDEADBEEF);
     int result = 0;
     const tsOutput output = Capture([&] { result = driver().ReadMicroCode(c.start, c.count, buffer.data()); });
     EXPECT_EQ(result, c.result);
@@ -78,7 +78,7 @@ TEST_P(ReadMicroCodeTest, ReadsInsideTheRamAndRefusesBeyondIt)
     {
         EXPECT_EQ(output.err, "");
         std::vector<Access> expected = {{W, reg::kRamAddress, c.start}};
-        for (uint32_t i = 0; i < c.count; ++i)
+        for (std::uint32_t i = 0; i < c.count; ++i)
         {
             expected.push_back({R, reg::kRamData, 0x1000 + c.start + i});
             EXPECT_EQ(buffer[i], 0x1000 + c.start + i);
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, ReadMicroCodeTest,
 
 TEST_F(TimingGeneratorTest, WriteMicroCodeWritesOneAddressThenTheWords)
 {
-    const std::vector<uint32_t> words = {0x11, 0x22, 0x33};
+    const std::vector<std::uint32_t> words = {0x11, 0x22, 0x33};
     EXPECT_EQ(driver().WriteMicroCode(10, 3, words.data(), false, false), 0);
     EXPECT_EQ(core.accesses(), Concat({{W, reg::kRamAddress, 10}}, DataWrites(words))) << Describe(core.accesses());
     EXPECT_EQ(core.ram()[10], 0x11u);
@@ -119,7 +119,7 @@ TEST_F(TimingGeneratorTest, WriteMicroCodeWritesOneAddressThenTheWords)
 
 TEST_F(TimingGeneratorTest, WriteMicroCodeBeyondTheRamFailsSilently)
 {
-    const std::vector<uint32_t> words = {1, 2, 3};
+    const std::vector<std::uint32_t> words = {1, 2, 3};
     int result = 0;
     const tsOutput output =
         Capture([&] { result = driver().WriteMicroCode(kRamWords - 2, 3, words.data(), true, true); });
@@ -135,37 +135,37 @@ TEST_F(TimingGeneratorTest, ClearAndTrapClearsTheJumpTableAndFillsTheRamWithJump
         SCOPED_TRACE(alternate);
         core.clearAccesses();
         driver().ClearAndTrap(0x1234, alternate);
-        const uint32_t trap = alternate ? 0x04001234u : 0x00001234u;
+        const std::uint32_t trap = alternate ? 0x04001234u : 0x00001234u;
         // Each of the four positions cleared twice, then the RAM filled from address 0.
         std::vector<Access> expected = {
             {W, reg::kJumpTable, 0x0000}, {W, reg::kJumpTable, 0x1000}, {W, reg::kJumpTable, 0x2000},
             {W, reg::kJumpTable, 0x3000}, {W, reg::kJumpTable, 0x0000}, {W, reg::kJumpTable, 0x1000},
             {W, reg::kJumpTable, 0x2000}, {W, reg::kJumpTable, 0x3000}, {W, reg::kRamAddress, 0}};
-        expected = Concat(expected, DataWrites(std::vector<uint32_t>(kRamWords, trap)));
+        expected = Concat(expected, DataWrites(std::vector<std::uint32_t>(kRamWords, trap)));
         EXPECT_EQ(core.accesses(), expected) << Describe(core.accesses());
-        EXPECT_EQ(core.ram(), std::vector<uint32_t>(kRamWords, trap));
+        EXPECT_EQ(core.ram(), std::vector<std::uint32_t>(kRamWords, trap));
     }
 }
 
 TEST_F(TimingGeneratorTest, WriteMicroCodeWithClearFlagTrapsWithTheAlternateFlagFirst)
 {
-    const std::vector<uint32_t> words = {0x77};
+    const std::vector<std::uint32_t> words = {0x77};
     driver().WriteMicroCode(5, 1, words.data(), true, true);
-    const std::vector<uint32_t> table = core.writesTo(reg::kJumpTable);
+    const std::vector<std::uint32_t> table = core.writesTo(reg::kJumpTable);
     EXPECT_EQ(table.size(), 8u);
-    const std::vector<uint32_t> data = core.writesTo(reg::kRamData);
+    const std::vector<std::uint32_t> data = core.writesTo(reg::kRamData);
     ASSERT_EQ(data.size(), kRamWords + 1);
     EXPECT_EQ(data.front(), 0x04000000u);
-    EXPECT_EQ(core.writesTo(reg::kRamAddress), (std::vector<uint32_t>{0, 5}));
+    EXPECT_EQ(core.writesTo(reg::kRamAddress), (std::vector<std::uint32_t>{0, 5}));
     EXPECT_EQ(core.ram()[5], 0x77u);
     EXPECT_EQ(core.ram()[4], 0x04000000u);
 }
 
 struct tsJumpCase
 {
-    uint32_t position;
-    uint32_t address;
-    std::vector<uint32_t> written;  // none: the position is refused with a message naming it
+    std::uint32_t position;
+    std::uint32_t address;
+    std::vector<std::uint32_t> written;  // none: the position is refused with a message naming it
 };
 
 class SetJumpAddressTest : public TimingGeneratorTest, public testing::WithParamInterface<tsJumpCase>
@@ -199,7 +199,7 @@ TEST_F(TimingGeneratorTest, ControlAndStrobeRegisters)
 
 TEST_F(TimingGeneratorTest, DumpReadsTheWholeRamOnceAndStopsAtAnIllegalOpcode)
 {
-    const std::vector<uint32_t> program = RepeatProgram(3);
+    const std::vector<std::uint32_t> program = RepeatProgram(3);
     std::copy(program.begin(), program.end(), core.ram().begin());
     core.ram()[3] = kEmptyProgramWord;
     int result = -2;
@@ -213,7 +213,7 @@ TEST_F(TimingGeneratorTest, DumpReadsTheWholeRamOnceAndStopsAtAnIllegalOpcode)
 
 TEST_F(TimingGeneratorTest, DumpOfValidRamReturnsOne)
 {
-    const std::vector<uint32_t> program = RepeatProgram(kRamWords);
+    const std::vector<std::uint32_t> program = RepeatProgram(kRamWords);
     core.ram() = program;
     int result = -2;
     const tsOutput output = Capture([&] { result = driver().DumpMicroCode(true); });
@@ -224,7 +224,7 @@ TEST_F(TimingGeneratorTest, DumpOfValidRamReturnsOne)
 // The RAM-size register decides how much the dump reads: nothing for 0, a refusal for what no core holds.
 struct tsRamSizeCase
 {
-    uint32_t reported;
+    std::uint32_t reported;
     int result;  // -1: refused with a message naming the size
 };
 

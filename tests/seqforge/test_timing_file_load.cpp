@@ -17,13 +17,13 @@ using namespace timing_test;
 
 constexpr const char* kLoader = "LoadCompiledTimingFile";
 
-std::string ShortFileMessage(uint64_t aBytesRead)
+std::string ShortFileMessage(std::uint64_t aBytesRead)
 {
     return std::string(kLoader) + "Files size " + std::to_string(aBytesRead) + " did not match expected size " +
            std::to_string(kDefaultRecordSize) + "\n";
 }
 
-std::string LongerThanFieldMessage(uint32_t aProgramLength, uint32_t aFieldWords)
+std::string LongerThanFieldMessage(std::uint32_t aProgramLength, std::uint32_t aFieldWords)
 {
     return std::string(kLoader) + " program length " + std::to_string(aProgramLength) + " exceeds the " +
            std::to_string(aFieldWords) + " words of the program field\n";
@@ -43,7 +43,7 @@ TEST_F(TimingGeneratorTest, LoadWritesTheProgramAfterOneAddressWriteAndPrintsNam
                           "address Addr4 assigned to 4000000000\n");
     EXPECT_EQ(output.err, RepeatListing(kRecordWords));
 
-    const std::vector<uint32_t> program = RepeatProgram(kRecordWords);
+    const std::vector<std::uint32_t> program = RepeatProgram(kRecordWords);
     EXPECT_EQ(core.accesses(), Concat({{W, reg::kRamAddress, 0}}, DataWrites(program))) << Describe(core.accesses());
     EXPECT_EQ(core.count(W, reg::kRamAddress), 1u);
     EXPECT_EQ(core.count(W, reg::kRamData), kRecordWords);
@@ -53,7 +53,7 @@ TEST_F(TimingGeneratorTest, LoadWritesTheProgramAfterOneAddressWriteAndPrintsNam
     EXPECT_EQ(driver().GetJumpAddress("Addr4"), kRecordAddresses[3]);
     core.clearAccesses();
     driver().SetJumpLabel(1, "Addr3");
-    EXPECT_EQ(core.writesTo(reg::kJumpTable), std::vector<uint32_t>{0x9021});
+    EXPECT_EQ(core.writesTo(reg::kJumpTable), std::vector<std::uint32_t>{0x9021});
 }
 
 TEST_F(TimingGeneratorTest, LoadWithoutPrintingStillNamesTheAddresses)
@@ -78,7 +78,7 @@ TEST_F(TimingGeneratorTest, LoadFillsTheWholeRamAndAcceptsAnEmptyProgramAndTrail
 
     core.clearAccesses();
     record.programLength = 0;
-    std::vector<uint8_t> bytes = EncodeDefaultRecord(record);
+    std::vector<std::uint8_t> bytes = EncodeDefaultRecord(record);
     bytes.resize(bytes.size() + 10, 0xEE);
     WriteBytes(recordPath.c_str(), bytes);
     const tsOutput output =
@@ -92,8 +92,8 @@ TEST_F(TimingGeneratorTest, LoadFillsTheWholeRamAndAcceptsAnEmptyProgramAndTrail
 struct tsRefusalCase
 {
     const char* name;
-    uint32_t ramWords;
-    uint32_t programLength;
+    std::uint32_t ramWords;
+    std::uint32_t programLength;
     size_t fileBytes;
     std::string out;
     std::string err;
@@ -113,7 +113,7 @@ TEST_P(LoadRefusalTest, WritesNothingAndFails)
     const tsRefusalCase& c = GetParam();
     tsDefaultRecord record = twentyWordRecord();
     record.programLength = c.programLength;
-    std::vector<uint8_t> bytes = EncodeDefaultRecord(record);
+    std::vector<std::uint8_t> bytes = EncodeDefaultRecord(record);
     bytes.resize(c.fileBytes);
     WriteBytes(recordPath.c_str(), bytes);
     int result = 0;
@@ -176,7 +176,7 @@ TEST_F(TimingGeneratorTest, LoadRefusesADescriptionWhoseRecordIsAbsurdBeforeRead
     {
         const char* what;
         std::vector<tsDataField> fields;
-        uint64_t bytes;  // what the description lays out, without wrapping
+        std::uint64_t bytes;  // what the description lays out, without wrapping
     };
     const tsCase cases[] = {
         {"one pad beyond the limit",
@@ -187,16 +187,16 @@ TEST_F(TimingGeneratorTest, LoadRefusesADescriptionWhoseRecordIsAbsurdBeforeRead
           {eeFieldProgram, nullptr, nullptr, 0},
           {eeFieldProgramLength, nullptr, nullptr, 0},
           {eeFieldTerminate, nullptr, nullptr, 0}},
-         4294967290u + 4 * uint64_t{kDefaultProgramWords} + 4},
+         4294967290u + 4 * std::uint64_t{kDefaultProgramWords} + 4},
         {"one byte beyond the limit",
          {{eeFieldPad, nullptr, nullptr, kRecordLimitBytes - 4},
           {eeFieldProgramLength, nullptr, nullptr, 0},
           {eeFieldPad, nullptr, nullptr, 1},
           {eeFieldTerminate, nullptr, nullptr, 0}},
-         uint64_t{kRecordLimitBytes} + 1},
+         std::uint64_t{kRecordLimitBytes} + 1},
     };
     // A 4094-byte file whose last word is a program length of 4.
-    std::vector<uint8_t> bytes(4094, 0);
+    std::vector<std::uint8_t> bytes(4094, 0);
     WriteLittleEndian32(&bytes[4090], 4);
     WriteBytes(recordPath.c_str(), bytes);
     for (const tsCase& c : cases)
@@ -217,10 +217,10 @@ TEST_F(TimingGeneratorTest, LoadRefusesADescriptionWhoseRecordIsAbsurdBeforeRead
 TEST_F(TimingGeneratorTest, LoadWithADescriptionWithoutProgramFieldAcceptsNoProgramWords)
 {
     tsDataField fields[] = {{eeFieldProgramLength, nullptr, nullptr, 0}, {eeFieldTerminate, nullptr, nullptr, 0}};
-    for (const uint32_t length : {0u, 3u})
+    for (const std::uint32_t length : {0u, 3u})
     {
         SCOPED_TRACE(length);
-        std::vector<uint8_t> bytes(4);
+        std::vector<std::uint8_t> bytes(4);
         WriteLittleEndian32(bytes.data(), length);
         WriteBytes(recordPath.c_str(), bytes);
         core.clearAccesses();
@@ -237,16 +237,16 @@ TEST_F(TimingGeneratorTest, LoadWithADescriptionWithoutProgramFieldAcceptsNoProg
 class NamedFieldsTest : public TimingGeneratorTest
 {
 protected:
-    static constexpr uint32_t kStartOpcode = 0x10050003;
-    static constexpr int32_t kGain = -42;
-    static constexpr uint32_t kRatioBits = 0x3FC00000;  // 1.5f
+    static constexpr std::uint32_t kStartOpcode = 0x10050003;
+    static constexpr std::int32_t kGain = -42;
+    static constexpr std::uint32_t kRatioBits = 0x3FC00000;  // 1.5f
 
     void SetUp() override
     {
-        std::vector<uint8_t> bytes(4128);  // program length 0 at 28, program from 32
+        std::vector<std::uint8_t> bytes(4128);  // program length 0 at 28, program from 32
         WriteLittleEndian32(&bytes[0], kStartOpcode);
         std::memcpy(&bytes[4], "abcdefgh", 8);  // fills its field: no terminator before the next field's bytes
-        WriteLittleEndian32(&bytes[12], static_cast<uint32_t>(kGain));
+        WriteLittleEndian32(&bytes[12], static_cast<std::uint32_t>(kGain));
         WriteLittleEndian32(&bytes[16], kRatioBits);
         std::memcpy(&bytes[20], "abc", 3);
         WriteBytes(recordPath.c_str(), bytes);
@@ -276,10 +276,10 @@ TEST_F(NamedFieldsTest, LoadNamesEveryKindAndTheLookupsReturnThem)
     { return std::string(apKind) + " " + apName + " assigned to " + aValue + "\n"; };
     EXPECT_EQ(output.out,
               assigned("opcode", "start", std::to_string(kStartOpcode)) + assigned("stringvar", "full", "abcdefgh") +
-                  assigned("variable", "gain", std::to_string(static_cast<uint32_t>(kGain))) +
+                  assigned("variable", "gain", std::to_string(static_cast<std::uint32_t>(kGain))) +
                   assigned("variable", "ratio", std::to_string(kRatioBits)) + assigned("stringvar", "short", "abc"));
     EXPECT_EQ(driver().GetOpcodeWord("start"), kStartOpcode);
-    EXPECT_EQ(driver().GetVariableValue<int32_t>("gain"), kGain);
+    EXPECT_EQ(driver().GetVariableValue<std::int32_t>("gain"), kGain);
     EXPECT_EQ(driver().GetVariableValue<float>("ratio"), 1.5f);
     EXPECT_EQ(driver().GetStringValue("short"), "abc");
     EXPECT_EQ(driver().GetStringValue("full"), "abcdefgh");
@@ -294,7 +294,7 @@ TEST_F(NamedFieldsTest, LookupsOfMissingNamesSayWhatIsMissingAndReturnZero)
         {
             EXPECT_EQ(generator.GetOpcodeWord("gain"), 0u);
             EXPECT_EQ(generator.GetJumpAddress("start"), 0u);
-            EXPECT_EQ(generator.GetVariableValue<int32_t>("short"), 0);
+            EXPECT_EQ(generator.GetVariableValue<std::int32_t>("short"), 0);
             EXPECT_EQ(generator.GetVariableValue<float>("nothing"), 0.0f);
             EXPECT_EQ(generator.GetStringValue("gain"), "");
             generator.SetJumpLabel(0, "start");

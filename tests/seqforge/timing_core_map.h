@@ -8,21 +8,21 @@ namespace timing_core_map
 {
 
 // Registers, as word indexes from the core's address.
-constexpr uint32_t kUnused = 1;  // decoded by the core, never touched by the driver
-constexpr uint32_t kControl = 2;
-constexpr uint32_t kReset = 3;
-constexpr uint32_t kRamAddress = 5;  // sets the RAM cursor
-constexpr uint32_t kRamData = 6;     // reads or writes the RAM at the cursor and moves it on
-constexpr uint32_t kRamSize = 7;     // read: the RAM size in words
-constexpr uint32_t kJumpTable = 7;   // write: one jump-table entry
-constexpr uint32_t kStrobe = 8;
+constexpr std::uint32_t kUnused = 1;  // decoded by the core, never touched by the driver
+constexpr std::uint32_t kControl = 2;
+constexpr std::uint32_t kReset = 3;
+constexpr std::uint32_t kRamAddress = 5;  // sets the RAM cursor
+constexpr std::uint32_t kRamData = 6;     // reads or writes the RAM at the cursor and moves it on
+constexpr std::uint32_t kRamSize = 7;     // read: the RAM size in words
+constexpr std::uint32_t kJumpTable = 7;   // write: one jump-table entry
+constexpr std::uint32_t kStrobe = 8;
 
 // The window the core decodes, and where a register lies in it.
-constexpr uint32_t kRegisters = 128;
-constexpr uint32_t kRegisterBytes = 4;
-constexpr uint32_t OffsetOf(uint32_t aRegister) { return aRegister * kRegisterBytes; }
+constexpr std::uint32_t kRegisters = 128;
+constexpr std::uint32_t kRegisterBytes = 4;
+constexpr std::uint32_t OffsetOf(std::uint32_t aRegister) { return aRegister * kRegisterBytes; }
 
 // The largest RAM a timing-generator core holds, in words.
-constexpr uint32_t kLargestRamWords = 65536;
+constexpr std::uint32_t kLargestRamWords = 65536;
 
 }  // namespace timing_core_map

@@ -29,14 +29,14 @@ constexpr auto R = tsBusAccess::eeRead;
 constexpr auto W = tsBusAccess::eeWrite;
 
 // The emulated core's RAM unless a test asks for another size.
-constexpr uint32_t kRamWords = 512;
+constexpr std::uint32_t kRamWords = 512;
 // What a command is given as the core's address: where the emulated core's registers lie.
-constexpr uint32_t kCoreAddress = tcEmulatedTimingCore::kAddress;
+constexpr std::uint32_t kCoreAddress = tcEmulatedTimingCore::kAddress;
 // The program words of the record most tests load, and the jump addresses it names Addr1 to Addr4.
-constexpr uint32_t kRecordWords = 20;
-constexpr std::array<uint32_t, 4> kRecordAddresses = {1, 7, 0x21, 4000000000u};
+constexpr std::uint32_t kRecordWords = 20;
+constexpr std::array<std::uint32_t, 4> kRecordAddresses = {1, 7, 0x21, 4000000000u};
 // The most a compiled timing file may hold, in bytes.
-constexpr uint32_t kRecordLimitBytes = 64 * 1024 * 1024;
+constexpr std::uint32_t kRecordLimitBytes = 64 * 1024 * 1024;
 
 struct tsOutput
 {
@@ -54,7 +54,7 @@ tsOutput Capture(F&& aAction)
     return {streams.out(), streams.err()};
 }
 
-inline std::string RepeatLine(uint32_t aAddress, uint32_t aPayload, uint32_t aCount)
+inline std::string RepeatLine(std::uint32_t aAddress, std::uint32_t aPayload, std::uint32_t aCount)
 {
     char line[128];
     std::snprintf(line, sizeof line, "MicroCode : Addr 0x%04X : Pyld 0x%04X : REPEAT %u\n",
@@ -63,27 +63,27 @@ inline std::string RepeatLine(uint32_t aAddress, uint32_t aPayload, uint32_t aCo
 }
 
 // REPEAT words whose payload and count differ per address, so a word out of place shows.
-inline std::vector<uint32_t> RepeatProgram(uint32_t aWords)
+inline std::vector<std::uint32_t> RepeatProgram(std::uint32_t aWords)
 {
-    std::vector<uint32_t> words;
-    for (uint32_t i = 0; i < aWords; ++i)
+    std::vector<std::uint32_t> words;
+    for (std::uint32_t i = 0; i < aWords; ++i)
     {
-        words.push_back(microcode::composeWord(REPEAT, 0, static_cast<int32_t>(i + 1), 0x100 + i));
+        words.push_back(microcode::composeWord(REPEAT, 0, static_cast<std::int32_t>(i + 1), 0x100 + i));
     }
     return words;
 }
 
-inline std::string RepeatListing(uint32_t aWords)
+inline std::string RepeatListing(std::uint32_t aWords)
 {
     std::string listing;
-    for (uint32_t i = 0; i < aWords; ++i)
+    for (std::uint32_t i = 0; i < aWords; ++i)
     {
         listing += RepeatLine(i, 0x100 + i, i + 1);
     }
     return listing;
 }
 
-inline std::string IllegalOpcodeLine(uint32_t aOffset, uint32_t aWord)
+inline std::string IllegalOpcodeLine(std::uint32_t aOffset, std::uint32_t aWord)
 {
     char line[80];
     std::snprintf(line, sizeof line, "DecodeMicroCode offset 0x%X has illegal opcode (0x%08X)\n",
@@ -103,17 +103,17 @@ inline std::string RecordAddressNames()
 }
 
 // The refusal of a program longer than the RAM, as the loader or the verifier (apCaller) prints it.
-inline std::string LongerThanRamMessage(const char* apCaller, uint32_t aProgramLength, uint32_t aRamWords)
+inline std::string LongerThanRamMessage(const char* apCaller, std::uint32_t aProgramLength, std::uint32_t aRamWords)
 {
     return std::string(apCaller) + " program length " + std::to_string(aProgramLength) + " exceeds RAM size " +
            std::to_string(aRamWords) + "\n";
 }
 
-inline std::vector<Access> DataWrites(const std::vector<uint32_t>& aWords)
+inline std::vector<Access> DataWrites(const std::vector<std::uint32_t>& aWords)
 {
     std::vector<Access> writes;
     writes.reserve(aWords.size());
-    for (uint32_t word : aWords)
+    for (std::uint32_t word : aWords)
     {
         writes.push_back({W, reg::kRamData, word});
     }
@@ -140,7 +140,7 @@ inline std::string Describe(const std::vector<Access>& aAccesses)
 class TimingGeneratorTest : public testing::Test
 {
 protected:
-    explicit TimingGeneratorTest(uint32_t aRamWords = kRamWords)
+    explicit TimingGeneratorTest(std::uint32_t aRamWords = kRamWords)
         : core(aRamWords)
     {
     }

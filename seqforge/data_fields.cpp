@@ -17,10 +17,10 @@ namespace
 
 enum class teArguments
 {
-    None,
-    Name,
-    Length,
-    NameAndLength
+    eeNone,
+    eeName,
+    eeLength,
+    eeNameAndLength
 };
 
 struct tsKeyword
@@ -31,18 +31,18 @@ struct tsKeyword
 };
 
 constexpr tsKeyword kKeywords[] = {
-    {"opcode", eeFieldOpcode, teArguments::Name},
-    {"address", eeFieldAddress, teArguments::Name},
-    {"variable", eeFieldVariable, teArguments::Name},
-    {"name", eeFieldName, teArguments::Length},
-    {"messageversion", eeFieldMessageVersion, teArguments::None},
-    {"timingversion", eeFieldTimingVersion, teArguments::None},
-    {"pad", eeFieldPad, teArguments::Length},
-    {"program", eeFieldProgram, teArguments::None},
-    {"checksum", eeFieldChecksum, teArguments::None},
-    {"programlength", eeFieldProgramLength, teArguments::None},
-    {"terminate", eeFieldTerminate, teArguments::None},
-    {"stringvar", eeFieldStringVar, teArguments::NameAndLength},
+    {"opcode", eeFieldOpcode, teArguments::eeName},
+    {"address", eeFieldAddress, teArguments::eeName},
+    {"variable", eeFieldVariable, teArguments::eeName},
+    {"name", eeFieldName, teArguments::eeLength},
+    {"messageversion", eeFieldMessageVersion, teArguments::eeNone},
+    {"timingversion", eeFieldTimingVersion, teArguments::eeNone},
+    {"pad", eeFieldPad, teArguments::eeLength},
+    {"program", eeFieldProgram, teArguments::eeNone},
+    {"checksum", eeFieldChecksum, teArguments::eeNone},
+    {"programlength", eeFieldProgramLength, teArguments::eeNone},
+    {"terminate", eeFieldTerminate, teArguments::eeNone},
+    {"stringvar", eeFieldStringVar, teArguments::eeNameAndLength},
 };
 
 const tsKeyword* FindKeyword(const std::string& word)
@@ -122,16 +122,16 @@ void ParseDescriptionLine(std::string_view line, tcDataFieldList& list)
     }
     switch (keyword->arguments)
     {
-    case teArguments::None:
+    case teArguments::eeNone:
         list.append(keyword->type, nullptr, 0);
         break;
-    case teArguments::Name:
+    case teArguments::eeName:
         list.append(keyword->type, NextWord(line).c_str(), 0);
         break;
-    case teArguments::Length:
+    case teArguments::eeLength:
         list.append(keyword->type, nullptr, ParseLength(NextWord(line)));
         break;
-    case teArguments::NameAndLength:
+    case teArguments::eeNameAndLength:
     {
         const std::string name = NextWord(line);
         list.append(keyword->type, name.c_str(), ParseLength(NextWord(line)));
@@ -143,9 +143,9 @@ void ParseDescriptionLine(std::string_view line, tcDataFieldList& list)
 // What GetFieldValue answers for a field name, and which fields match it.
 enum class teAnswer
 {
-    Value32,
-    Value16,
-    Offset
+    eeValue32,
+    eeValue16,
+    eeOffset
 };
 
 struct tsQuery
@@ -157,18 +157,18 @@ struct tsQuery
 };
 
 constexpr tsQuery kQueries[] = {
-    {"opcode", eeFieldOpcode, true, teAnswer::Value32},
-    {"address", eeFieldAddress, true, teAnswer::Value32},
-    {"variable", eeFieldVariable, true, teAnswer::Value32},
-    {"checksum", eeFieldChecksum, false, teAnswer::Value32},
-    {"programlength", eeFieldProgramLength, false, teAnswer::Value32},
-    {"messageversion", eeFieldMessageVersion, false, teAnswer::Value16},
-    {"timingversion", eeFieldTimingVersion, false, teAnswer::Value16},
-    {"name", eeFieldName, false, teAnswer::Offset},
-    {"datablock", eeFieldDataBlock, false, teAnswer::Offset},
-    {"pad", eeFieldPad, false, teAnswer::Offset},
-    {"stringvar", eeFieldStringVar, true, teAnswer::Offset},
-    {"programoffset", eeFieldProgram, false, teAnswer::Offset},
+    {"opcode", eeFieldOpcode, true, teAnswer::eeValue32},
+    {"address", eeFieldAddress, true, teAnswer::eeValue32},
+    {"variable", eeFieldVariable, true, teAnswer::eeValue32},
+    {"checksum", eeFieldChecksum, false, teAnswer::eeValue32},
+    {"programlength", eeFieldProgramLength, false, teAnswer::eeValue32},
+    {"messageversion", eeFieldMessageVersion, false, teAnswer::eeValue16},
+    {"timingversion", eeFieldTimingVersion, false, teAnswer::eeValue16},
+    {"name", eeFieldName, false, teAnswer::eeOffset},
+    {"datablock", eeFieldDataBlock, false, teAnswer::eeOffset},
+    {"pad", eeFieldPad, false, teAnswer::eeOffset},
+    {"stringvar", eeFieldStringVar, true, teAnswer::eeOffset},
+    {"programoffset", eeFieldProgram, false, teAnswer::eeOffset},
 };
 
 const tsQuery* FindQuery(const char* fieldName)
@@ -316,11 +316,11 @@ int GetFieldValue(const char* fieldName, const char* key, const std::uint8_t* im
         {
             switch (query->answer)
             {
-            case teAnswer::Value32:
+            case teAnswer::eeValue32:
                 return static_cast<int>(ReadLittleEndian32(image + static_cast<size_t>(offset)));
-            case teAnswer::Value16:
+            case teAnswer::eeValue16:
                 return ReadLittleEndian16(image + static_cast<size_t>(offset));
-            case teAnswer::Offset:
+            case teAnswer::eeOffset:
                 break;
             }
             return static_cast<int>(offset);

@@ -13,18 +13,18 @@ namespace
 
 enum class teDirective
 {
-    BaseDir,
-    Base,
-    Clock,
-    Namespace,
-    Name,
-    Opcodes,
-    Address,
-    Define,
-    Repeat,
-    Var,
-    StringVar,
-    Version
+    eeBaseDir,
+    eeBase,
+    eeClock,
+    eeNamespace,
+    eeName,
+    eeOpcodes,
+    eeAddress,
+    eeDefine,
+    eeRepeat,
+    eeVar,
+    eeStringVar,
+    eeVersion
 };
 
 struct tsDirectiveWord
@@ -35,12 +35,12 @@ struct tsDirectiveWord
 };
 
 constexpr tsDirectiveWord kDirectives[] = {
-    {"#basedir", 8, teDirective::BaseDir},     {"#base", 5, teDirective::Base},
-    {"#clock", 6, teDirective::Clock},         {"#namespace", 10, teDirective::Namespace},
-    {"#name", 5, teDirective::Name},           {"#opcodes", 6, teDirective::Opcodes},
-    {"#address", 6, teDirective::Address},     {"#define", 7, teDirective::Define},
-    {"#repeat", 7, teDirective::Repeat},       {"#var", 4, teDirective::Var},
-    {"#stringvar", 9, teDirective::StringVar}, {"#version", 8, teDirective::Version},
+    {"#basedir", 8, teDirective::eeBaseDir},     {"#base", 5, teDirective::eeBase},
+    {"#clock", 6, teDirective::eeClock},         {"#namespace", 10, teDirective::eeNamespace},
+    {"#name", 5, teDirective::eeName},           {"#opcodes", 6, teDirective::eeOpcodes},
+    {"#address", 6, teDirective::eeAddress},     {"#define", 7, teDirective::eeDefine},
+    {"#repeat", 7, teDirective::eeRepeat},       {"#var", 4, teDirective::eeVar},
+    {"#stringvar", 9, teDirective::eeStringVar}, {"#version", 8, teDirective::eeVersion},
 };
 
 // The blank-separated tokens after the directive word.
@@ -126,15 +126,15 @@ int tcTimingCompiler::ParseDirective(const char* line)
     };
     switch (match->directive)
     {
-    case teDirective::BaseDir:
+    case teDirective::eeBaseDir:
         return setText(mModel->baseDirectory, "\n#basedir not found.\n");
-    case teDirective::Base:
+    case teDirective::eeBase:
         return setText(mModel->base, "\n#base not found.\n");
-    case teDirective::Namespace:
+    case teDirective::eeNamespace:
         return setText(mModel->nameSpace, "\n#namespace not found.\n");
-    case teDirective::Name:
+    case teDirective::eeName:
         return setText(mModel->name, "\n#name not found.\n");
-    case teDirective::Clock:
+    case teDirective::eeClock:
     {
         char run[kTextSize];
         if (!clockArgument(line, run))
@@ -145,23 +145,23 @@ int tcTimingCompiler::ParseDirective(const char* line)
         mModel->clockPeriod = static_cast<float>(std::strtod(run, nullptr));
         return 0;
     }
-    case teDirective::Opcodes:
+    case teDirective::eeOpcodes:
         mModel->sectionMode = eeOpcodeSection;
         return 0;
-    case teDirective::Address:
+    case teDirective::eeAddress:
         mModel->sectionMode = eeAddressSection;
         return 0;
-    case teDirective::Define:
-    case teDirective::Repeat:
+    case teDirective::eeDefine:
+    case teDirective::eeRepeat:
         return 0;  // handled while the file was read
-    case teDirective::Var:
+    case teDirective::eeVar:
         addVariable(arguments.hasFirst ? arguments.first : nullptr, arguments.hasSecond ? arguments.second : nullptr);
         return 0;
-    case teDirective::StringVar:
+    case teDirective::eeStringVar:
         addStringVariable(arguments.hasFirst ? arguments.first : nullptr,
                           arguments.hasSecond ? arguments.second : nullptr);
         return 0;
-    case teDirective::Version:
+    case teDirective::eeVersion:
     {
         const char* x = std::strchr(line, 'x');
         const char* digits = x != nullptr ? x + 1 : line + 8;

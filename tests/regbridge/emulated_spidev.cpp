@@ -75,9 +75,9 @@ tcSpidevSystem::tcSpidevSystem(const std::string& aNodePath)
 
 std::vector<teSpidevCall> tcSpidevSystem::spidevCalls() const
 {
-    return deviceCalls<teSpidevCall>(callLog(), {{SPI_IOC_WR_MODE, teSpidevCall::WriteMode},
-                                                 {SPI_IOC_RD_MODE, teSpidevCall::ReadMode},
-                                                 {SPI_IOC_MESSAGE(1), teSpidevCall::Message}});
+    return deviceCalls<teSpidevCall>(callLog(), {{SPI_IOC_WR_MODE, teSpidevCall::eeWriteMode},
+                                                 {SPI_IOC_RD_MODE, teSpidevCall::eeReadMode},
+                                                 {SPI_IOC_MESSAGE(1), teSpidevCall::eeMessage}});
 }
 
 int tcSpidevSystem::calls(teSpidevCall aCall) const { return countOf(spidevCalls(), aCall); }

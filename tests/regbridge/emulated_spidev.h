@@ -51,12 +51,12 @@ private:
 // What a logged call asked of the spidev node.
 enum class teSpidevCall
 {
-    Open,
-    WriteMode,
-    ReadMode,
-    Message,
-    Close,
-    Other,
+    eeOpen,
+    eeWriteMode,
+    eeReadMode,
+    eeMessage,
+    eeClose,
+    eeOther,
 };
 
 // An emulated system whose only device is a spidev node at aNodePath, installed as the process's seam while it

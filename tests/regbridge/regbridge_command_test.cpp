@@ -39,8 +39,8 @@ TEST(RegbridgeCommandLine, ReadPrintsTheWordWithSixSystemCallsInAll)
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.out, "Read 0x3322114A from 0x00000010\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(bus.spidevCalls(), (std::vector<Call>{Call::Open, Call::WriteMode, Call::ReadMode, Call::Message,
-                                                    Call::Message, Call::Close}));
+    EXPECT_EQ(bus.spidevCalls(), (std::vector<Call>{Call::eeOpen, Call::eeWriteMode, Call::eeReadMode, Call::eeMessage,
+                                                    Call::eeMessage, Call::eeClose}));
     EXPECT_EQ(bus.spidev().messages().at(0).transmitted,
               (Bytes{0x7A, 0x7C, 0x00, 0x10, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x7B, 0x10}));
 }
@@ -55,7 +55,7 @@ TEST(RegbridgeCommandLine, WriteSendsTheValueLeastSignificantByteFirst)
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.out, "Writing 0x12345678 to 0x00000004\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(bus.calls(Call::Message), 2);
+    EXPECT_EQ(bus.calls(Call::eeMessage), 2);
     EXPECT_EQ(bus.spidev().messages().at(0).transmitted,
               (Bytes{0x7A, 0x7C, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x78, 0x56, 0x34, 0x7B, 0x12}));
     EXPECT_EQ(bus.openDescriptors(), 0);

@@ -285,8 +285,8 @@ TEST(SpiBridgeInitialize, OpensReadWriteAndSetsModeOne)
         EXPECT_EQ(bus.openDescriptors(), 1);
     }
     EXPECT_EQ(bus.openDescriptors(), 0);
-    EXPECT_EQ(bus.spidevCalls(), (std::vector<Call>{Call::Open, Call::WriteMode, Call::ReadMode, Call::Close,
-                                                    Call::Open, Call::WriteMode, Call::ReadMode, Call::Close}));
+    EXPECT_EQ(bus.spidevCalls(), (std::vector<Call>{Call::eeOpen, Call::eeWriteMode, Call::eeReadMode, Call::eeClose,
+                                                    Call::eeOpen, Call::eeWriteMode, Call::eeReadMode, Call::eeClose}));
 }
 
 TEST(SpiBridgeInitialize, FailuresNameTheFailingStep)
@@ -390,7 +390,7 @@ TEST(SpiBridgeCost, BuffersComeOnlyFromInitializeAndEachAccessIsTwoMessages)
     }
     EXPECT_EQ(transactionAllocations, 0u);
     EXPECT_EQ(complete, 2 * kAccesses);
-    EXPECT_EQ(bus.calls(Call::Message), 4 * kAccesses);
+    EXPECT_EQ(bus.calls(Call::eeMessage), 4 * kAccesses);
     EXPECT_EQ(bus.spidevCalls().size(), 3u + 4 * kAccesses);
 }
 }  // namespace

@@ -220,9 +220,9 @@ TEST(DescriptionFile, OverlongLinesAreReadWholeAndNamesCutTo255Characters)
 // One GetFieldValue request and where its answer lies in the image.
 enum class teAnswerKind
 {
-    Offset,
-    Value16,
-    Value32
+    eeOffset,
+    eeValue16,
+    eeValue32
 };
 
 struct tsFieldQuery
@@ -245,11 +245,11 @@ void ExpectAnswers(const tsDataField* fields, std::uint32_t recordSize, const st
     {
         SCOPED_TRACE(std::string(query.fieldName) + " " + (query.key != nullptr ? query.key : "(no key)"));
         std::uint32_t expected = query.offset;
-        if (query.kind == teAnswerKind::Value16)
+        if (query.kind == teAnswerKind::eeValue16)
         {
             expected = LittleEndianAt(image, query.offset, 2);
         }
-        else if (query.kind == teAnswerKind::Value32)
+        else if (query.kind == teAnswerKind::eeValue32)
         {
             expected = LittleEndianAt(image, query.offset, 4);
         }
@@ -262,24 +262,24 @@ TEST(GetFieldValue, DefaultDescriptionLayout)
 {
     ExpectAnswers(DefaultDataFields(), kDefaultRecordSize,
                   {
-                      {"compilesize", nullptr, kDefaultRecordSize, teAnswerKind::Offset},
-                      {"programoffset", nullptr, kDefaultProgramOffset, teAnswerKind::Offset},
-                      {"messageversion", nullptr, 0, teAnswerKind::Value16},
-                      {"timingversion", nullptr, kDefaultTimingVersionOffset, teAnswerKind::Value16},
-                      {"address", "Addr1", kDefaultAddressOffset, teAnswerKind::Value32},
-                      {"address", "Addr2", kDefaultAddressOffset + 4, teAnswerKind::Value32},
-                      {"address", "Addr3", kDefaultAddressOffset + 8, teAnswerKind::Value32},
-                      {"address", "Addr4", kDefaultAddressOffset + 12, teAnswerKind::Value32},
-                      {"programlength", nullptr, kDefaultProgramLengthOffset, teAnswerKind::Value32},
-                      {"name", nullptr, kDefaultNameOffset, teAnswerKind::Offset},
-                      {"checksum", nullptr, kDefaultChecksumOffset, teAnswerKind::Value32},
+                      {"compilesize", nullptr, kDefaultRecordSize, teAnswerKind::eeOffset},
+                      {"programoffset", nullptr, kDefaultProgramOffset, teAnswerKind::eeOffset},
+                      {"messageversion", nullptr, 0, teAnswerKind::eeValue16},
+                      {"timingversion", nullptr, kDefaultTimingVersionOffset, teAnswerKind::eeValue16},
+                      {"address", "Addr1", kDefaultAddressOffset, teAnswerKind::eeValue32},
+                      {"address", "Addr2", kDefaultAddressOffset + 4, teAnswerKind::eeValue32},
+                      {"address", "Addr3", kDefaultAddressOffset + 8, teAnswerKind::eeValue32},
+                      {"address", "Addr4", kDefaultAddressOffset + 12, teAnswerKind::eeValue32},
+                      {"programlength", nullptr, kDefaultProgramLengthOffset, teAnswerKind::eeValue32},
+                      {"name", nullptr, kDefaultNameOffset, teAnswerKind::eeOffset},
+                      {"checksum", nullptr, kDefaultChecksumOffset, teAnswerKind::eeValue32},
                       // Nothing matches: the walk reaches the end marker.
-                      {"address", "addr1", kDefaultRecordSize, teAnswerKind::Offset},
-                      {"opcode", "Addr1", kDefaultRecordSize, teAnswerKind::Offset},
-                      {"address", nullptr, kDefaultRecordSize, teAnswerKind::Offset},
-                      {"pad", nullptr, kDefaultRecordSize, teAnswerKind::Offset},
-                      {"datablock", nullptr, kDefaultRecordSize, teAnswerKind::Offset},
-                      {"program", nullptr, kDefaultRecordSize, teAnswerKind::Offset},
+                      {"address", "addr1", kDefaultRecordSize, teAnswerKind::eeOffset},
+                      {"opcode", "Addr1", kDefaultRecordSize, teAnswerKind::eeOffset},
+                      {"address", nullptr, kDefaultRecordSize, teAnswerKind::eeOffset},
+                      {"pad", nullptr, kDefaultRecordSize, teAnswerKind::eeOffset},
+                      {"datablock", nullptr, kDefaultRecordSize, teAnswerKind::eeOffset},
+                      {"program", nullptr, kDefaultRecordSize, teAnswerKind::eeOffset},
                   });
 }
 
@@ -289,28 +289,28 @@ TEST(GetFieldValue, ReadsUnalignedFieldsOfDescriptionFiles)
     ASSERT_NE(padChecksum, nullptr);
     ExpectAnswers(padChecksum->fields(), 4107,
                   {
-                      {"compilesize", nullptr, 4107, teAnswerKind::Offset},
-                      {"opcode", "start", 0, teAnswerKind::Value32},
-                      {"pad", nullptr, 4, teAnswerKind::Offset},
-                      {"programoffset", nullptr, 7, teAnswerKind::Offset},
-                      {"checksum", nullptr, 4103, teAnswerKind::Value32},
+                      {"compilesize", nullptr, 4107, teAnswerKind::eeOffset},
+                      {"opcode", "start", 0, teAnswerKind::eeValue32},
+                      {"pad", nullptr, 4, teAnswerKind::eeOffset},
+                      {"programoffset", nullptr, 7, teAnswerKind::eeOffset},
+                      {"checksum", nullptr, 4103, teAnswerKind::eeValue32},
                   });
 
     const auto mixed = BuildQuietly(kFixtures + "/desc_mixed.txt");
     ASSERT_NE(mixed, nullptr);
     ExpectAnswers(mixed->fields(), 4155,
                   {
-                      {"compilesize", nullptr, 4155, teAnswerKind::Offset},
-                      {"address", "StartAddr", 4, teAnswerKind::Value32},
-                      {"variable", "Gain", 8, teAnswerKind::Value32},
-                      {"name", nullptr, 12, teAnswerKind::Offset},
-                      {"stringvar", "Label", 28, teAnswerKind::Offset},
-                      {"stringvar", "label", 4155, teAnswerKind::Offset},
-                      {"pad", nullptr, 40, teAnswerKind::Offset},  // the first pad, although it is empty
-                      {"opcode", "Loop", 47, teAnswerKind::Value32},
-                      {"programoffset", nullptr, 51, teAnswerKind::Offset},
-                      {"programlength", nullptr, 4147, teAnswerKind::Value32},
-                      {"checksum", nullptr, 4151, teAnswerKind::Value32},
+                      {"compilesize", nullptr, 4155, teAnswerKind::eeOffset},
+                      {"address", "StartAddr", 4, teAnswerKind::eeValue32},
+                      {"variable", "Gain", 8, teAnswerKind::eeValue32},
+                      {"name", nullptr, 12, teAnswerKind::eeOffset},
+                      {"stringvar", "Label", 28, teAnswerKind::eeOffset},
+                      {"stringvar", "label", 4155, teAnswerKind::eeOffset},
+                      {"pad", nullptr, 40, teAnswerKind::eeOffset},  // the first pad, although it is empty
+                      {"opcode", "Loop", 47, teAnswerKind::eeValue32},
+                      {"programoffset", nullptr, 51, teAnswerKind::eeOffset},
+                      {"programlength", nullptr, 4147, teAnswerKind::eeValue32},
+                      {"checksum", nullptr, 4151, teAnswerKind::eeValue32},
                   });
 }
 

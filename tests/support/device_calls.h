@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-// teDeviceCall names Open, Close and Other; aIoctls names the device's ioctl requests. Any other request, and
-// every other call (read, write, mmap, ...), is Other.
+// teDeviceCall names eeOpen, eeClose and eeOther; aIoctls names the device's ioctl requests. Any other request, and
+// every other call (read, write, mmap, ...), is eeOther.
 template <typename teDeviceCall>
 std::vector<teDeviceCall> deviceCalls(const std::vector<emu::tsCallRecord>& aLog,
                                       const std::vector<std::pair<unsigned long, teDeviceCall>>& aIoctls)
@@ -17,20 +17,20 @@ std::vector<teDeviceCall> deviceCalls(const std::vector<emu::tsCallRecord>& aLog
     calls.reserve(aLog.size());
     for (const emu::tsCallRecord& record : aLog)
     {
-        teDeviceCall call = teDeviceCall::Other;
+        teDeviceCall call = teDeviceCall::eeOther;
         if (record.call == emu::teCall::eeOpen)
         {
-            call = teDeviceCall::Open;
+            call = teDeviceCall::eeOpen;
         }
         else if (record.call == emu::teCall::eeClose)
         {
-            call = teDeviceCall::Close;
+            call = teDeviceCall::eeClose;
         }
         else if (record.call == emu::teCall::eeIoctl)
         {
             const auto named = std::find_if(aIoctls.begin(), aIoctls.end(),
                                             [&record](const auto& aIoctl) { return aIoctl.first == record.request; });
-            call = named != aIoctls.end() ? named->second : teDeviceCall::Other;
+            call = named != aIoctls.end() ? named->second : teDeviceCall::eeOther;
         }
         calls.push_back(call);
     }

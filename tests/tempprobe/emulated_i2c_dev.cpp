@@ -90,7 +90,7 @@ std::string tcI2cBusSystem::openedPath() const
 std::vector<teI2cDevCall> tcI2cBusSystem::i2cCalls() const
 {
     return deviceCalls<teI2cDevCall>(callLog(),
-                                     {{I2C_SLAVE, teI2cDevCall::SelectAddress}, {I2C_SMBUS, teI2cDevCall::Smbus}});
+                                     {{I2C_SLAVE, teI2cDevCall::eeSelectAddress}, {I2C_SMBUS, teI2cDevCall::eeSmbus}});
 }
 
 int tcI2cBusSystem::calls(teI2cDevCall aCall) const { return countOf(i2cCalls(), aCall); }

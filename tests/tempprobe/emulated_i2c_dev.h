@@ -52,11 +52,11 @@ private:
 // What a logged call asked of the bus node.
 enum class teI2cDevCall
 {
-    Open,
-    SelectAddress,
-    Smbus,
-    Close,
-    Other,
+    eeOpen,
+    eeSelectAddress,
+    eeSmbus,
+    eeClose,
+    eeOther,
 };
 
 // An emulated system whose only device is the bus node "/dev/i2c-<aBus>" with the sensor at aSensorAddress,

@@ -86,13 +86,13 @@ TEST(I2CDevice, CloseReportsCloseAndForgetsTheDescriptor)
 
     ASSERT_EQ(device.Open(), 0);
     EXPECT_EQ(device.Close(), 0);
-    EXPECT_EQ(bus.calls(Call::Close), 1);
+    EXPECT_EQ(bus.calls(Call::eeClose), 1);
 
     bus.failCall(emu::teCall::eeClose, bus.nodePath(), EIO);
     ASSERT_EQ(device.Open(), 0);
     EXPECT_EQ(device.Close(), -1);
     EXPECT_EQ(device.Close(), 0);
-    EXPECT_EQ(bus.calls(Call::Close), 2);
+    EXPECT_EQ(bus.calls(Call::eeClose), 2);
 }
 
 TEST(I2CDevice, NameIsUnknownForTheProbeToo)

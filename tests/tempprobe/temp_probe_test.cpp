@@ -63,7 +63,7 @@ TEST(TempProbe, ConstructionOpensSelectsAndConfiguresOnceAndAReadIsOneWordRead)
         EXPECT_EQ(probe.ReadTemperature(&celsius), 0);
     }
     EXPECT_EQ(bus.i2cCalls(),
-              (std::vector<Call>{Call::Open, Call::SelectAddress, Call::Smbus, Call::Smbus, Call::Close}));
+              (std::vector<Call>{Call::eeOpen, Call::eeSelectAddress, Call::eeSmbus, Call::eeSmbus, Call::eeClose}));
     // The configuration register written, then the temperature register read.
     EXPECT_EQ(bus.sensor().transfers(), (std::vector<Transfer>{{false, 1}, {true, 0}}));
     EXPECT_EQ(bus.openDescriptors(), 0);

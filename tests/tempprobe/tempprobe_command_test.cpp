@@ -33,7 +33,7 @@ TEST(TempprobeCommandLine, ReadsWithOneCallOfEachKind)
     EXPECT_EQ(run.out, "temperature is 25.00000 C\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(bus.i2cCalls(),
-              (std::vector<Call>{Call::Open, Call::SelectAddress, Call::Smbus, Call::Smbus, Call::Close}));
+              (std::vector<Call>{Call::eeOpen, Call::eeSelectAddress, Call::eeSmbus, Call::eeSmbus, Call::eeClose}));
     EXPECT_EQ(bus.sensor().transfers(), (std::vector<Transfer>{{false, 1}, {true, 0}}));
 }
 

@@ -23,5 +23,5 @@ public:
     void wait(std::uint32_t aMicroseconds) override;
 
 private:
-    std::unique_ptr<tcCoreWindow> mWindow;  // none when the address was refused
+    std::unique_ptr<platform::tcCoreWindow> mWindow;  // none when the address was refused
 };

@@ -1,10 +1,11 @@
 // Program listing and test-vector files, written from the model of a compilation.
+#include "seqforge/listing.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "seqforge/listing.h"
 #include "seqforge/microcode.h"
 #include "seqforge/output_file.h"
 #include "seqforge/timing_compiler.h"

@@ -11,13 +11,13 @@ LOG_DECLARE_CATEGORY(Fpga)
 
 // The core library's window, so the plug-in's cores and the library's share one mapping and one unmapped-window
 // behaviour: a window that did not map reads 0 and drops writes instead of touching memory.
-class tcRegisterWindow : public tcCoreWindow
+class tcRegisterWindow : public platform::tcCoreWindow
 {
 public:
     // Maps aCount registers from physical address aBase (any 4-byte alignment). Failures are logged in
     // perror's form ("/dev/mem" or "mmap") and leave ok() false; nothing throws.
     tcRegisterWindow(std::uint32_t aBase, std::uint32_t aCount)
-        : tcCoreWindow(aBase, std::size_t{aCount} * sizeof(std::uint32_t), logCategoryFpga())
+        : platform::tcCoreWindow(aBase, std::size_t{aCount} * sizeof(std::uint32_t), logCategoryFpga())
     {
     }
 };

@@ -6,8 +6,6 @@
 #include "sensor/tc120mxs.h"
 #include "sensor/timing_tables.h"
 
-using namespace sensor120mxs;
-
 namespace
 {
 
@@ -36,45 +34,45 @@ float tc120MXS::lineTime()
 
 int tc120MXS::setHorizontalPeriod(std::uint16_t aPeriod)
 {
-    if (aPeriod < kMinHorizontalPeriod || aPeriod > kMaxHorizontalPeriod)
+    if (aPeriod < sensor120mxs::kMinHorizontalPeriod || aPeriod > sensor120mxs::kMaxHorizontalPeriod)
     {
         return kRefused;
     }
-    return sentOrNot(setRegisterField(kHorizontalPeriodField, aPeriod - 1U));
+    return sentOrNot(setRegisterField(sensor120mxs::kHorizontalPeriodField, aPeriod - 1U));
 }
 
 std::uint16_t tc120MXS::getHorizontalPeriod()
 {
-    return static_cast<std::uint16_t>(getRegisterField(kHorizontalPeriodField) + 1U);
+    return static_cast<std::uint16_t>(getRegisterField(sensor120mxs::kHorizontalPeriodField) + 1U);
 }
 
 int tc120MXS::setExposureStartLine(std::uint16_t aLine)
 {
-    if (aLine >= kExposureStartLimit)
+    if (aLine >= sensor120mxs::kExposureStartLimit)
     {
         return kRefused;
     }
-    return sentOrNot(setRegisterField(kExposureStartField, aLine));
+    return sentOrNot(setRegisterField(sensor120mxs::kExposureStartField, aLine));
 }
 
 std::uint16_t tc120MXS::getExposureStartLine()
 {
-    return static_cast<std::uint16_t>(getRegisterField(kExposureStartField));
+    return static_cast<std::uint16_t>(getRegisterField(sensor120mxs::kExposureStartField));
 }
 
 int tc120MXS::setVerticalMode(std::uint32_t aMode)
 {
-    const std::optional<std::uint32_t> code = verticalModeCode(aMode);
+    const std::optional<std::uint32_t> code = sensor120mxs::verticalModeCode(aMode);
     if (!code)
     {
         return kRefused;
     }
-    return sentOrNot(setRegisterField(kVerticalModeField, *code));
+    return sentOrNot(setRegisterField(sensor120mxs::kVerticalModeField, *code));
 }
 
-std::uint32_t tc120MXS::getVerticalMode() { return getRegisterField(kVerticalModeField); }
+std::uint32_t tc120MXS::getVerticalMode() { return getRegisterField(sensor120mxs::kVerticalModeField); }
 
-bool tc120MXS::isGain(std::uint32_t aValue) { return listed(kGainCodes, aValue); }
+bool tc120MXS::isGain(std::uint32_t aValue) { return sensor120mxs::listed(kGainCodes, aValue); }
 
 int tc120MXS::setGain(teGain aGain)
 {
@@ -82,57 +80,60 @@ int tc120MXS::setGain(teGain aGain)
     {
         return kRefused;
     }
-    return sentOrNot(setRegisterField(kGainField, aGain));
+    return sentOrNot(setRegisterField(sensor120mxs::kGainField, aGain));
 }
 
-std::uint32_t tc120MXS::getGain() { return getRegisterField(kGainField); }
+std::uint32_t tc120MXS::getGain() { return getRegisterField(sensor120mxs::kGainField); }
 
 int tc120MXS::setFrameState(teFrameState aState)
 {
-    if (aState < 0 || !listed(kAcceptedFrameStates, static_cast<std::uint32_t>(aState)))
+    if (aState < 0 || !sensor120mxs::listed(sensor120mxs::kAcceptedFrameStates, static_cast<std::uint32_t>(aState)))
     {
         return kRefused;
     }
-    return sentOrNot(setRegisterField(kFrameStateField, static_cast<std::uint32_t>(aState)));
+    return sentOrNot(setRegisterField(sensor120mxs::kFrameStateField, static_cast<std::uint32_t>(aState)));
 }
 
-std::uint32_t tc120MXS::getFrameState() { return getRegisterField(kFrameStateField); }
+std::uint32_t tc120MXS::getFrameState() { return getRegisterField(sensor120mxs::kFrameStateField); }
 
 void tc120MXS::resetShutter_PSETM(bool aReset)
 {
-    setRegisterField(kShutterResetField, aReset ? kShutterHeldInReset : kShutterReleased);
+    setRegisterField(sensor120mxs::kShutterResetField,
+                     aReset ? sensor120mxs::kShutterHeldInReset : sensor120mxs::kShutterReleased);
 }
 
 int tc120MXS::setTestPattern(teTestPattern aPattern)
 {
-    if (aPattern > kLastTestPattern)
+    if (aPattern > sensor120mxs::kLastTestPattern)
     {
         return kRefused;
     }
     bool sent = true;
-    for (const tsTestPatternRegister& entry : kTestPatternRegisters)
+    for (const sensor120mxs::tsTestPatternRegister& entry : sensor120mxs::kTestPatternRegisters)
     {
         sent = writeRegister(entry.address, aPattern == eeTestPatternOff ? entry.off : entry.on) && sent;
-        platform::sleepFor(std::chrono::microseconds(kTestPatternWriteGapUs));
+        platform::sleepFor(std::chrono::microseconds(sensor120mxs::kTestPatternWriteGapUs));
     }
     return sentOrNot(sent);
 }
 
 int tc120MXS::setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow)
 {
-    const auto start = static_cast<std::uint16_t>(aStartRow + kFirstSensorRow);
-    const auto end = static_cast<std::uint16_t>(aEndRow + kFirstSensorRow);
+    const auto start = static_cast<std::uint16_t>(aStartRow + sensor120mxs::kFirstSensorRow);
+    const auto end = static_cast<std::uint16_t>(aEndRow + sensor120mxs::kFirstSensorRow);
     LOG(Sensor, Info) << "setROIArea start row : " << start << " end row : " << end << '\n';
-    const std::uint32_t firstGroup = start / kRowsPerGroup;
-    const std::uint32_t endGroup = (end + 1U) / kRowsPerGroup;
-    if (firstGroup < kFirstRowGroup || firstGroup >= kRowGroups || firstGroup >= endGroup || endGroup > kRowGroups)
+    const std::uint32_t firstGroup = start / sensor120mxs::kRowsPerGroup;
+    const std::uint32_t endGroup = (end + 1U) / sensor120mxs::kRowsPerGroup;
+    if (firstGroup < sensor120mxs::kFirstRowGroup || firstGroup >= sensor120mxs::kRowGroups || firstGroup >= endGroup ||
+        endGroup > sensor120mxs::kRowGroups)
     {
         return kRefused;
     }
-    const std::uint32_t rowS = firstGroup * kRowsPerGroup;
-    const std::uint32_t rowE = endGroup * kRowsPerGroup - 1U;
+    const std::uint32_t rowS = firstGroup * sensor120mxs::kRowsPerGroup;
+    const std::uint32_t rowE = endGroup * sensor120mxs::kRowsPerGroup - 1U;
     LOG(Sensor, Info) << "setROIArea RowS: " << rowS << " RowE: " << rowE << '\n';
-    return sentOrNot(setRegisterFields({{kReadoutStartField, rowS}, {kReadoutEndField, rowE}}));
+    return sentOrNot(
+        setRegisterFields({{sensor120mxs::kReadoutStartField, rowS}, {sensor120mxs::kReadoutEndField, rowE}}));
 }
 
 std::chrono::microseconds tc120MXS::getFrameReadoutTime()
@@ -140,14 +141,14 @@ std::chrono::microseconds tc120MXS::getFrameReadoutTime()
     const std::uint32_t period = getHorizontalPeriod();
     // Both rows from one locked read of the register.
     tcRegisterLockGuard guard(mRegisterLock);
-    const std::uint32_t rowS = getRegisterField(kReadoutStartField);
-    const std::uint32_t rowE = getRegisterField(kReadoutEndField);
-    return std::chrono::microseconds(frameReadoutMicroseconds(period, rowS, rowE));
+    const std::uint32_t rowS = getRegisterField(sensor120mxs::kReadoutStartField);
+    const std::uint32_t rowE = getRegisterField(sensor120mxs::kReadoutEndField);
+    return std::chrono::microseconds(sensor120mxs::frameReadoutMicroseconds(period, rowS, rowE));
 }
 
 std::chrono::microseconds tc120MXS::getOverheadTime()
 {
-    return std::chrono::microseconds(overheadMicroseconds(getHorizontalPeriod()));
+    return std::chrono::microseconds(sensor120mxs::overheadMicroseconds(getHorizontalPeriod()));
 }
 
 int tc120MXS::setFrameInterval(std::chrono::microseconds aInterval)
@@ -166,26 +167,28 @@ RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds aRequested
     const float line = lineTime();
     bool sent = true;
     std::int32_t startLine =
-        line > 0.0F ? roundToLine(static_cast<float>(mFrameInterval.count() - aRequested.count()) / line) : 0;
+        line > 0.0F ? sensor120mxs::roundToLine(static_cast<float>(mFrameInterval.count() - aRequested.count()) / line)
+                    : 0;
     if (startLine <= 0)
     {
         LOG(Sensor, Info) << kSetExposure << ": Limiting exposure: exposure duration: \n";
         mCaptureFrameState = eeFrameStateFullInterval;
-        sent = setExposureStartLine(kNoExposureStartLine) != kNotSent;
+        sent = setExposureStartLine(sensor120mxs::kNoExposureStartLine) != kNotSent;
         mExposure = mFrameInterval;
     }
     else
     {
-        const auto rowE = static_cast<std::int32_t>(getRegisterField(kReadoutEndField));
+        const auto rowE = static_cast<std::int32_t>(getRegisterField(sensor120mxs::kReadoutEndField));
         LOG(Sensor, Info) << kSetExposure << "start line:" << startLine << " roiend: " << rowE << '\n';
         mCaptureFrameState = eeFrameStateStartLine;
-        if (rowE - startLine < kStartLinesBeforeEnd)
+        if (rowE - startLine < sensor120mxs::kStartLinesBeforeEnd)
         {
-            startLine = rowE - kStartLinesBeforeEnd;
+            startLine = rowE - sensor120mxs::kStartLinesBeforeEnd;
         }
         // A start line the field cannot hold is refused and the old one stays; only a lost write is reported.
         sent = setExposureStartLine(static_cast<std::uint16_t>(startLine)) != kNotSent;
-        mExposure = std::chrono::microseconds(exposureMicroseconds(mFrameInterval.count(), startLine, line));
+        mExposure =
+            std::chrono::microseconds(sensor120mxs::exposureMicroseconds(mFrameInterval.count(), startLine, line));
         LOG(Sensor, Info) << kSetExposure << " after: " << mExposure.count() << '\n';
     }
     if (getFrameState() != eeFrameStateIdle)

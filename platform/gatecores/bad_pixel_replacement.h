@@ -41,9 +41,9 @@ private:
 
     RozEdarur::ROI mSensor;
     unsigned mMapAddress;
-    tcCoreWindow mCore;
-    tcCoreWindow mReader;
-    tcCoreWindow mRegion;
-    tcCoreWindow mMap;
+    platform::tcCoreWindow mCore;
+    platform::tcCoreWindow mReader;
+    platform::tcCoreWindow mRegion;
+    platform::tcCoreWindow mMap;
     std::string mDefaultData;
 };

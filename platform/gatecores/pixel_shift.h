@@ -22,5 +22,5 @@ public:
     bool setShift(teShiftDirection aDirection, unsigned char aAmount);
 
 private:
-    tcCoreWindow mWindow;
+    platform::tcCoreWindow mWindow;
 };

@@ -37,7 +37,7 @@ private:
     // Clears the period-end status and waits until the clear has reached the core.
     void clearStatus();
 
-    tcCoreWindow mWindow;
+    platform::tcCoreWindow mWindow;
     double mClockMHz;
     std::string mInterruptDevice;
     int mInterrupt;

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <sys/mman.h>
 
+namespace platform
+{
+
 tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes, const platform::tcLogCategory& aCategory)
     : mMapping(nullptr),
       mMappedLength(0),
@@ -54,3 +57,5 @@ tcCoreWindow::~tcCoreWindow()
         platform::sys().munmap(mMapping, mMappedLength);
     }
 }
+
+}  // namespace platform

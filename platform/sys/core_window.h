@@ -7,6 +7,9 @@
 #include "logsink/log.h"
 #include "sys/system.h"
 
+namespace platform
+{
+
 // The one register window of every /dev/mem core: the core library's drivers, the plug-in's FPGA cores
 // (tcRegisterWindow) and seqforge's timing generator. It lives with the seam so that the static seam of the board
 // tools carries it too.
@@ -45,3 +48,5 @@ private:
     std::size_t mMappedLength;
     volatile std::uint32_t* mRegisters;
 };
+
+}  // namespace platform

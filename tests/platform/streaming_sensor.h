@@ -32,5 +32,5 @@ public:
     void stopFrames() { mPwm.write(gatecores_map::pwm::kControl, 0); }
 
 private:
-    tcCoreWindow mPwm;
+    platform::tcCoreWindow mPwm;
 };

@@ -52,8 +52,8 @@ public:
         ASSERT_EQ(mReset->SetDirection(1, 0), 0);
         ASSERT_EQ(mClock->SetDirection(1, 0), 0);
         mSpi = std::make_unique<tcSPIDevice>("/dev/spidev0.0");
-        mFrameController = std::make_unique<tcCoreWindow>(frame_ctrl_map::kBase, 4096, logCategoryTest());
-        mPwm = std::make_unique<tcCoreWindow>(pwm::kBase, 4096, logCategoryTest());
+        mFrameController = std::make_unique<platform::tcCoreWindow>(frame_ctrl_map::kBase, 4096, logCategoryTest());
+        mPwm = std::make_unique<platform::tcCoreWindow>(pwm::kBase, 4096, logCategoryTest());
     }
     void TearDown() override
     {
@@ -118,16 +118,16 @@ public:
         mPwm->write(pwm::kControl, invert);
         mPwm->write(pwm::kControl, invert | pwm::kEnable);
     }
-    tcCoreWindow& frameController() { return *mFrameController; }
-    tcCoreWindow& pwmCore() { return *mPwm; }
+    platform::tcCoreWindow& frameController() { return *mFrameController; }
+    platform::tcCoreWindow& pwmCore() { return *mPwm; }
     emu::tcEmulatedBoard& board() { return mBoard; }
 
 protected:
     std::unique_ptr<Corvid::tcGpioSingle> mReset;
     std::unique_ptr<Corvid::tcGpioSingle> mClock;
     std::unique_ptr<tcSPIDevice> mSpi;
-    std::unique_ptr<tcCoreWindow> mFrameController;
-    std::unique_ptr<tcCoreWindow> mPwm;
+    std::unique_ptr<platform::tcCoreWindow> mFrameController;
+    std::unique_ptr<platform::tcCoreWindow> mPwm;
 };
 
 struct tsViolationCase
@@ -152,7 +152,7 @@ public:
     using tcStrictBoardTest::sendFrame;
     using tcStrictBoardTest::settleClock;
     using tcStrictBoardTest::takeFullFrames;
-    tcCoreWindow& frameController() { return *mFrameController; }
+    platform::tcCoreWindow& frameController() { return *mFrameController; }
     emu::tcEmulatedBoard& board() { return mBoard; }
 };
 
@@ -314,8 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
             "RegisterWrittenAfterTheThreadsOwnRamWritesWithoutABarrier",
             [](tcStrictBoardTest& aTest)
             {
-                tcCoreWindow map(bad_pixel::kMap, 4096, logCategoryTest());
-                tcCoreWindow reader(bad_pixel::kReader, 4096, logCategoryTest());
+                platform::tcCoreWindow map(bad_pixel::kMap, 4096, logCategoryTest());
+                platform::tcCoreWindow reader(bad_pixel::kReader, 4096, logCategoryTest());
                 map.write(0, 0x12345678);
                 // Another thread's register write in between is not this thread's barrier.
                 std::thread([&aTest] { aTest.pwmCore().write(pwm::kPeriod, pwm::kCyclesPerUs * 1000); }).join();
@@ -366,7 +366,7 @@ class tcLinkTest : public tcStrictBoardTest, public ::testing::WithParamInterfac
 protected:
     void dpaResetPulse(bool aFifoResetFirst)
     {
-        tcCoreWindow& link = *mFrameController;
+        platform::tcCoreWindow& link = *mFrameController;
         if (aFifoResetFirst)
         {
             link.write(kDpaFifoReset, kAllLanes);
@@ -400,7 +400,7 @@ TEST_P(tcLinkTest, ComesUpOnlyWithTheWholeSequenceInOrder)
         settleClock();
     }
     system.usleep(c.pllWaitUs);
-    tcCoreWindow& link = *mFrameController;
+    platform::tcCoreWindow& link = *mFrameController;
     link.write(kLaneInversion, c.inversion);
     if (c.framesRunning)
     {
@@ -564,7 +564,7 @@ TEST_F(tcStrictBoardTest, DisablingTheCoreDropsTheLinkAndStoppingFramesDropsUnhe
 {
     runSensor();
     waitForThePll();
-    tcCoreWindow& link = *mFrameController;
+    platform::tcCoreWindow& link = *mFrameController;
     link.write(kLaneInversion, emu::tcFrameControllerModel::kDefaultWiring);
     startFrames();
     link.write(kControl, kEnable);

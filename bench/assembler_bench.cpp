@@ -21,16 +21,22 @@ std::string largestSource()
     constexpr int kStoredLines = 999;
     std::ostringstream source;
     for (int i = 0; i < kDefines; ++i)
+    {
         source << "#define COUNT_" << i << ' ' << (i + 1) << '\n';
+    }
     const int programLines = kStoredLines - kDefines;
     for (int i = 0; i < programLines; ++i)
     {
         const int next = (i + 1) % programLines;
         source << "0101 1010 0101 1010 step_" << i << ": ";
         if (i % 2 == 0)
+        {
             source << "loopa step_" << next << '\n';
+        }
         else
+        {
             source << "jump step_" << next << ' ' << (i % 3 == 0 ? 0 : 1) << '\n';
+        }
     }
     return source.str();
 }
@@ -45,7 +51,9 @@ void BM_CompileLargestSource(benchmark::State& state)
         const int errors = compiler.CompileTimingFile(path.c_str(), DefaultDataFields());
         benchmark::DoNotOptimize(errors);
         if (compiler.errorCount() != 0 || compiler.programLength() != 935)
+        {
             state.SkipWithError("the benchmark source did not assemble cleanly");
+        }
     }
     std::remove(path.c_str());
 }
@@ -60,16 +68,22 @@ void BM_WriteOutputsOfLargestSource(benchmark::State& state)
     // The source exports no addresses, so the description's four are reported missing; that is no error.
     compiler.CompileTimingFile(path.c_str(), DefaultDataFields());
     if (compiler.errorCount() != 0)
+    {
         state.SkipWithError("the benchmark source did not assemble cleanly");
+    }
     for (auto _ : state)
     {
         if (compiler.GenerateOutputFile("assembler_bench_outputs.ctf", DefaultDataFields()) != 0 ||
             compiler.WriteListingFile("assembler_bench_outputs.lst") != 0)
+        {
             state.SkipWithError("an output was not written");
+        }
     }
     for (const char* written :
          {"assembler_bench_outputs.tim", "assembler_bench_outputs.ctf", "assembler_bench_outputs.lst"})
+    {
         std::remove(written);
+    }
 }
 BENCHMARK(BM_WriteOutputsOfLargestSource)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,7 @@
 // Benchmarks of the sensor board on the emulated board: a frame-interval change and a triggered frame's Handler.
-#include "emulator/emulated_board.h"
 #include "bench/quiet_stdout.h"
 #include "board/sensor_board_120mxs.h"
+#include "emulator/emulated_board.h"
 #include "sys/system.h"
 
 #include <benchmark/benchmark.h>

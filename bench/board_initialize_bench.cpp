@@ -1,16 +1,16 @@
 // Board bring-up on the strict emulated board with its timeline recording: real time per initialize(), the virtual
 // time it takes against its sleeps, and the cost of recording one signal change.
-#include "emulator/emulated_board.h"
 #include "bench/quiet_stdout.h"
 #include "board/sensor_board_120mxs.h"
+#include "emulator/emulated_board.h"
 #include "sys/system.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <malloc.h>
+#include <memory>
 
 namespace
 {

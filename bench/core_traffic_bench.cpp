@@ -7,11 +7,11 @@
 #include <string>
 
 #include "seqforge/data_fields.h"
+#include "seqforge/microcode.h"
+#include "seqforge/timing_generator.h"
 #include "tests/seqforge/default_record.h"
 #include "tests/seqforge/emulated_timing_core.h"
-#include "seqforge/microcode.h"
 #include "tests/seqforge/timing_core_map.h"
-#include "seqforge/timing_generator.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // tc120MXS on the emulated board: SPI frames per register change and the CPU time of exposure and interval changes.
 #include "emulator/emulated_board.h"
-#include "sys/system.h"
 #include "sensor/tc120mxs.h"
+#include "sys/system.h"
 
 #include <benchmark/benchmark.h>
 

@@ -29,7 +29,9 @@ public:
         {
             // A board that could not be made for want of a device says which, as camrun does.
             if (mDevices.failures() == 0)
+            {
                 throw;
+            }
         }
         // Without its devices and lines no operation of the board can be trusted.
         if (mDevices.failures() > 0)

@@ -31,7 +31,9 @@ public:
         try
         {
             for (const std::string& line : setUp)
+            {
                 camsim::setUpEmulator(mFace, line);
+            }
         }
         catch (const std::exception& error)
         {

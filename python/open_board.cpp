@@ -39,7 +39,9 @@ py::list pythonValues(const camsim::tcValues& values)
 {
     py::list list(values.size());
     for (std::size_t index = 0; index < values.size(); ++index)
+    {
         list[index] = std::visit(tsPythonValue{}, values[index]);
+    }
     return list;
 }
 
@@ -77,12 +79,16 @@ public:
         : mSink(sink)
     {
         if (!mSink.is_none())
+        {
             mCapture.emplace();
+        }
     }
     ~tcLogForwarding()
     {
         if (!mCapture)
+        {
             return;
+        }
         const std::vector<platform::tsLogRecord> records = mCapture->records();
         mCapture.reset();
         for (const platform::tsLogRecord& record : records)
@@ -111,7 +117,9 @@ private:
 void addBoardError(py::module_& module)
 {
     if (gBoardError == nullptr)
+    {
         gBoardError = PyErr_NewException("hirescam.BoardError", PyExc_RuntimeError, nullptr);
+    }
     Py_INCREF(gBoardError);
     module.add_object("BoardError", py::handle(gBoardError));
 }
@@ -160,9 +168,13 @@ camsim::tsResult tcOpenBoard::run(const std::string& name, const py::args& words
     {
         // Integers, the usual words, without a Python string on the way.
         if (PyLong_CheckExact(word.ptr()))
+        {
             mLine += std::to_string(word.cast<long long>());
+        }
         else
+        {
             mLine += py::str(word).cast<std::string>();
+        }
         mLine += ' ';
     }
     // One stream for every call: a new one would build its locale each time.
@@ -183,7 +195,9 @@ py::list tcOpenBoard::call(const std::string& name, const py::args& words)
 {
     const camsim::tsResult result = run(name, words);
     if (!result.failure.empty())
+    {
         raiseBoardError(result.failure.c_str());
+    }
     return pythonValues(result.values);
 }
 
@@ -191,10 +205,14 @@ py::tuple tcOpenBoard::listing(const std::string& name, const py::args& words)
 {
     const camsim::tsResult result = run(name, words);
     if (!result.failure.empty())
+    {
         raiseBoardError(result.failure.c_str());
+    }
     py::list lines(result.lines.size());
     for (std::size_t index = 0; index < result.lines.size(); ++index)
+    {
         lines[index] = pythonValues(result.lines[index]);
+    }
     return py::make_tuple(lines, pythonValues(result.values));
 }
 

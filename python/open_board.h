@@ -66,7 +66,9 @@ public:
     tcOpenBoard& board()
     {
         if (!mOpen)
+        {
             raiseBoardError("the board is closed");
+        }
         return *mOpen;
     }
     void close() { mOpen.reset(); }

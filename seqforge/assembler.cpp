@@ -33,8 +33,12 @@ constexpr tsMnemonic kMnemonics[] = {
 teOpcode lookUpMnemonic(const char* mnemonic)
 {
     for (const tsMnemonic& m : kMnemonics)
+    {
         if (std::strcmp(m.text, mnemonic) == 0)
+        {
             return m.opcode;
+        }
+    }
     return NO_OPCODE;
 }
 
@@ -47,7 +51,9 @@ T* allocateZeroed(std::size_t count)
 {
     void* memory = std::calloc(count, sizeof(T));
     if (memory == nullptr)
+    {
         throw std::bad_alloc();
+    }
     return static_cast<T*>(memory);
 }
 
@@ -58,7 +64,9 @@ std::size_t slotsToClear(IsFree isFree)
 {
     std::size_t slot = 0;
     while (slot < static_cast<std::size_t>(timing::kTableSlots) && !isFree(slot))
+    {
         ++slot;
+    }
     return std::min(slot + 1, static_cast<std::size_t>(timing::kTableSlots));
 }
 
@@ -140,9 +148,13 @@ int tcTimingCompiler::CompileTimingFile(const char* path, const tsDataField* apD
     if (!file)
     {
         if (problem.status == teInputStatus::eeRefused)
+        {
             mModel->message("Unable to open file <%s>: %s\n", path, problem.reason.c_str());
+        }
         else
+        {
             mModel->message("Unable to open file <%s>\n", path);
+        }
         return -1;
     }
     mModel->message("Reading input file: <%s>\n", path);
@@ -151,7 +163,9 @@ int tcTimingCompiler::CompileTimingFile(const char* path, const tsDataField* apD
     const int storedLines = readFirstPass(file.get(), reportedErrors);
     // A source that could not be read to its end is not assembled as if it ended there unnoticed.
     if (std::ferror(file.get()) != 0)
+    {
         error("Unable to read file <%s>: %s\n", path, std::strerror(errno != 0 ? errno : EIO));
+    }
     assembleSecondPass(storedLines, reportedErrors);
     int result = mModel->errorCount;
     BuildMicroCode();
@@ -162,7 +176,9 @@ int tcTimingCompiler::CompileTimingFile(const char* path, const tsDataField* apD
 void tcTimingCompiler::reportLineContext(int& reportedErrors, int lineNumber, const char* text)
 {
     if (mModel->errorCount == reportedErrors)
+    {
         return;
+    }
     mModel->message("Line %d: %s", lineNumber, text);
     mModel->message("\n");
     reportedErrors = mModel->errorCount;
@@ -180,12 +196,18 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
     {
         ++mModel->lineNumber;
         for (char* p = buffer; *p != '\0'; ++p)
+        {
             if (*p == '\n' || *p == '\r')
+            {
                 *p = '\0';
+            }
+        }
 
         int copies = 1;
         if (pendingRepeat > 1)
+        {
             copies = pendingRepeat;
+        }
         bool full = false;
         if (stored == kStorableLines)
         {
@@ -200,17 +222,25 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
             for (int copy = 1; copy < copies && !full; ++copy)
             {
                 if (stored == kStorableLines)
+                {
                     full = true;
+                }
                 else
+                {
                     storeLine(stored++, used, slot);
+                }
             }
         }
         if (full)
+        {
             error("\n***** Too many lines: no more than %d lines can be assembled, the rest is dropped\n\n",
                   kStorableLines);
+        }
         reportLineContext(reportedErrors, mModel->lineNumber, buffer);
         if (full)
+        {
             break;
+        }
     }
     return stored;
 }
@@ -238,17 +268,25 @@ void tcTimingCompiler::assembleSecondPass(int storedLines, int& reportedErrors)
 void tcTimingCompiler::reportMissingSymbols(const tsDataField* apDataFields, int& result)
 {
     if (apDataFields == nullptr)
+    {
         return;
+    }
     for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
     {
         const char* name = field->name != nullptr ? field->name : "";
         const char* missing = nullptr;
         if (field->type == eeFieldOpcode && FindOpcode(name) < 0)
+        {
             missing = "Missing OpCode <%s>\n";
+        }
         else if (field->type == eeFieldAddress && FindAddress(name) < 0)
+        {
             missing = "Missing Address <%s>\n";
+        }
         else if (field->type == eeFieldVariable && FindVariable(name) < 0)
+        {
             missing = "Missing Variable <%s>\n";
+        }
         if (missing != nullptr)
         {
             mModel->message(missing, name);
@@ -293,7 +331,9 @@ void tcTimingCompiler::ParseProgramLine(char* line)
     text::copyCut(work, line);
     char* firstLetter = work;
     while (*firstLetter != '\0' && !text::isAlpha(*firstLetter))
+    {
         ++firstLetter;
+    }
     if (work[0] == '\0' || *firstLetter == '\0')
     {
         error("\n***********No label or opcode after vector\n\n");
@@ -312,11 +352,13 @@ void tcTimingCompiler::ParseProgramLine(char* line)
         std::uint32_t vector = 0;
         int bits = 0;
         for (const char* p = work; *p != '\0' && bits < 16; ++p)
+        {
             if (*p == '0' || *p == '1')
             {
                 vector = (vector << 1) | static_cast<std::uint32_t>(*p - '0');
                 ++bits;
             }
+        }
         if (bits < 16)
         {
             error("\nNot enough bits in vector\n");
@@ -354,14 +396,20 @@ void tcTimingCompiler::ParseProgramLine(char* line)
     text::copyCut(mnemonic, token, length);
     const bool hasOperand1 = text::nextToken(rest, token, length);
     if (hasOperand1)
+    {
         text::copyCut(operand1, token, length);
+    }
     const bool hasOperand2 = hasOperand1 && text::nextToken(rest, token, length);
     if (hasOperand2)
+    {
         text::copyCut(operand2, token, length);
+    }
 
     const teOpcode opcode = lookUpMnemonic(mnemonic);
     if (opcode == NO_OPCODE)
+    {
         error("\n%s:************Invalid opcode\n\n", mnemonic);
+    }
     entry.opcode = opcode;
     ParseOperands(opcode, hasOperand1 ? operand1 : nullptr, hasOperand2 ? operand2 : nullptr);
 }
@@ -369,7 +417,9 @@ void tcTimingCompiler::ParseProgramLine(char* line)
 const char* tcTimingCompiler::takeLabel(tsProgramEntry& entry, const char* labelStart, char* colon)
 {
     if (colon == nullptr)
+    {
         return labelStart;
+    }
     if (colon < labelStart)
     {  // a colon in the x field ends the line before any label
         *colon = '\0';
@@ -405,7 +455,9 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
         {
             const std::int32_t flag = text::parseLong32(operand2, 10);
             if (flag == 0 || flag == 1)
+            {
                 argument = flag * static_cast<std::int32_t>(microcode::kAltAddrFlag);
+            }
         }
         break;
     case REPEAT:
@@ -505,9 +557,15 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
 void tcTimingCompiler::BuildMicroCode()
 {
     for (tsProgramEntry& entry : mModel->program)
+    {
         if (entry.target[0] != '\0')
+        {
             entry.resolvedTarget = FindLabel(entry.target);
+        }
+    }
     for (tsProgramEntry& entry : mModel->program)
+    {
         entry.word =
             microcode::composeWord(entry.opcode, entry.keep, entry.argument + entry.resolvedTarget, entry.vector);
+    }
 }

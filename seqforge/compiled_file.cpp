@@ -1,7 +1,7 @@
 // Compiled timing files: the model written as the record a description lays out, and read back from one.
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 

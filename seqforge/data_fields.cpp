@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "seqforge/little_endian.h"
-#include "sys/board_file.h"
 #include "seqforge/timing_compiler.h"
+#include "sys/board_file.h"
 
 namespace
 {

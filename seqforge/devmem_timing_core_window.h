@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "sys/core_window.h"
 #include "seqforge/timing_core_window.h"
+#include "sys/core_window.h"
 
 // The core's registers by index through a tcCoreWindow: mapped, accessed and waited on through the system-call
 // seam, and safe when the mapping failed (reads 0, writes dropped).

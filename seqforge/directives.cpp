@@ -59,10 +59,14 @@ struct tsArguments
         text::nextToken(cursor, token, length);  // the directive word
         hasFirst = text::nextToken(cursor, token, length);
         if (hasFirst)
+        {
             text::copyCut(first, token, length);
+        }
         hasSecond = hasFirst && text::nextToken(cursor, token, length);
         if (hasSecond)
+        {
             text::copyCut(second, token, length);
+        }
     }
 };
 
@@ -72,12 +76,18 @@ bool clockArgument(const char* line, char (&run)[kTextSize])
     constexpr const char* kSkipped = "#clok \t";
     const char* begin = line;
     while (*begin != '\0' && std::strchr(kSkipped, *begin) != nullptr)
+    {
         ++begin;
+    }
     if (*begin == '\0')
+    {
         return false;
+    }
     const char* end = begin;
     while (*end != '\0' && std::strchr(kSkipped, *end) == nullptr)
+    {
         ++end;
+    }
     text::copyCut(run, begin, static_cast<std::size_t>(end - begin));
     return true;
 }
@@ -86,7 +96,9 @@ std::uint32_t variableBits(const char* value)
 {
     const std::size_t length = std::strlen(value);
     if (length > 2 && value[0] == '0' && value[1] == 'x')
+    {
         return text::parseULong32(value + 2, 16);
+    }
     if (length >= 2 && value[0] == 'f')
     {
         const float number = std::strtof(value + 1, nullptr);
@@ -103,11 +115,13 @@ int tcTimingCompiler::ParseDirective(const char* line)
 {
     const tsDirectiveWord* match = nullptr;
     for (const tsDirectiveWord& candidate : kDirectives)
+    {
         if (std::strncmp(line, candidate.word, candidate.compared) == 0)
         {
             match = &candidate;
             break;
         }
+    }
     if (match == nullptr)
     {
         error("\nUnknown #command.\n");
@@ -181,7 +195,9 @@ void tcTimingCompiler::addVariable(const char* name, const char* value)
     }
     int slot = 0;
     while (slot < kTableSlots && mModel->variableNames[slot][0] != '\0')
+    {
         ++slot;
+    }
     if (slot == kTableSlots)
     {
         error("\n***** Too many variables: no more than %d\n\n", kTableSlots);
@@ -210,7 +226,9 @@ void tcTimingCompiler::addStringVariable(const char* name, const char* value)
     }
     int slot = 0;
     while (slot < kTableSlots && mModel->stringVariableNames[slot][0] != '\0')
+    {
         ++slot;
+    }
     if (slot == kTableSlots)
     {
         error("\n***** Too many string variables: no more than %d\n\n", kTableSlots);
@@ -226,10 +244,14 @@ void tcTimingCompiler::handleSectionLine(const char* line, std::int32_t* values,
     const char* token;
     std::size_t length;
     if (!text::nextToken(cursor, token, length))
+    {
         return;
+    }
     int slot = 0;
     while (slot < kTableSlots && values[slot] != 0)
+    {
         ++slot;
+    }
     if (slot == kTableSlots)
     {
         error("\n***** Too many exported labels: no more than %d\n\n", kTableSlots);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "seqforge/input_file.h"
-#include "seqforge/little_endian.h"
 #include "seqforge/listing.h"
+#include "seqforge/little_endian.h"
 
 namespace
 {

@@ -22,11 +22,17 @@ int repeatCount(const char* line)
 {
     const char* p = line + kDirectiveLength;
     if (*p != '\0')
+    {
         ++p;
+    }
     while (*p != '\0' && !text::isAlnum(*p))
+    {
         ++p;
+    }
     if (*p == '\0')
+    {
         return 1;
+    }
     return text::parseLong32(p, 10);
 }
 
@@ -41,9 +47,13 @@ int tcTimingCompiler::PreprocessLine(char* line)
     }
     substituteDefines(line);
     if (startsWith(line, kRepeat))
+    {
         return repeatCount(line);
+    }
     if (startsWith(line, kDefine))
+    {
         handleDefine(line);
+    }
     return 1;
 }
 
@@ -68,22 +78,30 @@ void tcTimingCompiler::substituteDefines(char* line)
     text::tcByteSet present;
     present.add(line, lineLength);
     if (!present.sharesAny(mDefineFirstBytes))
+    {
         return;
+    }
     for (int i = 0; i < mModel->defineCount; ++i)
     {
         const tsDefine& define = mModel->defines[i];
         const tsDefineKey& key = mDefineKeys[static_cast<std::size_t>(i)];
         const std::size_t nameLength = key.length;
         if (nameLength > 0 && !(present.has(key.first) && present.has(key.last)))
+        {
             continue;
+        }
         char* found = std::strstr(line, define.name);
         if (found == nullptr)
+        {
             continue;
+        }
         const std::size_t valueLength = std::strlen(define.value);
         const std::size_t prefixLength = static_cast<std::size_t>(found - line);
         const std::size_t suffixLength = lineLength - prefixLength - nameLength;
         if (lineLength - nameLength + valueLength > kTextSize - 1)
+        {
             error("\n***** Line longer than %d characters after #define substitution, cut\n\n", kTextSize - 1);
+        }
         char result[kTextSize];
         text::copyCut(result, line, prefixLength);
         std::size_t length = prefixLength;
@@ -109,21 +127,33 @@ void tcTimingCompiler::handleDefine(const char* line)
     }
     const char* p = line + kDirectiveLength;
     if (*p == '\0' || *++p == '\0')
+    {
         return;
+    }
     while (*p != '\0' && !text::isAlpha(*p))
+    {
         ++p;
+    }
     if (*p == '\0')
+    {
         return;
+    }
     const char* nameEnd = p;
     while (*nameEnd != '\0' && !text::isSpace(*nameEnd))
+    {
         ++nameEnd;
+    }
     const char* value = nameEnd;
     if (*nameEnd != '\0')
     {
         value = nameEnd + 1;
         if (text::isSpace(*value))
+        {
             while (*value != '\0' && !text::isAlnum(*value))
+            {
                 ++value;
+            }
+        }
     }
     tsDefine& define = mModel->defines[mModel->defineCount++];
     text::copyCut(define.name, p, static_cast<std::size_t>(nameEnd - p));

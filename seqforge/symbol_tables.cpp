@@ -15,8 +15,12 @@ namespace
 int findByValueEnd(const std::int32_t* values, const char (*names)[timing::kTextSize], const char* name)
 {
     for (int slot = 0; slot < kTableSlots && values[slot] != 0; ++slot)
+    {
         if (std::strcmp(names[slot], name) == 0)
+        {
             return slot;
+        }
+    }
     return -1;
 }
 
@@ -24,8 +28,12 @@ int findByValueEnd(const std::int32_t* values, const char (*names)[timing::kText
 int findByNameEnd(const char (*names)[timing::kTextSize], const char* name)
 {
     for (int slot = 0; slot < kTableSlots && names[slot][0] != '\0'; ++slot)
+    {
         if (std::strcmp(names[slot], name) == 0)
+        {
             return slot;
+        }
+    }
     return -1;
 }
 
@@ -58,7 +66,9 @@ float tcTimingCompiler::GetVariableFloat(const char* name) const
 {
     const int slot = FindVariable(name);
     if (slot < 0)
+    {
         return -1.0f;
+    }
     float value;
     std::memcpy(&value, &mModel->variableValues[slot], sizeof value);
     return value;
@@ -78,7 +88,9 @@ std::size_t labelHash(const char* label)
 {
     std::uint32_t hash = 2166136261u;
     for (; *label != '\0'; ++label)
+    {
         hash = (hash ^ static_cast<unsigned char>(*label)) * 16777619u;
+    }
     return hash;
 }
 
@@ -92,12 +104,18 @@ void tcTimingCompiler::buildLabelIndex()
     {
         const char* label = mModel->program[i].label;
         if (label[0] == '\0')
+        {
             continue;
+        }
         std::size_t slot = labelHash(label) % kLabelSlots;
         while (mLabelSlots[slot] != 0 && std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, label) != 0)
+        {
             slot = (slot + 1) % kLabelSlots;
+        }
         if (mLabelSlots[slot] == 0)
+        {
             mLabelSlots[slot] = static_cast<std::int16_t>(i + 1);
+        }
     }
     mLabelIndexCurrent = true;
 }
@@ -105,12 +123,20 @@ void tcTimingCompiler::buildLabelIndex()
 int tcTimingCompiler::FindLabel(const char* name)
 {
     if (!mLabelIndexCurrent)
+    {
         buildLabelIndex();
+    }
     // An empty label is never indexed; the table is never full, so every search ends at a free slot.
     if (name[0] != '\0')
+    {
         for (std::size_t slot = labelHash(name) % kLabelSlots; mLabelSlots[slot] != 0; slot = (slot + 1) % kLabelSlots)
+        {
             if (std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, name) == 0)
+            {
                 return mLabelSlots[slot] - 1;
+            }
+        }
+    }
     error("\n***************** Label %s not found ***\n\n", name);
     return 0;
 }

@@ -19,7 +19,9 @@ template <std::size_t N>
 void copyCut(char (&dest)[N], const char* begin, std::size_t length)
 {
     if (length > N - 1)
+    {
         length = N - 1;
+    }
     std::memmove(dest, begin, length);
     dest[length] = '\0';
 }
@@ -34,12 +36,18 @@ void copyCut(char (&dest)[N], const char* source)
 inline bool nextToken(const char*& cursor, const char*& begin, std::size_t& length)
 {
     while (isBlank(*cursor))
+    {
         ++cursor;
+    }
     if (*cursor == '\0')
+    {
         return false;
+    }
     begin = cursor;
     while (*cursor != '\0' && !isBlank(*cursor))
+    {
         ++cursor;
+    }
     length = static_cast<std::size_t>(cursor - begin);
     return true;
 }
@@ -55,9 +63,13 @@ inline std::int32_t parseLong32(const char* s, int base)
 {
     const long long value = std::strtoll(s, nullptr, base);
     if (value > INT32_MAX)
+    {
         return INT32_MAX;
+    }
     if (value < INT32_MIN)
+    {
         return INT32_MIN;
+    }
     return static_cast<std::int32_t>(value);
 }
 
@@ -68,7 +80,9 @@ inline std::uint32_t parseULong32(const char* s, int base)
     // strtoul negates a leading minus in the unsigned type: -1 reads as the largest value, as on the board.
     const bool negative = value > UINT32_MAX && value >= ULLONG_MAX - UINT32_MAX;
     if (errno == ERANGE || (value > UINT32_MAX && !negative))
+    {
         return UINT32_MAX;
+    }
     return static_cast<std::uint32_t>(value);
 }
 

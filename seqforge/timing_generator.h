@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "seqforge/timing_core_window.h"
 #include "seqforge/data_fields.h"
+#include "seqforge/timing_core_window.h"
 
 class tcTimingGenerator
 {

@@ -1,10 +1,10 @@
 // tcBadPixelHandler: bad-pixel replacement commands ("SBPR", "GBPR", "SBPRM", "GBPRM") and register-file words.
 #pragma once
 
-#include "framekit/abstract_handler.h"
-#include "framekit/enumerations.h"
 #include "board/register_file_words.h"
 #include "boardio/string_tokenizer.h"
+#include "framekit/abstract_handler.h"
+#include "framekit/enumerations.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // tc120MXSSensorBoard capture control: start, stop, the trigger mode and the trigger input's Handler.
-#include "framekit/board_lock_guard.h"
 #include "board/board_messages.h"
-#include "logsink/log.h"
 #include "board/sensor_board_120mxs.h"
+#include "framekit/board_lock_guard.h"
+#include "logsink/log.h"
 
 #include "sys/system.h"
 

@@ -1,8 +1,8 @@
 // tc120MXSSensorBoard::getCustomHandlers: the board's command handlers in front of the framework's chain.
 #include "board/bad_pixel_handler.h"
-#include "framekit/clock_handler.h"
 #include "board/exposure_mode_handler.h"
 #include "board/sensor_board_120mxs.h"
+#include "framekit/clock_handler.h"
 
 #include <functional>
 #include <utility>

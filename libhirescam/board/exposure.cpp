@@ -1,9 +1,9 @@
 // tc120MXSSensorBoard exposure and frame interval, kept consistent with each other and the sensor under the board lock.
-#include "framekit/board_lock_guard.h"
 #include "board/board_messages.h"
-#include "logsink/log.h"
 #include "board/register_file_words.h"
 #include "board/sensor_board_120mxs.h"
+#include "framekit/board_lock_guard.h"
+#include "logsink/log.h"
 
 #include <algorithm>
 #include <stdexcept>

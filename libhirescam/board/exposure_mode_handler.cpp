@@ -2,8 +2,8 @@
 #include "board/exposure_mode_handler.h"
 #include "board/register_file_words.h"
 
-#include "framekit/external_exposure.h"
 #include "boardio/string_tokenizer.h"
+#include "framekit/external_exposure.h"
 
 namespace RozEdarur
 {

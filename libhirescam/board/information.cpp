@@ -1,8 +1,8 @@
 // tc120MXSSensorBoard information and diagnostics: camera info, version, pixel depth, test patterns, peek and poke.
-#include "sys/board_file.h"
-#include "framekit/board_lock_guard.h"
 #include "board/sensor_board_120mxs.h"
 #include "build_stamp.h"
+#include "framekit/board_lock_guard.h"
+#include "sys/board_file.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // tc120MXSSensorBoard::initialize: brings the constructed board to ready for capture.
-#include "framekit/board_lock_guard.h"
 #include "board/register_file_words.h"
 #include "board/sensor_board_120mxs.h"
+#include "framekit/board_lock_guard.h"
 
 #include "boardio/ini_reader.h"
 

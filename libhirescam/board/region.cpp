@@ -1,9 +1,9 @@
 // tc120MXSSensorBoard region of interest: validation, the sensor's readout rows and the frame controller's image.
 #include "board/board_messages.h"
-#include "framekit/board_lock_guard.h"
-#include "logsink/log.h"
 #include "board/register_file_words.h"
 #include "board/sensor_board_120mxs.h"
+#include "framekit/board_lock_guard.h"
+#include "logsink/log.h"
 
 #include <algorithm>
 

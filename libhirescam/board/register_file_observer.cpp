@@ -1,8 +1,8 @@
 // tc120MXSSensorBoard::tcRegFileObs: gain, bias subtraction and vertical binning written through the register file.
 #include "board/board_messages.h"
-#include "logsink/log.h"
 #include "board/register_file_words.h"
 #include "board/sensor_board_120mxs.h"
+#include "logsink/log.h"
 
 namespace RozEdarur
 {

@@ -1,12 +1,12 @@
 // tc120MXSFpga: every FPGA core of the 120MXS sensor board, at the board's fixed core addresses.
 #pragma once
 
-#include "gatecores/bad_pixel_replacement.h"
 #include "fpga/canon120_frame_ctrl.h"
-#include "gatecores/pixel_shift.h"
-#include "gatecores/pwm.h"
 #include "fpga/register_window.h"
 #include "framekit/roi.h"
+#include "gatecores/bad_pixel_replacement.h"
+#include "gatecores/pixel_shift.h"
+#include "gatecores/pwm.h"
 
 #include <memory>
 #include <string>

@@ -2,8 +2,8 @@
 #include "boardio/ini_reader.h"
 #include "logsink/log.h"
 #include "sensor/sensor_messages.h"
-#include "sys/system.h"
 #include "sensor/tc120mxs.h"
+#include "sys/system.h"
 
 #include <array>
 #include <chrono>

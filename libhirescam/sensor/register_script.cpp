@@ -1,10 +1,10 @@
 // tc120MXS register scripts: hexadecimal register writes and delays played to the sensor under the register lock.
-#include "sys/board_file.h"
 #include "logsink/log.h"
 #include "sensor/register_lock.h"
 #include "sensor/sensor_messages.h"
-#include "sys/system.h"
 #include "sensor/tc120mxs.h"
+#include "sys/board_file.h"
+#include "sys/system.h"
 
 #include <exception>
 #include <sstream>

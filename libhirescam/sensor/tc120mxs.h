@@ -2,11 +2,11 @@
 #pragma once
 
 #include "boardio/ads7828.h"
-#include "framekit/enumerations.h"
 #include "boardio/gpio.h"
 #include "boardio/mutex.h"
-#include "sensor/register_field.h"
 #include "boardio/spi_device.h"
+#include "framekit/enumerations.h"
+#include "sensor/register_field.h"
 
 #include <atomic>
 #include <chrono>

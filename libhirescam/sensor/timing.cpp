@@ -2,9 +2,9 @@
 #include "logsink/log.h"
 #include "sensor/register_lock.h"
 #include "sensor/sensor_messages.h"
-#include "sys/system.h"
 #include "sensor/tc120mxs.h"
 #include "sensor/timing_tables.h"
+#include "sys/system.h"
 
 namespace
 {

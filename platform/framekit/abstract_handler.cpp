@@ -9,7 +9,9 @@ namespace RozEdarur
 std::string tcAbstractHandler::execute(std::string& command, std::string& arguments)
 {
     if (mNext == nullptr)
+    {
         return nack(eeUnknownCommand);
+    }
     return mNext->execute(command, arguments);
 }
 
@@ -26,7 +28,9 @@ void deleteHandlerChain(tcAbstractHandler* head)
 void tcAbstractHandler::notifyEvent(int event)
 {
     if (mNext != nullptr)
+    {
         mNext->notifyEvent(event);
+    }
 }
 
 std::string tcAbstractHandler::ack(const std::string* payload)

@@ -21,7 +21,9 @@ public:
         : mMutex(mutex)
     {
         if (pthread_mutex_lock(&mMutex) == EOWNERDEAD && pthread_mutex_consistent(&mMutex) != 0)
+        {
             platform::logSystemError(logCategoryFramework(), "pthread_mutex_consistent failed");
+        }
     }
     ~tcBoardLockGuard() { pthread_mutex_unlock(&mMutex); }
     tcBoardLockGuard(const tcBoardLockGuard&) = delete;

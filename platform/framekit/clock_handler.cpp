@@ -15,7 +15,9 @@ tcClockHandler::tcClockHandler(tcSensorBoard* board, tcAbstractHandler* next,
     : tcAbstractHandler(board, next)
 {
     if (commands == nullptr)
+    {
         return;
+    }
     // Both names or neither: a constructor that throws frees this handler, so the map must not name it then.
     const auto setter = commands->emplace("SCLK", this);
     tcAbstractHandler* const replaced = setter.second ? nullptr : std::exchange(setter.first->second, this);
@@ -26,9 +28,13 @@ tcClockHandler::tcClockHandler(tcSensorBoard* board, tcAbstractHandler* next,
     catch (...)
     {
         if (setter.second)
+        {
             commands->erase(setter.first);
+        }
         else
+        {
             setter.first->second = replaced;
+        }
         throw;
     }
 }
@@ -36,9 +42,13 @@ tcClockHandler::tcClockHandler(tcSensorBoard* board, tcAbstractHandler* next,
 std::string tcClockHandler::execute(std::string& command, std::string& arguments)
 {
     if (command != "SCLK" && command != "GCLK")
+    {
         return tcAbstractHandler::execute(command, arguments);
+    }
     if (mBoard == nullptr)
+    {
         return nack(eeNotSupported);
+    }
     if (command == "GCLK")
     {
         int setting = 0;

@@ -9,7 +9,9 @@ void tcEdgeQueue::push(tsEdge edge)
     {
         std::lock_guard<std::mutex> guard(mMutex);
         if (mClosed)
+        {
             return;
+        }
         mEdges.push_back(edge);
         ++mPushed;
     }
@@ -21,7 +23,9 @@ bool tcEdgeQueue::waitForEdge(tsEdge& edge)
     std::unique_lock<std::mutex> lock(mMutex);
     mChanged.wait(lock, [this] { return mClosed || !mEdges.empty(); });
     if (mClosed)
+    {
         return false;
+    }
     edge = mEdges.front();
     mEdges.pop_front();
     return true;
@@ -64,7 +68,9 @@ void tcEdgeDelivery::stop()
 {
     mSource.close();
     if (mThread.joinable())
+    {
         mThread.join();
+    }
 }
 
 void tcEdgeDelivery::run()

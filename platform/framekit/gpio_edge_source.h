@@ -5,8 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "framekit/edge_delivery.h"
 #include "boardio/gpio.h"
+#include "framekit/edge_delivery.h"
 
 namespace RozEdarur
 {

@@ -14,7 +14,9 @@ tcObserver::~tcObserver()
         subjects.swap(mSubjects);
     }
     for (tcObservable* subject : subjects)
+    {
         subject->removeObserver(this);
+    }
 }
 
 // NOLINTNEXTLINE(performance-unnecessary-value-param): the framework's virtual interface takes the record by value.
@@ -28,13 +30,17 @@ tcObservable::~tcObservable()
         observers.swap(mObservers);
     }
     for (tcObserver* observer : observers)
+    {
         forget(observer);
+    }
 }
 
 void tcObservable::registerObserver(tcObserver* observer)
 {
     if (observer == nullptr)
+    {
         return;
+    }
     {
         std::lock_guard<std::mutex> guard(mObserversMutex);
         mObservers.push_back(observer);
@@ -50,7 +56,9 @@ void tcObservable::removeObserver(tcObserver* observer)
         mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
     }
     if (observer != nullptr)
+    {
         forget(observer);
+    }
 }
 
 void tcObservable::forget(tcObserver* observer)
@@ -69,7 +77,9 @@ bool tcObservable::notifyObservers(const tsUpdate& notification)
     }
     tsUpdate shared = notification;
     for (tcObserver* observer : observers)
+    {
         observer->update(shared);
+    }
     return shared.handled;
 }
 

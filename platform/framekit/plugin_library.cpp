@@ -18,9 +18,13 @@ void* findSymbol(void* handle, const char* name)
     void* symbol = dlsym(handle, name);
     const char* error = dlerror();
     if (error != nullptr)
+    {
         throw std::runtime_error(error);
+    }
     if (symbol == nullptr)
+    {
         throw std::runtime_error(std::string(name) + " is null");
+    }
     return symbol;
 }
 
@@ -40,7 +44,9 @@ tcPluginLibrary::tcPluginLibrary(const std::string& path)
     : mHandle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
 {
     if (mHandle == nullptr)
+    {
         throw std::runtime_error(dlerror());
+    }
     try
     {
         mMakeSensor = asFunction<tfMakeSensor>(findSymbol(mHandle, "makeSensor"));

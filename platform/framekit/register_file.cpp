@@ -13,7 +13,9 @@ tcRegisterFile* instance = nullptr;
 tcRegisterFile::tcRegisterFile(const tcWordMap* initialWords)
 {
     if (initialWords != nullptr)
+    {
         mWords = *initialWords;
+    }
 }
 
 tcRegisterFile* tcRegisterFile::getInstance(const tcWordMap* initialWords, bool create)
@@ -21,7 +23,9 @@ tcRegisterFile* tcRegisterFile::getInstance(const tcWordMap* initialWords, bool 
     std::lock_guard<std::mutex> guard(instanceMutex);
     // Lives until the process ends: observers and plug-ins may still hold it during static destruction.
     if (instance == nullptr && create)
+    {
         instance = new tcRegisterFile(initialWords);
+    }
     return instance;
 }
 

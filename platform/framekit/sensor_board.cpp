@@ -28,7 +28,9 @@ void initBoardMutex(pthread_mutex_t& mutex)
     int result = pthread_mutex_init(&mutex, &attributes);
     pthread_mutexattr_destroy(&attributes);
     if (result != 0)
+    {
         throw std::runtime_error("board lock could not be created");
+    }
 }
 
 unsigned bit(int pin) { return 1u << static_cast<unsigned>(pin); }
@@ -43,7 +45,9 @@ tcSensorBoard::tcSensorBoard(int numIOPins, unsigned fpgaBase, unsigned fpgaLeng
       mStatusReporter(&stdoutReporter)
 {
     for (int index = 0; triggerPins != nullptr && index < triggerPinCount; ++index)
+    {
         mTriggerPins.push_back(static_cast<unsigned>(triggerPins[index]));
+    }
     initBoardMutex(mBoardMutex);
 }
 
@@ -62,13 +66,17 @@ bool tcSensorBoard::resetFpga() { return true; }
 int tcSensorBoard::fpgaVersion()
 {
     if (mFpgaLength < sizeof(std::uint32_t))
+    {
         return -1;
+    }
     // Through the system seam, so that the emulated board answers it too; read-write like every FPGA window of the
     // platform (the emulated board refuses other opens), mapped for reading only.
     platform::tcSystem& system = platform::sys();
     int memory = system.open("/dev/mem", O_RDWR | O_SYNC);
     if (memory < 0)
+    {
         return -1;
+    }
     const auto page = static_cast<unsigned>(system.pageSize());
     const unsigned pageStart = mFpgaBase & ~(page - 1);
     std::size_t offset = mFpgaBase - pageStart;
@@ -76,7 +84,9 @@ int tcSensorBoard::fpgaVersion()
     void* window = system.mmap(length, PROT_READ, MAP_SHARED, memory, pageStart);
     system.close(memory);
     if (window == MAP_FAILED)
+    {
         return -1;
+    }
     // Through void*: the mapping is page-aligned and the FPGA's words lie on 32-bit boundaries.
     const std::uint32_t word =
         *static_cast<volatile std::uint32_t*>(static_cast<void*>(static_cast<char*>(window) + offset));
@@ -92,10 +102,14 @@ int tcSensorBoard::getClockSetting(int&) { return eeNotSupported; }
 int tcSensorBoard::snap(tsCaptureRequest request)
 {
     if (request.frames < 1)
+    {
         return eeArgumentOutOfRange;
+    }
     int started = start();
     if (started != eeSuccess)
+    {
         return started;
+    }
     return stop();
 }
 
@@ -125,7 +139,9 @@ int tcSensorBoard::recall(int) { return eeNotSupported; }
 int tcSensorBoard::setIODirection(int pin, int output)
 {
     if (!isIOPin(pin))
+    {
         return eeArgumentOutOfRange;
+    }
     mIoDirection = output != 0 ? (mIoDirection | bit(pin)) : (mIoDirection & ~bit(pin));
     return eeSuccess;
 }
@@ -133,9 +149,13 @@ int tcSensorBoard::setIODirection(int pin, int output)
 int tcSensorBoard::setIOValue(int pin, int value)
 {
     if (!isIOPin(pin))
+    {
         return eeArgumentOutOfRange;
+    }
     if ((mIoDirection & bit(pin)) == 0)
+    {
         return eeModeNotAccepted;
+    }
     mIoValue = value != 0 ? (mIoValue | bit(pin)) : (mIoValue & ~bit(pin));
     return eeSuccess;
 }
@@ -143,7 +163,9 @@ int tcSensorBoard::setIOValue(int pin, int value)
 int tcSensorBoard::setIOInverter(int pin, int inverted)
 {
     if (!isIOPin(pin))
+    {
         return eeArgumentOutOfRange;
+    }
     mIoInverter = inverted != 0 ? (mIoInverter | bit(pin)) : (mIoInverter & ~bit(pin));
     return eeSuccess;
 }
@@ -157,7 +179,9 @@ int tcSensorBoard::setMirroring(bool, bool) { return eeNotSupported; }
 int tcSensorBoard::getMirroring(bool, bool* mirrored)
 {
     if (mirrored != nullptr)
+    {
         *mirrored = false;
+    }
     return eeNotSupported;
 }
 
@@ -217,7 +241,9 @@ void tcSensorBoard::reportFormatted(tcStatusReporter::teStatus level, const char
     int length = std::vsnprintf(nullptr, 0, format, measuring);
     va_end(measuring);
     if (length < 0)
+    {
         return;
+    }
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     std::vsnprintf(&text[0], text.size(), format, arguments);
     text.resize(static_cast<std::size_t>(length));

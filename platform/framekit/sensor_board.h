@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "boardio/gpio.h"
 #include "framekit/abstract_handler.h"
 #include "framekit/camera_info.h"
 #include "framekit/enumerations.h"
-#include "boardio/gpio.h"
 #include "framekit/interrupt_handler.h"
 #include "framekit/observer.h"
 #include "framekit/roi.h"

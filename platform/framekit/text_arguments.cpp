@@ -14,12 +14,16 @@ teArgument firstIntArgument(const std::string& arguments, int& value)
     std::istringstream tokens(arguments);
     std::string token;
     if (!(tokens >> token))
+    {
         return teArgument::eeMissing;
+    }
     errno = 0;
     char* end = nullptr;
     long number = std::strtol(token.c_str(), &end, 0);
     if (errno != 0 || *end != '\0' || number < INT_MIN || number > INT_MAX)
+    {
         return teArgument::eeNotANumber;
+    }
     value = static_cast<int>(number);
     return teArgument::eeRead;
 }

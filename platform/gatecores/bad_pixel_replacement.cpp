@@ -2,9 +2,9 @@
 #include "gatecores/bad_pixel_replacement.h"
 
 #include "gatecores/bad_pixel_map.h"
-#include "sys/board_file.h"
 #include "gatecores/core_registers.h"
 #include "logsink/log.h"
+#include "sys/board_file.h"
 #include "sys/system.h"
 
 namespace bad = gatecores::bad_pixel;

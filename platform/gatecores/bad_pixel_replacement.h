@@ -1,8 +1,8 @@
 // tcBadPixelReplacement: driver of the bad-pixel-replacement core, its map reader, region and map memory.
 #pragma once
 
-#include "sys/core_window.h"
 #include "framekit/roi.h"
+#include "sys/core_window.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 #include "logsink/log.h"
 #include "sys/system.h"
 
-#include <fcntl.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/mman.h>
 
 namespace platform

@@ -1,13 +1,13 @@
 // Test fixture: a tc120MXSSensorBoard on the emulated board, in a scratch directory holding the example board files.
 #pragma once
 
-#include "tests/platform/board_fixture.h"
 #include "board/board_messages.h"
+#include "board/sensor_board_120mxs.h"
+#include "framekit/register_file.h"
+#include "framekit/status_reporter.h"
 #include "tests/board/frame_ctrl_map.h"
 #include "tests/board/sensor_map.h"
-#include "framekit/register_file.h"
-#include "board/sensor_board_120mxs.h"
-#include "framekit/status_reporter.h"
+#include "tests/platform/board_fixture.h"
 
 #include <unistd.h>
 

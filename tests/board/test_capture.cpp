@@ -2,8 +2,8 @@
 #include "tests/board/sensor_board_fixture.h"
 
 #include "tests/board/board_map.h"
-#include "tests/platform/gatecores_map.h"
 #include "tests/board/sensor_map.h"
+#include "tests/platform/gatecores_map.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 #include "tests/board/sensor_board_fixture.h"
 
 #include "tests/board/board_map.h"
-#include "tests/platform/gatecores_map.h"
 #include "tests/board/frame_ctrl_map.h"
 #include "tests/board/sensor_map.h"
+#include "tests/platform/gatecores_map.h"
 
 #include "framekit/edge_delivery.h"
 #include "framekit/gpio_edge_source.h"
@@ -15,10 +15,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
-#include <future>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>

@@ -2,16 +2,16 @@
 #include "tests/board/sensor_board_fixture.h"
 
 #include "tests/board/board_map.h"
-#include "tests/platform/gatecores_map.h"
 #include "tests/board/frame_ctrl_map.h"
 #include "tests/board/sensor_map.h"
 #include "tests/board/sensor_wire.h"
+#include "tests/platform/gatecores_map.h"
 
-#include "tests/regbridge/allocation_watch.h"
 #include "board/bad_pixel_handler.h"
-#include "framekit/clock_handler.h"
 #include "board/exposure_mode_handler.h"
+#include "framekit/clock_handler.h"
 #include "framekit/external_exposure.h"
+#include "tests/regbridge/allocation_watch.h"
 
 #include <cstdio>
 #include <map>

@@ -1,12 +1,12 @@
 // tc120MXSSensorBoard::initialize on the emulated board: start values, configuration file, failures and reports.
 #include "tests/board/sensor_board_fixture.h"
 
+#include "emulator/vcd_writer.h"
 #include "tests/board/board_map.h"
-#include "tests/platform/gatecores_map.h"
 #include "tests/board/frame_ctrl_map.h"
 #include "tests/board/sensor_map.h"
+#include "tests/platform/gatecores_map.h"
 #include "tests/support/vcd_reader.h"
-#include "emulator/vcd_writer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,10 +2,10 @@
 #include "tests/board/sensor_board_fixture.h"
 
 #include "tests/board/board_map.h"
-#include "tests/platform/gatecores_map.h"
 #include "tests/board/frame_ctrl_map.h"
 #include "tests/board/sensor_map.h"
 #include "tests/board/sensor_wire.h"
+#include "tests/platform/gatecores_map.h"
 
 #include "framekit/abstract_handler.h"
 

@@ -47,7 +47,10 @@ struct tsSlot
 };
 
 #define SLOT(aName)                                                                                                    \
-    tsSlot { #aName, slotOf(&tc120MXSSensorBoard::aName) }
+    tsSlot                                                                                                             \
+    {                                                                                                                  \
+#aName, slotOf(&tc120MXSSensorBoard::aName)                                                                    \
+    }
 
 TEST(tcVirtualTableTest, OperationsSitInTheFrameworksOrderAfterTheTwoDestructorSlots)
 {

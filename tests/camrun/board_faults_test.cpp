@@ -1,6 +1,6 @@
 // camrun's answers to a board that faults: a bus error on an FPGA access, and the plug-in's error lines said once.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 
 #include <string>
@@ -9,8 +9,8 @@
 #include "camrun/once_each.h"
 #include "emulator/emulated_board.h"
 #include "logsink/captured_log.h"
-#include "tests/board/board_map.h"
 #include "sys/system.h"
+#include "tests/board/board_map.h"
 
 namespace
 {

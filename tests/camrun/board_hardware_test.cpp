@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include "camsim/script_runner.h"
 #include "emulator/emulated_board.h"
 #include "framekit/plugin_library.h"
-#include "camsim/script_runner.h"
 #include "sys/system.h"
 
 namespace

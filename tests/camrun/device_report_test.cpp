@@ -1,7 +1,7 @@
 // camrun's reporting seam: what it says for each failed open, mapping, line name or line request, once each,
 // with the backend's result and errno passed on unchanged; successful calls pass silently.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/i2c-dev.h>
 #include <sys/mman.h>
 

@@ -1,9 +1,9 @@
 // Test fixture: the frame controller driver on the emulated board, with its registers reached by address.
 #pragma once
 
-#include "tests/platform/board_fixture.h"
 #include "fpga/canon120_frame_ctrl.h"
 #include "tests/board/frame_ctrl_map.h"
+#include "tests/platform/board_fixture.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,11 +1,11 @@
 // tc120MXSFpga on the emulated board: core map, construction and teardown order, readiness mask, reset, id, dump.
-#include "tests/platform/board_fixture.h"
 #include "fpga/fpga_120mxs.h"
+#include "tests/platform/board_fixture.h"
 
 #include "tests/board/board_map.h"
+#include "tests/board/frame_ctrl_map.h"
 #include "tests/board/sensor_map.h"
 #include "tests/platform/gatecores_map.h"
-#include "tests/board/frame_ctrl_map.h"
 
 #include <cerrno>
 #include <memory>

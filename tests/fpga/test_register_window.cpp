@@ -1,6 +1,6 @@
 // tcRegisterWindow on the emulated board: page-aligned mapping, register access and exact unmapping.
-#include "tests/platform/board_fixture.h"
 #include "fpga/register_window.h"
+#include "tests/platform/board_fixture.h"
 
 #include "tests/board/board_map.h"
 #include "tests/board/frame_ctrl_map.h"

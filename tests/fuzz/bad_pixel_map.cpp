@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "gatecores/bad_pixel_replacement.h"
 #include "emulator/emulated_board.h"
+#include "gatecores/bad_pixel_replacement.h"
+#include "sys/system.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/platform/gatecores_map.h"
-#include "sys/system.h"
 
 namespace
 {

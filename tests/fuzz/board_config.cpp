@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "emulator/emulated_board.h"
-#include "tests/fuzz/fuzz_support.h"
 #include "board/sensor_board_120mxs.h"
+#include "emulator/emulated_board.h"
 #include "sys/system.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "tests/fuzz/script_input.h"
 #include "board/sensor_board_120mxs.h"
+#include "tests/fuzz/script_input.h"
 
 // The plug-in's entry point, linked in with the board.
 extern "C" int sensorType();

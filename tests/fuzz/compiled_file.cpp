@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "seqforge/data_fields.h"
-#include "tests/seqforge/emulated_timing_core.h"
-#include "tests/fuzz/fuzz_support.h"
 #include "seqforge/timing_compiler.h"
 #include "seqforge/timing_generator.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/seqforge/emulated_timing_core.h"
 
 namespace
 {

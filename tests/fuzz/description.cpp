@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "seqforge/data_fields.h"
-#include "tests/fuzz/fuzz_support.h"
 #include "seqforge/timing_compiler.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace
 {

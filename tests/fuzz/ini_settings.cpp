@@ -4,11 +4,11 @@
 #include <exception>
 #include <string>
 
-#include "emulator/emulated_board.h"
-#include "tests/fuzz/fuzz_support.h"
 #include "boardio/ini_reader.h"
-#include "sys/system.h"
+#include "emulator/emulated_board.h"
 #include "sensor/tc120mxs.h"
+#include "sys/system.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace
 {

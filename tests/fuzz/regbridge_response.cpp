@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/regbridge/emulated_spidev.h"
 #include "regbridge/spi_mm_master_bridge.h"
+#include "tests/regbridge/emulated_spidev.h"
 
 namespace
 {

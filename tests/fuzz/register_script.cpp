@@ -5,9 +5,9 @@
 #include <string>
 
 #include "emulator/emulated_board.h"
-#include "tests/fuzz/fuzz_support.h"
-#include "sys/system.h"
 #include "sensor/tc120mxs.h"
+#include "sys/system.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* apData, std::size_t aSize)
 {

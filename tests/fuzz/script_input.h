@@ -8,13 +8,13 @@
 #include <sstream>
 #include <string>
 
-#include "emulator/emulated_board.h"
 #include "camsim/command_table.h"
 #include "camsim/emulated_hardware.h"
-#include "tests/fuzz/fuzz_support.h"
 #include "camsim/script_runner.h"
+#include "emulator/emulated_board.h"
 #include "framekit/sensor_board.h"
 #include "sys/system.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz
 {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tests/fuzz/fuzz_support.h"
 #include "seqforge/timing_compiler.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* apData, std::size_t aSize)
 {

@@ -1,8 +1,8 @@
 // Test fixture: an emulated camera board installed as the process's system-call backend for each test.
 #pragma once
 
-#include "logsink/captured_log.h"
 #include "emulator/emulated_board.h"
+#include "logsink/captured_log.h"
 #include "sys/system.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Corvid::tcGpio armed and disarmed by one thread while another waits for edges (run under ThreadSanitizer too).
-#include "tests/platform/board_fixture.h"
 #include "boardio/gpio.h"
+#include "tests/platform/board_fixture.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 // The log sink written from several threads at once: every message arrives whole (run under ThreadSanitizer too).
 #include "logsink/captured_log.h"
-#include "tests/support/captured_streams.h"
 #include "logsink/log.h"
+#include "tests/support/captured_streams.h"
 
 #include <gtest/gtest.h>
 

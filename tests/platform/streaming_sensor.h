@@ -2,12 +2,12 @@
 // the link's PLL locked to it, as the board's bring-up leaves it before the frame controller trains the link.
 #pragma once
 
-#include "tests/platform/gatecores_map.h"
-#include "logsink/log.h"
-#include "sys/core_window.h"
 #include "emulator/frame_controller_model.h"
 #include "emulator/spi_sensor_model.h"
+#include "logsink/log.h"
+#include "sys/core_window.h"
 #include "sys/system.h"
+#include "tests/platform/gatecores_map.h"
 
 #include <cstdint>
 

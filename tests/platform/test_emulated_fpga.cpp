@@ -1,9 +1,9 @@
 // The emulated FPGA: /dev/mem mapping rules, identification words, and the frame controller's link bring-up.
-#include "tests/platform/board_fixture.h"
 #include "emulator/core_identities.h"
 #include "sys/core_window.h"
 #include "tests/board/board_map.h"
 #include "tests/board/frame_ctrl_map.h"
+#include "tests/platform/board_fixture.h"
 #include "tests/platform/streaming_sensor.h"
 
 #include <fcntl.h>

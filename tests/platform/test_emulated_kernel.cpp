@@ -1,10 +1,10 @@
 // The emulated board's kernel: what Debian's kernel and the board's device tree do to the programs, so that a
 // driver that would stop or misbehave on the real board does so here first.
-#include "tests/platform/board_fixture.h"
-#include "tests/board/board_map.h"
-#include "tests/platform/gatecores_map.h"
 #include "boardio/gpio.h"
 #include "emulator/core_identities.h"
+#include "tests/board/board_map.h"
+#include "tests/platform/board_fixture.h"
+#include "tests/platform/gatecores_map.h"
 
 #include <fcntl.h>
 #include <linux/i2c-dev.h>

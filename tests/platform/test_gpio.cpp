@@ -1,7 +1,7 @@
 // Corvid::tcGpio and tcGpioSingle: lines by device-tree name on the emulated board and on a machine without them.
-#include "tests/platform/board_fixture.h"
 #include "boardio/gpio.h"
 #include "sys/linux_system.h"
+#include "tests/platform/board_fixture.h"
 
 #include <chrono>
 #include <climits>

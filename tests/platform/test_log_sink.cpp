@@ -1,8 +1,8 @@
 // The log sink: stream routing, whole messages, perror's text, captures that nest and restore the sink, the
 // categories' thresholds from the environment, and numbers in the classic locale.
 #include "logsink/captured_log.h"
-#include "tests/support/captured_streams.h"
 #include "logsink/log.h"
+#include "tests/support/captured_streams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // tcPixelShift on the emulated board: its shift register, reset bit and presence check.
+#include "gatecores/pixel_shift.h"
 #include "tests/platform/board_fixture.h"
 #include "tests/platform/gatecores_map.h"
-#include "gatecores/pixel_shift.h"
 
 namespace
 {

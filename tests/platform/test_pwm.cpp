@@ -1,7 +1,7 @@
 // tcPwm on the emulated board: its /dev/mem window, period and duty in core cycles, and the UIO interrupt.
+#include "gatecores/pwm.h"
 #include "tests/platform/board_fixture.h"
 #include "tests/platform/gatecores_map.h"
-#include "gatecores/pwm.h"
 
 #include <chrono>
 #include <memory>

@@ -1,7 +1,7 @@
 // tcSPIDevice against the emulated sensor's spidev node and against the kernel (/dev/null is no SPI device).
-#include "tests/platform/board_fixture.h"
 #include "boardio/gpio.h"
 #include "boardio/spi_device.h"
+#include "tests/platform/board_fixture.h"
 
 #include <vector>
 

@@ -1,14 +1,14 @@
 // Wrong drivers against the emulated board: each case breaks one rule the real hardware has, through the seam,
 // and the board records the violation or the link does not come up; the right sequence beside them passes clean.
-#include "tests/platform/board_fixture.h"
-#include "tests/board/frame_ctrl_map.h"
-#include "tests/board/sensor_map.h"
-#include "tests/platform/gatecores_map.h"
-#include "sys/core_window.h"
-#include "emulator/frame_controller_model.h"
 #include "boardio/ads7828.h"
 #include "boardio/gpio.h"
 #include "boardio/spi_device.h"
+#include "emulator/frame_controller_model.h"
+#include "sys/core_window.h"
+#include "tests/board/frame_ctrl_map.h"
+#include "tests/board/sensor_map.h"
+#include "tests/platform/board_fixture.h"
+#include "tests/platform/gatecores_map.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 // The emulated board's timeline: the ring and its sink, the VCD it writes read back, and the timing queries.
 #include "emulator/timeline.h"
 #include "emulator/timeline_queries.h"
-#include "tests/support/vcd_reader.h"
 #include "emulator/vcd_writer.h"
+#include "tests/support/vcd_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

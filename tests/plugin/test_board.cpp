@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "boardio/ads7828.h"
+#include "boardio/spi_device.h"
 #include "framekit/board_lock_guard.h"
 #include "framekit/register_file.h"
-#include "boardio/spi_device.h"
 #include "sys/system.h"
 
 namespace RozEdarur
@@ -44,7 +44,9 @@ public:
     std::string execute(std::string& command, std::string& arguments) override
     {
         if (command != "ECHO")
+        {
             return tcAbstractHandler::execute(command, arguments);
+        }
         return arguments.empty() ? nack(eeMissingArgument) : ack("^" + arguments);
     }
 };
@@ -69,7 +71,9 @@ tcAbstractHandler* tcTestBoard::getCustomHandlers(tcAbstractHandler* parent,
     tcAbstractHandler* clock = tcSensorBoard::getCustomHandlers(parent, commands);
     auto* echo = new tcEchoHandler(this, clock);
     if (commands != nullptr)
+    {
         (*commands)["ECHO"] = echo;
+    }
     return echo;
 }
 
@@ -99,9 +103,13 @@ int tcTestBoard::setExposure(int exposureMicroS)
     tcBoardLockGuard lock(mBoardMutex);
     updateStatusFMT(tcStatusReporter::eeProgress, "setExposure %d uS", exposureMicroS);
     if (exposureMicroS < 0)
+    {
         return eeArgumentOutOfRange;
+    }
     if (mFrameInterval < exposureMicroS)
+    {
         setFrameInterval(exposureMicroS);  // recursive on the lock
+    }
     mExposure = exposureMicroS;
     registerFile().update_word(0x3A004, static_cast<std::uint32_t>(mExposure));
     return eeSuccess;
@@ -120,9 +128,13 @@ int tcTestBoard::setROI(ROI region)
 {
     say("SetROI region" + region.toString());
     if (isCapturing())
+    {
         return eeCaputreInProgress;
+    }
     if (region.y < 0 || region.x < 0 || region.width < 1 || region.height < 1 || region.x % 8 != 0)
+    {
         return eeArgumentOutOfRange;
+    }
     mRegion = region;
     return programMultipleROI();
 }
@@ -136,12 +148,18 @@ int tcTestBoard::programMultipleROI()
 int tcTestBoard::setTrigger(teTriggerMode mode)
 {
     if (isCapturing())
+    {
         return eeCaputreInProgress;
+    }
     if (mode != eeFreeRunning && mode != eeExternalTrigger)
+    {
         return eeArgumentOutOfRange;
+    }
     // Edges are wanted only in external-trigger mode.
     if (mGpio.SetEdge(mTriggerPins.front(), Corvid::tcGpio::eeBothEdges, mode == eeExternalTrigger ? 1 : 0) != 0)
+    {
         return eeModeNotAccepted;
+    }
     mTrigger = mode;
     return eeSuccess;
 }
@@ -149,11 +167,17 @@ int tcTestBoard::setTrigger(teTriggerMode mode)
 int tcTestBoard::start()
 {
     if (validate() != 0)
+    {
         return eeModeNotAccepted;
+    }
     if (isCapturing())
+    {
         return eeCaptureNotStarted;
+    }
     if (mTrigger == eeExternalTrigger)
+    {
         getStreamer()->setMode(2);
+    }
     mCapturing = true;
     updateStatus(tcStatusReporter::eeCaptureStarted, "Starting capture...");
     return eeSuccess;
@@ -172,7 +196,9 @@ std::string tcTestBoard::getVersion()
     std::ifstream file("version/cam_part.txt");
     std::string line;
     if (!std::getline(file, line))
+    {
         line = "???";
+    }
     return "\"" + line + "\" SW:test";
 }
 
@@ -184,10 +210,14 @@ std::string tcTestBoard::getTemperature(int sensorIndex)
     float volts = 0;
     // The first conversion switches the internal reference on; it reads true after its 5 ms to settle.
     if (converter.Volts(sensorIndex, volts, true) != 0)
+    {
         return tcSensorBoard::getTemperature(sensorIndex);
+    }
     platform::sys().usleep(5000);
     if (converter.Volts(sensorIndex, volts, true) != 0)
+    {
         return tcSensorBoard::getTemperature(sensorIndex);
+    }
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(volts));
     return text;
@@ -197,7 +227,9 @@ int tcTestBoard::power(bool on)
 {
     const unsigned level = on ? 1 : 0;
     if (mReset.SetDirection(1, level) != 0 || mClockEnable.SetDirection(1, level) != 0)
+    {
         return eeModeNotAccepted;
+    }
     return eeSuccess;
 }
 
@@ -205,7 +237,9 @@ int tcTestBoard::power(bool on)
 int tcTestBoard::poke(int reg, int value)
 {
     if (reg < 0 || reg > 0x7FF)
+    {
         return eeArgumentOutOfRange;
+    }
     const auto address = static_cast<unsigned>(reg);
     const auto word = static_cast<unsigned>(value) & 0x0FFFFFFFu;
     char frame[5] = {static_cast<char>(0x80u | (address >> 4)),
@@ -220,14 +254,18 @@ void tcTestBoard::Handler(unsigned int pin, unsigned int value)
 {
     say("tcTestBoard::Handler: gpio " + std::to_string(pin) + " notification. currently " + std::to_string(value));
     if (!mCapturing || mTrigger != eeExternalTrigger)
+    {
         return;
+    }
     registerFile().update_word(0x3A100, ++mEdgesHandled);
 }
 
 void tcTestBoard::tcRegFileObs::update(tsUpdate notification)
 {
     if (notification.kind != eeRegisterWrite || notification.address != 0x3A040)
+    {
         return;
+    }
     say("tcRegFileObs::update vertical binning " + std::to_string(notification.value));
     mBoard->mVerticalBin = static_cast<int>(notification.value);
     notification.handled = true;

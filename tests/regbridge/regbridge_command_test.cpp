@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/tool_support/captured_run.h"
 #include "tests/regbridge/emulated_spidev.h"
+#include "tests/tool_support/captured_run.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/regbridge/allocation_watch.h"
-#include "tests/tool_support/captured_run.h"
 #include "tests/regbridge/emulated_spidev.h"
+#include "tests/tool_support/captured_run.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 // Test fixture: a tc120MXS on the emulated board, run in a scratch working directory for its board files.
 #pragma once
 
-#include "tests/platform/board_fixture.h"
 #include "sensor/sensor_messages.h"
 #include "sensor/tc120mxs.h"
+#include "tests/platform/board_fixture.h"
 
 #include <cstdint>
 #include <cstdlib>

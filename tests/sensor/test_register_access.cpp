@@ -1,7 +1,7 @@
 // tc120MXS register access: write frames on the wire, the shadow copy, bit fields and the register lock.
-#include "tests/support/robust_lists.h"
 #include "tests/board/sensor_map.h"
 #include "tests/sensor/sensor_fixture.h"
+#include "tests/support/robust_lists.h"
 
 #include <functional>
 

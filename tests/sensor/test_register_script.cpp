@@ -1,6 +1,6 @@
 // tc120MXS register scripts: accepted and rejected lines, delays on virtual time, the lock held across a script.
-#include "tests/sensor/sensor_fixture.h"
 #include "tests/board/sensor_map.h"
+#include "tests/sensor/sensor_fixture.h"
 
 #include <sys/stat.h>
 

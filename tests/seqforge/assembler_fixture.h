@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/seqforge/output_test_support.h"
 #include "seqforge/timing_compiler.h"
+#include "tests/seqforge/output_test_support.h"
 
 // A path in the test temp directory that no other test uses.
 inline std::string uniqueTempPath(const std::string& suffix)
@@ -15,8 +15,12 @@ inline std::string uniqueTempPath(const std::string& suffix)
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
+    {
         if (c == '/')
+        {
             c = '_';
+        }
+    }
     return ::testing::TempDir() + name + suffix;
 }
 

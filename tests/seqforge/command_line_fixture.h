@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "seqforge/command_line.h"
-#include "tests/support/captured_streams.h"
 #include "tests/seqforge/output_test_support.h"
+#include "tests/support/captured_streams.h"
 
 namespace cli_test
 {

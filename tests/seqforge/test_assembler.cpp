@@ -25,9 +25,13 @@ TEST_F(AssemblerTest, WorkedExampleBuildsTheDocumentedWords)
     EXPECT_EQ(compiler.programLength(), 5);
     const std::uint32_t expected[] = {0x10090001, 0x20040000, 0x40020002, 0x88050000, 0x04000000};
     for (int i = 0; i < 5; ++i)
+    {
         EXPECT_EQ(word(i), expected[i]) << "entry " << i;
+    }
     for (int i = 5; i < timing::kProgramCapacity; ++i)
+    {
         ASSERT_EQ(word(i), 0xA0000000u) << "entry " << i;
+    }
     EXPECT_EQ(compiler.entry(3).keep, 1);
     EXPECT_EQ(compiler.entry(2).resolvedTarget, 2);
     EXPECT_STREQ(compiler.entry(0).label, "start");
@@ -209,7 +213,9 @@ TEST_F(AssemblerTest, EmptyOrMissingSourceLeavesTheResetModel)
     EXPECT_EQ(compile("// only a comment\n\n"), 0);
     EXPECT_EQ(compiler.programLength(), 0);
     for (int i = 0; i < timing::kProgramCapacity; ++i)
+    {
         ASSERT_EQ(word(i), 0xA0000000u);
+    }
 
     output_test::ClearMessages();
     EXPECT_EQ(compiler.CompileTimingFile("/nonexistent/dir/seq.tim", nullptr), -1);
@@ -231,17 +237,27 @@ TEST_F(AssemblerTest, ResetClearsEveryTableSlotThatACompilationFilled)
 {
     std::string source;
     for (int i = 0; i < 40; ++i)
+    {
         source += "#define D" + std::to_string(i) + " " + std::to_string(i) + "\n";
+    }
     for (int i = 0; i < 300; ++i)
+    {
         source += "0000000000000001 L" + std::to_string(i) + ": seta 7\n";
+    }
     for (int i = 0; i < 150; ++i)
+    {
         source += "#var v" + std::to_string(i) + " 1\n#stringvar s" + std::to_string(i) + " t\n";
+    }
     source += "#opcodes\n";
     for (int i = 1; i < 150; ++i)
+    {
         source += "L" + std::to_string(i) + "\n";
+    }
     source += "L0\n#address\n";
     for (int i = 1; i < 150; ++i)
+    {
         source += "L" + std::to_string(i) + "\n";
+    }
     ASSERT_EQ(compile(source), 0) << messages();
     ASSERT_EQ(compiler.opcodeValue(148), 149);
     ASSERT_STREQ(compiler.opcodeName(149), "L0");  // a label of entry 0 names the first free slot
@@ -325,7 +341,9 @@ TEST_F(AssemblerTest, LinesBeyondTheCapacityAreAnErrorAndDropped)
 {
     std::ostringstream source;
     for (int i = 0; i < 1200; ++i)
+    {
         source << "0000000000000000 seta 1\n";
+    }
     EXPECT_EQ(compile(source.str()), 1);
     EXPECT_EQ(compiler.programLength(), 999);
     EXPECT_NE(messages().find("Line 1000: 0000000000000000 seta 1\n"), std::string::npos);
@@ -344,7 +362,9 @@ TEST_F(AssemblerTest, ProgramLinesBeyondTheProgramCapacityAreRefused)
 {
     char line[] = "0000000000000000 return";
     for (int i = 0; i < timing::kProgramCapacity; ++i)
+    {
         compiler.ParseProgramLine(line);
+    }
     EXPECT_EQ(compiler.programLength(), timing::kProgramCapacity);
     EXPECT_EQ(compiler.errorCount(), 0);
     compiler.ParseProgramLine(line);

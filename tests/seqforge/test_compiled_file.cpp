@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/captured_streams.h"
+#include "seqforge/timing_compiler.h"
 #include "tests/seqforge/default_record.h"
 #include "tests/seqforge/output_test_support.h"
-#include "seqforge/timing_compiler.h"
+#include "tests/support/captured_streams.h"
 
 using output_test::ByteSum;
 using output_test::CaptureMessage;

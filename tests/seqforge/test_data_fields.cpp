@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/captured_streams.h"
 #include "seqforge/data_fields.h"
 #include "tests/seqforge/default_record.h"
 #include "tests/seqforge/output_test_support.h"
+#include "tests/support/captured_streams.h"
 
 using output_test::kFixtures;
 using output_test::LittleEndianAt;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "seqforge/devmem_timing_core_window.h"
 #include "emulator/emulated_board.h"
 #include "logsink/captured_log.h"
+#include "seqforge/devmem_timing_core_window.h"
 #include "tests/seqforge/timing_generator_fixture.h"
 
 namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/seqforge/output_test_support.h"
 #include "seqforge/timing_compiler.h"
+#include "tests/seqforge/output_test_support.h"
 
 using output_test::CaptureMessage;
 using output_test::gMessages;

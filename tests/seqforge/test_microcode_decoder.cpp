@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/captured_streams.h"
 #include "seqforge/microcode.h"
+#include "tests/support/captured_streams.h"
 
 namespace
 {

@@ -111,7 +111,9 @@ TEST_F(AssemblerTest, DefinesApplyToEveryLaterLineOfTheSource)
     EXPECT_EQ(word(0), 0x200C0000u);
     EXPECT_EQ(word(1), 0x40000000u);
     for (int i = 2; i < 5; ++i)
+    {
         EXPECT_EQ(word(i), 0x300C0001u);
+    }
     EXPECT_EQ(word(5), 0x24000000u);
 }
 

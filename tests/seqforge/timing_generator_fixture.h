@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/captured_streams.h"
+#include "seqforge/microcode.h"
+#include "seqforge/timing_generator.h"
 #include "tests/seqforge/default_record.h"
 #include "tests/seqforge/emulated_timing_core.h"
-#include "seqforge/microcode.h"
 #include "tests/seqforge/output_test_support.h"
 #include "tests/seqforge/timing_core_map.h"
-#include "seqforge/timing_generator.h"
+#include "tests/support/captured_streams.h"
 
 namespace timing_test
 {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/tool_support/captured_run.h"
-#include "tests/tempprobe/emulated_i2c_dev.h"
 #include "tempprobe/tempprobe_command.h"
+#include "tests/tempprobe/emulated_i2c_dev.h"
+#include "tests/tool_support/captured_run.h"
 
 namespace
 {

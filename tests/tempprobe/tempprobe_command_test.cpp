@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/tool_support/captured_run.h"
 #include "tests/tempprobe/emulated_i2c_dev.h"
+#include "tests/tool_support/captured_run.h"
 
 namespace
 {

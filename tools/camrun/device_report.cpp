@@ -36,9 +36,11 @@ std::string tcDeviceReport::mappingCause(int aError)
 {
     // Root is refused too: a kernel with strict /dev/mem maps no system RAM (the bad-pixel map's memory) to anyone.
     if (aError == EPERM)
+    {
         return std::string(": ") + std::strerror(aError) +
                " (the range is system RAM, which the kernel's strict /dev/mem refuses even to root: set it aside "
                "with a reserved-memory node with no-map in the device tree)";
+    }
     return cause(aError);
 }
 
@@ -48,7 +50,9 @@ void tcDeviceReport::report(const std::string& aLine)
     {
         std::lock_guard<std::mutex> lock(mLock);
         if (mReported.insert(aLine).second)
+        {
             mReport << "camrun: " << aLine << std::endl;
+        }
     }
     errno = error;
 }
@@ -83,14 +87,18 @@ int tcDeviceReport::ioctl(int aDescriptor, unsigned long aRequest, void* apArgum
         const int error = errno;
         std::ostringstream what;
         if (aRequest == I2C_SLAVE)
+        {
             what << "cannot select I2C address 0x" << std::hex << reinterpret_cast<std::uintptr_t>(apArgument)
                  << std::dec << " on " << pathOf(aDescriptor) << cause(error)
                  << (error == EBUSY ? " (a kernel driver has claimed it: unbind the driver, or leave the chip out "
                                       "of the device tree)"
                                     : "");
+        }
         else
+        {
             what << "ioctl 0x" << std::hex << aRequest << std::dec << " on " << pathOf(aDescriptor) << " failed"
                  << cause(error);
+        }
         errno = error;
         report(what.str());
     }
@@ -163,9 +171,13 @@ int tcDeviceReport::gpioFind(const char* apName)
     if (line < 0)
     {
         if (errno == ENOENT)
+        {
             report(std::string("no GPIO line \"") + apName + "\" in the device tree");
+        }
         else
+        {
             report(std::string("cannot look up GPIO line \"") + apName + "\"" + cause(errno));
+        }
     }
     return line;
 }

@@ -11,10 +11,10 @@
 #include "camrun/bus_error.h"
 #include "camrun/device_report.h"
 #include "camrun/once_each.h"
-#include "sys/linux_system.h"
-#include "framekit/plugin_library.h"
 #include "camsim/script_file.h"
 #include "camsim/script_runner.h"
+#include "framekit/plugin_library.h"
+#include "sys/linux_system.h"
 
 namespace
 {
@@ -49,18 +49,30 @@ int main(int argc, char** argv)
     for (int option; (option = getopt_long(argc, argv, "d:p:h", longOptions, nullptr)) != -1;)
     {
         if (option == 'H')
+        {
             return usage(stdout);
+        }
         if (option == 'd')
+        {
             device = optarg;
+        }
         else if (option == 'p')
+        {
             plugin = optarg;
+        }
         else
+        {
             return usage();
+        }
     }
     if (argc - optind > 1)
+    {
         return usage();
+    }
     if (plugin.empty())
+    {
         plugin = installedPlugin();
+    }
     const std::string scriptPath = optind < argc ? argv[optind] : "-";
     std::ifstream scriptFile;
     std::istream* script = nullptr;
@@ -100,12 +112,16 @@ int main(int argc, char** argv)
             }
             // The board has its devices and lines after construction: without them no operation can be trusted.
             if (devices.failures() > 0)
+            {
                 std::fprintf(stderr,
                              "camrun: the board lacks the %d device(s) or GPIO line(s) above; run camrun as root on "
                              "the camera board, with the board's device tree loaded\n",
                              devices.failures());
+            }
             if (board == nullptr || devices.failures() > 0)
+            {
                 return 2;
+            }
             // No emulator: the command table refuses the emulated board's commands.
             camsim::tcScriptRunner runner(*board, nullptr, type, std::cout);
             passed = runner.run(*script);

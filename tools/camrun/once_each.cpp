@@ -18,7 +18,9 @@ tcOnceEach::~tcOnceEach()
     for (const platform::tsLogRecord& record : records)
     {
         if (written.insert(record.text).second)
+        {
             platform::writeLog(record);
+        }
     }
 }
 

@@ -16,7 +16,9 @@ tcBoardSession::tcBoardSession(RozEdarur::tcSensorBoard& board, tcEmulatorFace* 
       mSensorType(sensorType)
 {
     if (board.triggerPins().empty())
+    {
         return;
+    }
     mEdges = std::make_unique<RozEdarur::tcGpioEdgeSource>(board.triggerGpio(), board.triggerPins().front());
     mDelivery = std::make_unique<RozEdarur::tcEdgeDelivery>(board, *mEdges);
 }
@@ -31,7 +33,9 @@ tcBoardSession::tcBoardSession(tcEmulatorFace& emulator)
 tcBoardSession::~tcBoardSession()
 {
     if (mDelivery != nullptr)
+    {
         mDelivery->stop();
+    }
     // The handlers the board made are the framework's to delete, before the board.
     RozEdarur::deleteHandlerChain(mChainHead);
 }
@@ -39,7 +43,9 @@ tcBoardSession::~tcBoardSession()
 RozEdarur::tcSensorBoard& tcBoardSession::board()
 {
     if (mBoard == nullptr)
+    {
         throw std::runtime_error("no board yet: it is made after the emulated board's set-up");
+    }
     return *mBoard;
 }
 
@@ -47,38 +53,50 @@ tsResult tcBoardSession::run(const std::string& name, std::istream& arguments)
 {
     const tsCommand* command = findCommand(name);
     if (command == nullptr)
+    {
         throw std::runtime_error("unknown command: " + name);
+    }
     return run(*command, arguments);
 }
 
 tsResult tcBoardSession::run(const tsCommand& command, std::istream& arguments)
 {
     if (command.emulatorOnly && mEmulator == nullptr)
+    {
         throw std::runtime_error(std::string(command.name) +
                                  ": a command of the emulated board (camsim), refused on the real board");
+    }
     tsResult result = command.handler(*this, arguments);
     std::string extra;
     if (result.failure.empty() && arguments >> extra)
+    {
         throw std::runtime_error(std::string("too many arguments for ") + command.name + ": " + extra);
+    }
     return result;
 }
 
 const std::map<std::string, RozEdarur::tcAbstractHandler*>& tcBoardSession::buildHandlers()
 {
     if (mChainHead != nullptr)
+    {
         throw std::runtime_error("the handlers exist already");
+    }
     mChainHead = board().getCustomHandlers(nullptr, &mCommands);
     // Each handler of the chain watches the register file on its own.
     RozEdarur::tcRegisterFile& registers = *RozEdarur::tcRegisterFile::getInstance(nullptr, true);
     for (RozEdarur::tcAbstractHandler* handler = mChainHead; handler != nullptr; handler = handler->next())
+    {
         registers.registerObserver(handler);
+    }
     return mCommands;
 }
 
 std::string tcBoardSession::command(std::string& name, std::string& arguments)
 {
     if (mChainHead == nullptr)
+    {
         throw std::runtime_error("no handlers: run getCustomHandlers first");
+    }
     return mChainHead->execute(name, arguments);
 }
 
@@ -89,11 +107,15 @@ tsResult setUpEmulator(tcEmulatorFace& emulator, const std::string& line)
     words >> name;
     const tsCommand* command = findCommand(name);
     if (command == nullptr || !command->emulatorOnly)
+    {
         throw std::runtime_error("not a command of the emulated board: " + name);
+    }
     tcBoardSession session(emulator);
     tsResult result = session.run(*command, words);
     if (!result.failure.empty())
+    {
         throw std::runtime_error(result.failure);
+    }
     return result;
 }
 

@@ -27,9 +27,13 @@ struct tsValueText
     {
         out << change.timeUs << ':';
         if (change.hexadecimal)
+        {
             out << "0x" << std::hex << change.value << std::dec;
+        }
         else
+        {
             out << change.value;
+        }
     }
     void operator()(const tsViolationRecord& violation) const { out << violation.timeUs << " us: " << violation.text; }
 };
@@ -43,7 +47,9 @@ std::string text(const tcValues& values)
     for (std::size_t index = 0; index < values.size(); ++index)
     {
         if (index > 0)
+        {
             out << ' ';
+        }
         std::visit(tsValueText{out}, values[index]);
     }
     return out.str();

@@ -4,8 +4,8 @@
 
 #include <cstring>
 #include <map>
-#include <type_traits>
 #include <stdexcept>
+#include <type_traits>
 
 #include "camsim/script_arguments.h"
 #include "framekit/multiple_roi_sensor.h"
@@ -42,7 +42,9 @@ RozEdarur::tcMultipleROISensor& regionList(tcSensorBoard& board)
 {
     auto* list = dynamic_cast<RozEdarur::tcMultipleROISensor*>(&board);
     if (list == nullptr)
+    {
         throw std::runtime_error("the board keeps no region list");
+    }
     return *list;
 }
 
@@ -50,7 +52,9 @@ tsResult expect(tcBoardSession& session, std::istream& arguments)
 {
     std::string expected = rest(arguments);
     if (session.lastResult() != expected)
+    {
         throw std::runtime_error("expected \"" + expected + "\", got \"" + session.lastResult() + "\"");
+    }
     return values({expected});
 }
 
@@ -58,7 +62,9 @@ tsResult help(tcBoardSession& /*session*/, std::istream& /*arguments*/)
 {
     tsResult result;
     for (const tsCommand& command : commandTable())
+    {
         result.lines.push_back({synopsis(command) + ": " + command.summary});
+    }
     return result;
 }
 
@@ -66,7 +72,9 @@ tsResult getCustomHandlers(tcBoardSession& session, std::istream& /*arguments*/)
 {
     tcValues names;
     for (const auto& entry : session.buildHandlers())
+    {
         names.emplace_back(entry.first);
+    }
     return values(std::move(names));
 }
 
@@ -105,11 +113,15 @@ tsResult edge(tcBoardSession& session, std::istream& arguments)
 {
     RozEdarur::tcGpioEdgeSource* edges = session.edges();
     if (edges == nullptr)
+    {
         throw std::runtime_error("the board has no trigger input");
+    }
     long long level = integer(arguments, "level") != 0 ? 1 : 0;
     unsigned long delivered = edges->deliveredCount();
     if (!session.emulator().driveTrigger(static_cast<int>(level)))
+    {
         return values({level, std::string("no event")});
+    }
     edges->waitUntilDelivered(delivered + 1);  // the Handler's output comes before the result line
     return values({level, std::string("delivered")});
 }
@@ -177,7 +189,9 @@ tsResult setMultipleROI(tcBoardSession& session, std::istream& arguments)
     RozEdarur::tcMultipleROISensor& list = regionList(session.board());
     int index = integer(arguments, "index");
     if (index < 0 || index >= list.getNumberOfROI())
+    {
         throw std::runtime_error("no region " + std::to_string(index));
+    }
     list.setMultipleROI(index, region(arguments));
     return code(index);
 }
@@ -193,9 +207,13 @@ tsResult answer(tcBoardSession& session, std::istream& /*arguments*/)
 {
     T result = (session.board().*Operation)();
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string> || std::is_same_v<T, ROI>)
+    {
         return values({result});
+    }
     else
+    {
         return code(result);
+    }
 }
 
 // A board operation that takes one integer argument, named what, converted to its parameter type, and answers a
@@ -355,7 +373,9 @@ const tsCommand* findCommand(const std::string& name)
     {
         std::map<std::string, const tsCommand*> rows;
         for (const tsCommand& command : commandTable())
+        {
             rows.emplace(command.name, &command);
+        }
         return rows;
     }();
     const auto found = index.find(name);

@@ -14,7 +14,9 @@ std::vector<tcValues> tcEmulatedHardware::violationLines(std::size_t first)
         {
             const std::vector<emu::tsViolation>& all = mBoard.violations();
             for (std::size_t index = first; index < all.size(); ++index)
+            {
                 lines.push_back({std::string("violation"), tsViolationRecord{all[index].timeUs, all[index].text}});
+            }
         });
     return lines;
 }
@@ -24,7 +26,9 @@ tsResult tcEmulatedHardware::undeclaredViolations()
     tsResult result;
     result.lines = violationLines(mDeclaredViolations);
     if (!result.lines.empty())
+    {
         result.failure = std::to_string(result.lines.size()) + " undeclared violations";
+    }
     return result;
 }
 

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "gatecores/core_registers.h"
 #include "camsim/script_arguments.h"
 #include "emulator/timeline_queries.h"
 #include "emulator/vcd_writer.h"
+#include "gatecores/core_registers.h"
 
 namespace camsim
 {
@@ -39,7 +39,9 @@ float volts(std::istream& arguments)
     float value = std::strtof(token.c_str(), &end);
     // A rail carries a finite voltage: nan, inf and what overflows a float are no reading of the converter.
     if (*end != '\0' || errno == ERANGE || !std::isfinite(value))
+    {
         throw std::runtime_error("not a voltage: " + token);
+    }
     return value;
 }
 
@@ -48,12 +50,16 @@ std::int64_t delay(std::istream& arguments)
 {
     std::string token = name(arguments, "delay");
     if (token == "never")
+    {
         return emu::tcFrameControllerModel::kNever;
+    }
     char* end = nullptr;
     errno = 0;
     long long value = std::strtoll(token.c_str(), &end, 0);
     if (*end != '\0' || value < 0 || errno == ERANGE)
+    {
         throw std::runtime_error("not a delay: " + token);
+    }
     return value;
 }
 
@@ -78,13 +84,21 @@ tsResult tcEmulatedHardware::fault(std::istream& arguments)
     }
     void (emu::tcFrameControllerModel::*setter)(std::int64_t) = nullptr;
     if (stage == "pll")
+    {
         setter = &emu::tcFrameControllerModel::setPllLockTime;
+    }
     else if (stage == "dpa")
+    {
         setter = &emu::tcFrameControllerModel::setDpaLockTime;
+    }
     else if (stage == "align")
+    {
         setter = &emu::tcFrameControllerModel::setAlignTime;
+    }
     else
+    {
         throw std::runtime_error("no fault of stage " + stage);
+    }
     std::int64_t microseconds = delay(arguments);
     mBoard.locked([&] { (link.*setter)(microseconds); });
     return result({stage, delayText(microseconds)});
@@ -95,11 +109,15 @@ tsResult tcEmulatedHardware::fail(std::istream& arguments)
     std::string call = name(arguments, "call");
     const auto found = callNames().find(call);
     if (found == callNames().end())
+    {
         throw std::runtime_error("no call " + call);
+    }
     std::string path = name(arguments, "path");
     int error = integer(arguments, "errno");
     if (error <= 0)
+    {
         throw std::runtime_error("not an errno value: " + std::to_string(error));
+    }
     mBoard.failCall(found->second, path, error);
     return result({call, path, static_cast<long long>(error)});
 }
@@ -127,13 +145,19 @@ tsResult tcEmulatedHardware::violations(std::istream& arguments)
     listed.values = {static_cast<long long>(count)};
     std::string declared;
     if (!(arguments >> declared))
+    {
         return listed;
+    }
     std::istringstream number(declared);
     const auto expected = static_cast<std::size_t>(word(number, "count"));
     if (expected != count)
+    {
         listed.failure = std::to_string(count) + " violations, not " + declared;
+    }
     else
+    {
         mDeclaredViolations = count;
+    }
     return listed;
 }
 
@@ -147,7 +171,9 @@ tsResult tcEmulatedHardware::history(std::istream& arguments)
             const emu::tcTimeline& timeline = mBoard.timeline();
             const bool bit = timeline.signals()[emu::wholeSignal(timeline, signal)].width == 1;
             for (const auto& change : timeline.history(signal))
+            {
                 changes.emplace_back(tsChange{change.first, change.second, !bit});
+            }
         });
     return result(std::move(changes));
 }
@@ -157,14 +183,20 @@ tsResult tcEmulatedHardware::held(std::istream& arguments)
     const emu::tsEdge edge = emu::tsEdge::parse(name(arguments, "SIGNAL=VALUE"));
     const long long least = number(arguments, "microseconds");
     if (edge.anyValue)
+    {
         throw std::runtime_error("held needs SIGNAL=VALUE");
+    }
     emu::tsHold hold{};
     mBoard.locked([&] { hold = emu::shortestHold(mBoard.timeline(), edge.signal, edge.value); });
     if (!hold.ended)
+    {
         throw std::runtime_error(edge.text() + " never ended");
+    }
     if (hold.shortest < least)
+    {
         throw std::runtime_error(edge.text() + " held only " + std::to_string(hold.shortest) + " us from " +
                                  std::to_string(hold.at) + " us");
+    }
     return result({edge.text(), static_cast<long long>(hold.shortest)});
 }
 
@@ -183,10 +215,14 @@ tsResult tcEmulatedHardware::before(std::istream& arguments)
             secondAt = emu::firstChange(mBoard.timeline(), second, secondUs);
         });
     if (firstAt < 0)
+    {
         throw std::runtime_error(first.text() + " never came");
+    }
     if (secondAt >= 0 && secondAt < firstAt)
+    {
         throw std::runtime_error(second.text() + " came at " + std::to_string(secondUs) + " us, before " +
                                  first.text() + " at " + std::to_string(firstUs) + " us");
+    }
     return result({first.text(), static_cast<long long>(firstUs), second.text(),
                    secondAt < 0 ? tcValue(std::string("never")) : tcValue(static_cast<long long>(secondUs))});
 }
@@ -197,7 +233,9 @@ tsResult tcEmulatedHardware::trace(std::istream& arguments)
     std::string path = name(arguments, "file");
     std::string form;
     if (arguments >> form && form != "bits")
+    {
         throw std::runtime_error("no trace form " + form + " (bits, or nothing for vectors)");
+    }
     mBoard.locked(
         [&]
         {
@@ -241,7 +279,9 @@ tsResult tcEmulatedHardware::spi(std::istream& arguments)
     const long long reg = number(arguments, "register");
     // The sensor's registers have 16-bit addresses: a wider number would wrap onto another register.
     if (reg < 0 || reg > 0xFFFF)
+    {
         throw std::runtime_error("no sensor register " + std::to_string(reg));
+    }
     tcValues answer{tsHexWord{static_cast<std::uint32_t>(reg)}};
     mBoard.locked(
         [&]
@@ -249,9 +289,13 @@ tsResult tcEmulatedHardware::spi(std::istream& arguments)
             const auto& registers = mBoard.sensor().registers();
             const auto found = registers.find(static_cast<std::uint16_t>(reg));
             if (found == registers.end())
+            {
                 answer.emplace_back(std::string("unwritten"));
+            }
             else
+            {
                 answer.emplace_back(static_cast<long long>(found->second));
+            }
         });
     return result(std::move(answer));
 }
@@ -280,7 +324,9 @@ tsResult tcEmulatedHardware::fpga(std::istream& arguments)
         [&]
         {
             if (writing)
+            {
                 mBoard.fpga().write32(address, written);
+            }
             read = mBoard.fpga().read32(address);
         });
     return result({tsHexWord{address}, tsHexWord{read}});
@@ -298,7 +344,9 @@ tsResult tcEmulatedHardware::rail(std::istream& arguments)
 {
     int channel = integer(arguments, "channel");
     if (channel < 0 || channel > 7)
+    {
         throw std::runtime_error("no channel " + std::to_string(channel));
+    }
     float input = volts(arguments);
     mBoard.setRail(channel, input);
     return result({static_cast<long long>(channel), input});
@@ -322,11 +370,15 @@ tsResult tcEmulatedHardware::advance(std::istream& arguments)
 {
     long long microseconds = number(arguments, "microseconds");
     if (microseconds < 0)
+    {
         throw std::runtime_error("time runs forward only");
+    }
     bool beyondLimit = false;
     mBoard.locked([&] { beyondLimit = microseconds >= kClockLimitUs - mBoard.nowUs(); });
     if (beyondLimit)
+    {
         throw std::runtime_error("virtual time would pass its limit of 2^62 microseconds");
+    }
     mBoard.advance(microseconds);
     return result({static_cast<long long>(mBoard.nowUs())});
 }

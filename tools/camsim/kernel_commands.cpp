@@ -26,7 +26,9 @@ tsResult tcEmulatedHardware::claim(std::istream& arguments)
 {
     const std::uint32_t address = word(arguments, "address");
     if (address > kLastI2cAddress)
+    {
         throw std::runtime_error("not an I2C address: " + hex(address));
+    }
     mBoard.claimI2cAddress(static_cast<int>(address));
     return result({tsHexWord{address}});
 }
@@ -39,13 +41,17 @@ tsResult tcEmulatedHardware::spiMode(std::istream& arguments)
     std::istringstream modeText(mode);
     const std::uint32_t value = setting ? word(modeText, "mode") : 0;
     if (value > kLastSpiMode)
+    {
         throw std::runtime_error("no SPI mode " + mode);
+    }
     long long shown = 0;
     mBoard.locked(
         [&]
         {
             if (setting)
+            {
                 mBoard.spidev().mode = value;
+            }
             shown = mBoard.spidev().mode;
         });
     return result({shown});
@@ -62,7 +68,9 @@ tsResult tcEmulatedHardware::uio(std::istream& arguments)
     std::istringstream numberText(number);
     const int value = integer(numberText, "UIO number");
     if (value < 0)
+    {
         throw std::runtime_error("no UIO number " + number);
+    }
     mBoard.setPwmUio(value);
     return result({"/dev/uio" + std::to_string(value)});
 }
@@ -72,7 +80,9 @@ tsResult tcEmulatedHardware::systemRam(std::istream& arguments)
     const std::uint32_t base = word(arguments, "address");
     const std::uint32_t bytes = word(arguments, "bytes");
     if (bytes == 0 || base + static_cast<std::uint64_t>(bytes) > kPhysicalLimit)
+    {
         throw std::runtime_error("not a memory range: " + hex(base) + " " + std::to_string(bytes) + " bytes");
+    }
     mBoard.locked([&] { mBoard.fpga().addSystemRam(base, bytes); });
     return result({tsHexWord{base}, static_cast<long long>(bytes)});
 }
@@ -81,7 +91,9 @@ tsResult tcEmulatedHardware::bridge(std::istream& arguments)
 {
     const std::string state = name(arguments, "on or off");
     if (state != "on" && state != "off")
+    {
         throw std::runtime_error("the bridge is on or off, not " + state);
+    }
     mBoard.locked([&] { mBoard.fpga().setBridge(state == "on"); });
     return result({state});
 }

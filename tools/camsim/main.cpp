@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "emulator/emulated_board.h"
 #include "camsim/board_session.h"
 #include "camsim/command_table.h"
 #include "camsim/emulated_hardware.h"
-#include "framekit/plugin_library.h"
 #include "camsim/script_file.h"
 #include "camsim/script_runner.h"
+#include "emulator/emulated_board.h"
+#include "framekit/plugin_library.h"
 #include "sys/system.h"
 
 namespace
@@ -33,7 +33,9 @@ int usage(std::FILE* apStream = stderr, bool aCommands = false)
     {
         std::fprintf(apStream, "Script commands:\n");
         for (const camsim::tsCommand& command : camsim::commandTable())
+        {
             std::fprintf(apStream, "  %-32s %s\n", camsim::synopsis(command).c_str(), command.summary);
+        }
     }
     return apStream == stderr ? 2 : 0;
 }
@@ -54,22 +56,38 @@ int main(int argc, char** argv)
     for (int option; (option = getopt_long(argc, argv, "d:C:h", longOptions, nullptr)) != -1;)
     {
         if (option == 'd')
+        {
             device = optarg;
+        }
         else if (option == 'C')
+        {
             directory = optarg;
+        }
         else if (option == 'f')
+        {
             setUp.push_back(std::string("fail ") + optarg);
+        }
         else if (option == 'b')
+        {
             setUp.emplace_back(optarg);
+        }
         else if (option == 'h')
+        {
             return usage(stderr, true);
+        }
         else if (option == 'H')
+        {
             return usage(stdout, true);
+        }
         else
+        {
             return usage();
+        }
     }
     if (optind >= argc || argc - optind > 2)
+    {
         return usage();
+    }
     std::string plugin = argv[optind];
     std::string scriptPath = argc - optind == 2 ? argv[optind + 1] : "-";
     // The plug-in path stays valid after the change of directory.
@@ -77,7 +95,9 @@ int main(int argc, char** argv)
     {
         char* here = getcwd(nullptr, 0);
         if (here != nullptr)
+        {
             plugin = std::string(here) + "/" + plugin;
+        }
         std::free(here);
     }
     std::ifstream scriptFile;

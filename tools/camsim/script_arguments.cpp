@@ -24,9 +24,13 @@ long long parsed(const std::string& token, const char* what)
     errno = 0;
     long long value = std::strtoll(token.c_str(), &end, 0);
     if (*end != '\0')
+    {
         throw std::runtime_error(std::string("not a number for ") + what + ": " + token);
+    }
     if (errno == ERANGE)
+    {
         throw outOfRange(what, token);
+    }
     return value;
 }
 
@@ -35,7 +39,9 @@ long long bounded(std::istream& arguments, const char* what, long long least, lo
     std::string token = name(arguments, what);
     const long long value = parsed(token, what);
     if (value < least || value > most)
+    {
         throw outOfRange(what, token);
+    }
     return value;
 }
 
@@ -58,7 +64,9 @@ std::string name(std::istream& arguments, const char* what)
 {
     std::string token;
     if (!(arguments >> token))
+    {
         throw std::runtime_error(std::string("missing ") + what);
+    }
     return token;
 }
 

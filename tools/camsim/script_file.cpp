@@ -16,14 +16,20 @@ std::istream& openScript(const std::string& path, std::ifstream& file)
     if (path == "-")
     {
         if (fstat(STDIN_FILENO, &status) == 0 && S_ISDIR(status.st_mode))
+        {
             throw std::runtime_error("the script on standard input is a directory");
+        }
         return std::cin;
     }
     if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode))
+    {
         throw std::runtime_error("script " + path + " is not a regular file or a pipe");
+    }
     file.open(path);
     if (!file)
+    {
         throw std::runtime_error("cannot open script " + path);
+    }
     return file;
 }
 

@@ -17,9 +17,13 @@ bool readLine(std::istream& script, std::string& line, std::size_t limit)
     for (int character; (character = script.get()) != std::char_traits<char>::eof();)
     {
         if (character == '\n')
+        {
             return true;
+        }
         if (line.size() == limit)
+        {
             throw std::runtime_error("line longer than " + std::to_string(limit) + " characters");
+        }
         line.push_back(static_cast<char>(character));
     }
     return !line.empty();
@@ -43,10 +47,14 @@ bool tcScriptRunner::run(std::istream& script)
         try
         {
             if (!readLine(script, line, kLineLimit))
+            {
                 break;
+            }
             std::size_t first = line.find_first_not_of(" \t\r");
             if (first == std::string::npos || line[first] == '#')
+            {
                 continue;
+            }
             execute(line.substr(first));
         }
         catch (const std::exception& error)
@@ -56,12 +64,16 @@ bool tcScriptRunner::run(std::istream& script)
         }
     }
     if (mEmulator == nullptr)
+    {
         return true;
+    }
     // What the hardware would not have done fails the run, unless the script declared it.
     const tsResult undeclared = mEmulator->undeclaredViolations();
     show(undeclared.lines);
     if (undeclared.failure.empty())
+    {
         return true;
+    }
     mResults << "! " << undeclared.failure << std::endl;
     return false;
 }
@@ -74,17 +86,23 @@ void tcScriptRunner::execute(const std::string& line)
     const tsResult result = mSession.run(name, arguments);
     show(result.lines);
     if (!result.failure.empty())
+    {
         throw std::runtime_error(result.failure);
+    }
     const std::string shown = text(result.values);
     if (name != "expect")
+    {
         mSession.setLastResult(shown);
+    }
     mResults << "= " << name << (shown.empty() ? "" : " " + shown) << std::endl;
 }
 
 void tcScriptRunner::show(const std::vector<tcValues>& lines)
 {
     for (const tcValues& values : lines)
+    {
         mResults << text(values) << "\n";
+    }
     mResults.flush();
 }
 

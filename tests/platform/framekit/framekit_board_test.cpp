@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "framekit/multiple_roi_sensor.h"
 #include "tests/platform/framekit/framekit_test_board.h"
 #include "tests/support/robust_lists.h"
-#include "framekit/multiple_roi_sensor.h"
 
 namespace
 {

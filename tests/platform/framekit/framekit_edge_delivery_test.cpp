@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "framekit/edge_delivery.h"
 #include "emulator/emulated_board.h"
-#include "tests/platform/framekit/framekit_test_board.h"
+#include "framekit/edge_delivery.h"
 #include "framekit/gpio_edge_source.h"
 #include "sys/system.h"
+#include "tests/platform/framekit/framekit_test_board.h"
 
 namespace
 {
@@ -54,12 +54,16 @@ TEST(EdgeDelivery, EdgesReachHandlerInOrderOnTheFrameworkThread)
     tcEdgeDelivery delivery(board, edges);
     const std::vector<std::pair<unsigned, unsigned>> sent{{5, 1}, {5, 0}, {7, 1}};
     for (auto [pin, value] : sent)
+    {
         edges.push({pin, value});
+    }
     edges.waitUntilDelivered();
 
     EXPECT_EQ(sent, board.recorded());
     for (std::thread::id id : board.handlerThreads())
+    {
         EXPECT_NE(std::this_thread::get_id(), id);
+    }
 }
 
 TEST(EdgeDelivery, EdgesFromSeveralThreadsAreAllDelivered)
@@ -69,21 +73,29 @@ TEST(EdgeDelivery, EdgesFromSeveralThreadsAreAllDelivered)
     tcEdgeDelivery delivery(board, edges);
     std::vector<std::thread> feeders;
     for (unsigned pin = 0; pin < 4; ++pin)
+    {
         feeders.emplace_back(
             [&edges, pin]
             {
                 for (unsigned value = 0; value < 50; ++value)
+                {
                     edges.push({pin, value});
+                }
             });
+    }
     for (std::thread& feeder : feeders)
+    {
         feeder.join();
+    }
     edges.waitUntilDelivered();
 
     auto calls = board.recorded();
     ASSERT_EQ(200u, calls.size());
     std::vector<unsigned> nextValue(4, 0);
     for (auto [pin, value] : calls)
+    {
         EXPECT_EQ(nextValue[pin]++, value) << "edges of one feeder stay in order";
+    }
 }
 
 TEST(EdgeDelivery, StopEndsDeliveryAndLaterEdgesAreDropped)
@@ -142,7 +154,9 @@ TEST_F(GpioEdgeDelivery, EdgesOfTheArmedLineReachHandlerOnTheFrameworkThread)
     EXPECT_EQ(expected, board.recorded());
     EXPECT_EQ(2u, source.deliveredCount());
     for (std::thread::id id : board.handlerThreads())
+    {
         EXPECT_NE(std::this_thread::get_id(), id);
+    }
     EXPECT_EQ(0, hardware.nowUs()) << "the framework's waits left virtual time alone";
 }
 

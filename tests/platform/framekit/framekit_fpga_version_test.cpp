@@ -5,8 +5,8 @@
 
 #include "emulator/core_identities.h"
 #include "emulator/emulated_board.h"
-#include "tests/platform/framekit/framekit_test_board.h"
 #include "sys/system.h"
+#include "tests/platform/framekit/framekit_test_board.h"
 
 namespace
 {

@@ -23,7 +23,9 @@ public:
     std::string execute(std::string& command, std::string& arguments) override
     {
         if (command != "PING")
+        {
             return tcAbstractHandler::execute(command, arguments);
+        }
         return ack(carrotNumber(static_cast<int>(arguments.size())));
     }
     void notifyEvent(int event) override
@@ -65,7 +67,9 @@ TEST_F(HandlerChain, EachCommandIsAnsweredWhereverItSitsInTheChain)
         {"NOPE", "1", "NACK^1"},   // falls off the end of the chain
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(c.reply, run(c.command, c.arguments)) << c.command << " " << c.arguments;
+    }
 }
 
 TEST_F(HandlerChain, ClockHandlerEntersItsCommandsInTheMap)

@@ -25,7 +25,9 @@ public:
         seen.push_back(notification);
         wordDuringUpdate.push_back(tcRegisterFile::getInstance(nullptr, true)->read_word(notification.address));
         if (notification.address == mHandledAddress)
+        {
             notification.handled = true;
+        }
     }
     std::vector<tsUpdate> seen;
     std::vector<std::uint32_t> wordDuringUpdate;

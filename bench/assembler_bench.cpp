@@ -41,18 +41,18 @@ std::string largestSource()
     return source.str();
 }
 
-void BM_CompileLargestSource(benchmark::State& state)
+void BM_CompileLargestSource(benchmark::State& aState)
 {
     const std::string path = "assembler_bench_largest.tim";
     std::ofstream(path) << largestSource();
     tcTimingCompiler compiler(&discardMessage);
-    for (auto _ : state)
+    for (auto _ : aState)
     {
         const int errors = compiler.CompileTimingFile(path.c_str(), DefaultDataFields());
         benchmark::DoNotOptimize(errors);
         if (compiler.errorCount() != 0 || compiler.programLength() != 935)
         {
-            state.SkipWithError("the benchmark source did not assemble cleanly");
+            aState.SkipWithError("the benchmark source did not assemble cleanly");
         }
     }
     std::remove(path.c_str());
@@ -60,7 +60,7 @@ void BM_CompileLargestSource(benchmark::State& state)
 BENCHMARK(BM_CompileLargestSource)->Unit(benchmark::kMillisecond);
 
 // What compile does after assembling: the compiled file and the listing, each written and put in place.
-void BM_WriteOutputsOfLargestSource(benchmark::State& state)
+void BM_WriteOutputsOfLargestSource(benchmark::State& aState)
 {
     const std::string path = "assembler_bench_outputs.tim";
     std::ofstream(path) << largestSource();
@@ -69,14 +69,14 @@ void BM_WriteOutputsOfLargestSource(benchmark::State& state)
     compiler.CompileTimingFile(path.c_str(), DefaultDataFields());
     if (compiler.errorCount() != 0)
     {
-        state.SkipWithError("the benchmark source did not assemble cleanly");
+        aState.SkipWithError("the benchmark source did not assemble cleanly");
     }
-    for (auto _ : state)
+    for (auto _ : aState)
     {
         if (compiler.GenerateOutputFile("assembler_bench_outputs.ctf", DefaultDataFields()) != 0 ||
             compiler.WriteListingFile("assembler_bench_outputs.lst") != 0)
         {
-            state.SkipWithError("an output was not written");
+            aState.SkipWithError("an output was not written");
         }
     }
     for (const char* written :

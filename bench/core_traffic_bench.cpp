@@ -29,18 +29,19 @@ const tsDataField kSilentDefaultFields[] = {
 };
 
 // The RAM traffic counted since the last report, per iteration.
-void ReportTraffic(benchmark::State& state, size_t aAddressWrites, size_t aDataWrites, size_t aDataReads, size_t aOther)
+void ReportTraffic(benchmark::State& aState, size_t aAddressWrites, size_t aDataWrites, size_t aDataReads,
+                   size_t aOther)
 {
     const auto perLoad = benchmark::Counter::kAvgIterations;
-    state.counters["ram_address_writes"] = benchmark::Counter(static_cast<double>(aAddressWrites), perLoad);
-    state.counters["ram_data_writes"] = benchmark::Counter(static_cast<double>(aDataWrites), perLoad);
-    state.counters["ram_data_reads"] = benchmark::Counter(static_cast<double>(aDataReads), perLoad);
-    state.counters["other_accesses"] = benchmark::Counter(static_cast<double>(aOther), perLoad);
+    aState.counters["ram_address_writes"] = benchmark::Counter(static_cast<double>(aAddressWrites), perLoad);
+    aState.counters["ram_data_writes"] = benchmark::Counter(static_cast<double>(aDataWrites), perLoad);
+    aState.counters["ram_data_reads"] = benchmark::Counter(static_cast<double>(aDataReads), perLoad);
+    aState.counters["other_accesses"] = benchmark::Counter(static_cast<double>(aOther), perLoad);
 }
 
-void BM_LoadCompiledTimingFile(benchmark::State& state)
+void BM_LoadCompiledTimingFile(benchmark::State& aState)
 {
-    const std::uint32_t programWords = static_cast<std::uint32_t>(state.range(0));
+    const std::uint32_t programWords = static_cast<std::uint32_t>(aState.range(0));
     const std::string path =
         (std::filesystem::temp_directory_path() / ("core_traffic_bench_" + std::to_string(getpid()) + ".ctf")).string();
     tsDefaultRecord record;
@@ -54,12 +55,12 @@ void BM_LoadCompiledTimingFile(benchmark::State& state)
     tcEmulatedTimingCore core(kRamWords);
     tcTimingGenerator generator(core.openWindow());
     size_t addressWrites = 0, dataWrites = 0, dataReads = 0, other = 0;
-    for (auto _ : state)
+    for (auto _ : aState)
     {
         core.clearAccesses();
         if (generator.LoadCompiledTimingFile(path.c_str(), false, kSilentDefaultFields) != 0)
         {
-            state.SkipWithError("load failed");
+            aState.SkipWithError("load failed");
             break;
         }
         const size_t cursorMoves = core.count(tsBusAccess::eeWrite, timing_core_map::kRamAddress);
@@ -70,19 +71,19 @@ void BM_LoadCompiledTimingFile(benchmark::State& state)
         dataReads += wordsRead;
         other += core.accesses().size() - cursorMoves - wordsWritten - wordsRead;
     }
-    ReportTraffic(state, addressWrites, dataWrites, dataReads, other);
-    state.counters["program_words"] = programWords;
+    ReportTraffic(aState, addressWrites, dataWrites, dataReads, other);
+    aState.counters["program_words"] = programWords;
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadCompiledTimingFile)->Arg(20)->Arg(512)->Arg(1024);
 
-void BM_DumpMicroCode(benchmark::State& state)
+void BM_DumpMicroCode(benchmark::State& aState)
 {
-    const std::uint32_t ramWords = static_cast<std::uint32_t>(state.range(0));
+    const std::uint32_t ramWords = static_cast<std::uint32_t>(aState.range(0));
     tcEmulatedTimingCore core(ramWords);
     tcTimingGenerator generator(core.openWindow());
     size_t addressWrites = 0, dataReads = 0, other = 0;
-    for (auto _ : state)
+    for (auto _ : aState)
     {
         core.clearAccesses();
         benchmark::DoNotOptimize(generator.DumpMicroCode(false));
@@ -92,8 +93,8 @@ void BM_DumpMicroCode(benchmark::State& state)
         dataReads += wordsRead;
         other += core.accesses().size() - cursorMoves - wordsRead;
     }
-    ReportTraffic(state, addressWrites, 0, dataReads, other);
-    state.counters["ram_words"] = ramWords;
+    ReportTraffic(aState, addressWrites, 0, dataReads, other);
+    aState.counters["ram_words"] = ramWords;
 }
 BENCHMARK(BM_DumpMicroCode)->Arg(512)->Arg(1024)->Arg(65536);
 

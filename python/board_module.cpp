@@ -18,12 +18,12 @@ namespace
 class tcHardwareBoard : public hirescam::tcClosableBoard
 {
 public:
-    tcHardwareBoard(const std::string& plugin, const std::string& device, py::object logSink)
+    tcHardwareBoard(const std::string& aPlugin, const std::string& aDevice, py::object aLogSink)
         : mDevices(mLinux, mReport)
     {
         try
         {
-            open(mDevices, plugin, device, nullptr, std::move(logSink));
+            open(mDevices, aPlugin, aDevice, nullptr, std::move(aLogSink));
         }
         catch (const py::error_already_set&)
         {

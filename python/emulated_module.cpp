@@ -21,16 +21,16 @@ class tcEmulatedSession : public hirescam::tcClosableBoard
 public:
     // setUp: the emulated board's command lines ("claim 0x49", "fail mmap /dev/mem 19"), run before the board is
     // made, as camsim's --board.
-    tcEmulatedSession(const std::string& plugin, const std::string& device, const std::vector<std::string>& setUp,
-                      py::object logSink)
-        : mHardware(device),
+    tcEmulatedSession(const std::string& aPlugin, const std::string& aDevice, const std::vector<std::string>& aSetUp,
+                      py::object aLogSink)
+        : mHardware(aDevice),
           mFace(mHardware)
     {
         // The framework's edge thread waits for edges while Python runs: its waits must not move virtual time.
         mHardware.setRealTimeEventWaits(true);
         try
         {
-            for (const std::string& line : setUp)
+            for (const std::string& line : aSetUp)
             {
                 camsim::setUpEmulator(mFace, line);
             }
@@ -39,7 +39,7 @@ public:
         {
             hirescam::raiseBoardError(error.what());
         }
-        open(mHardware, plugin, device, &mFace, std::move(logSink));
+        open(mHardware, aPlugin, aDevice, &mFace, std::move(aLogSink));
     }
     // The board goes before the system it runs on, which is this object's member.
     ~tcEmulatedSession() { close(); }

@@ -21,43 +21,46 @@ PyObject* gBoardError = nullptr;
 
 struct tsPythonValue
 {
-    py::object operator()(long long number) const { return py::int_(number); }
-    py::object operator()(bool flag) const { return py::bool_(flag); }
-    py::object operator()(const std::string& word) const { return py::str(word); }
-    py::object operator()(const camsim::tsHexWord& word) const { return py::int_(word.value); }
-    py::object operator()(const camsim::tsQuoted& quoted) const { return py::str(quoted.text); }
-    py::object operator()(const RozEdarur::ROI& r) const { return py::make_tuple(r.y, r.x, r.width, r.height); }
-    py::object operator()(float volts) const { return py::float_(volts); }
-    py::object operator()(const camsim::tsChange& change) const { return py::make_tuple(change.timeUs, change.value); }
-    py::object operator()(const camsim::tsViolationRecord& violation) const
+    py::object operator()(long long aNumber) const { return py::int_(aNumber); }
+    py::object operator()(bool aFlag) const { return py::bool_(aFlag); }
+    py::object operator()(const std::string& aWord) const { return py::str(aWord); }
+    py::object operator()(const camsim::tsHexWord& aWord) const { return py::int_(aWord.value); }
+    py::object operator()(const camsim::tsQuoted& aQuoted) const { return py::str(aQuoted.text); }
+    py::object operator()(const RozEdarur::ROI& aR) const { return py::make_tuple(aR.y, aR.x, aR.width, aR.height); }
+    py::object operator()(float aVolts) const { return py::float_(aVolts); }
+    py::object operator()(const camsim::tsChange& aChange) const
     {
-        return py::make_tuple(violation.timeUs, violation.text);
+        return py::make_tuple(aChange.timeUs, aChange.value);
+    }
+    py::object operator()(const camsim::tsViolationRecord& aViolation) const
+    {
+        return py::make_tuple(aViolation.timeUs, aViolation.text);
     }
 };
 
-py::list pythonValues(const camsim::tcValues& values)
+py::list pythonValues(const camsim::tcValues& aValues)
 {
-    py::list list(values.size());
-    for (std::size_t index = 0; index < values.size(); ++index)
+    py::list list(aValues.size());
+    for (std::size_t index = 0; index < aValues.size(); ++index)
     {
-        list[index] = std::visit(tsPythonValue{}, values[index]);
+        list[index] = std::visit(tsPythonValue{}, aValues[index]);
     }
     return list;
 }
 
 // The Python logger's last name part: the category's name in lower case ("PixelShift" logs as "pixelshift").
-std::string categoryName(const platform::tcLogCategory& category)
+std::string categoryName(const platform::tcLogCategory& aCategory)
 {
-    std::string name = category.name();
+    std::string name = aCategory.name();
     std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
+                   [](unsigned char aLetter) { return static_cast<char>(std::tolower(aLetter)); });
     return name;
 }
 
 // Python's logging levels.
-int pythonLevel(platform::teLogLevel level)
+int pythonLevel(platform::teLogLevel aLevel)
 {
-    switch (level)
+    switch (aLevel)
     {
     case platform::teLogLevel::eeDebug:
         return 10;
@@ -75,8 +78,8 @@ int pythonLevel(platform::teLogLevel level)
 class tcLogForwarding
 {
 public:
-    explicit tcLogForwarding(const py::object& sink)
-        : mSink(sink)
+    explicit tcLogForwarding(const py::object& aSink)
+        : mSink(aSink)
     {
         if (!mSink.is_none())
         {
@@ -114,37 +117,37 @@ private:
 
 }  // namespace
 
-void addBoardError(py::module_& module)
+void addBoardError(py::module_& aModule)
 {
     if (gBoardError == nullptr)
     {
         gBoardError = PyErr_NewException("hirescam.BoardError", PyExc_RuntimeError, nullptr);
     }
     Py_INCREF(gBoardError);
-    module.add_object("BoardError", py::handle(gBoardError));
+    aModule.add_object("BoardError", py::handle(gBoardError));
 }
 
-void adoptBoardError(const py::object& error) { gBoardError = error.inc_ref().ptr(); }
+void adoptBoardError(const py::object& aError) { gBoardError = aError.inc_ref().ptr(); }
 
-void raiseBoardError(const char* message)
+void raiseBoardError(const char* aMessage)
 {
-    PyErr_SetString(gBoardError, message);
+    PyErr_SetString(gBoardError, aMessage);
     throw py::error_already_set();
 }
 
-tcOpenBoard::tcOpenBoard(platform::tcSystem& system, const std::string& plugin, const std::string& device,
-                         camsim::tcEmulatorFace* emulator, py::object logSink)
-    : mLogSink(std::move(logSink))
+tcOpenBoard::tcOpenBoard(platform::tcSystem& aSystem, const std::string& aPlugin, const std::string& aDevice,
+                         camsim::tcEmulatorFace* aEmulator, py::object aLogSink)
+    : mLogSink(std::move(aLogSink))
 {
     tcLogForwarding forwarding(mLogSink);
     try
     {
-        mLibrary = std::make_unique<RozEdarur::tcPluginLibrary>(plugin);
+        mLibrary = std::make_unique<RozEdarur::tcPluginLibrary>(aPlugin);
         const int type = mLibrary->sensorType();
         // Installed before makeSensor and removed after the board is deleted.
-        mInstalled = std::make_unique<platform::tcInstalledSystem>(system);
-        mBoard = mLibrary->makeSensor(device.c_str());
-        mSession = std::make_unique<camsim::tcBoardSession>(*mBoard, emulator, type);
+        mInstalled = std::make_unique<platform::tcInstalledSystem>(aSystem);
+        mBoard = mLibrary->makeSensor(aDevice.c_str());
+        mSession = std::make_unique<camsim::tcBoardSession>(*mBoard, aEmulator, type);
     }
     catch (const std::exception& error)
     {
@@ -161,10 +164,10 @@ tcOpenBoard::~tcOpenBoard()
     mLibrary.reset();
 }
 
-camsim::tsResult tcOpenBoard::run(const std::string& name, const py::args& words)
+camsim::tsResult tcOpenBoard::run(const std::string& aName, const py::args& aWords)
 {
     mLine.clear();
-    for (const py::handle word : words)
+    for (const py::handle word : aWords)
     {
         // Integers, the usual words, without a Python string on the way.
         if (PyLong_CheckExact(word.ptr()))
@@ -183,7 +186,7 @@ camsim::tsResult tcOpenBoard::run(const std::string& name, const py::args& words
     tcLogForwarding forwarding(mLogSink);
     try
     {
-        return mSession->run(name, mArguments);
+        return mSession->run(aName, mArguments);
     }
     catch (const std::exception& error)
     {
@@ -191,9 +194,9 @@ camsim::tsResult tcOpenBoard::run(const std::string& name, const py::args& words
     }
 }
 
-py::list tcOpenBoard::call(const std::string& name, const py::args& words)
+py::list tcOpenBoard::call(const std::string& aName, const py::args& aWords)
 {
-    const camsim::tsResult result = run(name, words);
+    const camsim::tsResult result = run(aName, aWords);
     if (!result.failure.empty())
     {
         raiseBoardError(result.failure.c_str());
@@ -201,9 +204,9 @@ py::list tcOpenBoard::call(const std::string& name, const py::args& words)
     return pythonValues(result.values);
 }
 
-py::tuple tcOpenBoard::listing(const std::string& name, const py::args& words)
+py::tuple tcOpenBoard::listing(const std::string& aName, const py::args& aWords)
 {
-    const camsim::tsResult result = run(name, words);
+    const camsim::tsResult result = run(aName, aWords);
     if (!result.failure.empty())
     {
         raiseBoardError(result.failure.c_str());

@@ -23,19 +23,19 @@ public:
     // Loads the plug-in and makes its board on system (installed for the board's life; both must outlive this
     // object), as the framework does. logSink: None, or a callable (category, level, text) that takes the log
     // sink's messages during each call instead of the standard streams. Throws std::runtime_error.
-    tcOpenBoard(platform::tcSystem& system, const std::string& plugin, const std::string& device,
-                camsim::tcEmulatorFace* emulator, pybind11::object logSink);
+    tcOpenBoard(platform::tcSystem& aSystem, const std::string& aPlugin, const std::string& aDevice,
+                camsim::tcEmulatorFace* aEmulator, pybind11::object aLogSink);
     ~tcOpenBoard();
     tcOpenBoard(const tcOpenBoard&) = delete;
     tcOpenBoard& operator=(const tcOpenBoard&) = delete;
 
     // The command's result values; raises BoardError with the board's message.
-    pybind11::list call(const std::string& name, const pybind11::args& words);
+    pybind11::list call(const std::string& aName, const pybind11::args& aWords);
     // The lines the command shows before its result (violations, help) and its values, as a pair.
-    pybind11::tuple listing(const std::string& name, const pybind11::args& words);
+    pybind11::tuple listing(const std::string& aName, const pybind11::args& aWords);
 
 private:
-    camsim::tsResult run(const std::string& name, const pybind11::args& words);
+    camsim::tsResult run(const std::string& aName, const pybind11::args& aWords);
 
     pybind11::object mLogSink;
     // The words of the call in progress, as the command reads them.
@@ -48,20 +48,20 @@ private:
 };
 
 // Makes BoardError (a RuntimeError) and adds it to module: the module that owns it.
-void addBoardError(pybind11::module_& module);
+void addBoardError(pybind11::module_& aModule);
 // The BoardError of the owning module, for another module that raises it.
-void adoptBoardError(const pybind11::object& error);
+void adoptBoardError(const pybind11::object& aError);
 // Raises BoardError with the message.
-[[noreturn]] void raiseBoardError(const char* message);
+[[noreturn]] void raiseBoardError(const char* aMessage);
 
 // The board of a Python object until close(); after that every call raises "the board is closed".
 class tcClosableBoard
 {
 public:
     template <typename... Arguments>
-    void open(Arguments&&... arguments)
+    void open(Arguments&&... aArguments)
     {
-        mOpen.emplace(std::forward<Arguments>(arguments)...);
+        mOpen.emplace(std::forward<Arguments>(aArguments)...);
     }
     tcOpenBoard& board()
     {
@@ -79,13 +79,14 @@ private:
 
 // Binds call, listing and close (the context manager's exit) on a class derived from tcClosableBoard.
 template <typename Board>
-void bindCommands(pybind11::class_<Board>& type)
+void bindCommands(pybind11::class_<Board>& aType)
 {
-    type.def("call", [](Board& board, const std::string& name, const pybind11::args& words)
-             { return board.board().call(name, words); })
-        .def("listing", [](Board& board, const std::string& name, const pybind11::args& words)
-             { return board.board().listing(name, words); })
-        .def("close", [](Board& board) { board.close(); });
+    aType
+        .def("call", [](Board& aBoard, const std::string& aName, const pybind11::args& aWords)
+             { return aBoard.board().call(aName, aWords); })
+        .def("listing", [](Board& aBoard, const std::string& aName, const pybind11::args& aWords)
+             { return aBoard.board().listing(aName, aWords); })
+        .def("close", [](Board& aBoard) { aBoard.close(); });
 }
 
 }  // namespace hirescam

@@ -30,11 +30,11 @@ constexpr tsMnemonic kMnemonics[] = {
     {"loopb", LOOPB}, {"call", CALL},  {"return", RETURN}, {"waitt", WAITT}, {"extjump", EXTJUMP},
 };
 
-teOpcode lookUpMnemonic(const char* mnemonic)
+teOpcode lookUpMnemonic(const char* aMnemonic)
 {
     for (const tsMnemonic& m : kMnemonics)
     {
-        if (std::strcmp(m.text, mnemonic) == 0)
+        if (std::strcmp(m.text, aMnemonic) == 0)
         {
             return m.opcode;
         }
@@ -47,9 +47,9 @@ constexpr int kMaxRepeatCount = static_cast<int>(microcode::kOperandMask);
 constexpr int kMaxWaitArgument = static_cast<int>(microcode::kOperandMask);
 
 template <typename T>
-T* allocateZeroed(std::size_t count)
+T* allocateZeroed(std::size_t aCount)
 {
-    void* memory = std::calloc(count, sizeof(T));
+    void* memory = std::calloc(aCount, sizeof(T));
     if (memory == nullptr)
     {
         throw std::bad_alloc();
@@ -60,10 +60,10 @@ T* allocateZeroed(std::size_t count)
 // Slots in use, counting the first free one: every table fills from slot 0 into its first free slot, so the
 // slots past that one are still zero from the allocation or the last reset.
 template <typename IsFree>
-std::size_t slotsToClear(IsFree isFree)
+std::size_t slotsToClear(IsFree aIsFree)
 {
     std::size_t slot = 0;
-    while (slot < static_cast<std::size_t>(timing::kTableSlots) && !isFree(slot))
+    while (slot < static_cast<std::size_t>(timing::kTableSlots) && !aIsFree(slot))
     {
         ++slot;
     }
@@ -89,10 +89,10 @@ void tcTimingCompiler::Reset()
     // Clearing only what a compilation can have written keeps a reset from touching megabytes of untouched pages.
     const std::size_t defines = std::min(static_cast<std::size_t>(std::max(m.defineCount, 0)) + 1,
                                          static_cast<std::size_t>(timing::kTableSlots));
-    const std::size_t addresses = slotsToClear([&](std::size_t i) { return m.addressValues[i] == 0; });
-    const std::size_t opcodes = slotsToClear([&](std::size_t i) { return m.opcodeValues[i] == 0; });
-    const std::size_t variables = slotsToClear([&](std::size_t i) { return m.variableNames[i][0] == '\0'; });
-    const std::size_t strings = slotsToClear([&](std::size_t i) { return m.stringVariableNames[i][0] == '\0'; });
+    const std::size_t addresses = slotsToClear([&](std::size_t aI) { return m.addressValues[aI] == 0; });
+    const std::size_t opcodes = slotsToClear([&](std::size_t aI) { return m.opcodeValues[aI] == 0; });
+    const std::size_t variables = slotsToClear([&](std::size_t aI) { return m.variableNames[aI][0] == '\0'; });
+    const std::size_t strings = slotsToClear([&](std::size_t aI) { return m.stringVariableNames[aI][0] == '\0'; });
 
     const tfMessageFunction message = m.message;
     const std::uint16_t messageVersion = m.messageVersion;
@@ -140,31 +140,31 @@ void tcTimingCompiler::applyResetValues()
     mModel->defineCount = 1;
 }
 
-int tcTimingCompiler::CompileTimingFile(const char* path, const tsDataField* apDataFields)
+int tcTimingCompiler::CompileTimingFile(const char* aPath, const tsDataField* apDataFields)
 {
     Reset();
     tsInputProblem problem;
-    const tcInputFile file = OpenRegularFile(path, problem);
+    const tcInputFile file = OpenRegularFile(aPath, problem);
     if (!file)
     {
         if (problem.status == teInputStatus::eeRefused)
         {
-            mModel->message("Unable to open file <%s>: %s\n", path, problem.reason.c_str());
+            mModel->message("Unable to open file <%s>: %s\n", aPath, problem.reason.c_str());
         }
         else
         {
-            mModel->message("Unable to open file <%s>\n", path);
+            mModel->message("Unable to open file <%s>\n", aPath);
         }
         return -1;
     }
-    mModel->message("Reading input file: <%s>\n", path);
+    mModel->message("Reading input file: <%s>\n", aPath);
     int reportedErrors = 0;
     errno = 0;
     const int storedLines = readFirstPass(file.get(), reportedErrors);
     // A source that could not be read to its end is not assembled as if it ended there unnoticed.
     if (std::ferror(file.get()) != 0)
     {
-        error("Unable to read file <%s>: %s\n", path, std::strerror(errno != 0 ? errno : EIO));
+        error("Unable to read file <%s>: %s\n", aPath, std::strerror(errno != 0 ? errno : EIO));
     }
     assembleSecondPass(storedLines, reportedErrors);
     int result = mModel->errorCount;
@@ -173,18 +173,18 @@ int tcTimingCompiler::CompileTimingFile(const char* path, const tsDataField* apD
     return result;
 }
 
-void tcTimingCompiler::reportLineContext(int& reportedErrors, int lineNumber, const char* text)
+void tcTimingCompiler::reportLineContext(int& aReportedErrors, int aLineNumber, const char* aText)
 {
-    if (mModel->errorCount == reportedErrors)
+    if (mModel->errorCount == aReportedErrors)
     {
         return;
     }
-    mModel->message("Line %d: %s", lineNumber, text);
+    mModel->message("Line %d: %s", aLineNumber, aText);
     mModel->message("\n");
-    reportedErrors = mModel->errorCount;
+    aReportedErrors = mModel->errorCount;
 }
 
-int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
+int tcTimingCompiler::readFirstPass(FILE* aFile, int& aReportedErrors)
 {
     // One slot always stays empty to end the table, as in the stored-line format the tools have always used.
     constexpr int kStorableLines = kLineSlots - 1;
@@ -192,7 +192,7 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
     int stored = 0;
     std::size_t used = 0;  // bytes of the line block taken
     int pendingRepeat = 1;
-    while (std::fgets(buffer, sizeof buffer, file) != nullptr)
+    while (std::fgets(buffer, sizeof buffer, aFile) != nullptr)
     {
         ++mModel->lineNumber;
         for (char* p = buffer; *p != '\0'; ++p)
@@ -236,7 +236,7 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
             error("\n***** Too many lines: no more than %d lines can be assembled, the rest is dropped\n\n",
                   kStorableLines);
         }
-        reportLineContext(reportedErrors, mModel->lineNumber, buffer);
+        reportLineContext(aReportedErrors, mModel->lineNumber, buffer);
         if (full)
         {
             break;
@@ -246,26 +246,26 @@ int tcTimingCompiler::readFirstPass(FILE* file, int& reportedErrors)
 }
 
 // A stored line takes its length and a terminator: 999 lines of 255 characters fit the block.
-void tcTimingCompiler::storeLine(int index, std::size_t& arUsed, const char* aText)
+void tcTimingCompiler::storeLine(int aIndex, std::size_t& aArUsed, const char* aText)
 {
     const std::size_t bytes = std::strlen(aText) + 1;
-    mLineStarts[static_cast<std::size_t>(index)] = static_cast<std::uint32_t>(arUsed);
-    std::memcpy(mLineText.get() + arUsed, aText, bytes);
-    arUsed += bytes;
+    mLineStarts[static_cast<std::size_t>(aIndex)] = static_cast<std::uint32_t>(aArUsed);
+    std::memcpy(mLineText.get() + aArUsed, aText, bytes);
+    aArUsed += bytes;
 }
 
-void tcTimingCompiler::assembleSecondPass(int storedLines, int& reportedErrors)
+void tcTimingCompiler::assembleSecondPass(int aStoredLines, int& aReportedErrors)
 {
-    for (int i = 0; i < storedLines; ++i)
+    for (int i = 0; i < aStoredLines; ++i)
     {
         char* line = mLineText.get() + mLineStarts[static_cast<std::size_t>(i)];
         mModel->lineNumber = i + 1;
         ParseLine(line);
-        reportLineContext(reportedErrors, i + 1, line);
+        reportLineContext(aReportedErrors, i + 1, line);
     }
 }
 
-void tcTimingCompiler::reportMissingSymbols(const tsDataField* apDataFields, int& result)
+void tcTimingCompiler::reportMissingSymbols(const tsDataField* apDataFields, int& aResult)
 {
     if (apDataFields == nullptr)
     {
@@ -290,17 +290,17 @@ void tcTimingCompiler::reportMissingSymbols(const tsDataField* apDataFields, int
         if (missing != nullptr)
         {
             mModel->message(missing, name);
-            ++result;
+            ++aResult;
         }
     }
 }
 
-int tcTimingCompiler::ParseLine(char* line)
+int tcTimingCompiler::ParseLine(char* aLine)
 {
-    switch (line[0])
+    switch (aLine[0])
     {
     case '#':
-        return ParseDirective(line);
+        return ParseDirective(aLine);
     case '/':
     case '\0':
     case '\n':
@@ -312,23 +312,23 @@ int tcTimingCompiler::ParseLine(char* line)
     switch (mModel->sectionMode)
     {
     case eeProgramLines:
-        ParseProgramLine(line);
+        ParseProgramLine(aLine);
         return 0;
     case eeOpcodeSection:
-        handleSectionLine(line, mModel->opcodeValues, mModel->opcodeNames);
+        handleSectionLine(aLine, mModel->opcodeValues, mModel->opcodeNames);
         return 0;
     case eeAddressSection:
-        handleSectionLine(line, mModel->addressValues, mModel->addressNames);
+        handleSectionLine(aLine, mModel->addressValues, mModel->addressNames);
         return 0;
     default:
         return -1;
     }
 }
 
-void tcTimingCompiler::ParseProgramLine(char* line)
+void tcTimingCompiler::ParseProgramLine(char* aLine)
 {
     char work[kTextSize];
-    text::copyCut(work, line);
+    text::copyCut(work, aLine);
     char* firstLetter = work;
     while (*firstLetter != '\0' && !text::isAlpha(*firstLetter))
     {
@@ -414,46 +414,46 @@ void tcTimingCompiler::ParseProgramLine(char* line)
     ParseOperands(opcode, hasOperand1 ? operand1 : nullptr, hasOperand2 ? operand2 : nullptr);
 }
 
-const char* tcTimingCompiler::takeLabel(tsProgramEntry& entry, const char* labelStart, char* colon)
+const char* tcTimingCompiler::takeLabel(tsProgramEntry& aEntry, const char* aLabelStart, char* aColon)
 {
-    if (colon == nullptr)
+    if (aColon == nullptr)
     {
-        return labelStart;
+        return aLabelStart;
     }
-    if (colon < labelStart)
+    if (aColon < aLabelStart)
     {  // a colon in the x field ends the line before any label
-        *colon = '\0';
-        return colon;
+        *aColon = '\0';
+        return aColon;
     }
     // The colon ends the line: one inside the label token ends the label, one in a later token cuts the line.
-    *colon = '\0';
-    const char* cursor = labelStart;
+    *aColon = '\0';
+    const char* cursor = aLabelStart;
     const char* token = cursor;
     std::size_t length = 0;
     text::nextToken(cursor, token, length);
-    text::copyCut(entry.label, token, length);
+    text::copyCut(aEntry.label, token, length);
     mLabelIndexCurrent = false;
-    return cursor == colon ? colon + 1 : cursor;
+    return cursor == aColon ? aColon + 1 : cursor;
 }
 
-void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, const char* operand2)
+void tcTimingCompiler::ParseOperands(teOpcode aOpcode, const char* aOperand1, const char* aOperand2)
 {
     tsProgramEntry& entry = currentEntry();
     std::int32_t argument = 0;
     const char* target = "";
-    switch (opcode)
+    switch (aOpcode)
     {
     case JUMP:
-        if (operand1 == nullptr)
+        if (aOperand1 == nullptr)
         {
             error("\n***** no jump label...\n\n");
             return;
         }
-        target = operand1;
+        target = aOperand1;
         argument = static_cast<std::int32_t>(microcode::kAltAddrFlag);
-        if (operand2 != nullptr)
+        if (aOperand2 != nullptr)
         {
-            const std::int32_t flag = text::parseLong32(operand2, 10);
+            const std::int32_t flag = text::parseLong32(aOperand2, 10);
             if (flag == 0 || flag == 1)
             {
                 argument = flag * static_cast<std::int32_t>(microcode::kAltAddrFlag);
@@ -462,14 +462,14 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
         break;
     case REPEAT:
     {
-        if (operand1 == nullptr)
+        if (aOperand1 == nullptr)
         {
             error("\n***** no repeat time...\n\n");
             return;
         }
         // The time in clock periods, rounded half up; a period of 0 gives an infinite or undefined quotient,
         // which is refused or taken as 0 rather than converted to an integer.
-        const float periods = static_cast<float>(text::parseLong32(operand1, 10)) / mModel->clockPeriod;
+        const float periods = static_cast<float>(text::parseLong32(aOperand1, 10)) / mModel->clockPeriod;
         const double rounded = static_cast<double>(periods) + 0.5;
         if (rounded >= kMaxRepeatCount + 2.0)
         {
@@ -482,12 +482,12 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
     case SETA:
     case SETB:
     {
-        if (operand1 == nullptr)
+        if (aOperand1 == nullptr)
         {
             error("\n***** no repeat count...\n\n");
             return;
         }
-        const std::int32_t count = text::parseLong32(operand1, 10);
+        const std::int32_t count = text::parseLong32(aOperand1, 10);
         if (count < 1 || count > microcode::kMaxLoopCount)
         {
             error("\n****** Set Loop count must be in range [1-2048] ****\n\n");
@@ -499,26 +499,26 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
     case LOOPA:
     case LOOPB:
     case CALL:
-        if (operand1 == nullptr)
+        if (aOperand1 == nullptr)
         {
             error("\n***** no loop label...\n\n");
             return;
         }
-        target = operand1;
+        target = aOperand1;
         break;
     case RETURN:
         break;
     case WAITT:
     {
-        if (operand1 == nullptr)
+        if (aOperand1 == nullptr)
         {
             error("\n***** no input index for WAITT...\n\n");
             return;
         }
-        std::int64_t value = static_cast<std::int64_t>(text::parseLong32(operand1, 10)) * 2 + 1;
-        if (operand2 != nullptr)
+        std::int64_t value = static_cast<std::int64_t>(text::parseLong32(aOperand1, 10)) * 2 + 1;
+        if (aOperand2 != nullptr)
         {
-            const char edge = static_cast<char>(std::toupper(static_cast<unsigned char>(operand2[0])));
+            const char edge = static_cast<char>(std::toupper(static_cast<unsigned char>(aOperand2[0])));
             if (edge == 'F')
             {
                 value &= ~std::int64_t{1};
@@ -538,12 +538,12 @@ void tcTimingCompiler::ParseOperands(teOpcode opcode, const char* operand1, cons
         break;
     }
     case EXTJUMP:
-        if (operand1 == nullptr)
+        if (aOperand1 == nullptr)
         {
             error("\n***** no jump label for EXTJUMP...\n\n");
             return;
         }
-        target = operand1;
+        target = aOperand1;
         break;
     default:  // NO_OPCODE: already counted where the mnemonic was refused
         mModel->message("\n***** invalid opcode \n\n");

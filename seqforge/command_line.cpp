@@ -40,9 +40,9 @@ struct tsInvocation
     const tsDataField* dataFields;  // nullptr when a -d file could not be read
 };
 
-void PrintUsage(const char* programName)
+void PrintUsage(const char* aProgramName)
 {
-    std::fprintf(stderr, "Usage: %s [-d timing_def] [-a FPGAAddr] [-i infile] <command>\n", programName);
+    std::fprintf(stderr, "Usage: %s [-d timing_def] [-a FPGAAddr] [-i infile] <command>\n", aProgramName);
     std::fputs("Supported Commands\n"
                "    compile        : compile a .tim file and write to outfile .bin\n"
                "    load           : load a .tim or .ctf file to FPGA\n"
@@ -55,9 +55,9 @@ void PrintUsage(const char* programName)
 
 // -h and the errors keep the short usage above word for word, though it lags behind the commands; --help tells
 // all of it.
-void PrintHelp(const char* programName)
+void PrintHelp(const char* aProgramName)
 {
-    std::printf("Usage: %s [-d timing_def] [-a FPGAAddr] [-i infile] <command>\n", programName);
+    std::printf("Usage: %s [-d timing_def] [-a FPGAAddr] [-i infile] <command>\n", aProgramName);
     std::fputs("Assembles timing sources for the FPGA's timing-generator core, loads them into the core and prints\n"
                "its microcode.\n"
                "\n"
@@ -82,10 +82,10 @@ void PrintHelp(const char* programName)
                stdout);
 }
 
-void ReportError(const char* message) { std::fprintf(stderr, "%s\n", message); }
+void ReportError(const char* aMessage) { std::fprintf(stderr, "%s\n", aMessage); }
 
 // False when the run ends here (help, or an unknown option), with everything already printed.
-bool ParseOptions(int argc, char** argv, tsOptions& options)
+bool ParseOptions(int argc, char** argv, tsOptions& aOptions)
 {
     const char* programName = argc > 0 ? argv[0] : "seqforge";
     optind = 0;                         // glibc re-initialises the parser completely on 0, so every run starts afresh
@@ -97,16 +97,16 @@ bool ParseOptions(int argc, char** argv, tsOptions& options)
         switch (option)
         {
         case kHelpOption:
-            options.helpWanted = true;
+            aOptions.helpWanted = true;
             break;
         case 'd':
-            options.descriptionPath = optarg;
+            aOptions.descriptionPath = optarg;
             break;
         case 'a':
-            options.address = ParseCoreAddress(optarg);
+            aOptions.address = ParseCoreAddress(optarg);
             break;
         case 'i':
-            options.inputPath = optarg;
+            aOptions.inputPath = optarg;
             break;
         case 'h':
             PrintUsage(programName);
@@ -123,15 +123,15 @@ bool ParseOptions(int argc, char** argv, tsOptions& options)
 // The compiled file and the listing are named after the input by replacing its last three characters
 // (seq.tim gives seq.ctf, seq.txt too). A path shorter than three characters has nothing to replace, so it
 // keeps all of its characters and gets a dot and the extension appended (a gives a.ctf).
-std::string OutputFileName(const char* inputPath, const char* extension)
+std::string OutputFileName(const char* aInputPath, const char* aExtension)
 {
     constexpr std::size_t kReplacedCharacters = 3;
-    std::string name(inputPath);
+    std::string name(aInputPath);
     if (name.size() < kReplacedCharacters)
     {
-        return name + "." + extension;
+        return name + "." + aExtension;
     }
-    return name.replace(name.size() - kReplacedCharacters, kReplacedCharacters, extension);
+    return name.replace(name.size() - kReplacedCharacters, kReplacedCharacters, aExtension);
 }
 
 // Whether two paths name one file: the same text, or the same file reached through links.
@@ -148,9 +148,9 @@ bool SameFile(const std::string& aFirst, const char* apSecond)
 }
 
 // False, with the message, when an output would overwrite the source or the description: nothing is written then.
-bool OutputsSpareTheInputs(const tsInvocation& run, const std::string& aCompiledName, const std::string& aListingName)
+bool OutputsSpareTheInputs(const tsInvocation& aRun, const std::string& aCompiledName, const std::string& aListingName)
 {
-    const char* inputs[] = {run.options.inputPath, run.options.descriptionPath};
+    const char* inputs[] = {aRun.options.inputPath, aRun.options.descriptionPath};
     const char* roles[] = {"input", "output description"};
     for (const std::string& output : {aCompiledName, aListingName})
     {
@@ -167,9 +167,9 @@ bool OutputsSpareTheInputs(const tsInvocation& run, const std::string& aCompiled
     return true;
 }
 
-int RunCompile(const tsInvocation& run)
+int RunCompile(const tsInvocation& aRun)
 {
-    const char* inputPath = run.options.inputPath;
+    const char* inputPath = aRun.options.inputPath;
     if (inputPath == nullptr)
     {
         ReportError("infile not specified");
@@ -177,15 +177,15 @@ int RunCompile(const tsInvocation& run)
     }
     const std::string compiledName = OutputFileName(inputPath, "ctf");
     const std::string listingName = OutputFileName(inputPath, "lst");
-    if (!OutputsSpareTheInputs(run, compiledName, listingName))
+    if (!OutputsSpareTheInputs(aRun, compiledName, listingName))
     {
         return -1;
     }
-    int result = run.compiler.CompileTimingFile(inputPath, run.dataFields);
+    int result = aRun.compiler.CompileTimingFile(inputPath, aRun.dataFields);
     // Both files are written whatever the result, so that a faulty source can still be studied. Without a
     // description no compiled file is written: that too is an output missing, and the previous file stays.
-    const bool compiledFileFailed = run.compiler.GenerateOutputFile(compiledName.c_str(), run.dataFields) != 0;
-    const bool listingFailed = run.compiler.WriteListingFile(listingName.c_str()) != 0;
+    const bool compiledFileFailed = aRun.compiler.GenerateOutputFile(compiledName.c_str(), aRun.dataFields) != 0;
+    const bool listingFailed = aRun.compiler.WriteListingFile(listingName.c_str()) != 0;
     // An output that was not written is an error of its own; an input that was not read stays -1.
     if (result >= 0)
     {
@@ -197,84 +197,84 @@ int RunCompile(const tsInvocation& run)
 // What a command that reads a compiled file needs, checked in this order: the core address (for a command that
 // drives the core), the input and a description in force, which sizes and picks apart the file. False, with
 // the message, when one is missing.
-bool HasCompiledFileArguments(const tsInvocation& run, const char* verb, bool needsAddress)
+bool HasCompiledFileArguments(const tsInvocation& aRun, const char* aVerb, bool aNeedsAddress)
 {
-    if (needsAddress && run.options.address == 0)
+    if (aNeedsAddress && aRun.options.address == 0)
     {
-        std::fprintf(stderr, "Cannot %s without specifying FPGA address\n", verb);
+        std::fprintf(stderr, "Cannot %s without specifying FPGA address\n", aVerb);
         return false;
     }
-    if (run.options.inputPath == nullptr)
+    if (aRun.options.inputPath == nullptr)
     {
         ReportError("infile not specified");
         return false;
     }
-    if (run.dataFields == nullptr)
+    if (aRun.dataFields == nullptr)
     {
-        std::fprintf(stderr, "Cannot %s without an output description\n", verb);
+        std::fprintf(stderr, "Cannot %s without an output description\n", aVerb);
         return false;
     }
     return true;
 }
 
-int RunLoad(const tsInvocation& run)
+int RunLoad(const tsInvocation& aRun)
 {
-    if (!HasCompiledFileArguments(run, "load", true))
+    if (!HasCompiledFileArguments(aRun, "load", true))
     {
         return -1;
     }
-    return RunLoadCommand(run.options.address, run.options.inputPath, run.dataFields);
+    return RunLoadCommand(aRun.options.address, aRun.options.inputPath, aRun.dataFields);
 }
 
-int RunVerify(const tsInvocation& run)
+int RunVerify(const tsInvocation& aRun)
 {
-    if (!HasCompiledFileArguments(run, "verify", true))
+    if (!HasCompiledFileArguments(aRun, "verify", true))
     {
         return -1;
     }
-    return RunVerifyCommand(run.options.address, run.options.inputPath, run.dataFields);
+    return RunVerifyCommand(aRun.options.address, aRun.options.inputPath, aRun.dataFields);
 }
 
-int RunDump(const tsInvocation& run)
+int RunDump(const tsInvocation& aRun)
 {
-    if (!HasCompiledFileArguments(run, "dump", false))
+    if (!HasCompiledFileArguments(aRun, "dump", false))
     {
         return -1;
     }
-    return RunDumpCommand(run.compiler, run.options.inputPath, run.dataFields);
+    return RunDumpCommand(aRun.compiler, aRun.options.inputPath, aRun.dataFields);
 }
 
-int RunDecode(const tsInvocation& run)
+int RunDecode(const tsInvocation& aRun)
 {
-    if (run.options.address == 0)
+    if (aRun.options.address == 0)
     {
         ReportError("Cannot decode without specifying FPGA address");
         return -1;
     }
-    return RunDecodeCommand(run.options.address);
+    return RunDecodeCommand(aRun.options.address);
 }
 
 // cat and setjump are announced but not implemented: they only check for an address and say so.
-int ReportNotImplemented(const tsInvocation& run, const char* missingAddressMessage)
+int ReportNotImplemented(const tsInvocation& aRun, const char* aMissingAddressMessage)
 {
     int status = 0;
-    if (run.options.address == 0)
+    if (aRun.options.address == 0)
     {
-        ReportError(missingAddressMessage);
+        ReportError(aMissingAddressMessage);
         status = -1;
     }
-    std::printf("%s not yet implemented\n", run.commandWord);
+    std::printf("%s not yet implemented\n", aRun.commandWord);
     return status;
 }
 
-int RunCat(const tsInvocation& run)
+int RunCat(const tsInvocation& aRun)
 {
-    return ReportNotImplemented(run, "Cannot clear and trap without specifying FPGA address");
+    return ReportNotImplemented(aRun, "Cannot clear and trap without specifying FPGA address");
 }
 
-int RunSetJump(const tsInvocation& run)
+int RunSetJump(const tsInvocation& aRun)
 {
-    return ReportNotImplemented(run, "Cannot setjump without specifying FPGA address");
+    return ReportNotImplemented(aRun, "Cannot setjump without specifying FPGA address");
 }
 
 struct tsCommand
@@ -290,7 +290,7 @@ constexpr tsCommand kCommands[] = {
     {"setjump", 7, RunSetJump}, {"dump", 4, RunDump}, {"verify", 6, RunVerify},
 };
 
-int RunCommand(int argc, char** argv, const tsOptions& options, tcTimingCompiler& compiler)
+int RunCommand(int argc, char** argv, const tsOptions& aOptions, tcTimingCompiler& aCompiler)
 {
     if (optind >= argc)
     {
@@ -301,9 +301,9 @@ int RunCommand(int argc, char** argv, const tsOptions& options, tcTimingCompiler
 
     std::unique_ptr<tcDataFieldList> descriptionFromFile;
     const tsDataField* dataFields = DefaultDataFields();
-    if (options.descriptionPath != nullptr)
+    if (aOptions.descriptionPath != nullptr)
     {
-        descriptionFromFile = BuildDataFieldsFromDescFile(options.descriptionPath);
+        descriptionFromFile = BuildDataFieldsFromDescFile(aOptions.descriptionPath);
         dataFields = descriptionFromFile ? descriptionFromFile->fields() : nullptr;
     }
 
@@ -311,7 +311,7 @@ int RunCommand(int argc, char** argv, const tsOptions& options, tcTimingCompiler
     {
         if (strncasecmp(commandWord, command.word, command.comparedCharacters) == 0)
         {
-            return command.run({options, commandWord, compiler, dataFields});
+            return command.run({aOptions, commandWord, aCompiler, dataFields});
         }
     }
     std::fprintf(stderr, "Unknown command %s\n", commandWord);
@@ -320,14 +320,14 @@ int RunCommand(int argc, char** argv, const tsOptions& options, tcTimingCompiler
 
 // A process reports its status modulo 256, so an error count of 256 would read as success: counts above 255
 // are held at 255. Negative results become what the process would report for them (-1 gives 255).
-int ToExitStatus(int result)
+int ToExitStatus(int aResult)
 {
     constexpr int kHighestStatus = 255;
-    if (result > kHighestStatus)
+    if (aResult > kHighestStatus)
     {
         return kHighestStatus;
     }
-    return static_cast<int>(static_cast<unsigned>(result) & static_cast<unsigned>(kHighestStatus));
+    return static_cast<int>(static_cast<unsigned>(aResult) & static_cast<unsigned>(kHighestStatus));
 }
 
 }  // namespace

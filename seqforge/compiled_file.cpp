@@ -23,47 +23,47 @@ public:
     // The characters of a string variable that a field of aLength bytes carries.
     virtual std::uint32_t stringVariableChars(std::uint32_t aLength) const = 0;
 
-    void write(const std::uint8_t* bytes, std::uint32_t count)
+    void write(const std::uint8_t* aBytes, std::uint32_t aCount)
     {
-        for (std::uint32_t i = 0; i < count; ++i)
+        for (std::uint32_t i = 0; i < aCount; ++i)
         {
-            mSum += bytes[i];
+            mSum += aBytes[i];
         }
-        emit(bytes, count);
+        emit(aBytes, aCount);
     }
-    void writeZeros(std::uint32_t count)
+    void writeZeros(std::uint32_t aCount)
     {
         static const std::uint8_t kZeros[256] = {};
-        while (count > 0)
+        while (aCount > 0)
         {
-            const std::uint32_t chunk = std::min<std::uint32_t>(count, sizeof kZeros);
+            const std::uint32_t chunk = std::min<std::uint32_t>(aCount, sizeof kZeros);
             emit(kZeros, chunk);
-            count -= chunk;
+            aCount -= chunk;
         }
     }
-    void write16(std::uint16_t value)
+    void write16(std::uint16_t aValue)
     {
         std::uint8_t bytes[2];
-        WriteLittleEndian16(bytes, value);
+        WriteLittleEndian16(bytes, aValue);
         write(bytes, sizeof bytes);
     }
-    void write32(std::uint32_t value)
+    void write32(std::uint32_t aValue)
     {
         std::uint8_t bytes[4];
-        WriteLittleEndian32(bytes, value);
+        WriteLittleEndian32(bytes, aValue);
         write(bytes, sizeof bytes);
     }
     // At most aChars characters of the text, then zero bytes up to aLength.
-    void writeText(const char* text, std::uint32_t aChars, std::uint32_t aLength)
+    void writeText(const char* aText, std::uint32_t aChars, std::uint32_t aLength)
     {
-        const std::uint32_t count = static_cast<std::uint32_t>(strnlen(text, std::min(aChars, aLength)));
-        write(reinterpret_cast<const std::uint8_t*>(text), count);
+        const std::uint32_t count = static_cast<std::uint32_t>(strnlen(aText, std::min(aChars, aLength)));
+        write(reinterpret_cast<const std::uint8_t*>(aText), count);
         writeZeros(aLength - count);
     }
     std::uint32_t sum() const { return mSum; }
 
 private:
-    virtual void emit(const std::uint8_t* bytes, std::uint32_t count) = 0;
+    virtual void emit(const std::uint8_t* aBytes, std::uint32_t aCount) = 0;
 
     std::uint32_t mSum = 0;
 };
@@ -77,9 +77,9 @@ public:
     const std::vector<std::uint8_t>& bytes() const { return mBytes; }
 
 private:
-    void emit(const std::uint8_t* bytes, std::uint32_t count) override
+    void emit(const std::uint8_t* aBytes, std::uint32_t aCount) override
     {
-        mBytes.insert(mBytes.end(), bytes, bytes + count);
+        mBytes.insert(mBytes.end(), aBytes, aBytes + aCount);
     }
 
     std::vector<std::uint8_t> mBytes;
@@ -98,14 +98,14 @@ public:
     std::uint32_t stringVariableChars(std::uint32_t aLength) const override { return aLength > 0 ? aLength - 1 : 0; }
 
 private:
-    void emit(const std::uint8_t* bytes, std::uint32_t count) override
+    void emit(const std::uint8_t* aBytes, std::uint32_t aCount) override
     {
-        if (count == 0)
+        if (aCount == 0)
         {
             return;  // an empty record may come with no buffer at all
         }
-        std::memcpy(mBuffer + mWritten, bytes, count);
-        mWritten += count;
+        std::memcpy(mBuffer + mWritten, aBytes, aCount);
+        mWritten += aCount;
     }
 
     std::uint8_t* mBuffer;
@@ -113,43 +113,43 @@ private:
     std::uint32_t mWritten = 0;
 };
 
-const char* NameOf(const tsDataField& field) { return field.name != nullptr ? field.name : ""; }
+const char* NameOf(const tsDataField& aField) { return aField.name != nullptr ? aField.name : ""; }
 
 // The 32 bits that an opcode, address or variable field carries; false when the model lacks the name.
-bool SymbolValue(const tcTimingCompiler& compiler, const tsDataField& field, std::uint32_t& value)
+bool SymbolValue(const tcTimingCompiler& aCompiler, const tsDataField& aField, std::uint32_t& aValue)
 {
-    const char* name = NameOf(field);
+    const char* name = NameOf(aField);
     int slot = -1;
-    switch (field.type)
+    switch (aField.type)
     {
     case eeFieldOpcode:
-        slot = compiler.FindOpcode(name);
+        slot = aCompiler.FindOpcode(name);
         if (slot >= 0)
         {
-            value = compiler.entry(compiler.opcodeValue(slot)).word;
+            aValue = aCompiler.entry(aCompiler.opcodeValue(slot)).word;
         }
         break;
     case eeFieldAddress:
-        slot = compiler.FindAddress(name);
+        slot = aCompiler.FindAddress(name);
         if (slot >= 0)
         {
-            value = static_cast<std::uint32_t>(compiler.addressValue(slot));
+            aValue = static_cast<std::uint32_t>(aCompiler.addressValue(slot));
         }
         break;
     default:
-        slot = compiler.FindVariable(name);
+        slot = aCompiler.FindVariable(name);
         if (slot >= 0)
         {
-            value = compiler.variableValue(slot);
+            aValue = aCompiler.variableValue(slot);
         }
         break;
     }
     return slot >= 0;
 }
 
-const char* MissingSymbolFormat(teFieldType type)
+const char* MissingSymbolFormat(teFieldType aType)
 {
-    switch (type)
+    switch (aType)
     {
     case eeFieldOpcode:
         return "Missing OpCode <%s>\n";
@@ -161,21 +161,21 @@ const char* MissingSymbolFormat(teFieldType type)
 }
 
 // Writes the record up to the terminate field; 0, or -1 when the sink runs out of room.
-int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcRecordSink& sink,
+int WriteRecord(const tcTimingCompiler& aCompiler, tfMessageFunction aMessage, tcRecordSink& aSink,
                 const tsDataField* apDataFields)
 {
     const std::uint64_t recordSize = RecordSize(apDataFields);
     if (recordSize > kMaxRecordBytes)
     {
-        message("Output description lays out %llu bytes, more than the %lu a compiled timing file may hold\n",
-                static_cast<unsigned long long>(recordSize), static_cast<unsigned long>(kMaxRecordBytes));
+        aMessage("Output description lays out %llu bytes, more than the %lu a compiled timing file may hold\n",
+                 static_cast<unsigned long long>(recordSize), static_cast<unsigned long>(kMaxRecordBytes));
         return -1;
     }
     for (const tsDataField* field = apDataFields;; ++field)
     {
-        if (!sink.fits(FieldSize(*field)))
+        if (!aSink.fits(FieldSize(*field)))
         {
-            message("Not Enough Memory for Timing File\n");
+            aMessage("Not Enough Memory for Timing File\n");
             return -1;
         }
         switch (field->type)
@@ -186,56 +186,56 @@ int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcR
         {
             // A missing symbol still takes its full width, as zeros, so that the layout stays intact.
             std::uint32_t value = 0;
-            if (!SymbolValue(compiler, *field, value))
+            if (!SymbolValue(aCompiler, *field, value))
             {
-                message(MissingSymbolFormat(field->type), NameOf(*field));
+                aMessage(MissingSymbolFormat(field->type), NameOf(*field));
             }
-            sink.write32(value);
+            aSink.write32(value);
             break;
         }
         case eeFieldName:
-            sink.writeText(compiler.name(), field->length, field->length);
+            aSink.writeText(aCompiler.name(), field->length, field->length);
             break;
         case eeFieldMessageVersion:
-            sink.write16(compiler.messageVersion());
+            aSink.write16(aCompiler.messageVersion());
             break;
         case eeFieldTimingVersion:
-            sink.write16(compiler.timingVersion());
+            aSink.write16(aCompiler.timingVersion());
             break;
         case eeFieldDataBlock:
             if (field->data != nullptr)
             {
-                sink.write(field->data, field->length);
+                aSink.write(field->data, field->length);
             }
             else
             {
-                sink.writeZeros(field->length);
+                aSink.writeZeros(field->length);
             }
             break;
         case eeFieldPad:
-            sink.writeZeros(field->length);
+            aSink.writeZeros(field->length);
             break;
         case eeFieldProgram:
             for (int i = 0; i < timing::kProgramCapacity; ++i)
             {
-                sink.write32(compiler.entry(i).word);
+                aSink.write32(aCompiler.entry(i).word);
             }
             break;
         case eeFieldChecksum:
-            sink.write32(sink.sum());
+            aSink.write32(aSink.sum());
             break;
         case eeFieldProgramLength:
-            sink.write32(static_cast<std::uint32_t>(compiler.programLength()));
+            aSink.write32(static_cast<std::uint32_t>(aCompiler.programLength()));
             break;
         case eeFieldStringVar:
         {
-            const int slot = compiler.FindStringVariable(NameOf(*field));
+            const int slot = aCompiler.FindStringVariable(NameOf(*field));
             if (slot < 0)
             {
-                message("Missing String Variable <%s>\n", NameOf(*field));
+                aMessage("Missing String Variable <%s>\n", NameOf(*field));
             }
-            const char* value = slot >= 0 ? compiler.stringVariableValue(slot) : "";
-            sink.writeText(value, sink.stringVariableChars(field->length), field->length);
+            const char* value = slot >= 0 ? aCompiler.stringVariableValue(slot) : "";
+            aSink.writeText(value, aSink.stringVariableChars(field->length), field->length);
             break;
         }
         case eeFieldTerminate:
@@ -246,22 +246,22 @@ int WriteRecord(const tcTimingCompiler& compiler, tfMessageFunction message, tcR
 
 // Copies text of at most aLength bytes, up to its first zero byte and cut to what a model text holds. A field of
 // no bytes may sit at the end of an empty image, whose buffer is then no address at all: it is not touched.
-void CopyText(char* destination, const char* source, size_t aLength)
+void CopyText(char* aDestination, const char* aSource, size_t aLength)
 {
-    const size_t count = aLength > 0 ? strnlen(source, std::min<size_t>(aLength, timing::kTextSize - 1)) : 0;
+    const size_t count = aLength > 0 ? strnlen(aSource, std::min<size_t>(aLength, timing::kTextSize - 1)) : 0;
     if (count > 0)
     {
-        std::memcpy(destination, source, count);
+        std::memcpy(aDestination, aSource, count);
     }
-    destination[count] = '\0';
+    aDestination[count] = '\0';
 }
 
 // The opcode and address tables end at their first slot whose value is 0; -1 when all are taken.
-int FirstZeroSlot(const std::int32_t* values)
+int FirstZeroSlot(const std::int32_t* aValues)
 {
     for (int slot = 0; slot < timing::kTableSlots; ++slot)
     {
-        if (values[slot] == 0)
+        if (aValues[slot] == 0)
         {
             return slot;
         }
@@ -270,11 +270,11 @@ int FirstZeroSlot(const std::int32_t* values)
 }
 
 // The variable tables end at their first slot without a name; -1 when all are taken.
-int FirstUnnamedSlot(const char (*names)[timing::kTextSize])
+int FirstUnnamedSlot(const char (*aNames)[timing::kTextSize])
 {
     for (int slot = 0; slot < timing::kTableSlots; ++slot)
     {
-        if (names[slot][0] == '\0')
+        if (aNames[slot][0] == '\0')
         {
             return slot;
         }
@@ -284,40 +284,40 @@ int FirstUnnamedSlot(const char (*names)[timing::kTextSize])
 
 }  // namespace
 
-bool tcTimingCompiler::openedOutput(const tcOutputFile& file, const std::string& fileName)
+bool tcTimingCompiler::openedOutput(const tcOutputFile& aFile, const std::string& aFileName)
 {
-    if (file.stream() == nullptr && !file.refusal().empty())
+    if (aFile.stream() == nullptr && !aFile.refusal().empty())
     {
-        error("Unable to open file <%s>: %s\n", fileName.c_str(), file.refusal().c_str());
+        error("Unable to open file <%s>: %s\n", aFileName.c_str(), aFile.refusal().c_str());
         return false;
     }
-    if (file.stream() == nullptr)
+    if (aFile.stream() == nullptr)
     {
-        error("Unable to open file <%s>\n", fileName.c_str());
+        error("Unable to open file <%s>\n", aFileName.c_str());
         return false;
     }
     return true;
 }
 
-bool tcTimingCompiler::committedOutput(tcOutputFile& file, const std::string& fileName)
+bool tcTimingCompiler::committedOutput(tcOutputFile& aFile, const std::string& aFileName)
 {
-    const int failure = file.commit();
+    const int failure = aFile.commit();
     if (failure != 0)
     {
-        error("Unable to write file <%s>: %s\n", fileName.c_str(), std::strerror(failure));
+        error("Unable to write file <%s>: %s\n", aFileName.c_str(), std::strerror(failure));
         return false;
     }
     return true;
 }
 
-int tcTimingCompiler::GenerateOutputFile(const char* path, const tsDataField* apDataFields)
+int tcTimingCompiler::GenerateOutputFile(const char* aPath, const tsDataField* apDataFields)
 {
     if (apDataFields == nullptr)
     {
         std::fputs("GenerateOutputFile apDataFields was null\n", stderr);
         return -1;
     }
-    const std::string fileName = path != nullptr ? path : std::string("Timing") + mModel->name + "Pgm.bin";
+    const std::string fileName = aPath != nullptr ? aPath : std::string("Timing") + mModel->name + "Pgm.bin";
     tcOutputFile file(fileName.c_str());
     if (!openedOutput(file, fileName))
     {
@@ -337,18 +337,18 @@ int tcTimingCompiler::GenerateOutputFile(const char* path, const tsDataField* ap
     return committedOutput(file, fileName) ? 0 : -1;
 }
 
-int tcTimingCompiler::EncodeOutputData(std::uint8_t* buffer, std::uint32_t capacity, const tsDataField* apDataFields)
+int tcTimingCompiler::EncodeOutputData(std::uint8_t* aBuffer, std::uint32_t aCapacity, const tsDataField* apDataFields)
 {
     if (apDataFields == nullptr)
     {
         std::fputs("EncodeOutputData apDataFields was null\n", stderr);
         return -1;
     }
-    tcMemorySink sink(buffer, capacity);
+    tcMemorySink sink(aBuffer, aCapacity);
     return WriteRecord(*this, mModel->message, sink, apDataFields);
 }
 
-int tcTimingCompiler::ReadCompiledFile(const char* path, const tsDataField* apDataFields)
+int tcTimingCompiler::ReadCompiledFile(const char* aPath, const tsDataField* apDataFields)
 {
     Reset();
     if (apDataFields == nullptr)
@@ -357,43 +357,43 @@ int tcTimingCompiler::ReadCompiledFile(const char* path, const tsDataField* apDa
         return -1;
     }
     tsInputRecord record;
-    if (!ReadCompiledRecord(path, apDataFields, record))
+    if (!ReadCompiledRecord(aPath, apDataFields, record))
     {
         return -1;
     }
     return DecodeOutputData(record.bytes.data(), apDataFields);
 }
 
-bool tcTimingCompiler::ReadCompiledRecord(const char* path, const tsDataField* apDataFields, tsInputRecord& arRecord)
+bool tcTimingCompiler::ReadCompiledRecord(const char* aPath, const tsDataField* apDataFields, tsInputRecord& aArRecord)
 {
     const std::uint64_t recordSize = RecordSize(apDataFields);
     tsInputProblem problem;
-    if (!ReadInputRecord(path, recordSize, arRecord, problem))
+    if (!ReadInputRecord(aPath, recordSize, aArRecord, problem))
     {
         switch (problem.status)
         {
         case teInputStatus::eeRefused:
-            error("Unable to open file <%s>: %s\n", path, problem.reason.c_str());
+            error("Unable to open file <%s>: %s\n", aPath, problem.reason.c_str());
             break;
         case teInputStatus::eeReadFailed:
-            error("Unable to read file <%s>: %s\n", path, problem.reason.c_str());
+            error("Unable to read file <%s>: %s\n", aPath, problem.reason.c_str());
             break;
         default:
-            error("Unable to open file <%s>\n", path);
+            error("Unable to open file <%s>\n", aPath);
             break;
         }
         return false;
     }
     // A file shorter than its description is refused whole rather than decoded from beyond its end.
-    if (arRecord.bytes.size() < recordSize)
+    if (aArRecord.bytes.size() < recordSize)
     {
-        error("Unable to read file <%s>\n", path);
+        error("Unable to read file <%s>\n", aPath);
         return false;
     }
     return true;
 }
 
-int tcTimingCompiler::DecodeOutputData(const std::uint8_t* image, const tsDataField* apDataFields)
+int tcTimingCompiler::DecodeOutputData(const std::uint8_t* aImage, const tsDataField* apDataFields)
 {
     Reset();
     if (apDataFields == nullptr)
@@ -405,7 +405,7 @@ int tcTimingCompiler::DecodeOutputData(const std::uint8_t* image, const tsDataFi
     size_t offset = 0;
     for (const tsDataField* field = apDataFields;; ++field)
     {
-        const std::uint8_t* bytes = image + offset;
+        const std::uint8_t* bytes = aImage + offset;
         switch (field->type)
         {
         case eeFieldOpcode:

@@ -45,11 +45,11 @@ constexpr tsKeyword kKeywords[] = {
     {"stringvar", eeFieldStringVar, teArguments::eeNameAndLength},
 };
 
-const tsKeyword* FindKeyword(const std::string& word)
+const tsKeyword* FindKeyword(const std::string& aWord)
 {
     for (const tsKeyword& keyword : kKeywords)
     {
-        if (word == keyword.word)
+        if (aWord == keyword.word)
         {
             return &keyword;
         }
@@ -57,20 +57,20 @@ const tsKeyword* FindKeyword(const std::string& word)
     return nullptr;
 }
 
-std::string LowerCase(std::string word)
+std::string LowerCase(std::string aWord)
 {
-    for (char& c : word)
+    for (char& c : aWord)
     {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    return word;
+    return aWord;
 }
 
 // Leading decimal digits of the word; none reads as 0, and a value beyond 32 bits stops at the largest one.
-std::uint32_t ParseLength(const std::string& word)
+std::uint32_t ParseLength(const std::string& aWord)
 {
     std::uint64_t value = 0;
-    for (char c : word)
+    for (char c : aWord)
     {
         if (!std::isdigit(static_cast<unsigned char>(c)))
         {
@@ -86,27 +86,27 @@ std::uint32_t ParseLength(const std::string& word)
 }
 
 // The next whitespace-separated word of the rest of a line, which moves past it; empty at the end.
-std::string NextWord(std::string_view& rest)
+std::string NextWord(std::string_view& aRest)
 {
-    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    const auto isSpace = [](char aC) { return std::isspace(static_cast<unsigned char>(aC)) != 0; };
     std::size_t start = 0;
-    while (start < rest.size() && isSpace(rest[start]))
+    while (start < aRest.size() && isSpace(aRest[start]))
     {
         ++start;
     }
     std::size_t end = start;
-    while (end < rest.size() && !isSpace(rest[end]))
+    while (end < aRest.size() && !isSpace(aRest[end]))
     {
         ++end;
     }
-    const std::string word(rest.substr(start, end - start));
-    rest.remove_prefix(end);
+    const std::string word(aRest.substr(start, end - start));
+    aRest.remove_prefix(end);
     return word;
 }
 
-void ParseDescriptionLine(std::string_view line, tcDataFieldList& list)
+void ParseDescriptionLine(std::string_view aLine, tcDataFieldList& aList)
 {
-    const std::string word = LowerCase(NextWord(line));
+    const std::string word = LowerCase(NextWord(aLine));
     if (word == "datablock")
     {
         std::fputs("datablock code is not supported\n", stderr);
@@ -123,18 +123,18 @@ void ParseDescriptionLine(std::string_view line, tcDataFieldList& list)
     switch (keyword->arguments)
     {
     case teArguments::eeNone:
-        list.append(keyword->type, nullptr, 0);
+        aList.append(keyword->type, nullptr, 0);
         break;
     case teArguments::eeName:
-        list.append(keyword->type, NextWord(line).c_str(), 0);
+        aList.append(keyword->type, NextWord(aLine).c_str(), 0);
         break;
     case teArguments::eeLength:
-        list.append(keyword->type, nullptr, ParseLength(NextWord(line)));
+        aList.append(keyword->type, nullptr, ParseLength(NextWord(aLine)));
         break;
     case teArguments::eeNameAndLength:
     {
-        const std::string name = NextWord(line);
-        list.append(keyword->type, name.c_str(), ParseLength(NextWord(line)));
+        const std::string name = NextWord(aLine);
+        aList.append(keyword->type, name.c_str(), ParseLength(NextWord(aLine)));
         break;
     }
     }
@@ -171,11 +171,11 @@ constexpr tsQuery kQueries[] = {
     {"programoffset", eeFieldProgram, false, teAnswer::eeOffset},
 };
 
-const tsQuery* FindQuery(const char* fieldName)
+const tsQuery* FindQuery(const char* aFieldName)
 {
     for (const tsQuery& query : kQueries)
     {
-        if (std::strcmp(fieldName, query.fieldName) == 0)
+        if (std::strcmp(aFieldName, query.fieldName) == 0)
         {
             return &query;
         }
@@ -183,13 +183,13 @@ const tsQuery* FindQuery(const char* fieldName)
     return nullptr;
 }
 
-bool Matches(const tsQuery& query, const char* key, const tsDataField& field)
+bool Matches(const tsQuery& aQuery, const char* aKey, const tsDataField& aField)
 {
-    if (field.type != query.type)
+    if (aField.type != aQuery.type)
     {
         return false;
     }
-    return !query.keyed || (key != nullptr && field.name != nullptr && std::strcmp(field.name, key) == 0);
+    return !aQuery.keyed || (aKey != nullptr && aField.name != nullptr && std::strcmp(aField.name, aKey) == 0);
 }
 
 char gAddr1[timing::kTextSize] = "Addr1";
@@ -228,17 +228,17 @@ void tcDataFieldList::terminate()
     }
 }
 
-std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path)
+std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* aPath)
 {
     // A directory, FIFO or device, a file larger than any description and a failed read leave no description in
     // force, as a file that does not open: read as empty, they would silently lay out an empty record.
-    const platform::tsBoardFile file = platform::readBoardFile(path, kMaxDescriptionBytes);
+    const platform::tsBoardFile file = platform::readBoardFile(aPath, kMaxDescriptionBytes);
     if (file.status != platform::tsBoardFile::eeRead)
     {
-        std::fprintf(stderr, "BuildDataFieldsFromDescFile unable to open file %s\n", path);
+        std::fprintf(stderr, "BuildDataFieldsFromDescFile unable to open file %s\n", aPath);
         if (file.status == platform::tsBoardFile::eeRefused)
         {
-            std::fprintf(stderr, "BuildDataFieldsFromDescFile: %s is %s\n", path, file.error.c_str());
+            std::fprintf(stderr, "BuildDataFieldsFromDescFile: %s is %s\n", aPath, file.error.c_str());
         }
         return nullptr;
     }
@@ -266,9 +266,9 @@ std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path)
 
 const tsDataField* DefaultDataFields() { return kDefaultFields; }
 
-std::uint32_t FieldSize(const tsDataField& field)
+std::uint32_t FieldSize(const tsDataField& aField)
 {
-    switch (field.type)
+    switch (aField.type)
     {
     case eeFieldOpcode:
     case eeFieldAddress:
@@ -283,7 +283,7 @@ std::uint32_t FieldSize(const tsDataField& field)
     case eeFieldDataBlock:
     case eeFieldPad:
     case eeFieldStringVar:
-        return field.length;
+        return aField.length;
     case eeFieldProgram:
         return timing::kProgramCapacity * 4;
     case eeFieldTerminate:
@@ -302,9 +302,9 @@ std::uint64_t RecordSize(const tsDataField* apDataFields)
     return size;
 }
 
-int GetFieldValue(const char* fieldName, const char* key, const std::uint8_t* image, const tsDataField* apDataFields)
+int GetFieldValue(const char* aFieldName, const char* aKey, const std::uint8_t* aImage, const tsDataField* apDataFields)
 {
-    const tsQuery* query = FindQuery(fieldName);
+    const tsQuery* query = FindQuery(aFieldName);
     std::uint64_t offset = 0;
     for (const tsDataField* field = apDataFields; field->type != eeFieldTerminate; ++field)
     {
@@ -312,14 +312,14 @@ int GetFieldValue(const char* fieldName, const char* key, const std::uint8_t* im
         {
             return -1;
         }
-        if (query != nullptr && Matches(*query, key, *field))
+        if (query != nullptr && Matches(*query, aKey, *field))
         {
             switch (query->answer)
             {
             case teAnswer::eeValue32:
-                return static_cast<int>(ReadLittleEndian32(image + static_cast<size_t>(offset)));
+                return static_cast<int>(ReadLittleEndian32(aImage + static_cast<size_t>(offset)));
             case teAnswer::eeValue16:
-                return ReadLittleEndian16(image + static_cast<size_t>(offset));
+                return ReadLittleEndian16(aImage + static_cast<size_t>(offset));
             case teAnswer::eeOffset:
                 break;
             }

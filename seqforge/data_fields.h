@@ -54,17 +54,18 @@ constexpr std::size_t kMaxDescriptionBytes = 4 * 1024 * 1024;
 
 // Reads a description file; nullptr (with a message on standard error) when it cannot be opened or read, is not a
 // regular file, holds more than kMaxDescriptionBytes or lays out more than kMaxRecordBytes.
-std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* path);
+std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* aPath);
 
 // The built-in description in force without -d.
 const tsDataField* DefaultDataFields();
 
 // Bytes that a field takes in a compiled file.
-std::uint32_t FieldSize(const tsDataField& field);
+std::uint32_t FieldSize(const tsDataField& aField);
 
 // Bytes of the whole record up to the terminate field, summed without wrapping.
 std::uint64_t RecordSize(const tsDataField* apDataFields);
 
 // Walks a description over a compiled image; see the compiled-file reference for the answers. -1 when the walk
 // passes kMaxRecordBytes, before anything is read.
-int GetFieldValue(const char* fieldName, const char* key, const std::uint8_t* image, const tsDataField* apDataFields);
+int GetFieldValue(const char* aFieldName, const char* aKey, const std::uint8_t* aImage,
+                  const tsDataField* apDataFields);

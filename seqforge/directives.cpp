@@ -51,9 +51,9 @@ struct tsArguments
     bool hasFirst = false;
     bool hasSecond = false;
 
-    explicit tsArguments(const char* line)
+    explicit tsArguments(const char* aLine)
     {
-        const char* cursor = line;
+        const char* cursor = aLine;
         const char* token;
         std::size_t length;
         text::nextToken(cursor, token, length);  // the directive word
@@ -71,10 +71,10 @@ struct tsArguments
 };
 
 // The first run of characters that cannot belong to the word "#clock" or a separator.
-bool clockArgument(const char* line, char (&run)[kTextSize])
+bool clockArgument(const char* aLine, char (&aRun)[kTextSize])
 {
     constexpr const char* kSkipped = "#clok \t";
-    const char* begin = line;
+    const char* begin = aLine;
     while (*begin != '\0' && std::strchr(kSkipped, *begin) != nullptr)
     {
         ++begin;
@@ -88,35 +88,35 @@ bool clockArgument(const char* line, char (&run)[kTextSize])
     {
         ++end;
     }
-    text::copyCut(run, begin, static_cast<std::size_t>(end - begin));
+    text::copyCut(aRun, begin, static_cast<std::size_t>(end - begin));
     return true;
 }
 
-std::uint32_t variableBits(const char* value)
+std::uint32_t variableBits(const char* aValue)
 {
-    const std::size_t length = std::strlen(value);
-    if (length > 2 && value[0] == '0' && value[1] == 'x')
+    const std::size_t length = std::strlen(aValue);
+    if (length > 2 && aValue[0] == '0' && aValue[1] == 'x')
     {
-        return text::parseULong32(value + 2, 16);
+        return text::parseULong32(aValue + 2, 16);
     }
-    if (length >= 2 && value[0] == 'f')
+    if (length >= 2 && aValue[0] == 'f')
     {
-        const float number = std::strtof(value + 1, nullptr);
+        const float number = std::strtof(aValue + 1, nullptr);
         std::uint32_t bits;
         std::memcpy(&bits, &number, sizeof bits);
         return bits;
     }
-    return static_cast<std::uint32_t>(text::parseLong32(value, 10));
+    return static_cast<std::uint32_t>(text::parseLong32(aValue, 10));
 }
 
 }  // namespace
 
-int tcTimingCompiler::ParseDirective(const char* line)
+int tcTimingCompiler::ParseDirective(const char* aLine)
 {
     const tsDirectiveWord* match = nullptr;
     for (const tsDirectiveWord& candidate : kDirectives)
     {
-        if (std::strncmp(line, candidate.word, candidate.compared) == 0)
+        if (std::strncmp(aLine, candidate.word, candidate.compared) == 0)
         {
             match = &candidate;
             break;
@@ -127,15 +127,15 @@ int tcTimingCompiler::ParseDirective(const char* line)
         error("\nUnknown #command.\n");
         return -3;
     }
-    const tsArguments arguments(line);
-    const auto setText = [&](char(&field)[kTextSize], const char* missing)
+    const tsArguments arguments(aLine);
+    const auto setText = [&](char(&aField)[kTextSize], const char* aMissing)
     {
         if (!arguments.hasFirst)
         {
-            error(missing);
+            error(aMissing);
             return -1;
         }
-        text::copyCut(field, arguments.first);
+        text::copyCut(aField, arguments.first);
         return 0;
     };
     switch (match->directive)
@@ -151,7 +151,7 @@ int tcTimingCompiler::ParseDirective(const char* line)
     case teDirective::eeClock:
     {
         char run[kTextSize];
-        if (!clockArgument(line, run))
+        if (!clockArgument(aLine, run))
         {
             error("\n#clock not found.\n");
             return -2;
@@ -177,8 +177,8 @@ int tcTimingCompiler::ParseDirective(const char* line)
         return 0;
     case teDirective::eeVersion:
     {
-        const char* x = std::strchr(line, 'x');
-        const char* digits = x != nullptr ? x + 1 : line + 8;
+        const char* x = std::strchr(aLine, 'x');
+        const char* digits = x != nullptr ? x + 1 : aLine + 8;
         mModel->timingVersion = static_cast<std::uint16_t>(text::parseULong32(digits, 16));
         return 0;
     }
@@ -186,9 +186,9 @@ int tcTimingCompiler::ParseDirective(const char* line)
     return 0;
 }
 
-void tcTimingCompiler::addVariable(const char* name, const char* value)
+void tcTimingCompiler::addVariable(const char* aName, const char* aValue)
 {
-    if (name == nullptr)
+    if (aName == nullptr)
     {
         error("\nNo Variable Name\n");
         return;
@@ -203,23 +203,23 @@ void tcTimingCompiler::addVariable(const char* name, const char* value)
         error("\n***** Too many variables: no more than %d\n\n", kTableSlots);
         return;
     }
-    if (value == nullptr)
+    if (aValue == nullptr)
     {
         error("\nNo Variable Value\n");
         return;
     }
-    mModel->variableValues[slot] = variableBits(value);
-    text::copyCut(mModel->variableNames[slot], name);
+    mModel->variableValues[slot] = variableBits(aValue);
+    text::copyCut(mModel->variableNames[slot], aName);
 }
 
-void tcTimingCompiler::addStringVariable(const char* name, const char* value)
+void tcTimingCompiler::addStringVariable(const char* aName, const char* aValue)
 {
-    if (name == nullptr)
+    if (aName == nullptr)
     {
         error("\nNo String Variable Name\n");
         return;
     }
-    if (value == nullptr)
+    if (aValue == nullptr)
     {
         error("\nNo String Variable Value\n");
         return;
@@ -234,13 +234,13 @@ void tcTimingCompiler::addStringVariable(const char* name, const char* value)
         error("\n***** Too many string variables: no more than %d\n\n", kTableSlots);
         return;
     }
-    text::copyCut(mModel->stringVariableValues[slot], value);
-    text::copyCut(mModel->stringVariableNames[slot], name);
+    text::copyCut(mModel->stringVariableValues[slot], aValue);
+    text::copyCut(mModel->stringVariableNames[slot], aName);
 }
 
-void tcTimingCompiler::handleSectionLine(const char* line, std::int32_t* values, char (*names)[kTextSize])
+void tcTimingCompiler::handleSectionLine(const char* aLine, std::int32_t* aValues, char (*aNames)[kTextSize])
 {
-    const char* cursor = line;
+    const char* cursor = aLine;
     const char* token;
     std::size_t length;
     if (!text::nextToken(cursor, token, length))
@@ -248,7 +248,7 @@ void tcTimingCompiler::handleSectionLine(const char* line, std::int32_t* values,
         return;
     }
     int slot = 0;
-    while (slot < kTableSlots && values[slot] != 0)
+    while (slot < kTableSlots && aValues[slot] != 0)
     {
         ++slot;
     }
@@ -259,7 +259,7 @@ void tcTimingCompiler::handleSectionLine(const char* line, std::int32_t* values,
     }
     char label[kTextSize];
     text::copyCut(label, token, length);
-    values[slot] = FindLabel(label);
+    aValues[slot] = FindLabel(label);
     // The stored name runs from the line's first column, so blanks before the label become part of it.
-    text::copyCut(names[slot], line, static_cast<std::size_t>(token - line) + length);
+    text::copyCut(aNames[slot], aLine, static_cast<std::size_t>(token - aLine) + length);
 }

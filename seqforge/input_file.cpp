@@ -12,37 +12,37 @@
 namespace
 {
 
-bool Fail(tsInputProblem& arProblem, teInputStatus aStatus, const char* apReason)
+bool Fail(tsInputProblem& aArProblem, teInputStatus aStatus, const char* apReason)
 {
-    arProblem.status = aStatus;
-    arProblem.reason = apReason;
+    aArProblem.status = aStatus;
+    aArProblem.reason = apReason;
     return false;
 }
 
 }  // namespace
 
-tcInputFile OpenRegularFile(const char* apPath, tsInputProblem& arProblem)
+tcInputFile OpenRegularFile(const char* apPath, tsInputProblem& aArProblem)
 {
     // Non-blocking, so that opening a FIFO that nobody writes returns at once; a regular file reads as usual.
     const int descriptor = open(apPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
     {
-        Fail(arProblem, teInputStatus::eeUnopenable, std::strerror(errno));
+        Fail(aArProblem, teInputStatus::eeUnopenable, std::strerror(errno));
         return nullptr;
     }
     struct stat status = {};
     std::FILE* file = nullptr;
     if (fstat(descriptor, &status) != 0)
     {
-        Fail(arProblem, teInputStatus::eeUnopenable, std::strerror(errno));
+        Fail(aArProblem, teInputStatus::eeUnopenable, std::strerror(errno));
     }
     else if (!S_ISREG(status.st_mode))
     {
-        Fail(arProblem, teInputStatus::eeRefused, "not a regular file");
+        Fail(aArProblem, teInputStatus::eeRefused, "not a regular file");
     }
     else if ((file = fdopen(descriptor, "r")) == nullptr)
     {
-        Fail(arProblem, teInputStatus::eeUnopenable, std::strerror(errno));
+        Fail(aArProblem, teInputStatus::eeUnopenable, std::strerror(errno));
     }
     if (file == nullptr)
     {
@@ -51,9 +51,10 @@ tcInputFile OpenRegularFile(const char* apPath, tsInputProblem& arProblem)
     return tcInputFile(file);
 }
 
-bool ReadInputRecord(const char* apPath, std::uint64_t aRecordSize, tsInputRecord& arRecord, tsInputProblem& arProblem)
+bool ReadInputRecord(const char* apPath, std::uint64_t aRecordSize, tsInputRecord& aArRecord,
+                     tsInputProblem& aArProblem)
 {
-    const tcInputFile file = OpenRegularFile(apPath, arProblem);
+    const tcInputFile file = OpenRegularFile(apPath, aArProblem);
     if (!file)
     {
         return false;
@@ -61,18 +62,18 @@ bool ReadInputRecord(const char* apPath, std::uint64_t aRecordSize, tsInputRecor
     struct stat status = {};
     if (fstat(fileno(file.get()), &status) != 0)
     {
-        return Fail(arProblem, teInputStatus::eeReadFailed, std::strerror(errno));
+        return Fail(aArProblem, teInputStatus::eeReadFailed, std::strerror(errno));
     }
-    arRecord.fileSize = static_cast<std::uint64_t>(status.st_size);
-    arRecord.bytes.clear();
+    aArRecord.fileSize = static_cast<std::uint64_t>(status.st_size);
+    aArRecord.bytes.clear();
     std::uint8_t chunk[4096];
     errno = 0;
-    while (arRecord.bytes.size() < aRecordSize)
+    while (aArRecord.bytes.size() < aRecordSize)
     {
         const size_t wanted =
-            static_cast<size_t>(std::min<std::uint64_t>(sizeof chunk, aRecordSize - arRecord.bytes.size()));
+            static_cast<size_t>(std::min<std::uint64_t>(sizeof chunk, aRecordSize - aArRecord.bytes.size()));
         const size_t got = std::fread(chunk, 1, wanted, file.get());
-        arRecord.bytes.insert(arRecord.bytes.end(), chunk, chunk + got);
+        aArRecord.bytes.insert(aArRecord.bytes.end(), chunk, chunk + got);
         if (got < wanted)
         {
             break;
@@ -80,7 +81,7 @@ bool ReadInputRecord(const char* apPath, std::uint64_t aRecordSize, tsInputRecor
     }
     if (std::ferror(file.get()) != 0)
     {
-        return Fail(arProblem, teInputStatus::eeReadFailed, std::strerror(errno != 0 ? errno : EIO));
+        return Fail(aArProblem, teInputStatus::eeReadFailed, std::strerror(errno != 0 ? errno : EIO));
     }
     return true;
 }

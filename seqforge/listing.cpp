@@ -16,16 +16,16 @@ namespace
 const char* const kMnemonics[] = {"jump",  "set",  "seta",   "setb",  "loopa",
                                   "loopb", "call", "return", "waitt", "extjump"};
 
-const char* MnemonicOf(teOpcode opcode)
+const char* MnemonicOf(teOpcode aOpcode)
 {
-    return opcode >= 0 && opcode <= microcode::kHighestValidOpcode ? kMnemonics[opcode] : "???";
+    return aOpcode >= 0 && aOpcode <= microcode::kHighestValidOpcode ? kMnemonics[aOpcode] : "???";
 }
 
 // A loop counter stores its largest count as 0; the listing shows the count the source gave.
-int CountOf(const tsProgramEntry& entry)
+int CountOf(const tsProgramEntry& aEntry)
 {
-    const bool loopCounter = entry.opcode == SETA || entry.opcode == SETB;
-    return loopCounter && entry.argument == 0 ? microcode::kMaxLoopCount : entry.argument;
+    const bool loopCounter = aEntry.opcode == SETA || aEntry.opcode == SETB;
+    return loopCounter && aEntry.argument == 0 ? microcode::kMaxLoopCount : aEntry.argument;
 }
 
 // One program line of the listing, "%03x : %08x %s : %16s : %-16s %-16s %1d\n", built by hand: formatting it
@@ -90,7 +90,7 @@ public:
     void write(FILE* apFile) const { std::fwrite(mText, 1, mLength, apFile); }
 
 private:
-    void put(char c) { mText[mLength++] = c; }
+    void put(char aC) { mText[mLength++] = aC; }
     void fill(std::size_t aCount)
     {
         std::memset(mText + mLength, ' ', aCount);
@@ -103,39 +103,40 @@ private:
 };
 
 // The vector column: eight lower-case hex digits, or x's for a step that keeps its outputs' state.
-void AppendVectorColumn(tcProgramLine& arLine, const tsProgramEntry& entry)
+void AppendVectorColumn(tcProgramLine& aArLine, const tsProgramEntry& aEntry)
 {
-    if (entry.keep != 0)
+    if (aEntry.keep != 0)
     {
-        arLine.text("xxxxxxxx", 8);
+        aArLine.text("xxxxxxxx", 8);
     }
     else
     {
-        arLine.hex(entry.vector, 8);
+        aArLine.hex(aEntry.vector, 8);
     }
 }
 
-void WriteHeader(FILE* file, const tcTimingCompiler& compiler)
+void WriteHeader(FILE* aFile, const tcTimingCompiler& aCompiler)
 {
-    std::fprintf(file, "Program Listing File:\n");
-    std::fprintf(file, "   Name = %s, Base = %s/tc%s.h", compiler.name(), compiler.baseDirectory(), compiler.base());
-    if (compiler.nameSpace()[0] != '\0')
+    std::fprintf(aFile, "Program Listing File:\n");
+    std::fprintf(aFile, "   Name = %s, Base = %s/tc%s.h", aCompiler.name(), aCompiler.baseDirectory(),
+                 aCompiler.base());
+    if (aCompiler.nameSpace()[0] != '\0')
     {
-        std::fprintf(file, " (Namespace = %s)", compiler.nameSpace());
+        std::fprintf(aFile, " (Namespace = %s)", aCompiler.nameSpace());
     }
-    std::fprintf(file, "\n");
-    const double period = compiler.clockPeriod();
-    std::fprintf(file, "   Clock Period = %.3f nsec (%.3f MHz)\n", period, 1.0 / (period * 0.001));
-    std::fprintf(file, "\n");
-    std::fprintf(file, "Addr   binary   vector         label              opcode           target      cnt  \n");
-    std::fprintf(file, "------------------------------------------------------------------------------------\n");
+    std::fprintf(aFile, "\n");
+    const double period = aCompiler.clockPeriod();
+    std::fprintf(aFile, "   Clock Period = %.3f nsec (%.3f MHz)\n", period, 1.0 / (period * 0.001));
+    std::fprintf(aFile, "\n");
+    std::fprintf(aFile, "Addr   binary   vector         label              opcode           target      cnt  \n");
+    std::fprintf(aFile, "------------------------------------------------------------------------------------\n");
 }
 
-void WriteProgram(FILE* file, const tcTimingCompiler& compiler)
+void WriteProgram(FILE* aFile, const tcTimingCompiler& aCompiler)
 {
-    for (int index = 0; index < compiler.programLength(); ++index)
+    for (int index = 0; index < aCompiler.programLength(); ++index)
     {
-        const tsProgramEntry& entry = compiler.entry(index);
+        const tsProgramEntry& entry = aCompiler.entry(index);
         tcProgramLine line;
         line.hex(static_cast<std::uint32_t>(index), 3);
         line.text(" : ", 3);
@@ -151,55 +152,55 @@ void WriteProgram(FILE* file, const tcTimingCompiler& compiler)
         line.text(" ", 1);
         line.decimal(CountOf(entry));
         line.text("\n", 1);
-        line.write(file);
+        line.write(aFile);
     }
 }
 
 }  // namespace
 
-void WriteSymbolTables(FILE* file, const tcTimingCompiler& compiler, bool aFloatReadings)
+void WriteSymbolTables(FILE* aFile, const tcTimingCompiler& aCompiler, bool aFloatReadings)
 {
-    std::fprintf(file, "\n\n======= Opcodes ======\n");
-    for (int slot = 0; slot < timing::kTableSlots && compiler.opcodeValue(slot) != 0; ++slot)
+    std::fprintf(aFile, "\n\n======= Opcodes ======\n");
+    for (int slot = 0; slot < timing::kTableSlots && aCompiler.opcodeValue(slot) != 0; ++slot)
     {
-        std::fprintf(file, "%s = %08x\n", compiler.opcodeName(slot),
-                     static_cast<unsigned>(compiler.entry(compiler.opcodeValue(slot)).word));
+        std::fprintf(aFile, "%s = %08x\n", aCompiler.opcodeName(slot),
+                     static_cast<unsigned>(aCompiler.entry(aCompiler.opcodeValue(slot)).word));
     }
-    std::fprintf(file, "\n\n======= Addresses ======\n");
-    for (int slot = 0; slot < timing::kTableSlots && compiler.addressValue(slot) != 0; ++slot)
+    std::fprintf(aFile, "\n\n======= Addresses ======\n");
+    for (int slot = 0; slot < timing::kTableSlots && aCompiler.addressValue(slot) != 0; ++slot)
     {
-        std::fprintf(file, "%s = %d\n", compiler.addressName(slot), static_cast<int>(compiler.addressValue(slot)));
+        std::fprintf(aFile, "%s = %d\n", aCompiler.addressName(slot), static_cast<int>(aCompiler.addressValue(slot)));
     }
-    if (compiler.variableName(0)[0] != '\0')
+    if (aCompiler.variableName(0)[0] != '\0')
     {
-        std::fprintf(file, "\n\n======= Variables ======\n");
-        for (int slot = 0; slot < timing::kTableSlots && compiler.variableName(slot)[0] != '\0'; ++slot)
+        std::fprintf(aFile, "\n\n======= Variables ======\n");
+        for (int slot = 0; slot < timing::kTableSlots && aCompiler.variableName(slot)[0] != '\0'; ++slot)
         {
-            const std::uint32_t bits = compiler.variableValue(slot);
-            std::fprintf(file, "%s = %d", compiler.variableName(slot),
+            const std::uint32_t bits = aCompiler.variableValue(slot);
+            std::fprintf(aFile, "%s = %d", aCompiler.variableName(slot),
                          static_cast<int>(static_cast<std::int32_t>(bits)));
             if (aFloatReadings)
             {
                 float reading;
                 std::memcpy(&reading, &bits, sizeof reading);
-                std::fprintf(file, " (float %g)", static_cast<double>(reading));
+                std::fprintf(aFile, " (float %g)", static_cast<double>(reading));
             }
-            std::fprintf(file, "\n");
+            std::fprintf(aFile, "\n");
         }
     }
-    if (compiler.stringVariableName(0)[0] != '\0')
+    if (aCompiler.stringVariableName(0)[0] != '\0')
     {
-        std::fprintf(file, "\n\n======= String Variables ======\n");
-        for (int slot = 0; slot < timing::kTableSlots && compiler.stringVariableName(slot)[0] != '\0'; ++slot)
+        std::fprintf(aFile, "\n\n======= String Variables ======\n");
+        for (int slot = 0; slot < timing::kTableSlots && aCompiler.stringVariableName(slot)[0] != '\0'; ++slot)
         {
-            std::fprintf(file, "%s = %s\n", compiler.stringVariableName(slot), compiler.stringVariableValue(slot));
+            std::fprintf(aFile, "%s = %s\n", aCompiler.stringVariableName(slot), aCompiler.stringVariableValue(slot));
         }
     }
 }
 
-int tcTimingCompiler::WriteListingFile(const char* path)
+int tcTimingCompiler::WriteListingFile(const char* aPath)
 {
-    const std::string fileName = path != nullptr ? path : std::string("Timing") + mModel->name + ".lst";
+    const std::string fileName = aPath != nullptr ? aPath : std::string("Timing") + mModel->name + ".lst";
     tcOutputFile file(fileName.c_str());
     if (!openedOutput(file, fileName))
     {
@@ -211,9 +212,9 @@ int tcTimingCompiler::WriteListingFile(const char* path)
     return committedOutput(file, fileName) ? 0 : -1;
 }
 
-void tcTimingCompiler::WriteTestVectorFile(const char* path)
+void tcTimingCompiler::WriteTestVectorFile(const char* aPath)
 {
-    const char* fileName = path != nullptr ? path : "test_vector.txt";
+    const char* fileName = aPath != nullptr ? aPath : "test_vector.txt";
     FILE* file = std::fopen(fileName, "w");
     if (file == nullptr)
     {

@@ -3,27 +3,27 @@
 
 #include <cstdint>
 
-inline std::uint16_t ReadLittleEndian16(const std::uint8_t* bytes)
+inline std::uint16_t ReadLittleEndian16(const std::uint8_t* aBytes)
 {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    return static_cast<std::uint16_t>(aBytes[0] | (aBytes[1] << 8));
 }
 
-inline std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes)
+inline std::uint32_t ReadLittleEndian32(const std::uint8_t* aBytes)
 {
-    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+    return static_cast<std::uint32_t>(aBytes[0]) | (static_cast<std::uint32_t>(aBytes[1]) << 8) |
+           (static_cast<std::uint32_t>(aBytes[2]) << 16) | (static_cast<std::uint32_t>(aBytes[3]) << 24);
 }
 
-inline void WriteLittleEndian16(std::uint8_t* bytes, std::uint16_t value)
+inline void WriteLittleEndian16(std::uint8_t* aBytes, std::uint16_t aValue)
 {
-    bytes[0] = static_cast<std::uint8_t>(value);
-    bytes[1] = static_cast<std::uint8_t>(value >> 8);
+    aBytes[0] = static_cast<std::uint8_t>(aValue);
+    aBytes[1] = static_cast<std::uint8_t>(aValue >> 8);
 }
 
-inline void WriteLittleEndian32(std::uint8_t* bytes, std::uint32_t value)
+inline void WriteLittleEndian32(std::uint8_t* aBytes, std::uint32_t aValue)
 {
     for (int i = 0; i < 4; ++i)
     {
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        aBytes[i] = static_cast<std::uint8_t>(aValue >> (8 * i));
     }
 }

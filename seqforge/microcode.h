@@ -34,21 +34,22 @@ constexpr int kMaxLoopCount = static_cast<int>(kOperandMask) + 1;
 constexpr int kHighestValidOpcode = EXTJUMP;
 
 // The parts are added, not or-ed, exactly as the core's tool chain has always composed them.
-constexpr std::uint32_t composeWord(std::int32_t opcode, std::uint8_t keep, std::int32_t operand, std::uint32_t vector)
+constexpr std::uint32_t composeWord(std::int32_t aOpcode, std::uint8_t aKeep, std::int32_t aOperand,
+                                    std::uint32_t aVector)
 {
-    return (static_cast<std::uint32_t>(opcode) << kOpcodeShift) + (static_cast<std::uint32_t>(keep) << kKeepShift) +
-           (static_cast<std::uint32_t>(operand) << kOperandShift) + vector;
+    return (static_cast<std::uint32_t>(aOpcode) << kOpcodeShift) + (static_cast<std::uint32_t>(aKeep) << kKeepShift) +
+           (static_cast<std::uint32_t>(aOperand) << kOperandShift) + aVector;
 }
 
-constexpr std::int32_t opcodeOf(std::uint32_t word) { return static_cast<std::int32_t>(word >> kOpcodeShift); }
-constexpr std::uint8_t keepOf(std::uint32_t word) { return static_cast<std::uint8_t>((word >> kKeepShift) & 1u); }
-constexpr std::uint32_t operandOf(std::uint32_t word) { return (word >> kOperandShift) & kOperandMask; }
-constexpr std::uint32_t targetOf(std::uint32_t word) { return (word >> kOperandShift) & kTargetMask; }
-constexpr std::uint32_t payloadOf(std::uint32_t word) { return word & kPayloadMask; }
+constexpr std::int32_t opcodeOf(std::uint32_t aWord) { return static_cast<std::int32_t>(aWord >> kOpcodeShift); }
+constexpr std::uint8_t keepOf(std::uint32_t aWord) { return static_cast<std::uint8_t>((aWord >> kKeepShift) & 1u); }
+constexpr std::uint32_t operandOf(std::uint32_t aWord) { return (aWord >> kOperandShift) & kOperandMask; }
+constexpr std::uint32_t targetOf(std::uint32_t aWord) { return (aWord >> kOperandShift) & kTargetMask; }
+constexpr std::uint32_t payloadOf(std::uint32_t aWord) { return aWord & kPayloadMask; }
 
 }  // namespace microcode
 
 // Checks count words and, when aPrint is set, writes one decoded line per word to apLog (the log stream, standard
 // error, unless a command prints the microcode as its output). An illegal opcode is reported on standard error.
 // Returns 1 when every word holds a valid opcode, 0 at the first that does not.
-int DecodeMicroCode(std::uint32_t count, const std::uint32_t* words, bool aPrint, std::FILE* apLog = stderr);
+int DecodeMicroCode(std::uint32_t aCount, const std::uint32_t* aWords, bool aPrint, std::FILE* apLog = stderr);

@@ -15,12 +15,12 @@ constexpr char kDefine[] = "#define";
 constexpr char kRepeat[] = "#repeat";
 constexpr std::size_t kDirectiveLength = 7;
 
-bool startsWith(const char* line, const char* word) { return std::strncmp(line, word, kDirectiveLength) == 0; }
+bool startsWith(const char* aLine, const char* aWord) { return std::strncmp(aLine, aWord, kDirectiveLength) == 0; }
 
 // The count after "#repeat": skips the directive, the character after it and anything up to a letter or digit.
-int repeatCount(const char* line)
+int repeatCount(const char* aLine)
 {
-    const char* p = line + kDirectiveLength;
+    const char* p = aLine + kDirectiveLength;
     if (*p != '\0')
     {
         ++p;
@@ -38,21 +38,21 @@ int repeatCount(const char* line)
 
 }  // namespace
 
-int tcTimingCompiler::PreprocessLine(char* line)
+int tcTimingCompiler::PreprocessLine(char* aLine)
 {
-    if (startsWith(line, kDefine))
+    if (startsWith(aLine, kDefine))
     {
-        handleDefine(line);
+        handleDefine(aLine);
         return 1;
     }
-    substituteDefines(line);
-    if (startsWith(line, kRepeat))
+    substituteDefines(aLine);
+    if (startsWith(aLine, kRepeat))
     {
-        return repeatCount(line);
+        return repeatCount(aLine);
     }
-    if (startsWith(line, kDefine))
+    if (startsWith(aLine, kDefine))
     {
-        handleDefine(line);
+        handleDefine(aLine);
     }
     return 1;
 }
@@ -69,14 +69,14 @@ void tcTimingCompiler::syncDefineKeys()
     }
 }
 
-void tcTimingCompiler::substituteDefines(char* line)
+void tcTimingCompiler::substituteDefines(char* aLine)
 {
     syncDefineKeys();
-    std::size_t lineLength = std::strlen(line);
+    std::size_t lineLength = std::strlen(aLine);
     // A define can occur in a line only where the line holds its name's first and last bytes; most lines hold
     // the first byte of no define at all. Bytes that a replacement removes may stay marked.
     text::tcByteSet present;
-    present.add(line, lineLength);
+    present.add(aLine, lineLength);
     if (!present.sharesAny(mDefineFirstBytes))
     {
         return;
@@ -90,20 +90,20 @@ void tcTimingCompiler::substituteDefines(char* line)
         {
             continue;
         }
-        char* found = std::strstr(line, define.name);
+        char* found = std::strstr(aLine, define.name);
         if (found == nullptr)
         {
             continue;
         }
         const std::size_t valueLength = std::strlen(define.value);
-        const std::size_t prefixLength = static_cast<std::size_t>(found - line);
+        const std::size_t prefixLength = static_cast<std::size_t>(found - aLine);
         const std::size_t suffixLength = lineLength - prefixLength - nameLength;
         if (lineLength - nameLength + valueLength > kTextSize - 1)
         {
             error("\n***** Line longer than %d characters after #define substitution, cut\n\n", kTextSize - 1);
         }
         char result[kTextSize];
-        text::copyCut(result, line, prefixLength);
+        text::copyCut(result, aLine, prefixLength);
         std::size_t length = prefixLength;
         const std::size_t valueTaken = std::min(valueLength, kTextSize - 1 - length);
         std::memcpy(result + length, define.value, valueTaken);
@@ -113,19 +113,19 @@ void tcTimingCompiler::substituteDefines(char* line)
         std::memcpy(result + length, found + nameLength, suffixTaken);
         length += suffixTaken;
         result[length] = '\0';
-        std::memcpy(line, result, length + 1);
+        std::memcpy(aLine, result, length + 1);
         lineLength = length;
     }
 }
 
-void tcTimingCompiler::handleDefine(const char* line)
+void tcTimingCompiler::handleDefine(const char* aLine)
 {
     if (mModel->defineCount >= timing::kTableSlots)
     {
         mModel->message("\n******* Too many #defines ***\n\n");
         return;
     }
-    const char* p = line + kDirectiveLength;
+    const char* p = aLine + kDirectiveLength;
     if (*p == '\0' || *++p == '\0')
     {
         return;

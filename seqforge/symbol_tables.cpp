@@ -12,11 +12,11 @@ namespace
 {
 
 // Tables of exported labels end at their first slot whose value is 0.
-int findByValueEnd(const std::int32_t* values, const char (*names)[timing::kTextSize], const char* name)
+int findByValueEnd(const std::int32_t* aValues, const char (*aNames)[timing::kTextSize], const char* aName)
 {
-    for (int slot = 0; slot < kTableSlots && values[slot] != 0; ++slot)
+    for (int slot = 0; slot < kTableSlots && aValues[slot] != 0; ++slot)
     {
-        if (std::strcmp(names[slot], name) == 0)
+        if (std::strcmp(aNames[slot], aName) == 0)
         {
             return slot;
         }
@@ -25,11 +25,11 @@ int findByValueEnd(const std::int32_t* values, const char (*names)[timing::kText
 }
 
 // Variable tables end at their first slot without a name.
-int findByNameEnd(const char (*names)[timing::kTextSize], const char* name)
+int findByNameEnd(const char (*aNames)[timing::kTextSize], const char* aName)
 {
-    for (int slot = 0; slot < kTableSlots && names[slot][0] != '\0'; ++slot)
+    for (int slot = 0; slot < kTableSlots && aNames[slot][0] != '\0'; ++slot)
     {
-        if (std::strcmp(names[slot], name) == 0)
+        if (std::strcmp(aNames[slot], aName) == 0)
         {
             return slot;
         }
@@ -39,32 +39,32 @@ int findByNameEnd(const char (*names)[timing::kTextSize], const char* name)
 
 }  // namespace
 
-int tcTimingCompiler::FindOpcode(const char* name) const
+int tcTimingCompiler::FindOpcode(const char* aName) const
 {
-    return findByValueEnd(mModel->opcodeValues, mModel->opcodeNames, name);
+    return findByValueEnd(mModel->opcodeValues, mModel->opcodeNames, aName);
 }
 
-int tcTimingCompiler::FindAddress(const char* name) const
+int tcTimingCompiler::FindAddress(const char* aName) const
 {
-    return findByValueEnd(mModel->addressValues, mModel->addressNames, name);
+    return findByValueEnd(mModel->addressValues, mModel->addressNames, aName);
 }
 
-int tcTimingCompiler::FindVariable(const char* name) const { return findByNameEnd(mModel->variableNames, name); }
+int tcTimingCompiler::FindVariable(const char* aName) const { return findByNameEnd(mModel->variableNames, aName); }
 
-int tcTimingCompiler::FindStringVariable(const char* name) const
+int tcTimingCompiler::FindStringVariable(const char* aName) const
 {
-    return findByNameEnd(mModel->stringVariableNames, name);
+    return findByNameEnd(mModel->stringVariableNames, aName);
 }
 
-int tcTimingCompiler::GetVariable(const char* name) const
+int tcTimingCompiler::GetVariable(const char* aName) const
 {
-    const int slot = FindVariable(name);
+    const int slot = FindVariable(aName);
     return slot < 0 ? -1 : static_cast<int>(mModel->variableValues[slot]);
 }
 
-float tcTimingCompiler::GetVariableFloat(const char* name) const
+float tcTimingCompiler::GetVariableFloat(const char* aName) const
 {
-    const int slot = FindVariable(name);
+    const int slot = FindVariable(aName);
     if (slot < 0)
     {
         return -1.0f;
@@ -74,9 +74,9 @@ float tcTimingCompiler::GetVariableFloat(const char* name) const
     return value;
 }
 
-const char* tcTimingCompiler::GetStringVariable(const char* name) const
+const char* tcTimingCompiler::GetStringVariable(const char* aName) const
 {
-    const int slot = FindStringVariable(name);
+    const int slot = FindStringVariable(aName);
     return slot < 0 ? timing::kUndefinedString : mModel->stringVariableValues[slot];
 }
 
@@ -84,12 +84,12 @@ namespace
 {
 
 // FNV-1a over the label's bytes.
-std::size_t labelHash(const char* label)
+std::size_t labelHash(const char* aLabel)
 {
     std::uint32_t hash = 2166136261u;
-    for (; *label != '\0'; ++label)
+    for (; *aLabel != '\0'; ++aLabel)
     {
-        hash = (hash ^ static_cast<unsigned char>(*label)) * 16777619u;
+        hash = (hash ^ static_cast<unsigned char>(*aLabel)) * 16777619u;
     }
     return hash;
 }
@@ -120,23 +120,23 @@ void tcTimingCompiler::buildLabelIndex()
     mLabelIndexCurrent = true;
 }
 
-int tcTimingCompiler::FindLabel(const char* name)
+int tcTimingCompiler::FindLabel(const char* aName)
 {
     if (!mLabelIndexCurrent)
     {
         buildLabelIndex();
     }
     // An empty label is never indexed; the table is never full, so every search ends at a free slot.
-    if (name[0] != '\0')
+    if (aName[0] != '\0')
     {
-        for (std::size_t slot = labelHash(name) % kLabelSlots; mLabelSlots[slot] != 0; slot = (slot + 1) % kLabelSlots)
+        for (std::size_t slot = labelHash(aName) % kLabelSlots; mLabelSlots[slot] != 0; slot = (slot + 1) % kLabelSlots)
         {
-            if (std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, name) == 0)
+            if (std::strcmp(mModel->program[mLabelSlots[slot] - 1].label, aName) == 0)
             {
                 return mLabelSlots[slot] - 1;
             }
         }
     }
-    error("\n***************** Label %s not found ***\n\n", name);
+    error("\n***************** Label %s not found ***\n\n", aName);
     return 0;
 }

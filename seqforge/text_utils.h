@@ -12,56 +12,56 @@
 namespace text
 {
 
-inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool isBlank(char aC) { return aC == ' ' || aC == '\t'; }
 
 // Copies at most capacity - 1 characters of [begin, begin + length) and terminates.
 template <std::size_t N>
-void copyCut(char (&dest)[N], const char* begin, std::size_t length)
+void copyCut(char (&aDest)[N], const char* aBegin, std::size_t aLength)
 {
-    if (length > N - 1)
+    if (aLength > N - 1)
     {
-        length = N - 1;
+        aLength = N - 1;
     }
-    std::memmove(dest, begin, length);
-    dest[length] = '\0';
+    std::memmove(aDest, aBegin, aLength);
+    aDest[aLength] = '\0';
 }
 
 template <std::size_t N>
-void copyCut(char (&dest)[N], const char* source)
+void copyCut(char (&aDest)[N], const char* aSource)
 {
-    copyCut(dest, source, std::strlen(source));
+    copyCut(aDest, aSource, std::strlen(aSource));
 }
 
 // The blank- or tab-separated token that starts at or after *cursor, which moves past it; false at the end.
-inline bool nextToken(const char*& cursor, const char*& begin, std::size_t& length)
+inline bool nextToken(const char*& aCursor, const char*& aBegin, std::size_t& aLength)
 {
-    while (isBlank(*cursor))
+    while (isBlank(*aCursor))
     {
-        ++cursor;
+        ++aCursor;
     }
-    if (*cursor == '\0')
+    if (*aCursor == '\0')
     {
         return false;
     }
-    begin = cursor;
-    while (*cursor != '\0' && !isBlank(*cursor))
+    aBegin = aCursor;
+    while (*aCursor != '\0' && !isBlank(*aCursor))
     {
-        ++cursor;
+        ++aCursor;
     }
-    length = static_cast<std::size_t>(cursor - begin);
+    aLength = static_cast<std::size_t>(aCursor - aBegin);
     return true;
 }
 
 // <cctype> classifiers take unsigned char values; source files may hold any byte.
-inline bool isAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-inline bool isAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
-inline bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+inline bool isAlpha(char aC) { return std::isalpha(static_cast<unsigned char>(aC)) != 0; }
+inline bool isAlnum(char aC) { return std::isalnum(static_cast<unsigned char>(aC)) != 0; }
+inline bool isSpace(char aC) { return std::isspace(static_cast<unsigned char>(aC)) != 0; }
 
 // strtol and strtoul as the 32-bit board computes them (its long is 32 bits): out-of-range text clamps to the
 // 32-bit limits, so a source assembles to the same words on the board and on a PC.
-inline std::int32_t parseLong32(const char* s, int base)
+inline std::int32_t parseLong32(const char* aS, int aBase)
 {
-    const long long value = std::strtoll(s, nullptr, base);
+    const long long value = std::strtoll(aS, nullptr, aBase);
     if (value > INT32_MAX)
     {
         return INT32_MAX;
@@ -73,10 +73,10 @@ inline std::int32_t parseLong32(const char* s, int base)
     return static_cast<std::int32_t>(value);
 }
 
-inline std::uint32_t parseULong32(const char* s, int base)
+inline std::uint32_t parseULong32(const char* aS, int aBase)
 {
     errno = 0;
-    const unsigned long long value = std::strtoull(s, nullptr, base);
+    const unsigned long long value = std::strtoull(aS, nullptr, aBase);
     // strtoul negates a leading minus in the unsigned type: -1 reads as the largest value, as on the board.
     const bool negative = value > UINT32_MAX && value >= ULLONG_MAX - UINT32_MAX;
     if (errno == ERANGE || (value > UINT32_MAX && !negative))
@@ -90,23 +90,23 @@ inline std::uint32_t parseULong32(const char* s, int base)
 class tcByteSet
 {
 public:
-    void add(const char* bytes, std::size_t count)
+    void add(const char* aBytes, std::size_t aCount)
     {
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < aCount; ++i)
         {
-            const auto byte = static_cast<unsigned char>(bytes[i]);
+            const auto byte = static_cast<unsigned char>(aBytes[i]);
             mBits[byte / 64] |= std::uint64_t{1} << (byte % 64);
         }
     }
-    bool has(char c) const
+    bool has(char aC) const
     {
-        const auto byte = static_cast<unsigned char>(c);
+        const auto byte = static_cast<unsigned char>(aC);
         return (mBits[byte / 64] >> (byte % 64) & 1u) != 0;
     }
-    bool sharesAny(const tcByteSet& other) const
+    bool sharesAny(const tcByteSet& aOther) const
     {
-        return ((mBits[0] & other.mBits[0]) | (mBits[1] & other.mBits[1]) | (mBits[2] & other.mBits[2]) |
-                (mBits[3] & other.mBits[3])) != 0;
+        return ((mBits[0] & aOther.mBits[0]) | (mBits[1] & aOther.mBits[1]) | (mBits[2] & aOther.mBits[2]) |
+                (mBits[3] & aOther.mBits[3])) != 0;
     }
     void clear() { mBits[0] = mBits[1] = mBits[2] = mBits[3] = 0; }
 

@@ -18,7 +18,7 @@ class tcOutputFile;
 struct tsInputRecord;
 
 // printf-style sink for every message of the assembler; the command line passes printf itself.
-using tfMessageFunction = int (*)(const char* format, ...);
+using tfMessageFunction = int (*)(const char* aFormat, ...);
 
 namespace timing
 {
@@ -68,37 +68,37 @@ public:
     void Reset();
 
     // Assembly (two passes over the source, then target resolution).
-    int CompileTimingFile(const char* path, const tsDataField* apDataFields);
-    int ParseLine(char* line);
-    void ParseProgramLine(char* line);
-    void ParseOperands(teOpcode opcode, const char* operand1, const char* operand2);
+    int CompileTimingFile(const char* aPath, const tsDataField* apDataFields);
+    int ParseLine(char* aLine);
+    void ParseProgramLine(char* aLine);
+    void ParseOperands(teOpcode aOpcode, const char* aOperand1, const char* aOperand2);
     void BuildMicroCode();
-    int FindLabel(const char* name);
+    int FindLabel(const char* aName);
 
     // Preprocessor, directives and symbol tables.
-    int PreprocessLine(char* line);
-    int ParseDirective(const char* line);
-    int FindOpcode(const char* name) const;
-    int FindAddress(const char* name) const;
-    int FindVariable(const char* name) const;
-    int FindStringVariable(const char* name) const;
-    int GetVariable(const char* name) const;
-    float GetVariableFloat(const char* name) const;
-    const char* GetStringVariable(const char* name) const;
+    int PreprocessLine(char* aLine);
+    int ParseDirective(const char* aLine);
+    int FindOpcode(const char* aName) const;
+    int FindAddress(const char* aName) const;
+    int FindVariable(const char* aName) const;
+    int FindStringVariable(const char* aName) const;
+    int GetVariable(const char* aName) const;
+    float GetVariableFloat(const char* aName) const;
+    const char* GetStringVariable(const char* aName) const;
 
     // Listing and test-vector files.
-    int WriteListingFile(const char* path);
-    void WriteTestVectorFile(const char* path);
+    int WriteListingFile(const char* aPath);
+    void WriteTestVectorFile(const char* aPath);
 
     // Compiled timing files.
     // 0, or -1 when the file was not written (reported, counted, and any previous file left as it was).
-    int GenerateOutputFile(const char* path, const tsDataField* apDataFields);
-    int EncodeOutputData(std::uint8_t* buffer, std::uint32_t capacity, const tsDataField* apDataFields);
-    int ReadCompiledFile(const char* path, const tsDataField* apDataFields);
+    int GenerateOutputFile(const char* aPath, const tsDataField* apDataFields);
+    int EncodeOutputData(std::uint8_t* aBuffer, std::uint32_t aCapacity, const tsDataField* apDataFields);
+    int ReadCompiledFile(const char* aPath, const tsDataField* apDataFields);
     // The record of a compiled file as its description lays it out; false (reported and counted) when the file
     // could not be opened or read, or is shorter than the record.
-    bool ReadCompiledRecord(const char* path, const tsDataField* apDataFields, tsInputRecord& arRecord);
-    int DecodeOutputData(const std::uint8_t* image, const tsDataField* apDataFields);
+    bool ReadCompiledRecord(const char* aPath, const tsDataField* apDataFields, tsInputRecord& aArRecord);
+    int DecodeOutputData(const std::uint8_t* aImage, const tsDataField* apDataFields);
 
     // Read access to the model, for the writers and for callers that inspect a compilation.
     int errorCount() const { return mModel->errorCount; }
@@ -110,18 +110,18 @@ public:
     const char* baseDirectory() const { return mModel->baseDirectory; }
     const char* nameSpace() const { return mModel->nameSpace; }
     std::int32_t programLength() const { return mModel->programLength; }
-    const tsProgramEntry& entry(int index) const { return mModel->program[index]; }
+    const tsProgramEntry& entry(int aIndex) const { return mModel->program[aIndex]; }
     std::int32_t defineCount() const { return mModel->defineCount; }
-    const tsDefine& define(int index) const { return mModel->defines[index]; }
+    const tsDefine& define(int aIndex) const { return mModel->defines[aIndex]; }
     teSectionMode sectionMode() const { return mModel->sectionMode; }
-    std::int32_t addressValue(int slot) const { return mModel->addressValues[slot]; }
-    const char* addressName(int slot) const { return mModel->addressNames[slot]; }
-    std::int32_t opcodeValue(int slot) const { return mModel->opcodeValues[slot]; }
-    const char* opcodeName(int slot) const { return mModel->opcodeNames[slot]; }
-    std::uint32_t variableValue(int slot) const { return mModel->variableValues[slot]; }
-    const char* variableName(int slot) const { return mModel->variableNames[slot]; }
-    const char* stringVariableValue(int slot) const { return mModel->stringVariableValues[slot]; }
-    const char* stringVariableName(int slot) const { return mModel->stringVariableNames[slot]; }
+    std::int32_t addressValue(int aSlot) const { return mModel->addressValues[aSlot]; }
+    const char* addressName(int aSlot) const { return mModel->addressNames[aSlot]; }
+    std::int32_t opcodeValue(int aSlot) const { return mModel->opcodeValues[aSlot]; }
+    const char* opcodeName(int aSlot) const { return mModel->opcodeNames[aSlot]; }
+    std::uint32_t variableValue(int aSlot) const { return mModel->variableValues[aSlot]; }
+    const char* variableName(int aSlot) const { return mModel->variableNames[aSlot]; }
+    const char* stringVariableValue(int aSlot) const { return mModel->stringVariableValues[aSlot]; }
+    const char* stringVariableName(int aSlot) const { return mModel->stringVariableNames[aSlot]; }
 
 private:
     struct tsModel
@@ -154,31 +154,31 @@ private:
     // touched, so a short run of the tool never pays for clearing megabytes it does not use.
     struct tsFreeDeleter
     {
-        void operator()(void* memory) const { std::free(memory); }
+        void operator()(void* aMemory) const { std::free(aMemory); }
     };
 
     // Reports an error through the message function and counts it.
     template <typename... Args>
-    void error(const char* format, Args... args)
+    void error(const char* aFormat, Args... aArgs)
     {
-        mModel->message(format, args...);
+        mModel->message(aFormat, aArgs...);
         ++mModel->errorCount;
     }
-    void handleDefine(const char* line);
-    void substituteDefines(char* line);
-    void addVariable(const char* name, const char* value);
-    void addStringVariable(const char* name, const char* value);
-    void handleSectionLine(const char* line, std::int32_t* values, char (*names)[timing::kTextSize]);
-    int readFirstPass(FILE* file, int& reportedErrors);
-    void storeLine(int index, std::size_t& arUsed, const char* aText);
-    void assembleSecondPass(int storedLines, int& reportedErrors);
-    void reportLineContext(int& reportedErrors, int lineNumber, const char* text);
-    const char* takeLabel(tsProgramEntry& entry, const char* labelStart, char* colon);
-    void reportMissingSymbols(const tsDataField* apDataFields, int& result);
+    void handleDefine(const char* aLine);
+    void substituteDefines(char* aLine);
+    void addVariable(const char* aName, const char* aValue);
+    void addStringVariable(const char* aName, const char* aValue);
+    void handleSectionLine(const char* aLine, std::int32_t* aValues, char (*aNames)[timing::kTextSize]);
+    int readFirstPass(FILE* aFile, int& aReportedErrors);
+    void storeLine(int aIndex, std::size_t& aArUsed, const char* aText);
+    void assembleSecondPass(int aStoredLines, int& aReportedErrors);
+    void reportLineContext(int& aReportedErrors, int aLineNumber, const char* aText);
+    const char* takeLabel(tsProgramEntry& aEntry, const char* aLabelStart, char* aColon);
+    void reportMissingSymbols(const tsDataField* apDataFields, int& aResult);
     tsProgramEntry& currentEntry() { return mModel->program[mModel->programLength]; }
     // The outputs of a compilation: false (reported and counted) when the file could not be created or written.
-    bool openedOutput(const tcOutputFile& file, const std::string& fileName);
-    bool committedOutput(tcOutputFile& file, const std::string& fileName);
+    bool openedOutput(const tcOutputFile& aFile, const std::string& aFileName);
+    bool committedOutput(tcOutputFile& aFile, const std::string& aFileName);
 
     void applyResetValues();
     void buildLabelIndex();

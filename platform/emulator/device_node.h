@@ -46,8 +46,8 @@ template <typename tNode>
 class tcNodeIoctlFile : public tcOpenFile
 {
 public:
-    explicit tcNodeIoctlFile(tNode& arNode)
-        : mNode(arNode)
+    explicit tcNodeIoctlFile(tNode& aArNode)
+        : mNode(aArNode)
     {
     }
     int ioctl(unsigned long aRequest, void* apArgument) override { return mNode.ioctl(aRequest, apArgument); }

@@ -6,42 +6,42 @@
 namespace RozEdarur
 {
 
-std::string tcAbstractHandler::execute(std::string& command, std::string& arguments)
+std::string tcAbstractHandler::execute(std::string& aCommand, std::string& aArguments)
 {
     if (mNext == nullptr)
     {
         return nack(eeUnknownCommand);
     }
-    return mNext->execute(command, arguments);
+    return mNext->execute(aCommand, aArguments);
 }
 
-void deleteHandlerChain(tcAbstractHandler* head)
+void deleteHandlerChain(tcAbstractHandler* aHead)
 {
-    while (head != nullptr)
+    while (aHead != nullptr)
     {
-        tcAbstractHandler* next = head->next();
-        delete head;
-        head = next;
+        tcAbstractHandler* next = aHead->next();
+        delete aHead;
+        aHead = next;
     }
 }
 
-void tcAbstractHandler::notifyEvent(int event)
+void tcAbstractHandler::notifyEvent(int aEvent)
 {
     if (mNext != nullptr)
     {
-        mNext->notifyEvent(event);
+        mNext->notifyEvent(aEvent);
     }
 }
 
-std::string tcAbstractHandler::ack(const std::string* payload)
+std::string tcAbstractHandler::ack(const std::string* aPayload)
 {
-    return payload == nullptr ? std::string("ACK") : "ACK" + *payload;
+    return aPayload == nullptr ? std::string("ACK") : "ACK" + *aPayload;
 }
 
-std::string tcAbstractHandler::ack(const std::string& payload) { return ack(&payload); }
+std::string tcAbstractHandler::ack(const std::string& aPayload) { return ack(&aPayload); }
 
-std::string tcAbstractHandler::nack(int code) { return "NACK^" + std::to_string(code); }
+std::string tcAbstractHandler::nack(int aCode) { return "NACK^" + std::to_string(aCode); }
 
-std::string tcAbstractHandler::carrotNumber(int number) { return "^" + std::to_string(number); }
+std::string tcAbstractHandler::carrotNumber(int aNumber) { return "^" + std::to_string(aNumber); }
 
 }  // namespace RozEdarur

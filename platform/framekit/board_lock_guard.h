@@ -17,8 +17,8 @@ class tcBoardLockGuard
 public:
     // A lock whose owner died is marked consistent; if that fails, the failure is reported and the caller goes
     // on as the owner anyway, as the board's state is still the best there is.
-    explicit tcBoardLockGuard(pthread_mutex_t& mutex)
-        : mMutex(mutex)
+    explicit tcBoardLockGuard(pthread_mutex_t& aMutex)
+        : mMutex(aMutex)
     {
         if (pthread_mutex_lock(&mMutex) == EOWNERDEAD && pthread_mutex_consistent(&mMutex) != 0)
         {

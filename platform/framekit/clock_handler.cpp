@@ -10,26 +10,26 @@
 namespace RozEdarur
 {
 
-tcClockHandler::tcClockHandler(tcSensorBoard* board, tcAbstractHandler* next,
-                               std::map<std::string, tcAbstractHandler*>* commands)
-    : tcAbstractHandler(board, next)
+tcClockHandler::tcClockHandler(tcSensorBoard* aBoard, tcAbstractHandler* aNext,
+                               std::map<std::string, tcAbstractHandler*>* aCommands)
+    : tcAbstractHandler(aBoard, aNext)
 {
-    if (commands == nullptr)
+    if (aCommands == nullptr)
     {
         return;
     }
     // Both names or neither: a constructor that throws frees this handler, so the map must not name it then.
-    const auto setter = commands->emplace("SCLK", this);
+    const auto setter = aCommands->emplace("SCLK", this);
     tcAbstractHandler* const replaced = setter.second ? nullptr : std::exchange(setter.first->second, this);
     try
     {
-        (*commands)["GCLK"] = this;
+        (*aCommands)["GCLK"] = this;
     }
     catch (...)
     {
         if (setter.second)
         {
-            commands->erase(setter.first);
+            aCommands->erase(setter.first);
         }
         else
         {
@@ -39,24 +39,24 @@ tcClockHandler::tcClockHandler(tcSensorBoard* board, tcAbstractHandler* next,
     }
 }
 
-std::string tcClockHandler::execute(std::string& command, std::string& arguments)
+std::string tcClockHandler::execute(std::string& aCommand, std::string& aArguments)
 {
-    if (command != "SCLK" && command != "GCLK")
+    if (aCommand != "SCLK" && aCommand != "GCLK")
     {
-        return tcAbstractHandler::execute(command, arguments);
+        return tcAbstractHandler::execute(aCommand, aArguments);
     }
     if (mBoard == nullptr)
     {
         return nack(eeNotSupported);
     }
-    if (command == "GCLK")
+    if (aCommand == "GCLK")
     {
         int setting = 0;
         int code = mBoard->getClockSetting(setting);
         return code == eeSuccess ? ack(carrotNumber(setting)) : nack(code);
     }
     int setting = 0;
-    switch (firstIntArgument(arguments, setting))
+    switch (firstIntArgument(aArguments, setting))
     {
     case teArgument::eeMissing:
         return nack(eeMissingArgument);

@@ -13,10 +13,11 @@ class tcClockHandler : public tcAbstractHandler
 {
 public:
     // Enters itself in the command map (when not null) under "SCLK" and "GCLK", replacing existing entries.
-    tcClockHandler(tcSensorBoard* board, tcAbstractHandler* next, std::map<std::string, tcAbstractHandler*>* commands);
+    tcClockHandler(tcSensorBoard* aBoard, tcAbstractHandler* aNext,
+                   std::map<std::string, tcAbstractHandler*>* aCommands);
 
     // "SCLK <n>": the board's setClockSetting(n); "GCLK": its getClockSetting, the value as payload.
-    std::string execute(std::string& command, std::string& arguments) override;
+    std::string execute(std::string& aCommand, std::string& aArguments) override;
 };
 
 }  // namespace RozEdarur

@@ -4,7 +4,7 @@
 namespace RozEdarur
 {
 
-void tcEdgeQueue::push(tsEdge edge)
+void tcEdgeQueue::push(tsEdge aEdge)
 {
     {
         std::lock_guard<std::mutex> guard(mMutex);
@@ -12,13 +12,13 @@ void tcEdgeQueue::push(tsEdge edge)
         {
             return;
         }
-        mEdges.push_back(edge);
+        mEdges.push_back(aEdge);
         ++mPushed;
     }
     mChanged.notify_all();
 }
 
-bool tcEdgeQueue::waitForEdge(tsEdge& edge)
+bool tcEdgeQueue::waitForEdge(tsEdge& aEdge)
 {
     std::unique_lock<std::mutex> lock(mMutex);
     mChanged.wait(lock, [this] { return mClosed || !mEdges.empty(); });
@@ -26,7 +26,7 @@ bool tcEdgeQueue::waitForEdge(tsEdge& edge)
     {
         return false;
     }
-    edge = mEdges.front();
+    aEdge = mEdges.front();
     mEdges.pop_front();
     return true;
 }
@@ -55,9 +55,9 @@ void tcEdgeQueue::waitUntilDelivered()
     mChanged.wait(lock, [this] { return mClosed || mDelivered == mPushed; });
 }
 
-tcEdgeDelivery::tcEdgeDelivery(tcInterruptHandler& handler, tcEdgeSource& source)
-    : mHandler(handler),
-      mSource(source),
+tcEdgeDelivery::tcEdgeDelivery(tcInterruptHandler& aHandler, tcEdgeSource& aSource)
+    : mHandler(aHandler),
+      mSource(aSource),
       mThread(&tcEdgeDelivery::run, this)
 {
 }

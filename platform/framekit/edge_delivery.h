@@ -22,7 +22,7 @@ class tcEdgeSource
 {
 public:
     virtual ~tcEdgeSource() = default;
-    virtual bool waitForEdge(tsEdge& edge) = 0;
+    virtual bool waitForEdge(tsEdge& aEdge) = 0;
     // Makes every present and future waitForEdge return false.
     virtual void close() = 0;
     // Called by the delivery after each Handler call returned.
@@ -33,8 +33,8 @@ public:
 class tcEdgeQueue : public tcEdgeSource
 {
 public:
-    void push(tsEdge edge);
-    bool waitForEdge(tsEdge& edge) override;
+    void push(tsEdge aEdge);
+    bool waitForEdge(tsEdge& aEdge) override;
     void close() override;
     void delivered() override;
     // Blocks until every edge pushed so far went through Handler (or the queue was closed).
@@ -54,7 +54,7 @@ private:
 class tcEdgeDelivery
 {
 public:
-    tcEdgeDelivery(tcInterruptHandler& handler, tcEdgeSource& source);
+    tcEdgeDelivery(tcInterruptHandler& aHandler, tcEdgeSource& aSource);
     ~tcEdgeDelivery();
     tcEdgeDelivery(const tcEdgeDelivery&) = delete;
     tcEdgeDelivery& operator=(const tcEdgeDelivery&) = delete;

@@ -8,7 +8,7 @@ class tcExternalExposure
 {
 public:
     virtual ~tcExternalExposure() = default;
-    virtual void setExternalExposure(bool external) = 0;
+    virtual void setExternalExposure(bool aExternal) = 0;
     virtual bool getExternalExposure() = 0;
 };
 

@@ -4,10 +4,10 @@
 namespace RozEdarur
 {
 
-tcGpioEdgeSource::tcGpioEdgeSource(Corvid::tcGpio& gpio, unsigned pin, std::chrono::microseconds slice)
-    : mGpio(gpio),
-      mPin(pin),
-      mSlice(slice)
+tcGpioEdgeSource::tcGpioEdgeSource(Corvid::tcGpio& aGpio, unsigned aPin, std::chrono::microseconds aSlice)
+    : mGpio(aGpio),
+      mPin(aPin),
+      mSlice(aSlice)
 {
 }
 
@@ -17,7 +17,7 @@ bool tcGpioEdgeSource::isClosed()
     return mClosed;
 }
 
-bool tcGpioEdgeSource::waitForEdge(tsEdge& edge)
+bool tcGpioEdgeSource::waitForEdge(tsEdge& aEdge)
 {
     while (!isClosed())
     {
@@ -25,8 +25,8 @@ bool tcGpioEdgeSource::waitForEdge(tsEdge& edge)
         int waited = mGpio.WaitForEdge(mPin, mSlice, value);
         if (waited == 1)
         {
-            edge.pin = mPin;
-            edge.value = value;
+            aEdge.pin = mPin;
+            aEdge.value = value;
             return true;
         }
         if (waited < 0)
@@ -63,10 +63,10 @@ unsigned long tcGpioEdgeSource::deliveredCount()
     return mDelivered;
 }
 
-void tcGpioEdgeSource::waitUntilDelivered(unsigned long count)
+void tcGpioEdgeSource::waitUntilDelivered(unsigned long aCount)
 {
     std::unique_lock<std::mutex> lock(mMutex);
-    mChanged.wait(lock, [this, count] { return mClosed || mDelivered >= count; });
+    mChanged.wait(lock, [this, aCount] { return mClosed || mDelivered >= aCount; });
 }
 
 }  // namespace RozEdarur

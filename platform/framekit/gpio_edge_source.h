@@ -16,16 +16,16 @@ namespace RozEdarur
 class tcGpioEdgeSource : public tcEdgeSource
 {
 public:
-    tcGpioEdgeSource(Corvid::tcGpio& gpio, unsigned pin,
-                     std::chrono::microseconds slice = std::chrono::milliseconds(10));
+    tcGpioEdgeSource(Corvid::tcGpio& aGpio, unsigned aPin,
+                     std::chrono::microseconds aSlice = std::chrono::milliseconds(10));
 
-    bool waitForEdge(tsEdge& edge) override;
+    bool waitForEdge(tsEdge& aEdge) override;
     void close() override;
     void delivered() override;
     // How many edges went through Handler so far.
     unsigned long deliveredCount();
     // Blocks until count edges went through Handler (or the source was closed).
-    void waitUntilDelivered(unsigned long count);
+    void waitUntilDelivered(unsigned long aCount);
 
 private:
     bool isClosed();

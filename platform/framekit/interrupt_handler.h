@@ -8,7 +8,7 @@ class tcInterruptHandler
 {
 public:
     virtual ~tcInterruptHandler() = default;
-    virtual void Handler(unsigned int pin, unsigned int value) = 0;
+    virtual void Handler(unsigned int aPin, unsigned int aValue) = 0;
 };
 
 }  // namespace RozEdarur

@@ -6,12 +6,12 @@
 namespace RozEdarur
 {
 
-tcMultipleROISensor::tcMultipleROISensor(int regionCount) { setNumberOfROI(regionCount); }
+tcMultipleROISensor::tcMultipleROISensor(int aRegionCount) { setNumberOfROI(aRegionCount); }
 
-void tcMultipleROISensor::setNumberOfROI(int count)
+void tcMultipleROISensor::setNumberOfROI(int aCount)
 {
     const std::lock_guard<std::mutex> guard(mRoiLock);
-    mRoiCount = std::clamp(count, 0, kMaxRegions);
+    mRoiCount = std::clamp(aCount, 0, kMaxRegions);
     mRoiList.resize(static_cast<std::size_t>(std::max(mRoiCount, 1)));
 }
 
@@ -21,16 +21,16 @@ int tcMultipleROISensor::getNumberOfROI() const
     return mRoiCount;
 }
 
-ROI tcMultipleROISensor::getMultipleROI(int index) const
+ROI tcMultipleROISensor::getMultipleROI(int aIndex) const
 {
     const std::lock_guard<std::mutex> guard(mRoiLock);
-    return mRoiList.at(static_cast<std::size_t>(index));
+    return mRoiList.at(static_cast<std::size_t>(aIndex));
 }
 
-void tcMultipleROISensor::setMultipleROI(int index, const ROI& region)
+void tcMultipleROISensor::setMultipleROI(int aIndex, const ROI& aRegion)
 {
     const std::lock_guard<std::mutex> guard(mRoiLock);
-    mRoiList.at(static_cast<std::size_t>(index)) = region;
+    mRoiList.at(static_cast<std::size_t>(aIndex)) = aRegion;
 }
 
 tcMultipleROISensor::tsRegionList tcMultipleROISensor::regionList() const

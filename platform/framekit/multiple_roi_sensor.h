@@ -13,7 +13,7 @@ class tcMultipleROISensor
 {
 public:
     // Starts with regionCount default regions.
-    explicit tcMultipleROISensor(int regionCount);
+    explicit tcMultipleROISensor(int aRegionCount);
     virtual ~tcMultipleROISensor() = default;
 
     // Applies the list (and whatever region the board keeps itself) to the hardware; answers a teNackCode.
@@ -33,11 +33,11 @@ public:
     // on others (a register-file write, for one).
     // Sets the count; new entries are default regions. A negative count is taken as 0, one above kMaxRegions as
     // kMaxRegions, so an outside request cannot make the list take gigabytes.
-    void setNumberOfROI(int count);
+    void setNumberOfROI(int aCount);
     int getNumberOfROI() const;
     // Entry index of the list; std::out_of_range beyond it.
-    ROI getMultipleROI(int index) const;
-    void setMultipleROI(int index, const ROI& region);
+    ROI getMultipleROI(int aIndex) const;
+    void setMultipleROI(int aIndex, const ROI& aRegion);
     tsRegionList regionList() const;
 
 private:

@@ -35,47 +35,47 @@ tcObservable::~tcObservable()
     }
 }
 
-void tcObservable::registerObserver(tcObserver* observer)
+void tcObservable::registerObserver(tcObserver* aObserver)
 {
-    if (observer == nullptr)
+    if (aObserver == nullptr)
     {
         return;
     }
     {
         std::lock_guard<std::mutex> guard(mObserversMutex);
-        mObservers.push_back(observer);
+        mObservers.push_back(aObserver);
     }
-    std::lock_guard<std::mutex> guard(observer->mSubjectsMutex);
-    observer->mSubjects.push_back(this);
+    std::lock_guard<std::mutex> guard(aObserver->mSubjectsMutex);
+    aObserver->mSubjects.push_back(this);
 }
 
-void tcObservable::removeObserver(tcObserver* observer)
+void tcObservable::removeObserver(tcObserver* aObserver)
 {
     {
         std::lock_guard<std::mutex> guard(mObserversMutex);
-        mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
+        mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), aObserver), mObservers.end());
     }
-    if (observer != nullptr)
+    if (aObserver != nullptr)
     {
-        forget(observer);
+        forget(aObserver);
     }
 }
 
-void tcObservable::forget(tcObserver* observer)
+void tcObservable::forget(tcObserver* aObserver)
 {
-    std::lock_guard<std::mutex> guard(observer->mSubjectsMutex);
-    auto& subjects = observer->mSubjects;
+    std::lock_guard<std::mutex> guard(aObserver->mSubjectsMutex);
+    auto& subjects = aObserver->mSubjects;
     subjects.erase(std::remove(subjects.begin(), subjects.end(), this), subjects.end());
 }
 
-bool tcObservable::notifyObservers(const tsUpdate& notification)
+bool tcObservable::notifyObservers(const tsUpdate& aNotification)
 {
     std::vector<tcObserver*> observers;
     {
         std::lock_guard<std::mutex> guard(mObserversMutex);
         observers = mObservers;
     }
-    tsUpdate shared = notification;
+    tsUpdate shared = aNotification;
     for (tcObserver* observer : observers)
     {
         observer->update(shared);

@@ -18,9 +18,9 @@ public:
         : mValue(std::make_shared<bool>(false))
     {
     }
-    tcHandledFlag& operator=(bool value)
+    tcHandledFlag& operator=(bool aValue)
     {
-        *mValue = value;
+        *mValue = aValue;
         return *this;
     }
     operator bool() const { return *mValue; }
@@ -53,7 +53,7 @@ public:
     tcObserver& operator=(const tcObserver&) = delete;
     // Leaves every observable it is registered with, so none keeps a dangling pointer.
     virtual ~tcObserver();
-    virtual void update(tsUpdate notification);
+    virtual void update(tsUpdate aNotification);
 
 private:
     friend class tcObservable;
@@ -70,16 +70,16 @@ public:
     virtual ~tcObservable();
 
     // Registering the same observer twice notifies it twice.
-    void registerObserver(tcObserver* observer);
+    void registerObserver(tcObserver* aObserver);
     // Removes every registration of the observer.
-    void removeObserver(tcObserver* observer);
+    void removeObserver(tcObserver* aObserver);
     // Calls update on each observer in registration order; answers whether one marked it handled.
     // Observers may be registered or removed meanwhile, but not destroyed while a notification runs.
-    bool notifyObservers(const tsUpdate& notification);
+    bool notifyObservers(const tsUpdate& aNotification);
 
 private:
     // Drops this observable from the observer's own list of registrations.
-    void forget(tcObserver* observer);
+    void forget(tcObserver* aObserver);
 
     std::mutex mObserversMutex;
     std::vector<tcObserver*> mObservers;

@@ -12,10 +12,10 @@ namespace RozEdarur
 namespace
 {
 
-void* findSymbol(void* handle, const char* name)
+void* findSymbol(void* aHandle, const char* aName)
 {
     dlerror();
-    void* symbol = dlsym(handle, name);
+    void* symbol = dlsym(aHandle, aName);
     const char* error = dlerror();
     if (error != nullptr)
     {
@@ -23,25 +23,25 @@ void* findSymbol(void* handle, const char* name)
     }
     if (symbol == nullptr)
     {
-        throw std::runtime_error(std::string(name) + " is null");
+        throw std::runtime_error(std::string(aName) + " is null");
     }
     return symbol;
 }
 
 // Converts a data pointer from dlsym to a function pointer, which ISO C++ does not allow by a cast.
 template <typename Function>
-Function asFunction(void* symbol)
+Function asFunction(void* aSymbol)
 {
     Function function;
-    static_assert(sizeof function == sizeof symbol, "function and data pointers differ in size");
-    std::memcpy(&function, &symbol, sizeof function);
+    static_assert(sizeof function == sizeof aSymbol, "function and data pointers differ in size");
+    std::memcpy(&function, &aSymbol, sizeof function);
     return function;
 }
 
 }  // namespace
 
-tcPluginLibrary::tcPluginLibrary(const std::string& path)
-    : mHandle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+tcPluginLibrary::tcPluginLibrary(const std::string& aPath)
+    : mHandle(dlopen(aPath.c_str(), RTLD_NOW | RTLD_LOCAL))
 {
     if (mHandle == nullptr)
     {
@@ -63,9 +63,9 @@ tcPluginLibrary::~tcPluginLibrary() { dlclose(mHandle); }
 
 int tcPluginLibrary::sensorType() const { return mSensorType(); }
 
-std::unique_ptr<tcSensorBoard> tcPluginLibrary::makeSensor(const char* device) const
+std::unique_ptr<tcSensorBoard> tcPluginLibrary::makeSensor(const char* aDevice) const
 {
-    return std::unique_ptr<tcSensorBoard>(mMakeSensor(device));
+    return std::unique_ptr<tcSensorBoard>(mMakeSensor(aDevice));
 }
 
 }  // namespace RozEdarur

@@ -14,7 +14,7 @@ class tcPluginLibrary
 public:
     // Loads the shared object (RTLD_NOW | RTLD_LOCAL) and finds makeSensor and sensorType;
     // throws std::runtime_error with the loader's message when either fails.
-    explicit tcPluginLibrary(const std::string& path);
+    explicit tcPluginLibrary(const std::string& aPath);
     ~tcPluginLibrary();
     tcPluginLibrary(const tcPluginLibrary&) = delete;
     tcPluginLibrary& operator=(const tcPluginLibrary&) = delete;
@@ -22,7 +22,7 @@ public:
     int sensorType() const;
     // The plug-in's makeSensor(device); deleting the board goes through its virtual destructor.
     // Delete every board before the library.
-    std::unique_ptr<tcSensorBoard> makeSensor(const char* device) const;
+    std::unique_ptr<tcSensorBoard> makeSensor(const char* aDevice) const;
 
 private:
     using tfMakeSensor = tcSensorBoard* (*)(const char*);

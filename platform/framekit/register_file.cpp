@@ -10,42 +10,42 @@ std::mutex instanceMutex;
 tcRegisterFile* instance = nullptr;
 }  // namespace
 
-tcRegisterFile::tcRegisterFile(const tcWordMap* initialWords)
+tcRegisterFile::tcRegisterFile(const tcWordMap* aInitialWords)
 {
-    if (initialWords != nullptr)
+    if (aInitialWords != nullptr)
     {
-        mWords = *initialWords;
+        mWords = *aInitialWords;
     }
 }
 
-tcRegisterFile* tcRegisterFile::getInstance(const tcWordMap* initialWords, bool create)
+tcRegisterFile* tcRegisterFile::getInstance(const tcWordMap* aInitialWords, bool aCreate)
 {
     std::lock_guard<std::mutex> guard(instanceMutex);
     // Lives until the process ends: observers and plug-ins may still hold it during static destruction.
-    if (instance == nullptr && create)
+    if (instance == nullptr && aCreate)
     {
-        instance = new tcRegisterFile(initialWords);
+        instance = new tcRegisterFile(aInitialWords);
     }
     return instance;
 }
 
-bool tcRegisterFile::update_word(std::uint32_t address, std::uint32_t value)
+bool tcRegisterFile::update_word(std::uint32_t aAddress, std::uint32_t aValue)
 {
     {
         std::lock_guard<std::mutex> guard(mWordsMutex);
-        mWords[address] = value;
+        mWords[aAddress] = aValue;
     }
     tsUpdate notification;
     notification.kind = eeRegisterWrite;
-    notification.address = address;
-    notification.value = value;
+    notification.address = aAddress;
+    notification.value = aValue;
     return notifyObservers(notification);
 }
 
-std::uint32_t tcRegisterFile::read_word(std::uint32_t address) const
+std::uint32_t tcRegisterFile::read_word(std::uint32_t aAddress) const
 {
     std::lock_guard<std::mutex> guard(mWordsMutex);
-    auto found = mWords.find(address);
+    auto found = mWords.find(aAddress);
     return found == mWords.end() ? 0 : found->second;
 }
 

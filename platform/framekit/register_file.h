@@ -17,17 +17,17 @@ public:
 
     // The process's register file. The first call with create true makes it, seeded with the words of
     // initialWords when that is not null; later calls ignore initialWords. Without create, null until made.
-    static tcRegisterFile* getInstance(const tcWordMap* initialWords, bool create);
+    static tcRegisterFile* getInstance(const tcWordMap* aInitialWords, bool aCreate);
 
     // Stores the word, then notifies every observer with a register-write tsUpdate; answers whether one
     // of them marked it handled. The word is stored before the observers run, so they read the new value.
-    bool update_word(std::uint32_t address, std::uint32_t value);
+    bool update_word(std::uint32_t aAddress, std::uint32_t aValue);
     // The word last written at the address, 0 for one never written.
-    std::uint32_t read_word(std::uint32_t address) const;
+    std::uint32_t read_word(std::uint32_t aAddress) const;
     tcWordMap words() const;
 
 private:
-    explicit tcRegisterFile(const tcWordMap* initialWords);
+    explicit tcRegisterFile(const tcWordMap* aInitialWords);
 
     mutable std::mutex mWordsMutex;
     tcWordMap mWords;

@@ -17,22 +17,22 @@ struct ROI
     std::int32_t height;
 
     ROI() = default;
-    ROI(int firstRow, int firstColumn, int regionWidth, int regionHeight)
-        : y(firstRow),
-          x(firstColumn),
-          width(regionWidth),
-          height(regionHeight)
+    ROI(int aFirstRow, int aFirstColumn, int aRegionWidth, int aRegionHeight)
+        : y(aFirstRow),
+          x(aFirstColumn),
+          width(aRegionWidth),
+          height(aRegionHeight)
     {
     }
 
     // Text form used in the board's log lines: "(y=.., x=.., w=.., h=..)".
     std::string toString() const;
 
-    bool operator==(const ROI& other) const
+    bool operator==(const ROI& aOther) const
     {
-        return y == other.y && x == other.x && width == other.width && height == other.height;
+        return y == aOther.y && x == aOther.x && width == aOther.width && height == aOther.height;
     }
-    bool operator!=(const ROI& other) const { return !(*this == other); }
+    bool operator!=(const ROI& aOther) const { return !(*this == aOther); }
 };
 
 }  // namespace RozEdarur

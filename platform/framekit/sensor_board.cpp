@@ -19,13 +19,13 @@ namespace
 
 tcStdoutStatusReporter stdoutReporter;
 
-void initBoardMutex(pthread_mutex_t& mutex)
+void initBoardMutex(pthread_mutex_t& aMutex)
 {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
-    int result = pthread_mutex_init(&mutex, &attributes);
+    int result = pthread_mutex_init(&aMutex, &attributes);
     pthread_mutexattr_destroy(&attributes);
     if (result != 0)
     {
@@ -33,20 +33,20 @@ void initBoardMutex(pthread_mutex_t& mutex)
     }
 }
 
-unsigned bit(int pin) { return 1u << static_cast<unsigned>(pin); }
+unsigned bit(int aPin) { return 1u << static_cast<unsigned>(aPin); }
 
 }  // namespace
 
-tcSensorBoard::tcSensorBoard(int numIOPins, unsigned fpgaBase, unsigned fpgaLength, int triggerPinCount,
-                             int* triggerPins)
-    : mNumIOPins(numIOPins < 0 ? 0 : (numIOPins > 32 ? 32 : numIOPins)),
-      mFpgaBase(fpgaBase),
-      mFpgaLength(fpgaLength),
+tcSensorBoard::tcSensorBoard(int aNumIOPins, unsigned aFpgaBase, unsigned aFpgaLength, int aTriggerPinCount,
+                             int* aTriggerPins)
+    : mNumIOPins(aNumIOPins < 0 ? 0 : (aNumIOPins > 32 ? 32 : aNumIOPins)),
+      mFpgaBase(aFpgaBase),
+      mFpgaLength(aFpgaLength),
       mStatusReporter(&stdoutReporter)
 {
-    for (int index = 0; triggerPins != nullptr && index < triggerPinCount; ++index)
+    for (int index = 0; aTriggerPins != nullptr && index < aTriggerPinCount; ++index)
     {
-        mTriggerPins.push_back(static_cast<unsigned>(triggerPins[index]));
+        mTriggerPins.push_back(static_cast<unsigned>(aTriggerPins[index]));
     }
     initBoardMutex(mBoardMutex);
 }
@@ -55,10 +55,10 @@ tcSensorBoard::~tcSensorBoard() { pthread_mutex_destroy(&mBoardMutex); }
 
 void tcSensorBoard::update(tsUpdate) {}
 
-tcAbstractHandler* tcSensorBoard::getCustomHandlers(tcAbstractHandler* parent,
-                                                    std::map<std::string, tcAbstractHandler*>* commands)
+tcAbstractHandler* tcSensorBoard::getCustomHandlers(tcAbstractHandler* aParent,
+                                                    std::map<std::string, tcAbstractHandler*>* aCommands)
 {
-    return new tcClockHandler(this, parent, commands);
+    return new tcClockHandler(this, aParent, aCommands);
 }
 
 bool tcSensorBoard::resetFpga() { return true; }
@@ -99,9 +99,9 @@ int tcSensorBoard::whiteLevelCalibrate() { return eeNotSupported; }
 int tcSensorBoard::setClockSetting(int) { return eeNotSupported; }
 int tcSensorBoard::getClockSetting(int&) { return eeNotSupported; }
 
-int tcSensorBoard::snap(tsCaptureRequest request)
+int tcSensorBoard::snap(tsCaptureRequest aRequest)
 {
-    if (request.frames < 1)
+    if (aRequest.frames < 1)
     {
         return eeArgumentOutOfRange;
     }
@@ -136,37 +136,37 @@ float tcSensorBoard::getBoardTempCelsius() { return std::strtof(getTemperature(1
 int tcSensorBoard::save(int) { return eeNotSupported; }
 int tcSensorBoard::recall(int) { return eeNotSupported; }
 
-int tcSensorBoard::setIODirection(int pin, int output)
+int tcSensorBoard::setIODirection(int aPin, int aOutput)
 {
-    if (!isIOPin(pin))
+    if (!isIOPin(aPin))
     {
         return eeArgumentOutOfRange;
     }
-    mIoDirection = output != 0 ? (mIoDirection | bit(pin)) : (mIoDirection & ~bit(pin));
+    mIoDirection = aOutput != 0 ? (mIoDirection | bit(aPin)) : (mIoDirection & ~bit(aPin));
     return eeSuccess;
 }
 
-int tcSensorBoard::setIOValue(int pin, int value)
+int tcSensorBoard::setIOValue(int aPin, int aValue)
 {
-    if (!isIOPin(pin))
+    if (!isIOPin(aPin))
     {
         return eeArgumentOutOfRange;
     }
-    if ((mIoDirection & bit(pin)) == 0)
+    if ((mIoDirection & bit(aPin)) == 0)
     {
         return eeModeNotAccepted;
     }
-    mIoValue = value != 0 ? (mIoValue | bit(pin)) : (mIoValue & ~bit(pin));
+    mIoValue = aValue != 0 ? (mIoValue | bit(aPin)) : (mIoValue & ~bit(aPin));
     return eeSuccess;
 }
 
-int tcSensorBoard::setIOInverter(int pin, int inverted)
+int tcSensorBoard::setIOInverter(int aPin, int aInverted)
 {
-    if (!isIOPin(pin))
+    if (!isIOPin(aPin))
     {
         return eeArgumentOutOfRange;
     }
-    mIoInverter = inverted != 0 ? (mIoInverter | bit(pin)) : (mIoInverter & ~bit(pin));
+    mIoInverter = aInverted != 0 ? (mIoInverter | bit(aPin)) : (mIoInverter & ~bit(aPin));
     return eeSuccess;
 }
 
@@ -176,11 +176,11 @@ int tcSensorBoard::getIOValue() { return static_cast<int>((mIoValue ^ mIoInverte
 int tcSensorBoard::getNumPins() { return mNumIOPins; }
 int tcSensorBoard::setMirroring(bool, bool) { return eeNotSupported; }
 
-int tcSensorBoard::getMirroring(bool, bool* mirrored)
+int tcSensorBoard::getMirroring(bool, bool* aMirrored)
 {
-    if (mirrored != nullptr)
+    if (aMirrored != nullptr)
     {
-        *mirrored = false;
+        *aMirrored = false;
     }
     return eeNotSupported;
 }
@@ -198,61 +198,61 @@ int tcSensorBoard::setLedState(int) { return eeNotSupported; }
 tcStreamer* tcSensorBoard::getStreamer() { return &mStreamer; }
 tcTimestamp* tcSensorBoard::getTimestamper() { return mTimestamper; }
 
-void tcSensorBoard::setTimestamper(tcTimestamp* timestamper)
+void tcSensorBoard::setTimestamper(tcTimestamp* aTimestamper)
 {
-    mTimestamper = timestamper != nullptr ? timestamper : &mDefaultTimestamper;
+    mTimestamper = aTimestamper != nullptr ? aTimestamper : &mDefaultTimestamper;
 }
 
 tcSensorBoard* tcSensorBoard::self() { return this; }
 
 void tcSensorBoard::Handler(unsigned int, unsigned int) {}
 
-bool tcSensorBoard::GetSkipFrames(bool& skip)
+bool tcSensorBoard::GetSkipFrames(bool& aSkip)
 {
-    skip = getTrigger() != eeFreeRunning;
+    aSkip = getTrigger() != eeFreeRunning;
     return true;
 }
 
-void tcSensorBoard::updateStatus(tcStatusReporter::teStatus level, const char* text)
+void tcSensorBoard::updateStatus(tcStatusReporter::teStatus aLevel, const char* aText)
 {
-    mStatusReporter->report(level, text != nullptr ? text : "");
+    mStatusReporter->report(aLevel, aText != nullptr ? aText : "");
 }
 
-void tcSensorBoard::updateStatusFMT(tcStatusReporter::teStatus level, const char* format, ...)
+void tcSensorBoard::updateStatusFMT(tcStatusReporter::teStatus aLevel, const char* aFormat, ...)
 {
     va_list arguments;
-    va_start(arguments, format);
-    reportFormatted(level, format, arguments);
+    va_start(arguments, aFormat);
+    reportFormatted(aLevel, aFormat, arguments);
     va_end(arguments);
 }
 
-void tcSensorBoard::updateStatusFMT(const char* format, ...)
+void tcSensorBoard::updateStatusFMT(const char* aFormat, ...)
 {
     va_list arguments;
-    va_start(arguments, format);
-    reportFormatted(tcStatusReporter::eeProgress, format, arguments);
+    va_start(arguments, aFormat);
+    reportFormatted(tcStatusReporter::eeProgress, aFormat, arguments);
     va_end(arguments);
 }
 
-void tcSensorBoard::reportFormatted(tcStatusReporter::teStatus level, const char* format, va_list arguments)
+void tcSensorBoard::reportFormatted(tcStatusReporter::teStatus aLevel, const char* aFormat, va_list aArguments)
 {
     va_list measuring;
-    va_copy(measuring, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_copy(measuring, aArguments);
+    int length = std::vsnprintf(nullptr, 0, aFormat, measuring);
     va_end(measuring);
     if (length < 0)
     {
         return;
     }
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(&text[0], text.size(), format, arguments);
+    std::vsnprintf(&text[0], text.size(), aFormat, aArguments);
     text.resize(static_cast<std::size_t>(length));
-    mStatusReporter->report(level, text);
+    mStatusReporter->report(aLevel, text);
 }
 
-void tcSensorBoard::setStatusReporter(tcStatusReporter* reporter)
+void tcSensorBoard::setStatusReporter(tcStatusReporter* aReporter)
 {
-    mStatusReporter = reporter != nullptr ? reporter : &stdoutReporter;
+    mStatusReporter = aReporter != nullptr ? aReporter : &stdoutReporter;
 }
 
 }  // namespace RozEdarur

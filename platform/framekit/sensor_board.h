@@ -31,96 +31,96 @@ public:
     // numIOPins: pins of the I/O connector (setIO..., getNumPins); fpgaBase, fpgaLength: the physical range
     // of the board's FPGA registers; triggerPinCount entries of triggerPins: the GPIO numbers of the
     // trigger input, the first of them the one edges are armed on. triggerPins may be null when the count is 0.
-    tcSensorBoard(int numIOPins, unsigned fpgaBase, unsigned fpgaLength, int triggerPinCount, int* triggerPins);
+    tcSensorBoard(int aNumIOPins, unsigned aFpgaBase, unsigned aFpgaLength, int aTriggerPinCount, int* aTriggerPins);
     ~tcSensorBoard() override;
 
     // Ignores register-file notifications; boards that react register an observer of their own.
-    void update(tsUpdate notification) override;
+    void update(tsUpdate aNotification) override;
     // Builds the board's command handlers in front of parent and returns the new head of the chain;
     // the caller owns the handlers it did not pass in. Here: a tcClockHandler.
-    virtual tcAbstractHandler* getCustomHandlers(tcAbstractHandler* parent,
-                                                 std::map<std::string, tcAbstractHandler*>* commands);
+    virtual tcAbstractHandler* getCustomHandlers(tcAbstractHandler* aParent,
+                                                 std::map<std::string, tcAbstractHandler*>* aCommands);
     virtual bool resetFpga();
     // The first word of the FPGA register range (its version), read through /dev/mem on the system seam; -1 when
     // unreadable.
     virtual int fpgaVersion();
-    virtual int GetCameraInfo(tsCameraInfo* info) = 0;
+    virtual int GetCameraInfo(tsCameraInfo* aInfo) = 0;
     virtual int calibrate();
     virtual int whiteLevelCalibrate();
-    virtual int setClockSetting(int setting);
-    virtual int getClockSetting(int& setting);
+    virtual int setClockSetting(int aSetting);
+    virtual int getClockSetting(int& aSetting);
     // Captures request.frames frames: start(), then stop() once started.
-    virtual int snap(tsCaptureRequest request);
+    virtual int snap(tsCaptureRequest aRequest);
     virtual int initialize() = 0;
-    virtual int setExposure(int exposureMicroS) = 0;
+    virtual int setExposure(int aExposureMicroS) = 0;
     virtual int getExposure() = 0;
     virtual int getMinFrameIntervalMicroS() = 0;
-    virtual int setFrameInterval(int intervalMicroS) = 0;
+    virtual int setFrameInterval(int aIntervalMicroS) = 0;
     virtual int getFrameInterval() = 0;
-    virtual int setROI(ROI region) = 0;
+    virtual int setROI(ROI aRegion) = 0;
     virtual ROI getROI() = 0;
     virtual ROI getImageROI() = 0;
-    virtual int setVerticalBin(int factor);
+    virtual int setVerticalBin(int aFactor);
     virtual int getVerticalBin();
-    virtual int setHorizontalBin(int factor);
+    virtual int setHorizontalBin(int aFactor);
     virtual int getHorizontalBin();
-    virtual int setShutterMode(teShutterMode mode);
+    virtual int setShutterMode(teShutterMode aMode);
     virtual teShutterMode getShutterMode();
-    virtual int setBPP(teBPPMode mode);
-    virtual int setColor(bool color);
-    virtual int setTestPattern(teTestPattern pattern);
+    virtual int setBPP(teBPPMode aMode);
+    virtual int setColor(bool aColor);
+    virtual int setTestPattern(teTestPattern aPattern);
     virtual teTestPattern getTestPattern();
-    virtual int setTrigger(teTriggerMode mode);
+    virtual int setTrigger(teTriggerMode aMode);
     virtual teTriggerMode getTrigger();
-    virtual int peek(int reg, int* value);
-    virtual int poke(int reg, int value);
+    virtual int peek(int aReg, int* aValue);
+    virtual int poke(int aReg, int aValue);
     virtual int validate();
     virtual bool isCapturing() = 0;
     virtual int start() = 0;
     virtual int stop() = 0;
-    virtual std::string getTemperature(int sensorIndex);
+    virtual std::string getTemperature(int aSensorIndex);
     // getTemperature(0) and getTemperature(1) read as numbers (0 when not numeric).
     virtual float getTempCelsius();
     virtual float getBoardTempCelsius();
     virtual std::string getVersion() = 0;
-    virtual int save(int slot);
-    virtual int recall(int slot);
+    virtual int save(int aSlot);
+    virtual int recall(int aSlot);
     // The I/O connector: pins 0 .. numIOPins-1, direction 1 output, 0 input; values read back through
     // the inverter setting. Answer eeArgumentOutOfRange for a pin outside the connector.
-    virtual int setIODirection(int pin, int output);
-    virtual int setIOValue(int pin, int value);
-    virtual int setIOInverter(int pin, int inverted);
-    virtual int power(bool on);
+    virtual int setIODirection(int aPin, int aOutput);
+    virtual int setIOValue(int aPin, int aValue);
+    virtual int setIOInverter(int aPin, int aInverted);
+    virtual int power(bool aOn);
     virtual int getIODirection();
     virtual int getIOValue();
     virtual int getNumPins();
-    virtual int setMirroring(bool horizontal, bool vertical);
-    virtual int getMirroring(bool vertical, bool* mirrored);
-    virtual int setAnalogGain(int gain);
-    virtual int getAnalogGain(int* gain);
-    virtual int setBlackLevel(int level);
-    virtual int getBlackLevel(int* level);
-    virtual int setFanMode(int mode);
-    virtual int getFanMode(int* mode);
-    virtual int setCoolerTarget(int celsius);
-    virtual int getCoolerTarget(int* celsius);
-    virtual int setLedState(int state);
+    virtual int setMirroring(bool aHorizontal, bool aVertical);
+    virtual int getMirroring(bool aVertical, bool* aMirrored);
+    virtual int setAnalogGain(int aGain);
+    virtual int getAnalogGain(int* aGain);
+    virtual int setBlackLevel(int aLevel);
+    virtual int getBlackLevel(int* aLevel);
+    virtual int setFanMode(int aMode);
+    virtual int getFanMode(int* aMode);
+    virtual int setCoolerTarget(int aCelsius);
+    virtual int getCoolerTarget(int* aCelsius);
+    virtual int setLedState(int aState);
     virtual tcStreamer* getStreamer();
     virtual tcTimestamp* getTimestamper();
-    virtual void setTimestamper(tcTimestamp* timestamper);
+    virtual void setTimestamper(tcTimestamp* aTimestamper);
     virtual tcSensorBoard* self();
     // Trigger-input notifications, delivered on the framework's edge-delivery thread. Ignored here.
-    void Handler(unsigned int pin, unsigned int value) override;
+    void Handler(unsigned int aPin, unsigned int aValue) override;
     // Answers true; sets skip to whether frames are produced only on demand (not free-running).
-    virtual bool GetSkipFrames(bool& skip);
+    virtual bool GetSkipFrames(bool& aSkip);
 
-    void updateStatus(tcStatusReporter::teStatus level, const char* text);
-    void updateStatusFMT(tcStatusReporter::teStatus level, const char* format, ...)
+    void updateStatus(tcStatusReporter::teStatus aLevel, const char* aText);
+    void updateStatusFMT(tcStatusReporter::teStatus aLevel, const char* aFormat, ...)
         __attribute__((format(printf, 3, 4)));
     // At level eeProgress.
-    void updateStatusFMT(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void updateStatusFMT(const char* aFormat, ...) __attribute__((format(printf, 2, 3)));
     // Reports go to standard output until another reporter is set; the reporter must outlive the board.
-    void setStatusReporter(tcStatusReporter* reporter);
+    void setStatusReporter(tcStatusReporter* aReporter);
 
     const std::vector<unsigned>& triggerPins() const { return mTriggerPins; }
     // The trigger input's GPIO: the board arms its first pin (SetEdge), the framework waits on it.
@@ -136,9 +136,9 @@ protected:
     tcStreamer mStreamer;
 
 private:
-    void reportFormatted(tcStatusReporter::teStatus level, const char* format, va_list arguments)
+    void reportFormatted(tcStatusReporter::teStatus aLevel, const char* aFormat, va_list aArguments)
         __attribute__((format(printf, 3, 0)));
-    bool isIOPin(int pin) const { return pin >= 0 && pin < mNumIOPins; }
+    bool isIOPin(int aPin) const { return aPin >= 0 && aPin < mNumIOPins; }
 
     int mNumIOPins;
     unsigned mFpgaBase;

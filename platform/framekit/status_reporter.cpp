@@ -10,10 +10,10 @@ namespace RozEdarur
 // Also the board lock's (framekit/board_lock_guard.h).
 LOG_DEFINE_CATEGORY(Framework)
 
-void tcStdoutStatusReporter::report(teStatus level, const std::string& text)
+void tcStdoutStatusReporter::report(teStatus aLevel, const std::string& aText)
 {
     // As "%s" printed it: up to the first NUL.
-    LOG(Framework, Info) << "status " << static_cast<int>(level) << ": " << text.c_str() << '\n';
+    LOG(Framework, Info) << "status " << static_cast<int>(aLevel) << ": " << aText.c_str() << '\n';
 }
 
 }  // namespace RozEdarur

@@ -19,14 +19,14 @@ public:
     };
 
     virtual ~tcStatusReporter() = default;
-    virtual void report(teStatus level, const std::string& text) = 0;
+    virtual void report(teStatus aLevel, const std::string& aText) = 0;
 };
 
 // Default reporter: one line "status <level>: <text>" on the log, at Info level (standard output).
 class tcStdoutStatusReporter : public tcStatusReporter
 {
 public:
-    void report(teStatus level, const std::string& text) override;
+    void report(teStatus aLevel, const std::string& aText) override;
 };
 
 }  // namespace RozEdarur

@@ -13,12 +13,12 @@ public:
     virtual ~tcStreamer() = default;
 
     // 0 idle, 1 continuous, 2 triggered frames.
-    void setMode(int mode) { mMode = mode; }
+    void setMode(int aMode) { mMode = aMode; }
     int getMode() const { return mMode; }
     // Frame buffers the stream cycles through.
     int getBufferCount() const { return mBufferCount; }
-    void setBufferCount(int count) { mBufferCount = count; }
-    void setBytesPerPixel(int bytes) { mBytesPerPixel = bytes; }
+    void setBufferCount(int aCount) { mBufferCount = aCount; }
+    void setBytesPerPixel(int aBytes) { mBytesPerPixel = aBytes; }
     int getBytesPerPixel() const { return mBytesPerPixel; }
 
 private:

@@ -9,9 +9,9 @@
 namespace RozEdarur
 {
 
-teArgument firstIntArgument(const std::string& arguments, int& value)
+teArgument firstIntArgument(const std::string& aArguments, int& aValue)
 {
-    std::istringstream tokens(arguments);
+    std::istringstream tokens(aArguments);
     std::string token;
     if (!(tokens >> token))
     {
@@ -24,7 +24,7 @@ teArgument firstIntArgument(const std::string& arguments, int& value)
     {
         return teArgument::eeNotANumber;
     }
-    value = static_cast<int>(number);
+    aValue = static_cast<int>(number);
     return teArgument::eeRead;
 }
 

@@ -14,6 +14,6 @@ enum class teArgument
 };
 
 // Reads the first space-separated token of arguments as a decimal (or 0x-prefixed hexadecimal) int.
-teArgument firstIntArgument(const std::string& arguments, int& value);
+teArgument firstIntArgument(const std::string& aArguments, int& aValue);
 
 }  // namespace RozEdarur

@@ -101,42 +101,42 @@ int badPixelOperation(tcBadPixelHandler<tcBadPixelReplacement>& aHandler, teBadP
 }
 
 const tsUnmappedCase kUnmappedCases[] = {
-    {"setROI", [](auto& b, auto&) { return b.setROI(ROI(0, 0, 1024, 400)); }, eeModeNotAccepted, true},
-    {"setROI invalid", [](auto& b, auto&) { return b.setROI(ROI(1, 0, 1024, 400)); }, eeArgumentOutOfRange, false},
-    {"programMultipleROI", [](auto& b, auto&) { return b.programMultipleROI(); }, eeModeNotAccepted, true},
-    {"setTestPattern 1", [](auto& b, auto&) { return b.setTestPattern(eeTestPatternRamp); }, eeModeNotAccepted, true},
-    {"setTestPattern 0", [](auto& b, auto&) { return b.setTestPattern(eeTestPatternOff); }, eeModeNotAccepted, true},
-    {"start", [](auto& b, auto&) { return b.start(); }, eeCaptureNotStarted, true},
-    {"stop", [](auto& b, auto&) { return b.stop(); }, eeCaptureNotStarted, true},
-    {"resetFpga", [](auto& b, auto&) { return b.resetFpga() ? 1 : 0; }, 0, true},
-    {"setBPP", [](auto& b, auto&) { return b.setBPP(eeBPP8); }, eeModeNotAccepted, true},
-    {"setColor", [](auto& b, auto&) { return b.setColor(true); }, eeModeNotAccepted, true},
-    {"setFrameInterval", [](auto& b, auto&) { return b.setFrameInterval(200000); }, eeModeNotAccepted, true},
-    {"setExposure", [](auto& b, auto&) { return b.setExposure(150000); }, eeModeNotAccepted, true},
+    {"setROI", [](auto& aB, auto&) { return aB.setROI(ROI(0, 0, 1024, 400)); }, eeModeNotAccepted, true},
+    {"setROI invalid", [](auto& aB, auto&) { return aB.setROI(ROI(1, 0, 1024, 400)); }, eeArgumentOutOfRange, false},
+    {"programMultipleROI", [](auto& aB, auto&) { return aB.programMultipleROI(); }, eeModeNotAccepted, true},
+    {"setTestPattern 1", [](auto& aB, auto&) { return aB.setTestPattern(eeTestPatternRamp); }, eeModeNotAccepted, true},
+    {"setTestPattern 0", [](auto& aB, auto&) { return aB.setTestPattern(eeTestPatternOff); }, eeModeNotAccepted, true},
+    {"start", [](auto& aB, auto&) { return aB.start(); }, eeCaptureNotStarted, true},
+    {"stop", [](auto& aB, auto&) { return aB.stop(); }, eeCaptureNotStarted, true},
+    {"resetFpga", [](auto& aB, auto&) { return aB.resetFpga() ? 1 : 0; }, 0, true},
+    {"setBPP", [](auto& aB, auto&) { return aB.setBPP(eeBPP8); }, eeModeNotAccepted, true},
+    {"setColor", [](auto& aB, auto&) { return aB.setColor(true); }, eeModeNotAccepted, true},
+    {"setFrameInterval", [](auto& aB, auto&) { return aB.setFrameInterval(200000); }, eeModeNotAccepted, true},
+    {"setExposure", [](auto& aB, auto&) { return aB.setExposure(150000); }, eeModeNotAccepted, true},
     // Register-file words answer whether they were handled.
     {"binning word", [](auto&, auto&) { return writeWordOnAnotherThread(kVerticalBinningWord, 2); }, kHandled, true},
     {"bias value word", [](auto&, auto&) { return writeWordOnAnotherThread(kBiasValueWord, 5); }, kHandled, true},
     {"bias enable word", [](auto&, auto&) { return writeWordOnAnotherThread(kBiasEnableWord, 0); }, kHandled, true},
-    {"SBPR 1", [](auto&, auto& h) { return badPixelOperation(h, eeSetOnState, 1); }, eeModeNotAccepted, true},
-    {"GBPR", [](auto&, auto& h) { return badPixelOperation(h, eeGetOnState, 0); }, eeModeNotAccepted, true},
-    {"SBPRM 1", [](auto&, auto& h) { return badPixelOperation(h, eeSetMapState, 1); }, eeModeNotAccepted, true},
-    {"GBPRM", [](auto&, auto& h) { return badPixelOperation(h, eeGetMapState, 0); }, eeModeNotAccepted, true},
+    {"SBPR 1", [](auto&, auto& aH) { return badPixelOperation(aH, eeSetOnState, 1); }, eeModeNotAccepted, true},
+    {"GBPR", [](auto&, auto& aH) { return badPixelOperation(aH, eeGetOnState, 0); }, eeModeNotAccepted, true},
+    {"SBPRM 1", [](auto&, auto& aH) { return badPixelOperation(aH, eeSetMapState, 1); }, eeModeNotAccepted, true},
+    {"GBPRM", [](auto&, auto& aH) { return badPixelOperation(aH, eeGetMapState, 0); }, eeModeNotAccepted, true},
     // What needs no core keeps working.
     {"gain word", [](auto&, auto&) { return writeWordOnAnotherThread(kGainWord, 7); }, kHandled, false},
-    {"poke", [](auto& b, auto&) { return b.poke(0x123, 0x45); }, eeSuccess, false},
-    {"setTrigger", [](auto& b, auto&) { return b.setTrigger(eeExternalTrigger); }, eeSuccess, false},
+    {"poke", [](auto& aB, auto&) { return aB.poke(0x123, 0x45); }, eeSuccess, false},
+    {"setTrigger", [](auto& aB, auto&) { return aB.setTrigger(eeExternalTrigger); }, eeSuccess, false},
     {"getClockSetting",
-     [](auto& b, auto&)
+     [](auto& aB, auto&)
      {
          int mhz = 0;
-         return b.getClockSetting(mhz) + mhz;
+         return aB.getClockSetting(mhz) + mhz;
      },
      kFpgaClockMhz, false},
     {"GetCameraInfo",
-     [](auto& b, auto&)
+     [](auto& aB, auto&)
      {
          tsCameraInfo info;
-         return b.GetCameraInfo(&info);
+         return aB.GetCameraInfo(&info);
      },
      eeSuccess, false},
 };

@@ -21,7 +21,7 @@ struct tsRun
     std::string results;
 };
 
-tsRun runOnBoardHardware(const std::string& script)
+tsRun runOnBoardHardware(const std::string& aScript)
 {
     emu::tcEmulatedBoard emulated("/dev/spidev0.0");
     emulated.setRealTimeEventWaits(true);  // the runner's edge thread waits while the script runs
@@ -29,7 +29,7 @@ tsRun runOnBoardHardware(const std::string& script)
     const platform::tcInstalledSystem installed(emulated);
     const std::unique_ptr<RozEdarur::tcSensorBoard> board = library.makeSensor("/dev/spidev0.0");
     std::ostringstream results;
-    std::istringstream lines(script);
+    std::istringstream lines(aScript);
     tsRun run{};
     {
         camsim::tcScriptRunner runner(*board, nullptr, library.sensorType(), results);

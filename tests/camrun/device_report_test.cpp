@@ -29,7 +29,7 @@ struct tsFailure
 };
 
 // Names the case in test listings instead of its bytes.
-void PrintTo(const tsFailure& failure, std::ostream* out) { *out << failure.what; }
+void PrintTo(const tsFailure& aFailure, std::ostream* aOut) { *aOut << aFailure.what; }
 
 class DeviceReport : public testing::TestWithParam<tsFailure>
 {
@@ -50,42 +50,42 @@ TEST_P(DeviceReport, SaysWhatFailedOnce)
     EXPECT_EQ(report.failures(), 1);
 }
 
-long mapFailure(emu::tcEmulatedBoard& board, camrun::tcDeviceReport& report)
+long mapFailure(emu::tcEmulatedBoard& aBoard, camrun::tcDeviceReport& aReport)
 {
-    const int memory = report.open("/dev/mem", O_RDWR | O_SYNC);
-    board.failCall(emu::teCall::eeMmap, "/dev/mem", ENOMEM);
-    void* window = report.mmap(4096, PROT_READ, MAP_SHARED, memory, board_map::kSysId);
-    report.close(memory);
+    const int memory = aReport.open("/dev/mem", O_RDWR | O_SYNC);
+    aBoard.failCall(emu::teCall::eeMmap, "/dev/mem", ENOMEM);
+    void* window = aReport.mmap(4096, PROT_READ, MAP_SHARED, memory, board_map::kSysId);
+    aReport.close(memory);
     return window == MAP_FAILED ? -1 : 0;
 }
 
-long claimedAddress(emu::tcEmulatedBoard& board, camrun::tcDeviceReport& report)
+long claimedAddress(emu::tcEmulatedBoard& aBoard, camrun::tcDeviceReport& aReport)
 {
-    board.claimI2cAddress(0x49);
-    const int bus = report.open("/dev/i2c-1", O_RDWR);
-    const int result = report.ioctl(bus, I2C_SLAVE, reinterpret_cast<void*>(std::uintptr_t{0x49}));
+    aBoard.claimI2cAddress(0x49);
+    const int bus = aReport.open("/dev/i2c-1", O_RDWR);
+    const int result = aReport.ioctl(bus, I2C_SLAVE, reinterpret_cast<void*>(std::uintptr_t{0x49}));
     const int error = errno;
-    report.close(bus);
+    aReport.close(bus);
     errno = error;
     return result;
 }
 
-long systemRam(emu::tcEmulatedBoard& board, camrun::tcDeviceReport& report)
+long systemRam(emu::tcEmulatedBoard& aBoard, camrun::tcDeviceReport& aReport)
 {
-    board.fpga().addSystemRam(0x12000000, 0x1000000);
-    const int memory = report.open("/dev/mem", O_RDWR | O_SYNC);
-    void* map = report.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0x12000000);
+    aBoard.fpga().addSystemRam(0x12000000, 0x1000000);
+    const int memory = aReport.open("/dev/mem", O_RDWR | O_SYNC);
+    void* map = aReport.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0x12000000);
     const int error = errno;
-    report.close(memory);
+    aReport.close(memory);
     errno = error;
     return map == MAP_FAILED ? -1 : 0;
 }
 
-long busyLine(emu::tcEmulatedBoard&, camrun::tcDeviceReport& report)
+long busyLine(emu::tcEmulatedBoard&, camrun::tcDeviceReport& aReport)
 {
-    const int line = report.gpioFind("XRESET");
-    report.gpioRequestOutput(line, 0);  // the first holder keeps the line
-    return report.gpioRequestOutput(line, 1);
+    const int line = aReport.gpioFind("XRESET");
+    aReport.gpioRequestOutput(line, 0);  // the first holder keeps the line
+    return aReport.gpioRequestOutput(line, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,7 +19,7 @@ namespace
 {
 
 // The trigger input's line, found by name on whatever board the system backend is.
-unsigned lineNamed(const char* name) { return static_cast<unsigned>(Corvid::tcGpio::GetPinFromDTName(name)); }
+unsigned lineNamed(const char* aName) { return static_cast<unsigned>(Corvid::tcGpio::GetPinFromDTName(aName)); }
 
 int* triggerPinList()
 {
@@ -30,9 +30,9 @@ int* triggerPinList()
 
 tcRegisterFile& registerFile() { return *tcRegisterFile::getInstance(nullptr, true); }
 
-void say(const std::string& line)
+void say(const std::string& aLine)
 {
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", aLine.c_str());
     std::fflush(stdout);
 }
 
@@ -41,50 +41,50 @@ class tcEchoHandler : public tcAbstractHandler
 {
 public:
     using tcAbstractHandler::tcAbstractHandler;
-    std::string execute(std::string& command, std::string& arguments) override
+    std::string execute(std::string& aCommand, std::string& aArguments) override
     {
-        if (command != "ECHO")
+        if (aCommand != "ECHO")
         {
-            return tcAbstractHandler::execute(command, arguments);
+            return tcAbstractHandler::execute(aCommand, aArguments);
         }
-        return arguments.empty() ? nack(eeMissingArgument) : ack("^" + arguments);
+        return aArguments.empty() ? nack(eeMissingArgument) : ack("^" + aArguments);
     }
 };
 
 }  // namespace
 
-tcTestBoard::tcTestBoard(const std::string& device)
+tcTestBoard::tcTestBoard(const std::string& aDevice)
     : tcSensorBoard(4, 0xFF200000, 0x18000, 1, triggerPinList()),
       tcMultipleROISensor(1),
-      mDevice(device),
+      mDevice(aDevice),
       mReset(lineNamed("XRESET")),
       mClockEnable(lineNamed("MCLK_ENABLE"))
 {
-    say("Constructing tcTestBoard on " + device);
+    say("Constructing tcTestBoard on " + aDevice);
 }
 
 tcTestBoard::~tcTestBoard() { say("Destroying tcTestBoard"); }
 
-tcAbstractHandler* tcTestBoard::getCustomHandlers(tcAbstractHandler* parent,
-                                                  std::map<std::string, tcAbstractHandler*>* commands)
+tcAbstractHandler* tcTestBoard::getCustomHandlers(tcAbstractHandler* aParent,
+                                                  std::map<std::string, tcAbstractHandler*>* aCommands)
 {
-    tcAbstractHandler* clock = tcSensorBoard::getCustomHandlers(parent, commands);
+    tcAbstractHandler* clock = tcSensorBoard::getCustomHandlers(aParent, aCommands);
     auto* echo = new tcEchoHandler(this, clock);
-    if (commands != nullptr)
+    if (aCommands != nullptr)
     {
-        (*commands)["ECHO"] = echo;
+        (*aCommands)["ECHO"] = echo;
     }
     return echo;
 }
 
-int tcTestBoard::GetCameraInfo(tsCameraInfo* info)
+int tcTestBoard::GetCameraInfo(tsCameraInfo* aInfo)
 {
-    std::memset(info, 0, sizeof *info);
-    std::strncpy(info->modelName, "TestBoard", sizeof info->modelName - 1);
-    std::strncpy(info->makerName, "hirescam tests", sizeof info->makerName - 1);
-    info->sensorRegion = ROI(0, 0, 640, 480);
-    info->effectiveWidth = 632;
-    info->effectiveHeight = 472;
+    std::memset(aInfo, 0, sizeof *aInfo);
+    std::strncpy(aInfo->modelName, "TestBoard", sizeof aInfo->modelName - 1);
+    std::strncpy(aInfo->makerName, "hirescam tests", sizeof aInfo->makerName - 1);
+    aInfo->sensorRegion = ROI(0, 0, 640, 480);
+    aInfo->effectiveWidth = 632;
+    aInfo->effectiveHeight = 472;
     return eeSuccess;
 }
 
@@ -98,44 +98,44 @@ int tcTestBoard::initialize()
     return eeSuccess;
 }
 
-int tcTestBoard::setExposure(int exposureMicroS)
+int tcTestBoard::setExposure(int aExposureMicroS)
 {
     tcBoardLockGuard lock(mBoardMutex);
-    updateStatusFMT(tcStatusReporter::eeProgress, "setExposure %d uS", exposureMicroS);
-    if (exposureMicroS < 0)
+    updateStatusFMT(tcStatusReporter::eeProgress, "setExposure %d uS", aExposureMicroS);
+    if (aExposureMicroS < 0)
     {
         return eeArgumentOutOfRange;
     }
-    if (mFrameInterval < exposureMicroS)
+    if (mFrameInterval < aExposureMicroS)
     {
-        setFrameInterval(exposureMicroS);  // recursive on the lock
+        setFrameInterval(aExposureMicroS);  // recursive on the lock
     }
-    mExposure = exposureMicroS;
+    mExposure = aExposureMicroS;
     registerFile().update_word(0x3A004, static_cast<std::uint32_t>(mExposure));
     return eeSuccess;
 }
 
-int tcTestBoard::setFrameInterval(int intervalMicroS)
+int tcTestBoard::setFrameInterval(int aIntervalMicroS)
 {
     tcBoardLockGuard lock(mBoardMutex);
-    mFrameInterval = intervalMicroS < getMinFrameIntervalMicroS() ? getMinFrameIntervalMicroS() : intervalMicroS;
+    mFrameInterval = aIntervalMicroS < getMinFrameIntervalMicroS() ? getMinFrameIntervalMicroS() : aIntervalMicroS;
     updateStatusFMT("setFrameInterval: %d uS", mFrameInterval);
     registerFile().update_word(0x3A000, static_cast<std::uint32_t>(mFrameInterval));
     return eeSuccess;
 }
 
-int tcTestBoard::setROI(ROI region)
+int tcTestBoard::setROI(ROI aRegion)
 {
-    say("SetROI region" + region.toString());
+    say("SetROI region" + aRegion.toString());
     if (isCapturing())
     {
         return eeCaputreInProgress;
     }
-    if (region.y < 0 || region.x < 0 || region.width < 1 || region.height < 1 || region.x % 8 != 0)
+    if (aRegion.y < 0 || aRegion.x < 0 || aRegion.width < 1 || aRegion.height < 1 || aRegion.x % 8 != 0)
     {
         return eeArgumentOutOfRange;
     }
-    mRegion = region;
+    mRegion = aRegion;
     return programMultipleROI();
 }
 
@@ -145,22 +145,22 @@ int tcTestBoard::programMultipleROI()
     return eeSuccess;
 }
 
-int tcTestBoard::setTrigger(teTriggerMode mode)
+int tcTestBoard::setTrigger(teTriggerMode aMode)
 {
     if (isCapturing())
     {
         return eeCaputreInProgress;
     }
-    if (mode != eeFreeRunning && mode != eeExternalTrigger)
+    if (aMode != eeFreeRunning && aMode != eeExternalTrigger)
     {
         return eeArgumentOutOfRange;
     }
     // Edges are wanted only in external-trigger mode.
-    if (mGpio.SetEdge(mTriggerPins.front(), Corvid::tcGpio::eeBothEdges, mode == eeExternalTrigger ? 1 : 0) != 0)
+    if (mGpio.SetEdge(mTriggerPins.front(), Corvid::tcGpio::eeBothEdges, aMode == eeExternalTrigger ? 1 : 0) != 0)
     {
         return eeModeNotAccepted;
     }
-    mTrigger = mode;
+    mTrigger = aMode;
     return eeSuccess;
 }
 
@@ -202,30 +202,30 @@ std::string tcTestBoard::getVersion()
     return "\"" + line + "\" SW:test";
 }
 
-std::string tcTestBoard::getTemperature(int sensorIndex)
+std::string tcTestBoard::getTemperature(int aSensorIndex)
 {
     Corvid::tcADS7828 converter(1, 0x49, 2.5F);
     converter.SetPowerDown(false);
     converter.SetInternalReference(true);
     float volts = 0;
     // The first conversion switches the internal reference on; it reads true after its 5 ms to settle.
-    if (converter.Volts(sensorIndex, volts, true) != 0)
+    if (converter.Volts(aSensorIndex, volts, true) != 0)
     {
-        return tcSensorBoard::getTemperature(sensorIndex);
+        return tcSensorBoard::getTemperature(aSensorIndex);
     }
     platform::sys().usleep(5000);
-    if (converter.Volts(sensorIndex, volts, true) != 0)
+    if (converter.Volts(aSensorIndex, volts, true) != 0)
     {
-        return tcSensorBoard::getTemperature(sensorIndex);
+        return tcSensorBoard::getTemperature(aSensorIndex);
     }
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(volts));
     return text;
 }
 
-int tcTestBoard::power(bool on)
+int tcTestBoard::power(bool aOn)
 {
-    const unsigned level = on ? 1 : 0;
+    const unsigned level = aOn ? 1 : 0;
     if (mReset.SetDirection(1, level) != 0 || mClockEnable.SetDirection(1, level) != 0)
     {
         return eeModeNotAccepted;
@@ -234,14 +234,14 @@ int tcTestBoard::power(bool on)
 }
 
 // One 5-byte write frame: write bit, 11-bit address, 28-bit value, most significant bit first.
-int tcTestBoard::poke(int reg, int value)
+int tcTestBoard::poke(int aReg, int aValue)
 {
-    if (reg < 0 || reg > 0x7FF)
+    if (aReg < 0 || aReg > 0x7FF)
     {
         return eeArgumentOutOfRange;
     }
-    const auto address = static_cast<unsigned>(reg);
-    const auto word = static_cast<unsigned>(value) & 0x0FFFFFFFu;
+    const auto address = static_cast<unsigned>(aReg);
+    const auto word = static_cast<unsigned>(aValue) & 0x0FFFFFFFu;
     char frame[5] = {static_cast<char>(0x80u | (address >> 4)),
                      static_cast<char>(((address & 0xFu) << 4) | (word >> 24)), static_cast<char>(word >> 16),
                      static_cast<char>(word >> 8), static_cast<char>(word)};
@@ -250,9 +250,9 @@ int tcTestBoard::poke(int reg, int value)
                                                                                                : eeModeNotAccepted;
 }
 
-void tcTestBoard::Handler(unsigned int pin, unsigned int value)
+void tcTestBoard::Handler(unsigned int aPin, unsigned int aValue)
 {
-    say("tcTestBoard::Handler: gpio " + std::to_string(pin) + " notification. currently " + std::to_string(value));
+    say("tcTestBoard::Handler: gpio " + std::to_string(aPin) + " notification. currently " + std::to_string(aValue));
     if (!mCapturing || mTrigger != eeExternalTrigger)
     {
         return;
@@ -260,15 +260,15 @@ void tcTestBoard::Handler(unsigned int pin, unsigned int value)
     registerFile().update_word(0x3A100, ++mEdgesHandled);
 }
 
-void tcTestBoard::tcRegFileObs::update(tsUpdate notification)
+void tcTestBoard::tcRegFileObs::update(tsUpdate aNotification)
 {
-    if (notification.kind != eeRegisterWrite || notification.address != 0x3A040)
+    if (aNotification.kind != eeRegisterWrite || aNotification.address != 0x3A040)
     {
         return;
     }
-    say("tcRegFileObs::update vertical binning " + std::to_string(notification.value));
-    mBoard->mVerticalBin = static_cast<int>(notification.value);
-    notification.handled = true;
+    say("tcRegFileObs::update vertical binning " + std::to_string(aNotification.value));
+    mBoard->mVerticalBin = static_cast<int>(aNotification.value);
+    aNotification.handled = true;
 }
 
 }  // namespace RozEdarur
@@ -279,8 +279,8 @@ extern "C"
     __attribute__((visibility("default"))) int sensorType() { return 99; }
 
     // A null device throws std::logic_error from the string's constructor.
-    __attribute__((visibility("default"))) RozEdarur::tcSensorBoard* makeSensor(const char* device)
+    __attribute__((visibility("default"))) RozEdarur::tcSensorBoard* makeSensor(const char* aDevice)
     {
-        return new RozEdarur::tcTestBoard(std::string(device));
+        return new RozEdarur::tcTestBoard(std::string(aDevice));
     }
 }

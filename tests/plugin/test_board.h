@@ -20,32 +20,32 @@ namespace RozEdarur
 class tcTestBoard : public tcSensorBoard, public tcMultipleROISensor
 {
 public:
-    explicit tcTestBoard(const std::string& device);
+    explicit tcTestBoard(const std::string& aDevice);
     ~tcTestBoard() override;
 
-    tcAbstractHandler* getCustomHandlers(tcAbstractHandler* parent,
-                                         std::map<std::string, tcAbstractHandler*>* commands) override;
-    int GetCameraInfo(tsCameraInfo* info) override;
+    tcAbstractHandler* getCustomHandlers(tcAbstractHandler* aParent,
+                                         std::map<std::string, tcAbstractHandler*>* aCommands) override;
+    int GetCameraInfo(tsCameraInfo* aInfo) override;
     int initialize() override;
-    int setExposure(int exposureMicroS) override;
+    int setExposure(int aExposureMicroS) override;
     int getExposure() override { return mExposure; }
     int getMinFrameIntervalMicroS() override { return 1000; }
-    int setFrameInterval(int intervalMicroS) override;
+    int setFrameInterval(int aIntervalMicroS) override;
     int getFrameInterval() override { return mFrameInterval; }
-    int setROI(ROI region) override;
+    int setROI(ROI aRegion) override;
     ROI getROI() override { return mRegion; }
     ROI getImageROI() override { return mRegion; }
     int getVerticalBin() override { return mVerticalBin; }
-    int setTrigger(teTriggerMode mode) override;
+    int setTrigger(teTriggerMode aMode) override;
     teTriggerMode getTrigger() override { return mTrigger; }
     bool isCapturing() override { return mCapturing; }
     int start() override;
     int stop() override;
     std::string getVersion() override;
-    std::string getTemperature(int sensorIndex) override;
-    int power(bool on) override;
-    int poke(int reg, int value) override;
-    void Handler(unsigned int pin, unsigned int value) override;
+    std::string getTemperature(int aSensorIndex) override;
+    int power(bool aOn) override;
+    int poke(int aReg, int aValue) override;
+    void Handler(unsigned int aPin, unsigned int aValue) override;
     int programMultipleROI() override;
 
 private:
@@ -53,11 +53,11 @@ private:
     class tcRegFileObs : public tcObserver
     {
     public:
-        explicit tcRegFileObs(tcTestBoard* board)
-            : mBoard(board)
+        explicit tcRegFileObs(tcTestBoard* aBoard)
+            : mBoard(aBoard)
         {
         }
-        void update(tsUpdate notification) override;
+        void update(tsUpdate aNotification) override;
 
     private:
         tcTestBoard* mBoard;

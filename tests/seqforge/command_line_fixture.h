@@ -34,23 +34,23 @@ struct tsRunOutput
 };
 
 // Runs seqforge's command line with "seqforge" and args as its arguments, in this process.
-inline int RunSeqforgeWith(std::vector<std::string> args)
+inline int RunSeqforgeWith(std::vector<std::string> aArgs)
 {
-    args.insert(args.begin(), "seqforge");
+    aArgs.insert(aArgs.begin(), "seqforge");
     std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& arg : args)
+    argv.reserve(aArgs.size() + 1);
+    for (std::string& arg : aArgs)
     {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    return RunSeqforge(static_cast<int>(args.size()), argv.data());
+    return RunSeqforge(static_cast<int>(aArgs.size()), argv.data());
 }
 
-inline tsRunOutput RunCli(std::vector<std::string> args)
+inline tsRunOutput RunCli(std::vector<std::string> aArgs)
 {
     tcCapturedStreams streams;
-    const int status = RunSeqforgeWith(std::move(args));
+    const int status = RunSeqforgeWith(std::move(aArgs));
     streams.finish();
     return {status, streams.out(), streams.err()};
 }
@@ -74,7 +74,7 @@ protected:
         fs::remove_all(mScratch);
     }
 
-    static void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+    static void WriteText(const std::string& aPath, const std::string& aText) { std::ofstream(aPath) << aText; }
 
     fs::path mPreviousDirectory;
     fs::path mScratch;
@@ -82,7 +82,7 @@ protected:
 
 // Runs seqforge in a child process prepared by aPrepare (limits, another user), as a shell would start it where
 // this process cannot be changed. The child's standard output and error come back in out.
-inline tsRunOutput RunCliInChild(std::vector<std::string> args, const std::function<void()>& aPrepare)
+inline tsRunOutput RunCliInChild(std::vector<std::string> aArgs, const std::function<void()>& aPrepare)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -98,7 +98,7 @@ inline tsRunOutput RunCliInChild(std::vector<std::string> args, const std::funct
         close(pipeEnds[0]);
         close(pipeEnds[1]);
         aPrepare();
-        const int status = RunSeqforgeWith(std::move(args));
+        const int status = RunSeqforgeWith(std::move(aArgs));
         std::fflush(nullptr);
         _exit(status);
     }

@@ -17,8 +17,8 @@ namespace reg = timing_core_map;
 class tcCoreMemory : public emu::tcDeviceNode
 {
 public:
-    explicit tcCoreMemory(tcEmulatedTimingCore& arCore)
-        : mCore(arCore)
+    explicit tcCoreMemory(tcEmulatedTimingCore& aArCore)
+        : mCore(aArCore)
     {
     }
     std::unique_ptr<emu::tcOpenFile> open(int /*aFlags*/) override { return std::make_unique<tcFile>(mCore); }
@@ -32,8 +32,8 @@ private:
     class tcFile : public emu::tcOpenFile
     {
     public:
-        explicit tcFile(tcEmulatedTimingCore& arCore)
-            : mCore(arCore)
+        explicit tcFile(tcEmulatedTimingCore& aArCore)
+            : mCore(aArCore)
         {
         }
         void* mmap(std::size_t aLength, int aProtection, int aFlags, std::uint64_t aOffset) override

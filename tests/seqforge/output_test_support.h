@@ -24,34 +24,34 @@ inline const std::string kFixtures = SEQFORGE_FIXTURES;
 // Everything the assembler reported through CaptureMessage since the last ClearMessages.
 inline std::string gMessages;
 
-__attribute__((format(printf, 1, 2))) inline int CaptureMessage(const char* format, ...)
+__attribute__((format(printf, 1, 2))) inline int CaptureMessage(const char* aFormat, ...)
 {
     va_list arguments;
-    va_start(arguments, format);
-    const int length = appendFormatted(gMessages, format, arguments);
+    va_start(arguments, aFormat);
+    const int length = appendFormatted(gMessages, aFormat, arguments);
     va_end(arguments);
     return length;
 }
 
 inline void ClearMessages() { gMessages.clear(); }
 
-inline std::string ReadFile(const std::string& path)
+inline std::string ReadFile(const std::string& aPath)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(aPath, std::ios::binary);
     std::ostringstream content;
     content << file.rdbuf();
     return content.str();
 }
 
-inline std::vector<std::uint8_t> ReadBytes(const std::string& path)
+inline std::vector<std::uint8_t> ReadBytes(const std::string& aPath)
 {
-    const std::string content = ReadFile(path);
+    const std::string content = ReadFile(aPath);
     return std::vector<std::uint8_t>(content.begin(), content.end());
 }
 
-inline void WriteFile(const std::string& path, const std::string& content)
+inline void WriteFile(const std::string& aPath, const std::string& aContent)
 {
-    std::ofstream(path, std::ios::binary) << content;
+    std::ofstream(aPath, std::ios::binary) << aContent;
 }
 
 // A directory of its own for one test, removed with everything in it when the test ends.
@@ -69,37 +69,37 @@ public:
     tcScratchDir(const tcScratchDir&) = delete;
     tcScratchDir& operator=(const tcScratchDir&) = delete;
 
-    std::string path(const std::string& name) const { return (mPath / name).string(); }
+    std::string path(const std::string& aName) const { return (mPath / aName).string(); }
 
 private:
     std::filesystem::path mPath;
 };
 
 // Compiles a source text through a scratch file; the result of CompileTimingFile.
-inline int CompileSource(tcTimingCompiler& compiler, const tcScratchDir& scratch, const std::string& source,
+inline int CompileSource(tcTimingCompiler& aCompiler, const tcScratchDir& aScratch, const std::string& aSource,
                          const tsDataField* apDataFields = nullptr)
 {
-    const std::string path = scratch.path("source.tim");
-    WriteFile(path, source);
-    return compiler.CompileTimingFile(path.c_str(), apDataFields);
+    const std::string path = aScratch.path("source.tim");
+    WriteFile(path, aSource);
+    return aCompiler.CompileTimingFile(path.c_str(), apDataFields);
 }
 
-inline std::uint32_t ByteSum(const std::vector<std::uint8_t>& bytes, size_t count)
+inline std::uint32_t ByteSum(const std::vector<std::uint8_t>& aBytes, size_t aCount)
 {
     std::uint32_t sum = 0;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < aCount; ++i)
     {
-        sum += bytes[i];
+        sum += aBytes[i];
     }
     return sum;
 }
 
-inline std::uint32_t LittleEndianAt(const std::vector<std::uint8_t>& bytes, size_t offset, int width = 4)
+inline std::uint32_t LittleEndianAt(const std::vector<std::uint8_t>& aBytes, size_t aOffset, int aWidth = 4)
 {
     std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
+    for (int i = aWidth - 1; i >= 0; --i)
     {
-        value = (value << 8) | bytes.at(offset + static_cast<size_t>(i));  // past the end throws, failing the test
+        value = (value << 8) | aBytes.at(aOffset + static_cast<size_t>(i));  // past the end throws, failing the test
     }
     return value;
 }

@@ -30,9 +30,9 @@ using output_test::LittleEndianAt;
 using output_test::ReadBytes;
 using output_test::ReadFile;
 
-bool EndsWith(const std::string& text, const std::string& tail)
+bool EndsWith(const std::string& aText, const std::string& aTail)
 {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return aText.size() >= aTail.size() && aText.compare(aText.size() - aTail.size(), aTail.size(), aTail) == 0;
 }
 
 struct tsArgumentCase

@@ -25,9 +25,9 @@ using output_test::ReadBytes;
 using output_test::ReadFile;
 
 // A write beyond aFileLimit bytes fails with EFBIG, as on a full file system.
-tsRunOutput RunCliWithFileLimit(std::vector<std::string> args, rlim_t aFileLimit)
+tsRunOutput RunCliWithFileLimit(std::vector<std::string> aArgs, rlim_t aFileLimit)
 {
-    return RunCliInChild(std::move(args),
+    return RunCliInChild(std::move(aArgs),
                          [aFileLimit]
                          {
                              std::signal(SIGXFSZ, SIG_IGN);
@@ -183,9 +183,9 @@ TEST_F(CommandLineTest, AReplacedOutputKeepsItsOwnerAndGroup)
 }
 
 // What another user sees, in a child that has given up root (or in this process's own user when it is not root).
-tsRunOutput RunCliAsNobody(std::vector<std::string> args)
+tsRunOutput RunCliAsNobody(std::vector<std::string> aArgs)
 {
-    return RunCliInChild(std::move(args),
+    return RunCliInChild(std::move(aArgs),
                          []
                          {
                              constexpr uid_t kNobody = 65534;

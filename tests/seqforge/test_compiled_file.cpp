@@ -71,19 +71,19 @@ protected:
     void SetUp() override { output_test::ClearMessages(); }
 
     // Compiles the source, writes the file and returns its bytes.
-    std::vector<std::uint8_t> writeFile(const std::string& source, const tsDataField* fields)
+    std::vector<std::uint8_t> writeFile(const std::string& aSource, const tsDataField* aFields)
     {
-        output_test::CompileSource(mCompiler, mScratch, source, fields);
+        output_test::CompileSource(mCompiler, mScratch, aSource, aFields);
         const std::string path = mScratch.path("out.ctf");
-        mCompiler.GenerateOutputFile(path.c_str(), fields);
+        mCompiler.GenerateOutputFile(path.c_str(), aFields);
         return ReadBytes(path);
     }
 
     // Encodes the model into a buffer of exactly the record's size.
-    std::vector<std::uint8_t> encode(const tsDataField* fields)
+    std::vector<std::uint8_t> encode(const tsDataField* aFields)
     {
-        std::vector<std::uint8_t> buffer(static_cast<size_t>(GetFieldValue("compilesize", nullptr, nullptr, fields)));
-        EXPECT_EQ(mCompiler.EncodeOutputData(buffer.data(), static_cast<std::uint32_t>(buffer.size()), fields), 0);
+        std::vector<std::uint8_t> buffer(static_cast<size_t>(GetFieldValue("compilesize", nullptr, nullptr, aFields)));
+        EXPECT_EQ(mCompiler.EncodeOutputData(buffer.data(), static_cast<std::uint32_t>(buffer.size()), aFields), 0);
         return buffer;
     }
 
@@ -91,12 +91,15 @@ protected:
     tcScratchDir mScratch;
 };
 
-std::vector<std::uint8_t> Bytes(const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
-
-std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes, size_t offset, size_t count)
+std::vector<std::uint8_t> Bytes(const std::string& aText)
 {
-    return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                                     bytes.begin() + static_cast<std::ptrdiff_t>(offset + count));
+    return std::vector<std::uint8_t>(aText.begin(), aText.end());
+}
+
+std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& aBytes, size_t aOffset, size_t aCount)
+{
+    return std::vector<std::uint8_t>(aBytes.begin() + static_cast<std::ptrdiff_t>(aOffset),
+                                     aBytes.begin() + static_cast<std::ptrdiff_t>(aOffset + aCount));
 }
 
 TEST_F(CompiledFile, DefaultDescriptionLayout)
@@ -338,11 +341,11 @@ std::vector<std::uint8_t> ProgramImage()
     return image;
 }
 
-void AppendWord(std::vector<std::uint8_t>& image, std::uint32_t word)
+void AppendWord(std::vector<std::uint8_t>& aImage, std::uint32_t aWord)
 {
     for (int b = 0; b < 4; ++b)
     {
-        image.push_back(static_cast<std::uint8_t>(word >> (8 * b)));
+        aImage.push_back(static_cast<std::uint8_t>(aWord >> (8 * b)));
     }
 }
 

@@ -23,35 +23,35 @@ struct tsExpectedField
     std::uint32_t length;
 };
 
-void ExpectFields(const tsDataField* fields, const std::vector<tsExpectedField>& expected)
+void ExpectFields(const tsDataField* aFields, const std::vector<tsExpectedField>& aExpected)
 {
-    for (size_t i = 0; i < expected.size(); ++i)
+    for (size_t i = 0; i < aExpected.size(); ++i)
     {
         SCOPED_TRACE("field " + std::to_string(i));
-        EXPECT_EQ(fields[i].type, expected[i].type);
-        if (expected[i].name == nullptr)
+        EXPECT_EQ(aFields[i].type, aExpected[i].type);
+        if (aExpected[i].name == nullptr)
         {
-            EXPECT_EQ(fields[i].name, nullptr);
+            EXPECT_EQ(aFields[i].name, nullptr);
         }
         else
         {
-            ASSERT_NE(fields[i].name, nullptr);
-            EXPECT_STREQ(fields[i].name, expected[i].name);
+            ASSERT_NE(aFields[i].name, nullptr);
+            EXPECT_STREQ(aFields[i].name, aExpected[i].name);
         }
-        EXPECT_EQ(fields[i].data, nullptr);
-        EXPECT_EQ(fields[i].length, expected[i].length);
+        EXPECT_EQ(aFields[i].data, nullptr);
+        EXPECT_EQ(aFields[i].length, aExpected[i].length);
     }
 }
 
-std::unique_ptr<tcDataFieldList> BuildQuietly(const std::string& path, std::string* errors = nullptr)
+std::unique_ptr<tcDataFieldList> BuildQuietly(const std::string& aPath, std::string* aErrors = nullptr)
 {
     tcCapturedStreams streams;
-    auto list = BuildDataFieldsFromDescFile(path.c_str());
+    auto list = BuildDataFieldsFromDescFile(aPath.c_str());
     streams.finish();
     const std::string captured = streams.err();
-    if (errors != nullptr)
+    if (aErrors != nullptr)
     {
-        *errors = captured;
+        *aErrors = captured;
     }
     return list;
 }
@@ -234,14 +234,14 @@ struct tsFieldQuery
 };
 
 // Each image holds exactly the record (as the loader guarantees) and a byte pattern that differs at every offset.
-void ExpectAnswers(const tsDataField* fields, std::uint32_t recordSize, const std::vector<tsFieldQuery>& queries)
+void ExpectAnswers(const tsDataField* aFields, std::uint32_t aRecordSize, const std::vector<tsFieldQuery>& aQueries)
 {
-    std::vector<std::uint8_t> image(recordSize);
+    std::vector<std::uint8_t> image(aRecordSize);
     for (size_t i = 0; i < image.size(); ++i)
     {
         image[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
     }
-    for (const tsFieldQuery& query : queries)
+    for (const tsFieldQuery& query : aQueries)
     {
         SCOPED_TRACE(std::string(query.fieldName) + " " + (query.key != nullptr ? query.key : "(no key)"));
         std::uint32_t expected = query.offset;
@@ -253,7 +253,7 @@ void ExpectAnswers(const tsDataField* fields, std::uint32_t recordSize, const st
         {
             expected = LittleEndianAt(image, query.offset, 4);
         }
-        EXPECT_EQ(static_cast<std::uint32_t>(GetFieldValue(query.fieldName, query.key, image.data(), fields)),
+        EXPECT_EQ(static_cast<std::uint32_t>(GetFieldValue(query.fieldName, query.key, image.data(), aFields)),
                   expected);
     }
 }

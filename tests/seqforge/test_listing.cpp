@@ -22,10 +22,10 @@ const char* const kColumnTitles =
     "Addr   binary   vector         label              opcode           target      cnt  \n"
     "------------------------------------------------------------------------------------\n";
 
-std::vector<std::string> Lines(const std::string& text)
+std::vector<std::string> Lines(const std::string& aText)
 {
     std::vector<std::string> lines;
-    std::istringstream stream(text);
+    std::istringstream stream(aText);
     for (std::string line; std::getline(stream, line);)
     {
         lines.push_back(line);
@@ -38,9 +38,9 @@ class Listing : public testing::Test
 protected:
     void SetUp() override { output_test::ClearMessages(); }
 
-    std::string listingOf(const std::string& source)
+    std::string listingOf(const std::string& aSource)
     {
-        output_test::CompileSource(mCompiler, mScratch, source);
+        output_test::CompileSource(mCompiler, mScratch, aSource);
         const std::string path = mScratch.path("out.lst");
         EXPECT_EQ(mCompiler.WriteListingFile(path.c_str()), 0);
         return ReadFile(path);

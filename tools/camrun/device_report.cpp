@@ -14,9 +14,9 @@
 namespace camrun
 {
 
-tcDeviceReport::tcDeviceReport(platform::tcSystem& backend, std::ostream& report)
-    : mBackend(backend),
-      mReport(report)
+tcDeviceReport::tcDeviceReport(platform::tcSystem& aBackend, std::ostream& aReport)
+    : mBackend(aBackend),
+      mReport(aReport)
 {
 }
 

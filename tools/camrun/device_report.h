@@ -19,7 +19,7 @@ class tcDeviceReport : public platform::tcSystem
 {
 public:
     // The backend and the report stream must outlive this object.
-    tcDeviceReport(platform::tcSystem& backend, std::ostream& report);
+    tcDeviceReport(platform::tcSystem& aBackend, std::ostream& aReport);
 
     // How many different failures have been reported.
     int failures() const;

@@ -10,22 +10,22 @@
 namespace camsim
 {
 
-tcBoardSession::tcBoardSession(RozEdarur::tcSensorBoard& board, tcEmulatorFace* emulator, int sensorType)
-    : mBoard(&board),
-      mEmulator(emulator),
-      mSensorType(sensorType)
+tcBoardSession::tcBoardSession(RozEdarur::tcSensorBoard& aBoard, tcEmulatorFace* aEmulator, int aSensorType)
+    : mBoard(&aBoard),
+      mEmulator(aEmulator),
+      mSensorType(aSensorType)
 {
-    if (board.triggerPins().empty())
+    if (aBoard.triggerPins().empty())
     {
         return;
     }
-    mEdges = std::make_unique<RozEdarur::tcGpioEdgeSource>(board.triggerGpio(), board.triggerPins().front());
-    mDelivery = std::make_unique<RozEdarur::tcEdgeDelivery>(board, *mEdges);
+    mEdges = std::make_unique<RozEdarur::tcGpioEdgeSource>(aBoard.triggerGpio(), aBoard.triggerPins().front());
+    mDelivery = std::make_unique<RozEdarur::tcEdgeDelivery>(aBoard, *mEdges);
 }
 
-tcBoardSession::tcBoardSession(tcEmulatorFace& emulator)
+tcBoardSession::tcBoardSession(tcEmulatorFace& aEmulator)
     : mBoard(nullptr),
-      mEmulator(&emulator),
+      mEmulator(&aEmulator),
       mSensorType(0)
 {
 }
@@ -49,28 +49,28 @@ RozEdarur::tcSensorBoard& tcBoardSession::board()
     return *mBoard;
 }
 
-tsResult tcBoardSession::run(const std::string& name, std::istream& arguments)
+tsResult tcBoardSession::run(const std::string& aName, std::istream& aArguments)
 {
-    const tsCommand* command = findCommand(name);
+    const tsCommand* command = findCommand(aName);
     if (command == nullptr)
     {
-        throw std::runtime_error("unknown command: " + name);
+        throw std::runtime_error("unknown command: " + aName);
     }
-    return run(*command, arguments);
+    return run(*command, aArguments);
 }
 
-tsResult tcBoardSession::run(const tsCommand& command, std::istream& arguments)
+tsResult tcBoardSession::run(const tsCommand& aCommand, std::istream& aArguments)
 {
-    if (command.emulatorOnly && mEmulator == nullptr)
+    if (aCommand.emulatorOnly && mEmulator == nullptr)
     {
-        throw std::runtime_error(std::string(command.name) +
+        throw std::runtime_error(std::string(aCommand.name) +
                                  ": a command of the emulated board (camsim), refused on the real board");
     }
-    tsResult result = command.handler(*this, arguments);
+    tsResult result = aCommand.handler(*this, aArguments);
     std::string extra;
-    if (result.failure.empty() && arguments >> extra)
+    if (result.failure.empty() && aArguments >> extra)
     {
-        throw std::runtime_error(std::string("too many arguments for ") + command.name + ": " + extra);
+        throw std::runtime_error(std::string("too many arguments for ") + aCommand.name + ": " + extra);
     }
     return result;
 }
@@ -91,18 +91,18 @@ const std::map<std::string, RozEdarur::tcAbstractHandler*>& tcBoardSession::buil
     return mCommands;
 }
 
-std::string tcBoardSession::command(std::string& name, std::string& arguments)
+std::string tcBoardSession::command(std::string& aName, std::string& aArguments)
 {
     if (mChainHead == nullptr)
     {
         throw std::runtime_error("no handlers: run getCustomHandlers first");
     }
-    return mChainHead->execute(name, arguments);
+    return mChainHead->execute(aName, aArguments);
 }
 
-tsResult setUpEmulator(tcEmulatorFace& emulator, const std::string& line)
+tsResult setUpEmulator(tcEmulatorFace& aEmulator, const std::string& aLine)
 {
-    std::istringstream words(line);
+    std::istringstream words(aLine);
     std::string name;
     words >> name;
     const tsCommand* command = findCommand(name);
@@ -110,7 +110,7 @@ tsResult setUpEmulator(tcEmulatorFace& emulator, const std::string& line)
     {
         throw std::runtime_error("not a command of the emulated board: " + name);
     }
-    tcBoardSession session(emulator);
+    tcBoardSession session(aEmulator);
     tsResult result = session.run(*command, words);
     if (!result.failure.empty())
     {

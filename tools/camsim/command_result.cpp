@@ -16,41 +16,47 @@ struct tsValueText
 {
     std::ostream& out;
 
-    void operator()(long long number) const { out << number; }
-    void operator()(bool flag) const { out << text(flag); }
-    void operator()(const std::string& word) const { out << word; }
-    void operator()(const tsHexWord& word) const { out << hex(word.value); }
-    void operator()(const tsQuoted& quoted) const { out << '"' << quoted.text << '"'; }
-    void operator()(const RozEdarur::ROI& r) const { out << r.y << ' ' << r.x << ' ' << r.width << ' ' << r.height; }
-    void operator()(float volts) const { out << volts; }
-    void operator()(const tsChange& change) const
+    void operator()(long long aNumber) const { out << aNumber; }
+    void operator()(bool aFlag) const { out << text(aFlag); }
+    void operator()(const std::string& aWord) const { out << aWord; }
+    void operator()(const tsHexWord& aWord) const { out << hex(aWord.value); }
+    void operator()(const tsQuoted& aQuoted) const { out << '"' << aQuoted.text << '"'; }
+    void operator()(const RozEdarur::ROI& aR) const
     {
-        out << change.timeUs << ':';
-        if (change.hexadecimal)
+        out << aR.y << ' ' << aR.x << ' ' << aR.width << ' ' << aR.height;
+    }
+    void operator()(float aVolts) const { out << aVolts; }
+    void operator()(const tsChange& aChange) const
+    {
+        out << aChange.timeUs << ':';
+        if (aChange.hexadecimal)
         {
-            out << "0x" << std::hex << change.value << std::dec;
+            out << "0x" << std::hex << aChange.value << std::dec;
         }
         else
         {
-            out << change.value;
+            out << aChange.value;
         }
     }
-    void operator()(const tsViolationRecord& violation) const { out << violation.timeUs << " us: " << violation.text; }
+    void operator()(const tsViolationRecord& aViolation) const
+    {
+        out << aViolation.timeUs << " us: " << aViolation.text;
+    }
 };
 
 }  // namespace
 
-std::string text(const tcValues& values)
+std::string text(const tcValues& aValues)
 {
     std::ostringstream out;
     out.imbue(std::locale::classic());  // numbers as the C library writes them, whatever the process's locale
-    for (std::size_t index = 0; index < values.size(); ++index)
+    for (std::size_t index = 0; index < aValues.size(); ++index)
     {
         if (index > 0)
         {
             out << ' ';
         }
-        std::visit(tsValueText{out}, values[index]);
+        std::visit(tsValueText{out}, aValues[index]);
     }
     return out.str();
 }

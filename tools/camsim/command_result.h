@@ -54,6 +54,6 @@ struct tsResult
 };
 
 // The values as camsim's scripts show them: each value's text, separated by blanks.
-std::string text(const tcValues& values);
+std::string text(const tcValues& aValues);
 
 }  // namespace camsim

@@ -21,26 +21,26 @@ using RozEdarur::ROI;
 using RozEdarur::tcSensorBoard;
 
 // One integer (a code or a number) as the whole result.
-tsResult code(long long value) { return {{value}, {}, {}}; }
+tsResult code(long long aValue) { return {{aValue}, {}, {}}; }
 
-tsResult values(tcValues result) { return {std::move(result), {}, {}}; }
+tsResult values(tcValues aResult) { return {std::move(aResult), {}, {}}; }
 
-ROI region(std::istream& arguments)
+ROI region(std::istream& aArguments)
 {
-    int y = integer(arguments, "y");
-    int x = integer(arguments, "x");
-    int width = integer(arguments, "width");
-    int height = integer(arguments, "height");
+    int y = integer(aArguments, "y");
+    int x = integer(aArguments, "x");
+    int width = integer(aArguments, "width");
+    int height = integer(aArguments, "height");
     return ROI(y, x, width, height);
 }
 
 RozEdarur::tcRegisterFile& registerFile() { return *RozEdarur::tcRegisterFile::getInstance(nullptr, true); }
 
-std::string fixedText(const char* characters, std::size_t size) { return {characters, strnlen(characters, size)}; }
+std::string fixedText(const char* aCharacters, std::size_t aSize) { return {aCharacters, strnlen(aCharacters, aSize)}; }
 
-RozEdarur::tcMultipleROISensor& regionList(tcSensorBoard& board)
+RozEdarur::tcMultipleROISensor& regionList(tcSensorBoard& aBoard)
 {
-    auto* list = dynamic_cast<RozEdarur::tcMultipleROISensor*>(&board);
+    auto* list = dynamic_cast<RozEdarur::tcMultipleROISensor*>(&aBoard);
     if (list == nullptr)
     {
         throw std::runtime_error("the board keeps no region list");
@@ -48,12 +48,12 @@ RozEdarur::tcMultipleROISensor& regionList(tcSensorBoard& board)
     return *list;
 }
 
-tsResult expect(tcBoardSession& session, std::istream& arguments)
+tsResult expect(tcBoardSession& aSession, std::istream& aArguments)
 {
-    std::string expected = rest(arguments);
-    if (session.lastResult() != expected)
+    std::string expected = rest(aArguments);
+    if (aSession.lastResult() != expected)
     {
-        throw std::runtime_error("expected \"" + expected + "\", got \"" + session.lastResult() + "\"");
+        throw std::runtime_error("expected \"" + expected + "\", got \"" + aSession.lastResult() + "\"");
     }
     return values({expected});
 }
@@ -68,57 +68,57 @@ tsResult help(tcBoardSession& /*session*/, std::istream& /*arguments*/)
     return result;
 }
 
-tsResult getCustomHandlers(tcBoardSession& session, std::istream& /*arguments*/)
+tsResult getCustomHandlers(tcBoardSession& aSession, std::istream& /*arguments*/)
 {
     tcValues names;
-    for (const auto& entry : session.buildHandlers())
+    for (const auto& entry : aSession.buildHandlers())
     {
         names.emplace_back(entry.first);
     }
     return values(std::move(names));
 }
 
-tsResult command(tcBoardSession& session, std::istream& arguments)
+tsResult command(tcBoardSession& aSession, std::istream& aArguments)
 {
-    std::string name = camsim::name(arguments, "command name");
-    std::string commandArguments = rest(arguments);
-    return values({session.command(name, commandArguments)});
+    std::string name = camsim::name(aArguments, "command name");
+    std::string commandArguments = rest(aArguments);
+    return values({aSession.command(name, commandArguments)});
 }
 
-tsResult write(tcBoardSession& /*session*/, std::istream& arguments)
+tsResult write(tcBoardSession& /*session*/, std::istream& aArguments)
 {
-    std::uint32_t address = word(arguments, "address");
-    std::uint32_t value = word(arguments, "value");
+    std::uint32_t address = word(aArguments, "address");
+    std::uint32_t value = word(aArguments, "value");
     return values(
         {tsHexWord{address}, std::string(registerFile().update_word(address, value) ? "handled" : "unhandled")});
 }
 
-tsResult read(tcBoardSession& /*session*/, std::istream& arguments)
+tsResult read(tcBoardSession& /*session*/, std::istream& aArguments)
 {
-    std::uint32_t address = word(arguments, "address");
+    std::uint32_t address = word(aArguments, "address");
     return values({tsHexWord{address}, static_cast<long long>(registerFile().read_word(address))});
 }
 
-tsResult notify(tcBoardSession& /*session*/, std::istream& arguments)
+tsResult notify(tcBoardSession& /*session*/, std::istream& aArguments)
 {
     RozEdarur::tsUpdate notification;
-    notification.kind = integer(arguments, "kind");
-    notification.address = word(arguments, "address");
-    notification.value = word(arguments, "value");
+    notification.kind = integer(aArguments, "kind");
+    notification.address = word(aArguments, "address");
+    notification.value = word(aArguments, "value");
     const bool handled = registerFile().notifyObservers(notification);
     return values({tsHexWord{notification.address}, std::string(handled ? "handled" : "unhandled")});
 }
 
-tsResult edge(tcBoardSession& session, std::istream& arguments)
+tsResult edge(tcBoardSession& aSession, std::istream& aArguments)
 {
-    RozEdarur::tcGpioEdgeSource* edges = session.edges();
+    RozEdarur::tcGpioEdgeSource* edges = aSession.edges();
     if (edges == nullptr)
     {
         throw std::runtime_error("the board has no trigger input");
     }
-    long long level = integer(arguments, "level") != 0 ? 1 : 0;
+    long long level = integer(aArguments, "level") != 0 ? 1 : 0;
     unsigned long delivered = edges->deliveredCount();
-    if (!session.emulator().driveTrigger(static_cast<int>(level)))
+    if (!aSession.emulator().driveTrigger(static_cast<int>(level)))
     {
         return values({level, std::string("no event")});
     }
@@ -126,86 +126,86 @@ tsResult edge(tcBoardSession& session, std::istream& arguments)
     return values({level, std::string("delivered")});
 }
 
-tsResult getCameraInfo(tcBoardSession& session, std::istream& /*arguments*/)
+tsResult getCameraInfo(tcBoardSession& aSession, std::istream& /*arguments*/)
 {
     RozEdarur::tsCameraInfo info{};
-    const long long answer = session.board().GetCameraInfo(&info);
+    const long long answer = aSession.board().GetCameraInfo(&info);
     return values({answer, tsQuoted{fixedText(info.modelName, sizeof info.modelName)},
                    tsQuoted{fixedText(info.makerName, sizeof info.makerName)}, info.sensorRegion,
                    static_cast<long long>(info.colorFilter), static_cast<long long>(info.effectiveWidth),
                    static_cast<long long>(info.effectiveHeight)});
 }
 
-tsResult getClockSetting(tcBoardSession& session, std::istream& /*arguments*/)
+tsResult getClockSetting(tcBoardSession& aSession, std::istream& /*arguments*/)
 {
     int setting = 0;
-    const long long answer = session.board().getClockSetting(setting);
+    const long long answer = aSession.board().getClockSetting(setting);
     return values({answer, static_cast<long long>(setting)});
 }
 
-tsResult getSkipFrames(tcBoardSession& session, std::istream& /*arguments*/)
+tsResult getSkipFrames(tcBoardSession& aSession, std::istream& /*arguments*/)
 {
     bool skip = false;
-    const bool answer = session.board().GetSkipFrames(skip);
+    const bool answer = aSession.board().GetSkipFrames(skip);
     return values({answer, skip});
 }
 
-tsResult peek(tcBoardSession& session, std::istream& arguments)
+tsResult peek(tcBoardSession& aSession, std::istream& aArguments)
 {
-    int reg = integer(arguments, "register");
+    int reg = integer(aArguments, "register");
     int value = 0;
-    const long long answer = session.board().peek(reg, &value);
+    const long long answer = aSession.board().peek(reg, &value);
     return values({answer, static_cast<long long>(value)});
 }
 
-tsResult poke(tcBoardSession& session, std::istream& arguments)
+tsResult poke(tcBoardSession& aSession, std::istream& aArguments)
 {
-    int reg = integer(arguments, "register");
-    return code(session.board().poke(reg, integer(arguments, "value")));
+    int reg = integer(aArguments, "register");
+    return code(aSession.board().poke(reg, integer(aArguments, "value")));
 }
 
-tsResult setMirroring(tcBoardSession& session, std::istream& arguments)
+tsResult setMirroring(tcBoardSession& aSession, std::istream& aArguments)
 {
-    bool horizontal = integer(arguments, "horizontal") != 0;
-    return code(session.board().setMirroring(horizontal, integer(arguments, "vertical") != 0));
+    bool horizontal = integer(aArguments, "horizontal") != 0;
+    return code(aSession.board().setMirroring(horizontal, integer(aArguments, "vertical") != 0));
 }
 
-tsResult getMirroring(tcBoardSession& session, std::istream& arguments)
+tsResult getMirroring(tcBoardSession& aSession, std::istream& aArguments)
 {
     bool mirrored = true;
-    const long long answer = session.board().getMirroring(integer(arguments, "vertical") != 0, &mirrored);
+    const long long answer = aSession.board().getMirroring(integer(aArguments, "vertical") != 0, &mirrored);
     return values({answer, mirrored});
 }
 
-tsResult setNumberOfROI(tcBoardSession& session, std::istream& arguments)
+tsResult setNumberOfROI(tcBoardSession& aSession, std::istream& aArguments)
 {
-    RozEdarur::tcMultipleROISensor& list = regionList(session.board());
-    list.setNumberOfROI(integer(arguments, "count"));
+    RozEdarur::tcMultipleROISensor& list = regionList(aSession.board());
+    list.setNumberOfROI(integer(aArguments, "count"));
     return code(list.getNumberOfROI());
 }
 
-tsResult setMultipleROI(tcBoardSession& session, std::istream& arguments)
+tsResult setMultipleROI(tcBoardSession& aSession, std::istream& aArguments)
 {
-    RozEdarur::tcMultipleROISensor& list = regionList(session.board());
-    int index = integer(arguments, "index");
+    RozEdarur::tcMultipleROISensor& list = regionList(aSession.board());
+    int index = integer(aArguments, "index");
     if (index < 0 || index >= list.getNumberOfROI())
     {
         throw std::runtime_error("no region " + std::to_string(index));
     }
-    list.setMultipleROI(index, region(arguments));
+    list.setMultipleROI(index, region(aArguments));
     return code(index);
 }
 
-tsResult programMultipleROI(tcBoardSession& session, std::istream& /*arguments*/)
+tsResult programMultipleROI(tcBoardSession& aSession, std::istream& /*arguments*/)
 {
-    return code(regionList(session.board()).programMultipleROI());
+    return code(regionList(aSession.board()).programMultipleROI());
 }
 
 // A board operation without arguments that answers one value.
 template <typename T, T (tcSensorBoard::*Operation)()>
-tsResult answer(tcBoardSession& session, std::istream& /*arguments*/)
+tsResult answer(tcBoardSession& aSession, std::istream& /*arguments*/)
 {
-    T result = (session.board().*Operation)();
+    T result = (aSession.board().*Operation)();
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string> || std::is_same_v<T, ROI>)
     {
         return values({result});
@@ -219,32 +219,32 @@ tsResult answer(tcBoardSession& session, std::istream& /*arguments*/)
 // A board operation that takes one integer argument, named what, converted to its parameter type, and answers a
 // code.
 template <typename P, int (tcSensorBoard::*Operation)(P), const char* What>
-tsResult setting(tcBoardSession& session, std::istream& arguments)
+tsResult setting(tcBoardSession& aSession, std::istream& aArguments)
 {
-    return code((session.board().*Operation)(static_cast<P>(integer(arguments, What))));
+    return code((aSession.board().*Operation)(static_cast<P>(integer(aArguments, What))));
 }
 
 template <tsResult (tcEmulatorFace::*Command)(std::istream&)>
-tsResult onEmulator(tcBoardSession& session, std::istream& arguments)
+tsResult onEmulator(tcBoardSession& aSession, std::istream& aArguments)
 {
-    return (session.emulator().*Command)(arguments);
+    return (aSession.emulator().*Command)(aArguments);
 }
 
-tsResult sensorType(tcBoardSession& session, std::istream& /*arguments*/) { return code(session.sensorType()); }
+tsResult sensorType(tcBoardSession& aSession, std::istream& /*arguments*/) { return code(aSession.sensorType()); }
 
-tsResult getTemperature(tcBoardSession& session, std::istream& arguments)
+tsResult getTemperature(tcBoardSession& aSession, std::istream& aArguments)
 {
-    return values({session.board().getTemperature(integer(arguments, "sensor"))});
+    return values({aSession.board().getTemperature(integer(aArguments, "sensor"))});
 }
 
-tsResult setColor(tcBoardSession& session, std::istream& arguments)
+tsResult setColor(tcBoardSession& aSession, std::istream& aArguments)
 {
-    return code(session.board().setColor(integer(arguments, "color") != 0));
+    return code(aSession.board().setColor(integer(aArguments, "color") != 0));
 }
 
-tsResult power(tcBoardSession& session, std::istream& arguments)
+tsResult power(tcBoardSession& aSession, std::istream& aArguments)
 {
-    return code(session.board().power(integer(arguments, "on") != 0));
+    return code(aSession.board().power(integer(aArguments, "on") != 0));
 }
 
 constexpr char kSetting[] = "setting";
@@ -255,9 +255,9 @@ constexpr char kMode[] = "mode";
 constexpr char kPattern[] = "pattern";
 constexpr char kSlot[] = "slot";
 
-tsResult setROI(tcBoardSession& session, std::istream& arguments)
+tsResult setROI(tcBoardSession& aSession, std::istream& aArguments)
 {
-    return code(session.board().setROI(region(arguments)));
+    return code(aSession.board().setROI(region(aArguments)));
 }
 
 }  // namespace
@@ -367,7 +367,7 @@ const std::vector<tsCommand>& commandTable()
     return table;
 }
 
-const tsCommand* findCommand(const std::string& name)
+const tsCommand* findCommand(const std::string& aName)
 {
     static const std::map<std::string, const tsCommand*> index = []
     {
@@ -378,13 +378,14 @@ const tsCommand* findCommand(const std::string& name)
         }
         return rows;
     }();
-    const auto found = index.find(name);
+    const auto found = index.find(aName);
     return found == index.end() ? nullptr : found->second;
 }
 
-std::string synopsis(const tsCommand& command)
+std::string synopsis(const tsCommand& aCommand)
 {
-    return *command.arguments == '\0' ? std::string(command.name) : std::string(command.name) + " " + command.arguments;
+    return *aCommand.arguments == '\0' ? std::string(aCommand.name)
+                                       : std::string(aCommand.name) + " " + aCommand.arguments;
 }
 
 }  // namespace camsim

@@ -21,7 +21,7 @@ struct tsCommand
     // Only the emulated board has it: refused on the real board.
     bool emulatorOnly;
     // Takes the arguments' words and answers; throws std::runtime_error for a bad argument or a failed check.
-    tsResult (*handler)(tcBoardSession& session, std::istream& arguments);
+    tsResult (*handler)(tcBoardSession& aSession, std::istream& aArguments);
     // Reaches beyond the board into the process and its files: a trace file at a path the script names, a bus error
     // that ends the process. A fuzzer leaves these lines out.
     bool hostEffect = false;
@@ -29,8 +29,8 @@ struct tsCommand
 
 const std::vector<tsCommand>& commandTable();
 // The row of the command, or null.
-const tsCommand* findCommand(const std::string& name);
+const tsCommand* findCommand(const std::string& aName);
 // "<name> <arguments>": what a help line starts with.
-std::string synopsis(const tsCommand& command);
+std::string synopsis(const tsCommand& aCommand);
 
 }  // namespace camsim

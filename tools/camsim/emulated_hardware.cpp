@@ -4,16 +4,16 @@
 namespace camsim
 {
 
-bool tcEmulatedHardware::driveTrigger(int level) { return mBoard.driveLine("TRIGGER_IN", level); }
+bool tcEmulatedHardware::driveTrigger(int aLevel) { return mBoard.driveLine("TRIGGER_IN", aLevel); }
 
-std::vector<tcValues> tcEmulatedHardware::violationLines(std::size_t first)
+std::vector<tcValues> tcEmulatedHardware::violationLines(std::size_t aFirst)
 {
     std::vector<tcValues> lines;
     mBoard.locked(
         [&]
         {
             const std::vector<emu::tsViolation>& all = mBoard.violations();
-            for (std::size_t index = first; index < all.size(); ++index)
+            for (std::size_t index = aFirst; index < all.size(); ++index)
             {
                 lines.push_back({std::string("violation"), tsViolationRecord{all[index].timeUs, all[index].text}});
             }

@@ -15,34 +15,34 @@ class tcEmulatedHardware : public tcEmulatorFace
 {
 public:
     // The emulated board must outlive this object.
-    explicit tcEmulatedHardware(emu::tcEmulatedBoard& board)
-        : mBoard(board)
+    explicit tcEmulatedHardware(emu::tcEmulatedBoard& aBoard)
+        : mBoard(aBoard)
     {
     }
 
-    tsResult spi(std::istream& arguments) override;
-    tsResult spiFrames(std::istream& arguments) override;
-    tsResult fpga(std::istream& arguments) override;
-    tsResult gpio(std::istream& arguments) override;
-    tsResult pwm(std::istream& arguments) override;
-    tsResult rail(std::istream& arguments) override;
-    tsResult fault(std::istream& arguments) override;
-    tsResult wiring(std::istream& arguments) override;
-    tsResult fail(std::istream& arguments) override;
-    tsResult time(std::istream& arguments) override;
-    tsResult advance(std::istream& arguments) override;
-    tsResult violations(std::istream& arguments) override;
-    tsResult history(std::istream& arguments) override;
-    tsResult held(std::istream& arguments) override;
-    tsResult before(std::istream& arguments) override;
-    tsResult trace(std::istream& arguments) override;
-    tsResult claim(std::istream& arguments) override;
-    tsResult spiMode(std::istream& arguments) override;
-    tsResult uio(std::istream& arguments) override;
-    tsResult systemRam(std::istream& arguments) override;
-    tsResult bridge(std::istream& arguments) override;
+    tsResult spi(std::istream& aArguments) override;
+    tsResult spiFrames(std::istream& aArguments) override;
+    tsResult fpga(std::istream& aArguments) override;
+    tsResult gpio(std::istream& aArguments) override;
+    tsResult pwm(std::istream& aArguments) override;
+    tsResult rail(std::istream& aArguments) override;
+    tsResult fault(std::istream& aArguments) override;
+    tsResult wiring(std::istream& aArguments) override;
+    tsResult fail(std::istream& aArguments) override;
+    tsResult time(std::istream& aArguments) override;
+    tsResult advance(std::istream& aArguments) override;
+    tsResult violations(std::istream& aArguments) override;
+    tsResult history(std::istream& aArguments) override;
+    tsResult held(std::istream& aArguments) override;
+    tsResult before(std::istream& aArguments) override;
+    tsResult trace(std::istream& aArguments) override;
+    tsResult claim(std::istream& aArguments) override;
+    tsResult spiMode(std::istream& aArguments) override;
+    tsResult uio(std::istream& aArguments) override;
+    tsResult systemRam(std::istream& aArguments) override;
+    tsResult bridge(std::istream& aArguments) override;
 
-    bool driveTrigger(int level) override;
+    bool driveTrigger(int aLevel) override;
     tsResult undeclaredViolations() override;
 
     // Ends the trace, if any, at the current virtual time: its last changes and its closing time. The message of a
@@ -51,7 +51,7 @@ public:
 
 private:
     // The violations recorded from first on, one line each.
-    std::vector<tcValues> violationLines(std::size_t first);
+    std::vector<tcValues> violationLines(std::size_t aFirst);
 
     emu::tcEmulatedBoard& mBoard;
     // What the run has declared with `violations N`: the violations it provoked on purpose.

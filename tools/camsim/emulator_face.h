@@ -17,32 +17,32 @@ public:
 
     // Each takes its arguments from the command line's words; throws std::runtime_error (or std::out_of_range) for
     // a bad argument or a failed assertion.
-    virtual tsResult spi(std::istream& arguments) = 0;
-    virtual tsResult spiFrames(std::istream& arguments) = 0;
-    virtual tsResult fpga(std::istream& arguments) = 0;
-    virtual tsResult gpio(std::istream& arguments) = 0;
-    virtual tsResult pwm(std::istream& arguments) = 0;
-    virtual tsResult rail(std::istream& arguments) = 0;
-    virtual tsResult fault(std::istream& arguments) = 0;
-    virtual tsResult wiring(std::istream& arguments) = 0;
-    virtual tsResult fail(std::istream& arguments) = 0;
-    virtual tsResult time(std::istream& arguments) = 0;
-    virtual tsResult advance(std::istream& arguments) = 0;
-    virtual tsResult violations(std::istream& arguments) = 0;
-    virtual tsResult history(std::istream& arguments) = 0;
-    virtual tsResult held(std::istream& arguments) = 0;
-    virtual tsResult before(std::istream& arguments) = 0;
-    virtual tsResult trace(std::istream& arguments) = 0;
+    virtual tsResult spi(std::istream& aArguments) = 0;
+    virtual tsResult spiFrames(std::istream& aArguments) = 0;
+    virtual tsResult fpga(std::istream& aArguments) = 0;
+    virtual tsResult gpio(std::istream& aArguments) = 0;
+    virtual tsResult pwm(std::istream& aArguments) = 0;
+    virtual tsResult rail(std::istream& aArguments) = 0;
+    virtual tsResult fault(std::istream& aArguments) = 0;
+    virtual tsResult wiring(std::istream& aArguments) = 0;
+    virtual tsResult fail(std::istream& aArguments) = 0;
+    virtual tsResult time(std::istream& aArguments) = 0;
+    virtual tsResult advance(std::istream& aArguments) = 0;
+    virtual tsResult violations(std::istream& aArguments) = 0;
+    virtual tsResult history(std::istream& aArguments) = 0;
+    virtual tsResult held(std::istream& aArguments) = 0;
+    virtual tsResult before(std::istream& aArguments) = 0;
+    virtual tsResult trace(std::istream& aArguments) = 0;
     // What the board's kernel and device tree do: claimed I2C addresses, the spidev mode another program left, the
     // UIO device's number, system RAM and the bridge to the FPGA.
-    virtual tsResult claim(std::istream& arguments) = 0;
-    virtual tsResult spiMode(std::istream& arguments) = 0;
-    virtual tsResult uio(std::istream& arguments) = 0;
-    virtual tsResult systemRam(std::istream& arguments) = 0;
-    virtual tsResult bridge(std::istream& arguments) = 0;
+    virtual tsResult claim(std::istream& aArguments) = 0;
+    virtual tsResult spiMode(std::istream& aArguments) = 0;
+    virtual tsResult uio(std::istream& aArguments) = 0;
+    virtual tsResult systemRam(std::istream& aArguments) = 0;
+    virtual tsResult bridge(std::istream& aArguments) = 0;
 
     // Drives the board's trigger input to level; true when that made an edge event.
-    virtual bool driveTrigger(int level) = 0;
+    virtual bool driveTrigger(int aLevel) = 0;
     // At the end of a run: the violations it did not declare as lines, with the failure they make; nothing when
     // there are none.
     virtual tsResult undeclaredViolations() = 0;

@@ -31,9 +31,9 @@ const std::map<std::string, emu::teCall>& callNames()
     return names;
 }
 
-float volts(std::istream& arguments)
+float volts(std::istream& aArguments)
 {
-    std::string token = name(arguments, "volts");
+    std::string token = name(aArguments, "volts");
     char* end = nullptr;
     errno = 0;
     float value = std::strtof(token.c_str(), &end);
@@ -46,9 +46,9 @@ float volts(std::istream& arguments)
 }
 
 // A stage's delay in microseconds, or "never".
-std::int64_t delay(std::istream& arguments)
+std::int64_t delay(std::istream& aArguments)
 {
-    std::string token = name(arguments, "delay");
+    std::string token = name(aArguments, "delay");
     if (token == "never")
     {
         return emu::tcFrameControllerModel::kNever;
@@ -63,22 +63,22 @@ std::int64_t delay(std::istream& arguments)
     return value;
 }
 
-std::string delayText(std::int64_t microseconds)
+std::string delayText(std::int64_t aMicroseconds)
 {
-    return microseconds == emu::tcFrameControllerModel::kNever ? "never" : std::to_string(microseconds);
+    return aMicroseconds == emu::tcFrameControllerModel::kNever ? "never" : std::to_string(aMicroseconds);
 }
 
-tsResult result(tcValues values) { return {std::move(values), {}, {}}; }
+tsResult result(tcValues aValues) { return {std::move(aValues), {}, {}}; }
 
 }  // namespace
 
-tsResult tcEmulatedHardware::fault(std::istream& arguments)
+tsResult tcEmulatedHardware::fault(std::istream& aArguments)
 {
-    std::string stage = name(arguments, "stage");
+    std::string stage = name(aArguments, "stage");
     emu::tcFrameControllerModel& link = mBoard.frameController();
     if (stage == "lanes")
     {
-        std::uint32_t lanes = word(arguments, "lanes");
+        std::uint32_t lanes = word(aArguments, "lanes");
         mBoard.locked([&] { link.setStuckLanes(lanes); });
         return result({stage, tsHexWord{lanes}});
     }
@@ -99,21 +99,21 @@ tsResult tcEmulatedHardware::fault(std::istream& arguments)
     {
         throw std::runtime_error("no fault of stage " + stage);
     }
-    std::int64_t microseconds = delay(arguments);
+    std::int64_t microseconds = delay(aArguments);
     mBoard.locked([&] { (link.*setter)(microseconds); });
     return result({stage, delayText(microseconds)});
 }
 
-tsResult tcEmulatedHardware::fail(std::istream& arguments)
+tsResult tcEmulatedHardware::fail(std::istream& aArguments)
 {
-    std::string call = name(arguments, "call");
+    std::string call = name(aArguments, "call");
     const auto found = callNames().find(call);
     if (found == callNames().end())
     {
         throw std::runtime_error("no call " + call);
     }
-    std::string path = name(arguments, "path");
-    int error = integer(arguments, "errno");
+    std::string path = name(aArguments, "path");
+    int error = integer(aArguments, "errno");
     if (error <= 0)
     {
         throw std::runtime_error("not an errno value: " + std::to_string(error));
@@ -137,14 +137,14 @@ tsResult tcEmulatedHardware::pwm(std::istream& /*arguments*/)
     return result(std::move(state));
 }
 
-tsResult tcEmulatedHardware::violations(std::istream& arguments)
+tsResult tcEmulatedHardware::violations(std::istream& aArguments)
 {
     tsResult listed;
     listed.lines = violationLines(0);
     const std::size_t count = listed.lines.size();
     listed.values = {static_cast<long long>(count)};
     std::string declared;
-    if (!(arguments >> declared))
+    if (!(aArguments >> declared))
     {
         return listed;
     }
@@ -161,9 +161,9 @@ tsResult tcEmulatedHardware::violations(std::istream& arguments)
     return listed;
 }
 
-tsResult tcEmulatedHardware::history(std::istream& arguments)
+tsResult tcEmulatedHardware::history(std::istream& aArguments)
 {
-    std::string signal = name(arguments, "signal");
+    std::string signal = name(aArguments, "signal");
     tcValues changes{signal};
     mBoard.locked(
         [&]
@@ -178,10 +178,10 @@ tsResult tcEmulatedHardware::history(std::istream& arguments)
     return result(std::move(changes));
 }
 
-tsResult tcEmulatedHardware::held(std::istream& arguments)
+tsResult tcEmulatedHardware::held(std::istream& aArguments)
 {
-    const emu::tsEdge edge = emu::tsEdge::parse(name(arguments, "SIGNAL=VALUE"));
-    const long long least = number(arguments, "microseconds");
+    const emu::tsEdge edge = emu::tsEdge::parse(name(aArguments, "SIGNAL=VALUE"));
+    const long long least = number(aArguments, "microseconds");
     if (edge.anyValue)
     {
         throw std::runtime_error("held needs SIGNAL=VALUE");
@@ -200,10 +200,10 @@ tsResult tcEmulatedHardware::held(std::istream& arguments)
     return result({edge.text(), static_cast<long long>(hold.shortest)});
 }
 
-tsResult tcEmulatedHardware::before(std::istream& arguments)
+tsResult tcEmulatedHardware::before(std::istream& aArguments)
 {
-    const emu::tsEdge first = emu::tsEdge::parse(name(arguments, "first change"));
-    const emu::tsEdge second = emu::tsEdge::parse(name(arguments, "second change"));
+    const emu::tsEdge first = emu::tsEdge::parse(name(aArguments, "first change"));
+    const emu::tsEdge second = emu::tsEdge::parse(name(aArguments, "second change"));
     std::int64_t firstUs = 0;
     std::int64_t secondUs = 0;
     long firstAt = -1;
@@ -228,11 +228,11 @@ tsResult tcEmulatedHardware::before(std::istream& arguments)
 }
 
 // trace FILE [bits]: the earlier trace, if any, ends now; the new one starts with the changes still held.
-tsResult tcEmulatedHardware::trace(std::istream& arguments)
+tsResult tcEmulatedHardware::trace(std::istream& aArguments)
 {
-    std::string path = name(arguments, "file");
+    std::string path = name(aArguments, "file");
     std::string form;
-    if (arguments >> form && form != "bits")
+    if (aArguments >> form && form != "bits")
     {
         throw std::runtime_error("no trace form " + form + " (bits, or nothing for vectors)");
     }
@@ -274,9 +274,9 @@ std::string tcEmulatedHardware::endTrace()
     return failure;
 }
 
-tsResult tcEmulatedHardware::spi(std::istream& arguments)
+tsResult tcEmulatedHardware::spi(std::istream& aArguments)
 {
-    const long long reg = number(arguments, "register");
+    const long long reg = number(aArguments, "register");
     // The sensor's registers have 16-bit addresses: a wider number would wrap onto another register.
     if (reg < 0 || reg > 0xFFFF)
     {
@@ -312,11 +312,11 @@ tsResult tcEmulatedHardware::spiFrames(std::istream& /*arguments*/)
     return result(std::move(counts));
 }
 
-tsResult tcEmulatedHardware::fpga(std::istream& arguments)
+tsResult tcEmulatedHardware::fpga(std::istream& aArguments)
 {
-    std::uint32_t address = word(arguments, "address");
+    std::uint32_t address = word(aArguments, "address");
     std::string value;
-    const bool writing = static_cast<bool>(arguments >> value);
+    const bool writing = static_cast<bool>(aArguments >> value);
     std::istringstream valueText(value);
     std::uint32_t written = writing ? word(valueText, "value") : 0;
     std::uint32_t read = 0;
@@ -332,29 +332,29 @@ tsResult tcEmulatedHardware::fpga(std::istream& arguments)
     return result({tsHexWord{address}, tsHexWord{read}});
 }
 
-tsResult tcEmulatedHardware::gpio(std::istream& arguments)
+tsResult tcEmulatedHardware::gpio(std::istream& aArguments)
 {
-    std::string line = name(arguments, "line");
+    std::string line = name(aArguments, "line");
     long long level = 0;
     mBoard.locked([&] { level = mBoard.gpio().level(line); });
     return result({line, level});
 }
 
-tsResult tcEmulatedHardware::rail(std::istream& arguments)
+tsResult tcEmulatedHardware::rail(std::istream& aArguments)
 {
-    int channel = integer(arguments, "channel");
+    int channel = integer(aArguments, "channel");
     if (channel < 0 || channel > 7)
     {
         throw std::runtime_error("no channel " + std::to_string(channel));
     }
-    float input = volts(arguments);
+    float input = volts(aArguments);
     mBoard.setRail(channel, input);
     return result({static_cast<long long>(channel), input});
 }
 
-tsResult tcEmulatedHardware::wiring(std::istream& arguments)
+tsResult tcEmulatedHardware::wiring(std::istream& aArguments)
 {
-    std::uint32_t lanes = word(arguments, "mask");
+    std::uint32_t lanes = word(aArguments, "mask");
     mBoard.locked([&] { mBoard.frameController().setWiring(lanes); });
     return result({tsHexWord{mBoard.frameController().wiring()}});
 }
@@ -366,9 +366,9 @@ tsResult tcEmulatedHardware::time(std::istream& /*arguments*/)
     return result({now});
 }
 
-tsResult tcEmulatedHardware::advance(std::istream& arguments)
+tsResult tcEmulatedHardware::advance(std::istream& aArguments)
 {
-    long long microseconds = number(arguments, "microseconds");
+    long long microseconds = number(aArguments, "microseconds");
     if (microseconds < 0)
     {
         throw std::runtime_error("time runs forward only");

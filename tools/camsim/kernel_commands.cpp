@@ -18,13 +18,13 @@ constexpr std::uint32_t kLastSpiMode = 3;
 // The physical address space of the board's 32-bit processor.
 constexpr std::uint64_t kPhysicalLimit = 1ULL << 32;
 
-tsResult result(tcValues values) { return {std::move(values), {}, {}}; }
+tsResult result(tcValues aValues) { return {std::move(aValues), {}, {}}; }
 
 }  // namespace
 
-tsResult tcEmulatedHardware::claim(std::istream& arguments)
+tsResult tcEmulatedHardware::claim(std::istream& aArguments)
 {
-    const std::uint32_t address = word(arguments, "address");
+    const std::uint32_t address = word(aArguments, "address");
     if (address > kLastI2cAddress)
     {
         throw std::runtime_error("not an I2C address: " + hex(address));
@@ -34,10 +34,10 @@ tsResult tcEmulatedHardware::claim(std::istream& arguments)
 }
 
 // spimode [MODE]: without MODE only shows it.
-tsResult tcEmulatedHardware::spiMode(std::istream& arguments)
+tsResult tcEmulatedHardware::spiMode(std::istream& aArguments)
 {
     std::string mode;
-    const bool setting = static_cast<bool>(arguments >> mode);
+    const bool setting = static_cast<bool>(aArguments >> mode);
     std::istringstream modeText(mode);
     const std::uint32_t value = setting ? word(modeText, "mode") : 0;
     if (value > kLastSpiMode)
@@ -57,9 +57,9 @@ tsResult tcEmulatedHardware::spiMode(std::istream& arguments)
     return result({shown});
 }
 
-tsResult tcEmulatedHardware::uio(std::istream& arguments)
+tsResult tcEmulatedHardware::uio(std::istream& aArguments)
 {
-    const std::string number = name(arguments, "UIO number");
+    const std::string number = name(aArguments, "UIO number");
     if (number == "none")
     {
         mBoard.setPwmUio(-1);
@@ -75,10 +75,10 @@ tsResult tcEmulatedHardware::uio(std::istream& arguments)
     return result({"/dev/uio" + std::to_string(value)});
 }
 
-tsResult tcEmulatedHardware::systemRam(std::istream& arguments)
+tsResult tcEmulatedHardware::systemRam(std::istream& aArguments)
 {
-    const std::uint32_t base = word(arguments, "address");
-    const std::uint32_t bytes = word(arguments, "bytes");
+    const std::uint32_t base = word(aArguments, "address");
+    const std::uint32_t bytes = word(aArguments, "bytes");
     if (bytes == 0 || base + static_cast<std::uint64_t>(bytes) > kPhysicalLimit)
     {
         throw std::runtime_error("not a memory range: " + hex(base) + " " + std::to_string(bytes) + " bytes");
@@ -87,9 +87,9 @@ tsResult tcEmulatedHardware::systemRam(std::istream& arguments)
     return result({tsHexWord{base}, static_cast<long long>(bytes)});
 }
 
-tsResult tcEmulatedHardware::bridge(std::istream& arguments)
+tsResult tcEmulatedHardware::bridge(std::istream& aArguments)
 {
-    const std::string state = name(arguments, "on or off");
+    const std::string state = name(aArguments, "on or off");
     if (state != "on" && state != "off")
     {
         throw std::runtime_error("the bridge is on or off, not " + state);

@@ -10,10 +10,10 @@
 namespace camsim
 {
 
-std::istream& openScript(const std::string& path, std::ifstream& file)
+std::istream& openScript(const std::string& aPath, std::ifstream& aFile)
 {
     struct stat status = {};
-    if (path == "-")
+    if (aPath == "-")
     {
         if (fstat(STDIN_FILENO, &status) == 0 && S_ISDIR(status.st_mode))
         {
@@ -21,16 +21,16 @@ std::istream& openScript(const std::string& path, std::ifstream& file)
         }
         return std::cin;
     }
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode))
+    if (stat(aPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode))
     {
-        throw std::runtime_error("script " + path + " is not a regular file or a pipe");
+        throw std::runtime_error("script " + aPath + " is not a regular file or a pipe");
     }
-    file.open(path);
-    if (!file)
+    aFile.open(aPath);
+    if (!aFile)
     {
-        throw std::runtime_error("cannot open script " + path);
+        throw std::runtime_error("cannot open script " + aPath);
     }
-    return file;
+    return aFile;
 }
 
 }  // namespace camsim

@@ -10,6 +10,6 @@ namespace camsim
 
 // "-" is standard input; any other path must name a regular file or a pipe (a directory would run no line, a
 // device such as /dev/zero never end), opened into file. Throws std::runtime_error with the reason.
-std::istream& openScript(const std::string& path, std::ifstream& file);
+std::istream& openScript(const std::string& aPath, std::ifstream& aFile);
 
 }  // namespace camsim

@@ -11,42 +11,42 @@ namespace
 {
 
 // Reads a line as std::getline does, but refuses one longer than limit (a script of endless bytes, /dev/zero).
-bool readLine(std::istream& script, std::string& line, std::size_t limit)
+bool readLine(std::istream& aScript, std::string& aLine, std::size_t aLimit)
 {
-    line.clear();
-    for (int character; (character = script.get()) != std::char_traits<char>::eof();)
+    aLine.clear();
+    for (int character; (character = aScript.get()) != std::char_traits<char>::eof();)
     {
         if (character == '\n')
         {
             return true;
         }
-        if (line.size() == limit)
+        if (aLine.size() == aLimit)
         {
-            throw std::runtime_error("line longer than " + std::to_string(limit) + " characters");
+            throw std::runtime_error("line longer than " + std::to_string(aLimit) + " characters");
         }
-        line.push_back(static_cast<char>(character));
+        aLine.push_back(static_cast<char>(character));
     }
-    return !line.empty();
+    return !aLine.empty();
 }
 
 }  // namespace
 
-tcScriptRunner::tcScriptRunner(RozEdarur::tcSensorBoard& board, tcEmulatorFace* emulator, int sensorType,
-                               std::ostream& results)
-    : mEmulator(emulator),
-      mResults(results),
-      mSession(board, emulator, sensorType)
+tcScriptRunner::tcScriptRunner(RozEdarur::tcSensorBoard& aBoard, tcEmulatorFace* aEmulator, int aSensorType,
+                               std::ostream& aResults)
+    : mEmulator(aEmulator),
+      mResults(aResults),
+      mSession(aBoard, aEmulator, aSensorType)
 {
 }
 
-bool tcScriptRunner::run(std::istream& script)
+bool tcScriptRunner::run(std::istream& aScript)
 {
     std::string line;
     for (int lineNumber = 1; true; ++lineNumber)
     {
         try
         {
-            if (!readLine(script, line, kLineLimit))
+            if (!readLine(aScript, line, kLineLimit))
             {
                 break;
             }
@@ -78,9 +78,9 @@ bool tcScriptRunner::run(std::istream& script)
     return false;
 }
 
-void tcScriptRunner::execute(const std::string& line)
+void tcScriptRunner::execute(const std::string& aLine)
 {
-    std::istringstream arguments(line);
+    std::istringstream arguments(aLine);
     std::string name;
     arguments >> name;
     const tsResult result = mSession.run(name, arguments);
@@ -97,9 +97,9 @@ void tcScriptRunner::execute(const std::string& line)
     mResults << "= " << name << (shown.empty() ? "" : " " + shown) << std::endl;
 }
 
-void tcScriptRunner::show(const std::vector<tcValues>& lines)
+void tcScriptRunner::show(const std::vector<tcValues>& aLines)
 {
-    for (const tcValues& values : lines)
+    for (const tcValues& values : aLines)
     {
         mResults << text(values) << "\n";
     }

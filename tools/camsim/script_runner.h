@@ -16,18 +16,19 @@ class tcScriptRunner
 public:
     // The board and the emulator (null on the real board) must outlive the runner; sensorType is what the
     // plug-in's sensorType answered.
-    tcScriptRunner(RozEdarur::tcSensorBoard& board, tcEmulatorFace* emulator, int sensorType, std::ostream& results);
+    tcScriptRunner(RozEdarur::tcSensorBoard& aBoard, tcEmulatorFace* aEmulator, int aSensorType,
+                   std::ostream& aResults);
 
     // Runs every line; stops at the first line that fails and answers false (after its "! line N:" result).
-    bool run(std::istream& script);
+    bool run(std::istream& aScript);
 
     // The longest script line read, in characters: a longer one fails its line.
     static constexpr std::size_t kLineLimit = 65536;
 
 private:
     // Executes one command line and shows its result; throws std::runtime_error for a bad line.
-    void execute(const std::string& line);
-    void show(const std::vector<tcValues>& lines);
+    void execute(const std::string& aLine);
+    void show(const std::vector<tcValues>& aLines);
 
     tcEmulatorFace* mEmulator;
     std::ostream& mResults;

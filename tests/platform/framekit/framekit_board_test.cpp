@@ -19,7 +19,7 @@ using RozEdarur::tcStatusReporter;
 class tcRecordingReporter : public tcStatusReporter
 {
 public:
-    void report(teStatus level, const std::string& text) override { reports.push_back({level, text}); }
+    void report(teStatus aLevel, const std::string& aText) override { reports.push_back({aLevel, aText}); }
     std::vector<std::pair<teStatus, std::string>> reports;
 };
 

@@ -24,10 +24,10 @@ using RozEdarur::tsEdge;
 class tcEdgeBoard : public framekit_test::tcMinimalBoard
 {
 public:
-    void Handler(unsigned int pin, unsigned int value) override
+    void Handler(unsigned int aPin, unsigned int aValue) override
     {
         std::lock_guard<std::mutex> guard(mMutex);
-        calls.push_back({pin, value});
+        calls.push_back({aPin, aValue});
         threads.push_back(std::this_thread::get_id());
     }
     std::vector<std::pair<unsigned, unsigned>> recorded()

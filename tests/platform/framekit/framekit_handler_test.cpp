@@ -20,18 +20,18 @@ class tcPingHandler : public tcAbstractHandler
 {
 public:
     using tcAbstractHandler::tcAbstractHandler;
-    std::string execute(std::string& command, std::string& arguments) override
+    std::string execute(std::string& aCommand, std::string& aArguments) override
     {
-        if (command != "PING")
+        if (aCommand != "PING")
         {
-            return tcAbstractHandler::execute(command, arguments);
+            return tcAbstractHandler::execute(aCommand, aArguments);
         }
-        return ack(carrotNumber(static_cast<int>(arguments.size())));
+        return ack(carrotNumber(static_cast<int>(aArguments.size())));
     }
-    void notifyEvent(int event) override
+    void notifyEvent(int aEvent) override
     {
-        events.push_back(event);
-        tcAbstractHandler::notifyEvent(event);
+        events.push_back(aEvent);
+        tcAbstractHandler::notifyEvent(aEvent);
     }
     std::vector<int> events;
 };
@@ -39,7 +39,7 @@ public:
 class HandlerChain : public ::testing::Test
 {
 protected:
-    std::string run(std::string command, std::string arguments = "") { return head->execute(command, arguments); }
+    std::string run(std::string aCommand, std::string aArguments = "") { return head->execute(aCommand, aArguments); }
 
     framekit_test::tcMinimalBoard board;
     std::map<std::string, tcAbstractHandler*> commands;

@@ -16,17 +16,17 @@ using RozEdarur::tsUpdate;
 class tcRecordingObserver : public tcObserver
 {
 public:
-    explicit tcRecordingObserver(std::uint32_t handledAddress = 0)
-        : mHandledAddress(handledAddress)
+    explicit tcRecordingObserver(std::uint32_t aHandledAddress = 0)
+        : mHandledAddress(aHandledAddress)
     {
     }
-    void update(tsUpdate notification) override
+    void update(tsUpdate aNotification) override
     {
-        seen.push_back(notification);
-        wordDuringUpdate.push_back(tcRegisterFile::getInstance(nullptr, true)->read_word(notification.address));
-        if (notification.address == mHandledAddress)
+        seen.push_back(aNotification);
+        wordDuringUpdate.push_back(tcRegisterFile::getInstance(nullptr, true)->read_word(aNotification.address));
+        if (aNotification.address == mHandledAddress)
         {
-            notification.handled = true;
+            aNotification.handled = true;
         }
     }
     std::vector<tsUpdate> seen;

@@ -14,8 +14,8 @@ namespace framekit_test
 class tcMinimalBoard : public RozEdarur::tcSensorBoard
 {
 public:
-    explicit tcMinimalBoard(int numIOPins = 4)
-        : tcSensorBoard(numIOPins, 0xFF200000, 0x18000, 1, triggerPinList)
+    explicit tcMinimalBoard(int aNumIOPins = 4)
+        : tcSensorBoard(aNumIOPins, 0xFF200000, 0x18000, 1, triggerPinList)
     {
     }
 
@@ -43,12 +43,12 @@ public:
         return 0;
     }
     std::string getVersion() override { return "minimal"; }
-    int getClockSetting(int& setting) override
+    int getClockSetting(int& aSetting) override
     {
-        setting = 45;
+        aSetting = 45;
         return 0;
     }
-    int setClockSetting(int setting) override { return setting == 45 ? 0 : 3; }
+    int setClockSetting(int aSetting) override { return aSetting == 45 ? 0 : 3; }
     RozEdarur::teTriggerMode getTrigger() override { return trigger; }
 
     // Lets tests reach the protected board lock and stream object.

@@ -246,12 +246,12 @@ int tcTimingCompiler::readFirstPass(FILE* aFile, int& aReportedErrors)
 }
 
 // A stored line takes its length and a terminator: 999 lines of 255 characters fit the block.
-void tcTimingCompiler::storeLine(int aIndex, std::size_t& aArUsed, const char* aText)
+void tcTimingCompiler::storeLine(int aIndex, std::size_t& arUsed, const char* aText)
 {
     const std::size_t bytes = std::strlen(aText) + 1;
-    mLineStarts[static_cast<std::size_t>(aIndex)] = static_cast<std::uint32_t>(aArUsed);
-    std::memcpy(mLineText.get() + aArUsed, aText, bytes);
-    aArUsed += bytes;
+    mLineStarts[static_cast<std::size_t>(aIndex)] = static_cast<std::uint32_t>(arUsed);
+    std::memcpy(mLineText.get() + arUsed, aText, bytes);
+    arUsed += bytes;
 }
 
 void tcTimingCompiler::assembleSecondPass(int aStoredLines, int& aReportedErrors)

@@ -364,11 +364,11 @@ int tcTimingCompiler::ReadCompiledFile(const char* aPath, const tsDataField* apD
     return DecodeOutputData(record.bytes.data(), apDataFields);
 }
 
-bool tcTimingCompiler::ReadCompiledRecord(const char* aPath, const tsDataField* apDataFields, tsInputRecord& aArRecord)
+bool tcTimingCompiler::ReadCompiledRecord(const char* aPath, const tsDataField* apDataFields, tsInputRecord& arRecord)
 {
     const std::uint64_t recordSize = RecordSize(apDataFields);
     tsInputProblem problem;
-    if (!ReadInputRecord(aPath, recordSize, aArRecord, problem))
+    if (!ReadInputRecord(aPath, recordSize, arRecord, problem))
     {
         switch (problem.status)
         {
@@ -385,7 +385,7 @@ bool tcTimingCompiler::ReadCompiledRecord(const char* aPath, const tsDataField* 
         return false;
     }
     // A file shorter than its description is refused whole rather than decoded from beyond its end.
-    if (aArRecord.bytes.size() < recordSize)
+    if (arRecord.bytes.size() < recordSize)
     {
         error("Unable to read file <%s>\n", aPath);
         return false;

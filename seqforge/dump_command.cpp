@@ -65,23 +65,23 @@ void WarnOfAnotherLayout(const char* apPath, const tsInputRecord& aRecord, const
 
 }  // namespace
 
-int RunDumpCommand(tcTimingCompiler& aArCompiler, const char* apPath, const tsDataField* apDataFields)
+int RunDumpCommand(tcTimingCompiler& arCompiler, const char* apPath, const tsDataField* apDataFields)
 {
-    aArCompiler.Reset();
+    arCompiler.Reset();
     tsInputRecord record;
-    if (!aArCompiler.ReadCompiledRecord(apPath, apDataFields, record))
+    if (!arCompiler.ReadCompiledRecord(apPath, apDataFields, record))
     {
         return -1;
     }
-    aArCompiler.DecodeOutputData(record.bytes.data(), apDataFields);
+    arCompiler.DecodeOutputData(record.bytes.data(), apDataFields);
     WarnOfAnotherLayout(apPath, record, apDataFields);
     std::printf("Compiled Timing File: <%s>\n", apPath);
-    std::printf("   Message Version = %u\n", static_cast<unsigned>(aArCompiler.messageVersion()));
-    std::printf("   Timing Version = 0x%04x\n", static_cast<unsigned>(aArCompiler.timingVersion()));
-    std::printf("   Name = %s\n", aArCompiler.name());
-    std::printf("   Base = %s\n", aArCompiler.base());
-    std::printf("   Clock Period = %.3f nsec\n", static_cast<double>(aArCompiler.clockPeriod()));
-    const std::uint32_t storedLength = StoredProgramLength(aArCompiler, record, apDataFields);
+    std::printf("   Message Version = %u\n", static_cast<unsigned>(arCompiler.messageVersion()));
+    std::printf("   Timing Version = 0x%04x\n", static_cast<unsigned>(arCompiler.timingVersion()));
+    std::printf("   Name = %s\n", arCompiler.name());
+    std::printf("   Base = %s\n", arCompiler.base());
+    std::printf("   Clock Period = %.3f nsec\n", static_cast<double>(arCompiler.clockPeriod()));
+    const std::uint32_t storedLength = StoredProgramLength(arCompiler, record, apDataFields);
     if (storedLength > static_cast<std::uint32_t>(timing::kProgramCapacity))
     {
         std::printf("   Program Length = %" PRIu32 " (out of range: a program holds at most %d words)\n", storedLength,
@@ -91,14 +91,14 @@ int RunDumpCommand(tcTimingCompiler& aArCompiler, const char* apPath, const tsDa
     {
         std::printf("   Program Length = %" PRIu32 "\n", storedLength);
     }
-    WriteSymbolTables(stdout, aArCompiler, true);
+    WriteSymbolTables(stdout, arCompiler, true);
     std::printf("\n\n======= MicroCode ======\n");
     std::fflush(stdout);
 
-    std::vector<std::uint32_t> words(static_cast<size_t>(aArCompiler.programLength()));
+    std::vector<std::uint32_t> words(static_cast<size_t>(arCompiler.programLength()));
     for (size_t i = 0; i < words.size(); ++i)
     {
-        words[i] = aArCompiler.entry(static_cast<int>(i)).word;
+        words[i] = arCompiler.entry(static_cast<int>(i)).word;
     }
     // An illegal word ends the listing with its message; the file itself was read, so the dump succeeded.
     DecodeMicroCode(static_cast<std::uint32_t>(words.size()), words.data(), true, stdout);

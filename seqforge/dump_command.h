@@ -6,4 +6,4 @@
 
 // Reads the compiled file at aPath laid out by apDataFields into the compiler's model and prints its header
 // fields, symbol tables and decoded microcode on standard output; 0, or -1 when the file could not be read.
-int RunDumpCommand(tcTimingCompiler& aArCompiler, const char* apPath, const tsDataField* apDataFields);
+int RunDumpCommand(tcTimingCompiler& arCompiler, const char* apPath, const tsDataField* apDataFields);

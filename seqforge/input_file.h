@@ -29,7 +29,7 @@ struct tsInputProblem
 
 // Opens aPath for reading without waiting on a FIFO; empty, with the problem, when it is not a readable regular
 // file.
-tcInputFile OpenRegularFile(const char* apPath, tsInputProblem& aArProblem);
+tcInputFile OpenRegularFile(const char* apPath, tsInputProblem& arProblem);
 
 // What a compiled file holds, up to the record that its description lays out.
 struct tsInputRecord
@@ -40,5 +40,4 @@ struct tsInputRecord
 
 // Reads up to aRecordSize bytes of a regular file; false, with the problem, when it could not be opened or a read
 // failed. The buffer grows with what the file holds, not with what a description claims.
-bool ReadInputRecord(const char* apPath, std::uint64_t aRecordSize, tsInputRecord& aArRecord,
-                     tsInputProblem& aArProblem);
+bool ReadInputRecord(const char* apPath, std::uint64_t aRecordSize, tsInputRecord& arRecord, tsInputProblem& arProblem);

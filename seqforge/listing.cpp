@@ -103,15 +103,15 @@ private:
 };
 
 // The vector column: eight lower-case hex digits, or x's for a step that keeps its outputs' state.
-void AppendVectorColumn(tcProgramLine& aArLine, const tsProgramEntry& aEntry)
+void AppendVectorColumn(tcProgramLine& arLine, const tsProgramEntry& aEntry)
 {
     if (aEntry.keep != 0)
     {
-        aArLine.text("xxxxxxxx", 8);
+        arLine.text("xxxxxxxx", 8);
     }
     else
     {
-        aArLine.hex(aEntry.vector, 8);
+        arLine.hex(aEntry.vector, 8);
     }
 }
 

@@ -97,7 +97,7 @@ public:
     int ReadCompiledFile(const char* aPath, const tsDataField* apDataFields);
     // The record of a compiled file as its description lays it out; false (reported and counted) when the file
     // could not be opened or read, or is shorter than the record.
-    bool ReadCompiledRecord(const char* aPath, const tsDataField* apDataFields, tsInputRecord& aArRecord);
+    bool ReadCompiledRecord(const char* aPath, const tsDataField* apDataFields, tsInputRecord& arRecord);
     int DecodeOutputData(const std::uint8_t* aImage, const tsDataField* apDataFields);
 
     // Read access to the model, for the writers and for callers that inspect a compilation.
@@ -170,7 +170,7 @@ private:
     void addStringVariable(const char* aName, const char* aValue);
     void handleSectionLine(const char* aLine, std::int32_t* aValues, char (*aNames)[timing::kTextSize]);
     int readFirstPass(FILE* aFile, int& aReportedErrors);
-    void storeLine(int aIndex, std::size_t& aArUsed, const char* aText);
+    void storeLine(int aIndex, std::size_t& arUsed, const char* aText);
     void assembleSecondPass(int aStoredLines, int& aReportedErrors);
     void reportLineContext(int& aReportedErrors, int aLineNumber, const char* aText);
     const char* takeLabel(tsProgramEntry& aEntry, const char* aLabelStart, char* aColon);

@@ -13,7 +13,7 @@
 #include "seqforge/timing_generator.h"
 
 bool tcTimingGenerator::ReadImage(const char* apCaller, const char* apPath, const tsDataField* apDataFields,
-                                  std::vector<std::uint8_t>& aArImage)
+                                  std::vector<std::uint8_t>& arImage)
 {
     if (apDataFields == nullptr)
     {
@@ -54,12 +54,12 @@ bool tcTimingGenerator::ReadImage(const char* apCaller, const char* apPath, cons
                      record.bytes.size(), recordSize);
         return false;
     }
-    aArImage = std::move(record.bytes);
+    arImage = std::move(record.bytes);
     return true;
 }
 
 bool tcTimingGenerator::ReadProgramWords(const char* apCaller, const std::vector<std::uint8_t>& aImage,
-                                         const tsDataField* apDataFields, std::vector<std::uint32_t>& aArWords) const
+                                         const tsDataField* apDataFields, std::vector<std::uint32_t>& arWords) const
 {
     const std::uint8_t* image = aImage.data();
     const std::uint64_t recordSize = aImage.size();
@@ -85,10 +85,10 @@ bool tcTimingGenerator::ReadProgramWords(const char* apCaller, const std::vector
                      mRamSize);
         return false;
     }
-    aArWords.resize(programLength);
+    arWords.resize(programLength);
     for (std::uint32_t i = 0; i < programLength; ++i)
     {
-        aArWords[i] = ReadLittleEndian32(image + static_cast<size_t>(programOffset) + 4 * i);
+        arWords[i] = ReadLittleEndian32(image + static_cast<size_t>(programOffset) + 4 * i);
     }
     return true;
 }

@@ -46,8 +46,8 @@ template <typename tNode>
 class tcNodeIoctlFile : public tcOpenFile
 {
 public:
-    explicit tcNodeIoctlFile(tNode& aArNode)
-        : mNode(aArNode)
+    explicit tcNodeIoctlFile(tNode& arNode)
+        : mNode(arNode)
     {
     }
     int ioctl(unsigned long aRequest, void* apArgument) override { return mNode.ioctl(aRequest, apArgument); }

@@ -38,8 +38,8 @@ private:
     class tcFile : public emu::tcOpenFile
     {
     public:
-        explicit tcFile(tcCountingNode& aArNode)
-            : mNode(aArNode)
+        explicit tcFile(tcCountingNode& arNode)
+            : mNode(arNode)
         {
         }
         int ioctl(unsigned long aRequest, void* /*apArgument*/) override

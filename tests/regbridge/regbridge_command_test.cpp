@@ -157,9 +157,8 @@ TEST(RegbridgeCommandLine, FailuresGiveTheirMessageAndStatus)
     };
     const auto nothing = [](tcSpidevSystem&) {};
     // The aIoctl-th ioctl on the default node fails: the mode write, the mode read, then the messages.
-    const auto failing = [](int aIoctl, int aErrno) {
-        return [=](tcSpidevSystem& aArBus) { aArBus.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", aErrno, aIoctl); };
-    };
+    const auto failing = [](int aIoctl, int aErrno)
+    { return [=](tcSpidevSystem& arBus) { arBus.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", aErrno, aIoctl); }; };
     constexpr int kFirstMessage = tcSpidevSystem::kModeReadIoctl + 1;
     const tsCase cases[] = {
         {"device missing",
@@ -228,8 +227,8 @@ TEST(RegbridgeCommandLine, FailuresGiveTheirMessageAndStatus)
          ""},
         {"read answered with three of four bytes",
          "/dev/spidev0.0",
-         [](tcSpidevSystem& aArBus) {
-             aArBus.spidev().queueResponse({0x7A, 0x11, 0x22, 0x7B, 0x33});
+         [](tcSpidevSystem& arBus) {
+             arBus.spidev().queueResponse({0x7A, 0x11, 0x22, 0x7B, 0x33});
          },
          {"0x10"},
          kRegbridgeUnconfirmedStatus,

@@ -59,12 +59,12 @@ protected:
     tcSPIMMMasterBridge mBridge{"/dev/spidev0.0", 1024};
 };
 
-void ExpectMessageSettings(const tcEmulatedSpidev::tsMessage& aArMessage)
+void ExpectMessageSettings(const tcEmulatedSpidev::tsMessage& arMessage)
 {
-    EXPECT_EQ(aArMessage.speedHz, 5000000u);
-    EXPECT_EQ(aArMessage.bitsPerWord, 8u);
-    EXPECT_EQ(aArMessage.delayUsecs, 0u);
-    EXPECT_EQ(aArMessage.csChange, 0u);
+    EXPECT_EQ(arMessage.speedHz, 5000000u);
+    EXPECT_EQ(arMessage.bitsPerWord, 8u);
+    EXPECT_EQ(arMessage.delayUsecs, 0u);
+    EXPECT_EQ(arMessage.csChange, 0u);
 }
 
 TEST_F(SpiBridge, ReadSendsTheRequestThenClocksIdleBytesForTheResponse)

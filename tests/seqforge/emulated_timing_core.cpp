@@ -17,8 +17,8 @@ namespace reg = timing_core_map;
 class tcCoreMemory : public emu::tcDeviceNode
 {
 public:
-    explicit tcCoreMemory(tcEmulatedTimingCore& aArCore)
-        : mCore(aArCore)
+    explicit tcCoreMemory(tcEmulatedTimingCore& arCore)
+        : mCore(arCore)
     {
     }
     std::unique_ptr<emu::tcOpenFile> open(int /*aFlags*/) override { return std::make_unique<tcFile>(mCore); }
@@ -32,8 +32,8 @@ private:
     class tcFile : public emu::tcOpenFile
     {
     public:
-        explicit tcFile(tcEmulatedTimingCore& aArCore)
-            : mCore(aArCore)
+        explicit tcFile(tcEmulatedTimingCore& arCore)
+            : mCore(arCore)
         {
         }
         void* mmap(std::size_t aLength, int aProtection, int aFlags, std::uint64_t aOffset) override

@@ -48,7 +48,7 @@ int help(const char* apProgram)
 
 // Reads a whole 32-bit number written in decimal, hexadecimal with 0x or octal with a leading 0. Anything else
 // (a sign, trailing text, too large) is refused: a misread number would access the wrong register.
-bool parseWord(const char* apText, std::uint32_t& aArValue)
+bool parseWord(const char* apText, std::uint32_t& arValue)
 {
     if (!std::isdigit(static_cast<unsigned char>(*apText)))
     {
@@ -61,7 +61,7 @@ bool parseWord(const char* apText, std::uint32_t& aArValue)
     {
         return false;
     }
-    aArValue = static_cast<std::uint32_t>(value);
+    arValue = static_cast<std::uint32_t>(value);
     return true;
 }
 }  // namespace

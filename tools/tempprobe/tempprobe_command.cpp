@@ -45,7 +45,7 @@ int help(const char* apProgram)
 
 // Reads a whole non-negative number in aBase (base 16 takes an optional 0x). Anything else is refused: a
 // misread bus or address would read some other device.
-bool parseNumber(const char* apText, int aBase, int& aArValue)
+bool parseNumber(const char* apText, int aBase, int& arValue)
 {
     if (!std::isalnum(static_cast<unsigned char>(*apText)))
     {
@@ -58,7 +58,7 @@ bool parseNumber(const char* apText, int aBase, int& aArValue)
     {
         return false;
     }
-    aArValue = static_cast<int>(value);
+    arValue = static_cast<int>(value);
     return true;
 }
 }  // namespace

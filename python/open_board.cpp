@@ -92,6 +92,23 @@ public:
         {
             return;
         }
+        try
+        {
+            forward();
+        }
+        catch (...)
+        {
+            // A destructor must not throw: the board's call has ended; only copying its messages ran out of memory.
+        }
+    }
+    tcLogForwarding(const tcLogForwarding&) = delete;
+    tcLogForwarding& operator=(const tcLogForwarding&) = delete;
+
+private:
+    // Hands the captured messages to the Python sink; a failing handler is reported as Python reports one, and the
+    // board's call goes on.
+    void forward()
+    {
         const std::vector<platform::tsLogRecord> records = mCapture->records();
         mCapture.reset();
         for (const platform::tsLogRecord& record : records)
@@ -102,15 +119,11 @@ public:
             }
             catch (py::error_already_set& error)
             {
-                // A failing log handler is reported as Python reports one, and the board's call goes on.
                 error.discard_as_unraisable("hirescam log sink");
             }
         }
     }
-    tcLogForwarding(const tcLogForwarding&) = delete;
-    tcLogForwarding& operator=(const tcLogForwarding&) = delete;
 
-private:
     const py::object& mSink;
     std::optional<platform::tcCapturedLog> mCapture;
 };

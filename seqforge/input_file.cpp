@@ -12,37 +12,38 @@
 namespace
 {
 
-bool Fail(tsInputProblem& aArProblem, teInputStatus aStatus, const char* apReason)
+bool Fail(tsInputProblem& arProblem, teInputStatus aStatus, const char* apReason)
 {
-    aArProblem.status = aStatus;
-    aArProblem.reason = apReason;
+    arProblem.status = aStatus;
+    arProblem.reason = apReason;
     return false;
 }
 
 }  // namespace
 
-tcInputFile OpenRegularFile(const char* apPath, tsInputProblem& aArProblem)
+tcInputFile OpenRegularFile(const char* apPath, tsInputProblem& arProblem)
 {
     // Non-blocking, so that opening a FIFO that nobody writes returns at once; a regular file reads as usual.
     const int descriptor = open(apPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
     {
-        Fail(aArProblem, teInputStatus::eeUnopenable, std::strerror(errno));
+        Fail(arProblem, teInputStatus::eeUnopenable, std::strerror(errno));
         return nullptr;
     }
     struct stat status = {};
     std::FILE* file = nullptr;
+    // Each step names its own failure, in order; two of them are the same kind.
     if (fstat(descriptor, &status) != 0)
-    {
-        Fail(aArProblem, teInputStatus::eeUnopenable, std::strerror(errno));
+    {  // NOLINT(bugprone-branch-clone)
+        Fail(arProblem, teInputStatus::eeUnopenable, std::strerror(errno));
     }
     else if (!S_ISREG(status.st_mode))
     {
-        Fail(aArProblem, teInputStatus::eeRefused, "not a regular file");
+        Fail(arProblem, teInputStatus::eeRefused, "not a regular file");
     }
     else if ((file = fdopen(descriptor, "r")) == nullptr)
     {
-        Fail(aArProblem, teInputStatus::eeUnopenable, std::strerror(errno));
+        Fail(arProblem, teInputStatus::eeUnopenable, std::strerror(errno));
     }
     if (file == nullptr)
     {
@@ -51,10 +52,9 @@ tcInputFile OpenRegularFile(const char* apPath, tsInputProblem& aArProblem)
     return tcInputFile(file);
 }
 
-bool ReadInputRecord(const char* apPath, std::uint64_t aRecordSize, tsInputRecord& aArRecord,
-                     tsInputProblem& aArProblem)
+bool ReadInputRecord(const char* apPath, std::uint64_t aRecordSize, tsInputRecord& arRecord, tsInputProblem& arProblem)
 {
-    const tcInputFile file = OpenRegularFile(apPath, aArProblem);
+    const tcInputFile file = OpenRegularFile(apPath, arProblem);
     if (!file)
     {
         return false;
@@ -62,18 +62,18 @@ bool ReadInputRecord(const char* apPath, std::uint64_t aRecordSize, tsInputRecor
     struct stat status = {};
     if (fstat(fileno(file.get()), &status) != 0)
     {
-        return Fail(aArProblem, teInputStatus::eeReadFailed, std::strerror(errno));
+        return Fail(arProblem, teInputStatus::eeReadFailed, std::strerror(errno));
     }
-    aArRecord.fileSize = static_cast<std::uint64_t>(status.st_size);
-    aArRecord.bytes.clear();
+    arRecord.fileSize = static_cast<std::uint64_t>(status.st_size);
+    arRecord.bytes.clear();
     std::uint8_t chunk[4096];
     errno = 0;
-    while (aArRecord.bytes.size() < aRecordSize)
+    while (arRecord.bytes.size() < aRecordSize)
     {
         const size_t wanted =
-            static_cast<size_t>(std::min<std::uint64_t>(sizeof chunk, aRecordSize - aArRecord.bytes.size()));
+            static_cast<size_t>(std::min<std::uint64_t>(sizeof chunk, aRecordSize - arRecord.bytes.size()));
         const size_t got = std::fread(chunk, 1, wanted, file.get());
-        aArRecord.bytes.insert(aArRecord.bytes.end(), chunk, chunk + got);
+        arRecord.bytes.insert(arRecord.bytes.end(), chunk, chunk + got);
         if (got < wanted)
         {
             break;
@@ -81,7 +81,7 @@ bool ReadInputRecord(const char* apPath, std::uint64_t aRecordSize, tsInputRecor
     }
     if (std::ferror(file.get()) != 0)
     {
-        return Fail(aArProblem, teInputStatus::eeReadFailed, std::strerror(errno != 0 ? errno : EIO));
+        return Fail(arProblem, teInputStatus::eeReadFailed, std::strerror(errno != 0 ? errno : EIO));
     }
     return true;
 }

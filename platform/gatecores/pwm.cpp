@@ -65,7 +65,9 @@ std::string interruptDevice(const std::string& aDefault)
 
 }  // namespace
 
-tcPwm::tcPwm(unsigned aBase, double aClockMHz, std::string aInterruptDevice)
+// The interrupt device by value, as the core library's interface gives it to its callers.
+tcPwm::tcPwm(unsigned aBase, double aClockMHz,
+             std::string aInterruptDevice)  // NOLINT(performance-unnecessary-value-param)
     : mWindow(aBase, pwm::kId + 4, logCategoryPwm()),
       mClockMHz(aClockMHz),
       mInterruptDevice(interruptDevice(aInterruptDevice)),

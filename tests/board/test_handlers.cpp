@@ -524,7 +524,7 @@ TEST_F(tcRegisterFileTest, BinningWriteThatFailedLeavesShadowCopySensorAndFactor
     const std::uint32_t window = readoutWindow();
     spoilRegionWords();
     mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
-    stderrOf([this] { EXPECT_TRUE(write(kVerticalBinningWord, 2)); });
+    stderrOf([] { EXPECT_TRUE(write(kVerticalBinningWord, 2)); });
     EXPECT_EQ(board().getROI(), ROI(100, 64, 1024, 200));
     EXPECT_EQ(registerWord(kRegionHeightWord), kUnwritten);
     int shadow = -1;

@@ -229,8 +229,13 @@ clean_root_check() {
   mkdir -p "$base/upper/tmp" "$base/work" "$base/root"
   cp "$deb" "$base/upper/tmp/"
   members="$(dpkg-deb -c "$deb" | awk '{ print substr($6, 2) }' | sed 's|/$||' | grep .)"
-  unshare --mount --fork bash -euo pipefail -s "$base" "/tmp/${deb##*/}" "$members" <<'IN_NAMESPACE' ||
+  # The mounts in a namespace of their own, so that nothing else sees them; inside a chroot, whose root is no mount
+  # point, the kernel refuses a private namespace (EINVAL), and the script's own unmount at its end serves.
+  local isolate=(unshare --mount --fork)
+  "${isolate[@]}" true 2>/dev/null || isolate=()
+  "${isolate[@]}" bash -euo pipefail -s "$base" "/tmp/${deb##*/}" "$members" <<'IN_NAMESPACE' ||
 base="$1" deb="$2" members="$3" root="$1/root"
+trap 'umount --recursive --lazy "$root" 2>/dev/null || true' EXIT
 mount -t overlay overlay -o "lowerdir=/,upperdir=$base/upper,workdir=$base/work" "$root"
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"

@@ -4,6 +4,9 @@
 #include "fpga/frame_ctrl_registers.h"
 #include "logsink/log.h"
 
+namespace RozEdarur
+{
+
 namespace reg = frame_ctrl;
 
 tcCanon120FrameCtrl::tcCanon120FrameCtrl(unsigned aBase)
@@ -115,3 +118,5 @@ void tcCanon120FrameCtrl::dumpRegisters()
     LOG(Fpga, Debug) << std::hex << "Write Faults:\t0x" << readWriteFaults() << '\n';
     LOG(Fpga, Debug) << std::hex << "Bias Subtract:\t0x" << readBiasSubtract() << '\n';
 }
+
+}  // namespace RozEdarur

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+namespace RozEdarur
+{
+
 class tcCanon120FrameCtrl
 {
 public:
@@ -89,3 +92,5 @@ private:
 
     tcRegisterWindow mWindow;
 };
+
+}  // namespace RozEdarur

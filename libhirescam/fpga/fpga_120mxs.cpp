@@ -7,6 +7,9 @@
 
 LOG_DEFINE_CATEGORY(Fpga)
 
+namespace RozEdarur
+{
+
 namespace
 {
 
@@ -34,7 +37,7 @@ constexpr std::uint32_t kPllDumpRegister = 0xC0;
 
 }  // namespace
 
-const RozEdarur::ROI RozEdarur::kFullArrayRoi(0, 0, 13280, 9184);
+const ROI kFullArrayRoi(0, 0, 13280, 9184);
 
 tc120MXSFpga::tc120MXSFpga(const std::string& /*aAddressFile*/)
     : mClockMhz(kClockMhz),
@@ -98,3 +101,5 @@ void tc120MXSFpga::dumpRegisters()
     mPwm.dumpRegisters();
     mBadPixelReplacement.dumpRegisters();
 }
+
+}  // namespace RozEdarur

@@ -16,7 +16,6 @@ namespace RozEdarur
 // The 120MXS full array: the coordinates of the bad-pixel map, the board's region after construction and the
 // region GetCameraInfo reports.
 extern const ROI kFullArrayRoi;
-}  // namespace RozEdarur
 
 class tc120MXSFpga
 {
@@ -62,3 +61,5 @@ private:
     tcBadPixelReplacement mBadPixelReplacement;
     std::unique_ptr<tcRegisterWindow> mPll;
 };
+
+}  // namespace RozEdarur

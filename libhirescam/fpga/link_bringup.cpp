@@ -7,6 +7,9 @@
 
 #include <chrono>
 
+namespace RozEdarur
+{
+
 namespace reg = frame_ctrl;
 
 namespace
@@ -108,3 +111,5 @@ bool tcCanon120FrameCtrl::alignWords()
     }
     return aligned;
 }
+
+}  // namespace RozEdarur

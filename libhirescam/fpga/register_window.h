@@ -9,6 +9,9 @@
 // The plug-in's FPGA cores and their windows log under Fpga (fpga_120mxs.cpp defines it).
 LOG_DECLARE_CATEGORY(Fpga)
 
+namespace RozEdarur
+{
+
 // The core library's window, so the plug-in's cores and the library's share one mapping and one unmapped-window
 // behaviour: a window that did not map reads 0 and drops writes instead of touching memory.
 class tcRegisterWindow : public platform::tcCoreWindow
@@ -21,3 +24,5 @@ public:
     {
     }
 };
+
+}  // namespace RozEdarur

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         tcBoardTest::SetUp();
-        mCorePointer = std::make_unique<tcCanon120FrameCtrl>(frame_ctrl_map::kBase);
+        mCorePointer = std::make_unique<RozEdarur::tcCanon120FrameCtrl>(frame_ctrl_map::kBase);
     }
     void TearDown() override
     {
@@ -31,6 +31,6 @@ protected:
         mBoard.fpga().write32(frame_ctrl_map::kBase + aOffset, aValue);
     }
 
-    std::unique_ptr<tcCanon120FrameCtrl> mCorePointer;
-    tcCanon120FrameCtrl& core() { return *mCorePointer; }
+    std::unique_ptr<RozEdarur::tcCanon120FrameCtrl> mCorePointer;
+    RozEdarur::tcCanon120FrameCtrl& core() { return *mCorePointer; }
 };

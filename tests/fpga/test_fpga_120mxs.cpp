@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         tcBoardTest::SetUp();
-        mFpga = std::make_unique<tc120MXSFpga>("fpga_addresses.ini");
+        mFpga = std::make_unique<RozEdarur::tc120MXSFpga>("fpga_addresses.ini");
     }
     void TearDown() override
     {
@@ -44,7 +44,7 @@ protected:
         return bases;
     }
 
-    std::unique_ptr<tc120MXSFpga> mFpga;
+    std::unique_ptr<RozEdarur::tc120MXSFpga> mFpga;
 };
 
 TEST_F(tc120MXSFpgaTest, MapsTheCoresInOrderAndUnmapsEveryWindowAtTheEnd)
@@ -79,7 +79,8 @@ TEST_F(tc120MXSFpgaTest, UnopenableDevMemFailsEveryWindowAndUnmapsNothing)
     {
         mBoard.failCall(emu::teCall::eeOpen, "/dev/mem", EACCES);
     }
-    const std::string errors = stderrOf([this] { mFpga = std::make_unique<tc120MXSFpga>("fpga_addresses.ini"); });
+    const std::string errors =
+        stderrOf([this] { mFpga = std::make_unique<RozEdarur::tc120MXSFpga>("fpga_addresses.ini"); });
     EXPECT_EQ(mBoard.fpga().mapCalls().size(), mapsBefore);
     unsigned mask = 0;
     stderrOf([&] { mask = mFpga->initialize(); });

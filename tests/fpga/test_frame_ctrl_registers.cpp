@@ -8,7 +8,7 @@ namespace
 {
 
 using namespace frame_ctrl_map;
-using tcCore = tcCanon120FrameCtrl;
+using tcCore = RozEdarur::tcCanon120FrameCtrl;
 
 struct tsSetCase
 {
@@ -136,7 +136,7 @@ TEST_F(tcFrameCtrlTest, WindowCoversTheIdentificationRegistersOfItsPage)
 TEST_F(tcFrameCtrlTest, UnopenableDevMemLeavesTheCoreUninitialized)
 {
     mBoard.failCall(emu::teCall::eeOpen, "/dev/mem", EACCES);
-    const std::string errors = stderrOf([] { EXPECT_FALSE(tcCanon120FrameCtrl(kBase).initialized()); });
+    const std::string errors = stderrOf([] { EXPECT_FALSE(RozEdarur::tcCanon120FrameCtrl(kBase).initialized()); });
     EXPECT_EQ(errors, "/dev/mem: Permission denied\n");
 }
 

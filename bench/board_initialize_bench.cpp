@@ -15,8 +15,8 @@
 namespace
 {
 
-// Counts the time the code asked to sleep; the emulated board moves virtual time by exactly that much. The link
-// training is the only user of nanosleep: its polls are counted apart.
+// Counts the time the code asked to sleep (the seam's sleeps all end in nanosleep, which resumes after a signal);
+// the emulated board moves virtual time by exactly that much.
 class tcSleepLedger : public emu::tcEmulatedBoard
 {
 public:
@@ -27,19 +27,16 @@ public:
     }
     int nanosleep(const timespec* apRequest, timespec* apRemaining) override
     {
-        const std::int64_t requestNs = std::int64_t{apRequest->tv_sec} * 1000000000 + apRequest->tv_nsec;
-        mSleptNs += requestNs;
-        mLinkTrainingNs += requestNs;
+        mSleptNs += std::int64_t{apRequest->tv_sec} * 1000000000 + apRequest->tv_nsec;
         return emu::tcEmulatedBoard::nanosleep(apRequest, apRemaining);
     }
     std::int64_t mSleptNs = 0;
-    std::int64_t mLinkTrainingNs = 0;
 };
 
 // The fixed waits of the bring-up: sensor reset held 300 ms, 10 ms out of reset, 5 ms converter settling, 10 µs of
 // clock before the register script, and the script's own waits (100 µs and 10 ms in the example). The strict board
 // takes each of them to its full length (the sensor's reset, the converter's reference); its link is up at the first
-// reading of each stage, so link-training polls, counted apart, stay at 0.
+// reading of each stage, so a link-training poll would show as time beyond them.
 constexpr double kFixedWaitsMs = 300.0 + 10.0 + 5.0 + 0.010 + 0.100 + 10.0;
 
 // Argument 0: the example board; 1: the same board without its configuration file (the built-in start values).
@@ -57,7 +54,6 @@ void BM_Initialize(benchmark::State& aState)
 
     double virtualMs = 0;
     double sleptMs = 0;
-    double linkTrainingMs = 0;
     double changes = 0;
     int failures = 0;
     std::size_t violations = 0;
@@ -77,7 +73,6 @@ void BM_Initialize(benchmark::State& aState)
             aState.PauseTiming();
             virtualMs += static_cast<double>(hardware.nowUs() - startUs) / 1000.0;
             sleptMs += static_cast<double>(hardware.mSleptNs) / 1e6;
-            linkTrainingMs += static_cast<double>(hardware.mLinkTrainingNs) / 1e6;
             changes += static_cast<double>(hardware.timeline().size() + hardware.timeline().dropped());
             violations += hardware.violations().size();
             board.reset();
@@ -90,10 +85,9 @@ void BM_Initialize(benchmark::State& aState)
     const double runs = static_cast<double>(aState.iterations());
     aState.counters["virtual_ms"] = virtualMs / runs;
     aState.counters["slept_ms"] = sleptMs / runs;
-    const double prescribedMs = kFixedWaitsMs + linkTrainingMs / runs;
-    aState.counters["prescribed_ms"] = prescribedMs;
+    aState.counters["prescribed_ms"] = kFixedWaitsMs;
     // Board time beyond the prescribed waits: at most 2 ms.
-    aState.counters["beyond_prescribed_ms"] = virtualMs / runs - prescribedMs;
+    aState.counters["beyond_prescribed_ms"] = virtualMs / runs - kFixedWaitsMs;
     aState.counters["failures"] = failures;
     aState.counters["violations"] = static_cast<double>(violations);
     aState.counters["timeline_changes"] = changes / runs;

@@ -19,7 +19,7 @@ TEST_PACKAGES=(
   libbenchmark-dev
   g++-arm-linux-gnueabihf qemu-user      # the armhf cross build and qemu-arm to run its tests
   clang libclang-rt-14-dev              # the fuzz targets (scripts/fuzz.sh): clang 14 and its libFuzzer runtime
-  clang-format-15                       # the source format check (scripts/test.sh): 15 for InsertBraces
+  clang-format-15                       # the house format and its check (scripts/format.sh): 15 for InsertBraces
   clang-tidy                            # the static checks (scripts/tidy.sh)
   dpkg-dev file                         # the packages (scripts/package.sh): cpack's dpkg-shlibdeps, the ARM check
   lintian                               # the packages' check (scripts/package.sh)

@@ -42,17 +42,8 @@ step "dependencies"
 bash scripts/install-deps.sh
 need git git   # the format step lists the sources with git; install-deps leaves it to the clone
 
-step "0/7 source format (.clang-format): every C++ file as clang-format writes it, its own header first"
-need clang-format-15 clang-format-15
-git ls-files '*.cpp' '*.h' | xargs clang-format-15 --dry-run -Werror
-# clang-format sorts includes within their blocks only: that X.cpp's first include is its X.h is checked here.
-misplaced="$(git ls-files '*.cpp' | while read -r file; do
-  own="$(basename "$file" .cpp).h" first="$(grep -m1 '^#include' "$file" || true)"
-  if grep -Eq "^#include \"(.*/)?$own\"" "$file" && ! [[ "$first" =~ ^#include\ \"(.*/)?$own\" ]]; then
-    echo "$file"
-  fi
-done)"
-[[ -z "$misplaced" ]] || { echo "own header not the first include in:" $misplaced >&2; exit 1; }
+step "0/7 source format (.clang-format, scripts/format.sh): every C++ file as clang-format writes it, its own header first"
+bash scripts/format.sh --check
 
 step "1/7 native build (Release with debug information, warnings as errors, benchmarks) and tests"
 # Release, as the benchmarks and the host package need it: one native build serves them, the tests and the install.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct tsResult
     // Non-empty: the command failed with this message after its lines were shown.
     std::string failure;
 };
+
+// The result that is only these values: no lines before it, no failure.
+inline tsResult resultOf(tcValues aValues) { return {std::move(aValues), {}, {}}; }
 
 // The values as camsim's scripts show them: each value's text, separated by blanks.
 std::string text(const tcValues& aValues);

@@ -21,9 +21,7 @@ using RozEdarur::ROI;
 using RozEdarur::tcSensorBoard;
 
 // One integer (a code or a number) as the whole result.
-tsResult code(long long aValue) { return {{aValue}, {}, {}}; }
-
-tsResult values(tcValues aResult) { return {std::move(aResult), {}, {}}; }
+tsResult code(long long aValue) { return resultOf({aValue}); }
 
 ROI region(std::istream& aArguments)
 {
@@ -55,7 +53,7 @@ tsResult expect(tcBoardSession& aSession, std::istream& aArguments)
     {
         throw std::runtime_error("expected \"" + expected + "\", got \"" + aSession.lastResult() + "\"");
     }
-    return values({expected});
+    return resultOf({expected});
 }
 
 tsResult help(tcBoardSession& /*session*/, std::istream& /*arguments*/)
@@ -75,28 +73,28 @@ tsResult getCustomHandlers(tcBoardSession& aSession, std::istream& /*arguments*/
     {
         names.emplace_back(entry.first);
     }
-    return values(std::move(names));
+    return resultOf(std::move(names));
 }
 
 tsResult command(tcBoardSession& aSession, std::istream& aArguments)
 {
     std::string name = camsim::name(aArguments, "command name");
     std::string commandArguments = rest(aArguments);
-    return values({aSession.command(name, commandArguments)});
+    return resultOf({aSession.command(name, commandArguments)});
 }
 
 tsResult write(tcBoardSession& /*session*/, std::istream& aArguments)
 {
     std::uint32_t address = word(aArguments, "address");
     std::uint32_t value = word(aArguments, "value");
-    return values(
+    return resultOf(
         {tsHexWord{address}, std::string(registerFile().update_word(address, value) ? "handled" : "unhandled")});
 }
 
 tsResult read(tcBoardSession& /*session*/, std::istream& aArguments)
 {
     std::uint32_t address = word(aArguments, "address");
-    return values({tsHexWord{address}, static_cast<long long>(registerFile().read_word(address))});
+    return resultOf({tsHexWord{address}, static_cast<long long>(registerFile().read_word(address))});
 }
 
 tsResult notify(tcBoardSession& /*session*/, std::istream& aArguments)
@@ -106,7 +104,7 @@ tsResult notify(tcBoardSession& /*session*/, std::istream& aArguments)
     notification.address = word(aArguments, "address");
     notification.value = word(aArguments, "value");
     const bool handled = registerFile().notifyObservers(notification);
-    return values({tsHexWord{notification.address}, std::string(handled ? "handled" : "unhandled")});
+    return resultOf({tsHexWord{notification.address}, std::string(handled ? "handled" : "unhandled")});
 }
 
 tsResult edge(tcBoardSession& aSession, std::istream& aArguments)
@@ -120,34 +118,34 @@ tsResult edge(tcBoardSession& aSession, std::istream& aArguments)
     unsigned long delivered = edges->deliveredCount();
     if (!aSession.emulator().driveTrigger(static_cast<int>(level)))
     {
-        return values({level, std::string("no event")});
+        return resultOf({level, std::string("no event")});
     }
     edges->waitUntilDelivered(delivered + 1);  // the Handler's output comes before the result line
-    return values({level, std::string("delivered")});
+    return resultOf({level, std::string("delivered")});
 }
 
 tsResult getCameraInfo(tcBoardSession& aSession, std::istream& /*arguments*/)
 {
     RozEdarur::tsCameraInfo info{};
     const long long answer = aSession.board().GetCameraInfo(&info);
-    return values({answer, tsQuoted{fixedText(info.modelName, sizeof info.modelName)},
-                   tsQuoted{fixedText(info.makerName, sizeof info.makerName)}, info.sensorRegion,
-                   static_cast<long long>(info.colorFilter), static_cast<long long>(info.effectiveWidth),
-                   static_cast<long long>(info.effectiveHeight)});
+    return resultOf({answer, tsQuoted{fixedText(info.modelName, sizeof info.modelName)},
+                     tsQuoted{fixedText(info.makerName, sizeof info.makerName)}, info.sensorRegion,
+                     static_cast<long long>(info.colorFilter), static_cast<long long>(info.effectiveWidth),
+                     static_cast<long long>(info.effectiveHeight)});
 }
 
 tsResult getClockSetting(tcBoardSession& aSession, std::istream& /*arguments*/)
 {
     int setting = 0;
     const long long answer = aSession.board().getClockSetting(setting);
-    return values({answer, static_cast<long long>(setting)});
+    return resultOf({answer, static_cast<long long>(setting)});
 }
 
 tsResult getSkipFrames(tcBoardSession& aSession, std::istream& /*arguments*/)
 {
     bool skip = false;
     const bool answer = aSession.board().GetSkipFrames(skip);
-    return values({answer, skip});
+    return resultOf({answer, skip});
 }
 
 tsResult peek(tcBoardSession& aSession, std::istream& aArguments)
@@ -155,7 +153,7 @@ tsResult peek(tcBoardSession& aSession, std::istream& aArguments)
     int reg = integer(aArguments, "register");
     int value = 0;
     const long long answer = aSession.board().peek(reg, &value);
-    return values({answer, static_cast<long long>(value)});
+    return resultOf({answer, static_cast<long long>(value)});
 }
 
 tsResult poke(tcBoardSession& aSession, std::istream& aArguments)
@@ -174,7 +172,7 @@ tsResult getMirroring(tcBoardSession& aSession, std::istream& aArguments)
 {
     bool mirrored = true;
     const long long answer = aSession.board().getMirroring(integer(aArguments, "vertical") != 0, &mirrored);
-    return values({answer, mirrored});
+    return resultOf({answer, mirrored});
 }
 
 tsResult setNumberOfROI(tcBoardSession& aSession, std::istream& aArguments)
@@ -208,7 +206,7 @@ tsResult answer(tcBoardSession& aSession, std::istream& /*arguments*/)
     T result = (aSession.board().*Operation)();
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string> || std::is_same_v<T, ROI>)
     {
-        return values({result});
+        return resultOf({result});
     }
     else
     {
@@ -234,7 +232,7 @@ tsResult sensorType(tcBoardSession& aSession, std::istream& /*arguments*/) { ret
 
 tsResult getTemperature(tcBoardSession& aSession, std::istream& aArguments)
 {
-    return values({aSession.board().getTemperature(integer(aArguments, "sensor"))});
+    return resultOf({aSession.board().getTemperature(integer(aArguments, "sensor"))});
 }
 
 tsResult setColor(tcBoardSession& aSession, std::istream& aArguments)

@@ -68,8 +68,6 @@ std::string delayText(std::int64_t aMicroseconds)
     return aMicroseconds == emu::tcFrameControllerModel::kNever ? "never" : std::to_string(aMicroseconds);
 }
 
-tsResult result(tcValues aValues) { return {std::move(aValues), {}, {}}; }
-
 }  // namespace
 
 tsResult tcEmulatedHardware::fault(std::istream& aArguments)
@@ -80,7 +78,7 @@ tsResult tcEmulatedHardware::fault(std::istream& aArguments)
     {
         std::uint32_t lanes = word(aArguments, "lanes");
         mBoard.locked([&] { link.setStuckLanes(lanes); });
-        return result({stage, tsHexWord{lanes}});
+        return resultOf({stage, tsHexWord{lanes}});
     }
     void (emu::tcFrameControllerModel::*setter)(std::int64_t) = nullptr;
     if (stage == "pll")
@@ -101,7 +99,7 @@ tsResult tcEmulatedHardware::fault(std::istream& aArguments)
     }
     std::int64_t microseconds = delay(aArguments);
     mBoard.locked([&] { (link.*setter)(microseconds); });
-    return result({stage, delayText(microseconds)});
+    return resultOf({stage, delayText(microseconds)});
 }
 
 tsResult tcEmulatedHardware::fail(std::istream& aArguments)
@@ -119,7 +117,7 @@ tsResult tcEmulatedHardware::fail(std::istream& aArguments)
         throw std::runtime_error("not an errno value: " + std::to_string(error));
     }
     mBoard.failCall(found->second, path, error);
-    return result({call, path, static_cast<long long>(error)});
+    return resultOf({call, path, static_cast<long long>(error)});
 }
 
 tsResult tcEmulatedHardware::pwm(std::istream& /*arguments*/)
@@ -134,7 +132,7 @@ tsResult tcEmulatedHardware::pwm(std::istream& /*arguments*/)
                      static_cast<long long>(fpga.read32(emu::tcPwmModel::kBase + pwm::kDuty)), mBoard.pwm().running(),
                      static_cast<long long>(mBoard.pwm().periods())};
         });
-    return result(std::move(state));
+    return resultOf(std::move(state));
 }
 
 tsResult tcEmulatedHardware::violations(std::istream& aArguments)
@@ -175,7 +173,7 @@ tsResult tcEmulatedHardware::history(std::istream& aArguments)
                 changes.emplace_back(tsChange{change.first, change.second, !bit});
             }
         });
-    return result(std::move(changes));
+    return resultOf(std::move(changes));
 }
 
 tsResult tcEmulatedHardware::held(std::istream& aArguments)
@@ -197,7 +195,7 @@ tsResult tcEmulatedHardware::held(std::istream& aArguments)
         throw std::runtime_error(edge.text() + " held only " + std::to_string(hold.shortest) + " us from " +
                                  std::to_string(hold.at) + " us");
     }
-    return result({edge.text(), static_cast<long long>(hold.shortest)});
+    return resultOf({edge.text(), static_cast<long long>(hold.shortest)});
 }
 
 tsResult tcEmulatedHardware::before(std::istream& aArguments)
@@ -223,8 +221,8 @@ tsResult tcEmulatedHardware::before(std::istream& aArguments)
         throw std::runtime_error(second.text() + " came at " + std::to_string(secondUs) + " us, before " +
                                  first.text() + " at " + std::to_string(firstUs) + " us");
     }
-    return result({first.text(), static_cast<long long>(firstUs), second.text(),
-                   secondAt < 0 ? tcValue(std::string("never")) : tcValue(static_cast<long long>(secondUs))});
+    return resultOf({first.text(), static_cast<long long>(firstUs), second.text(),
+                     secondAt < 0 ? tcValue(std::string("never")) : tcValue(static_cast<long long>(secondUs))});
 }
 
 // trace FILE [bits]: the earlier trace, if any, ends now; the new one starts with the changes still held.
@@ -253,7 +251,7 @@ tsResult tcEmulatedHardware::trace(std::istream& aArguments)
                 throw;
             }
         });
-    return form.empty() ? result({path}) : result({path, form});
+    return form.empty() ? resultOf({path}) : resultOf({path, form});
 }
 
 std::string tcEmulatedHardware::endTrace()
@@ -297,7 +295,7 @@ tsResult tcEmulatedHardware::spi(std::istream& aArguments)
                 answer.emplace_back(static_cast<long long>(found->second));
             }
         });
-    return result(std::move(answer));
+    return resultOf(std::move(answer));
 }
 
 tsResult tcEmulatedHardware::spiFrames(std::istream& /*arguments*/)
@@ -309,7 +307,7 @@ tsResult tcEmulatedHardware::spiFrames(std::istream& /*arguments*/)
             counts = {static_cast<long long>(mBoard.sensor().transfers().size()),
                       static_cast<long long>(mBoard.sensor().rejectedFrames())};
         });
-    return result(std::move(counts));
+    return resultOf(std::move(counts));
 }
 
 tsResult tcEmulatedHardware::fpga(std::istream& aArguments)
@@ -329,7 +327,7 @@ tsResult tcEmulatedHardware::fpga(std::istream& aArguments)
             }
             read = mBoard.fpga().read32(address);
         });
-    return result({tsHexWord{address}, tsHexWord{read}});
+    return resultOf({tsHexWord{address}, tsHexWord{read}});
 }
 
 tsResult tcEmulatedHardware::gpio(std::istream& aArguments)
@@ -337,7 +335,7 @@ tsResult tcEmulatedHardware::gpio(std::istream& aArguments)
     std::string line = name(aArguments, "line");
     long long level = 0;
     mBoard.locked([&] { level = mBoard.gpio().level(line); });
-    return result({line, level});
+    return resultOf({line, level});
 }
 
 tsResult tcEmulatedHardware::rail(std::istream& aArguments)
@@ -349,21 +347,21 @@ tsResult tcEmulatedHardware::rail(std::istream& aArguments)
     }
     float input = volts(aArguments);
     mBoard.setRail(channel, input);
-    return result({static_cast<long long>(channel), input});
+    return resultOf({static_cast<long long>(channel), input});
 }
 
 tsResult tcEmulatedHardware::wiring(std::istream& aArguments)
 {
     std::uint32_t lanes = word(aArguments, "mask");
     mBoard.locked([&] { mBoard.frameController().setWiring(lanes); });
-    return result({tsHexWord{mBoard.frameController().wiring()}});
+    return resultOf({tsHexWord{mBoard.frameController().wiring()}});
 }
 
 tsResult tcEmulatedHardware::time(std::istream& /*arguments*/)
 {
     long long now = 0;
     mBoard.locked([&] { now = mBoard.nowUs(); });
-    return result({now});
+    return resultOf({now});
 }
 
 tsResult tcEmulatedHardware::advance(std::istream& aArguments)
@@ -380,7 +378,7 @@ tsResult tcEmulatedHardware::advance(std::istream& aArguments)
         throw std::runtime_error("virtual time would pass its limit of 2^62 microseconds");
     }
     mBoard.advance(microseconds);
-    return result({static_cast<long long>(mBoard.nowUs())});
+    return resultOf({static_cast<long long>(mBoard.nowUs())});
 }
 
 }  // namespace camsim

@@ -18,8 +18,6 @@ constexpr std::uint32_t kLastSpiMode = 3;
 // The physical address space of the board's 32-bit processor.
 constexpr std::uint64_t kPhysicalLimit = 1ULL << 32;
 
-tsResult result(tcValues aValues) { return {std::move(aValues), {}, {}}; }
-
 }  // namespace
 
 tsResult tcEmulatedHardware::claim(std::istream& aArguments)
@@ -30,7 +28,7 @@ tsResult tcEmulatedHardware::claim(std::istream& aArguments)
         throw std::runtime_error("not an I2C address: " + hex(address));
     }
     mBoard.claimI2cAddress(static_cast<int>(address));
-    return result({tsHexWord{address}});
+    return resultOf({tsHexWord{address}});
 }
 
 // spimode [MODE]: without MODE only shows it.
@@ -54,7 +52,7 @@ tsResult tcEmulatedHardware::spiMode(std::istream& aArguments)
             }
             shown = mBoard.spidev().mode;
         });
-    return result({shown});
+    return resultOf({shown});
 }
 
 tsResult tcEmulatedHardware::uio(std::istream& aArguments)
@@ -63,7 +61,7 @@ tsResult tcEmulatedHardware::uio(std::istream& aArguments)
     if (number == "none")
     {
         mBoard.setPwmUio(-1);
-        return result({number});
+        return resultOf({number});
     }
     std::istringstream numberText(number);
     const int value = integer(numberText, "UIO number");
@@ -72,7 +70,7 @@ tsResult tcEmulatedHardware::uio(std::istream& aArguments)
         throw std::runtime_error("no UIO number " + number);
     }
     mBoard.setPwmUio(value);
-    return result({"/dev/uio" + std::to_string(value)});
+    return resultOf({"/dev/uio" + std::to_string(value)});
 }
 
 tsResult tcEmulatedHardware::systemRam(std::istream& aArguments)
@@ -84,7 +82,7 @@ tsResult tcEmulatedHardware::systemRam(std::istream& aArguments)
         throw std::runtime_error("not a memory range: " + hex(base) + " " + std::to_string(bytes) + " bytes");
     }
     mBoard.locked([&] { mBoard.fpga().addSystemRam(base, bytes); });
-    return result({tsHexWord{base}, static_cast<long long>(bytes)});
+    return resultOf({tsHexWord{base}, static_cast<long long>(bytes)});
 }
 
 tsResult tcEmulatedHardware::bridge(std::istream& aArguments)
@@ -95,7 +93,7 @@ tsResult tcEmulatedHardware::bridge(std::istream& aArguments)
         throw std::runtime_error("the bridge is on or off, not " + state);
     }
     mBoard.locked([&] { mBoard.fpga().setBridge(state == "on"); });
-    return result({state});
+    return resultOf({state});
 }
 
 }  // namespace camsim

@@ -21,6 +21,7 @@ tcEmulatedBoard::tcEmulatedBoard(const std::string& aSpiPath)
       mFpga(static_cast<std::size_t>(tcEmulatedSystem::kPageSize), mContext),
       mPwm(mFpga, mContext, kFpgaClockMHz),
       mFrameController(mFpga, mContext, mSensor, mPwm),
+      mTimingCore(mFpga, mContext),
       mSpidev(nullptr),
       mI2c(nullptr)
 {
@@ -29,6 +30,7 @@ tcEmulatedBoard::tcEmulatedBoard(const std::string& aSpiPath)
     mPwm.connectOutput([this](int aLevel) { mSensor.setTrigger(aLevel); });
     mFpga.addModel(mPwm);
     mFpga.addModel(mFrameController);
+    mFpga.addModel(mTimingCore);
     mContext.addModel(mSensor);
     mContext.addModel(mPwm);
     mContext.addModel(mFrameController);

@@ -13,6 +13,7 @@
 #include "emulator/pwm_model.h"
 #include "emulator/spi_sensor_model.h"
 #include "emulator/spidev_node.h"
+#include "emulator/timing_core_model.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -26,7 +27,7 @@ namespace emu
 
 // The system's device nodes are the sensor's spidev node, "/dev/i2c-1" with the ADS7828 at 0x49, "/dev/uio1" (the
 // PWM core's interrupt, named kPwmUioName in sysfs, with another UIO device before it as uio0) and "/dev/mem"
-// (the FPGA windows). Sleeps, UIO polls and blocking UIO reads advance the
+// (the FPGA windows, and a timing-generator core for seqforge's loader). Sleeps, UIO polls and blocking UIO reads advance the
 // board's clock; register accesses go to the FPGA space and GPIO calls to the lines' model. The models react
 // to every host access at once and to the passing of time at the moment their state changes. Everything the real
 // hardware would not have done is recorded as a violation, every signal change on the timeline.
@@ -76,6 +77,7 @@ public:
     tcFpgaSpace& fpga() { return mFpga; }
     tcFrameControllerModel& frameController() { return mFrameController; }
     tcPwmModel& pwm() { return mPwm; }
+    tcTimingCoreModel& timingCore() { return mTimingCore; }
     tcTimeline& timeline() { return mContext.timeline(); }
     const std::vector<tsViolation>& violations() const { return mContext.violations(); }
     // The UIO devices as the kernel probed them: the PWM's interrupt as /dev/uio<aNumber>, the only one; a negative
@@ -105,6 +107,7 @@ private:
     tcFpgaSpace mFpga;
     tcPwmModel mPwm;
     tcFrameControllerModel mFrameController;
+    tcTimingCoreModel mTimingCore;
     tcSpidevNode* mSpidev;
     tcI2cNode* mI2c;
     std::vector<std::string> mUioPaths;

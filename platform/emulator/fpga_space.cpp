@@ -97,13 +97,16 @@ bool tcFpgaSpace::checked(const volatile std::uint32_t* apRegister, bool aWrite,
     }
     const auto offset = static_cast<std::uint32_t>(aAddress - apModel->base());
     const tcFpgaModel::teAccess access = apModel->access(offset);
-    const bool refused =
-        access == tcFpgaModel::teAccess::eeNone || (aWrite && access == tcFpgaModel::teAccess::eeReadOnly);
+    const bool refused = access == tcFpgaModel::teAccess::eeNone ||
+                         (aWrite && access == tcFpgaModel::teAccess::eeReadOnly) ||
+                         (!aWrite && access == tcFpgaModel::teAccess::eeWriteOnly);
     if (refused)
     {
         std::ostringstream text;
         text << (aWrite ? "write to " : "read of ") << apModel->name() << " offset 0x" << std::hex << offset
-             << (access == tcFpgaModel::teAccess::eeNone ? ", outside its register map" : ", a read-only register");
+             << (access == tcFpgaModel::teAccess::eeNone ? ", outside its register map"
+                 : aWrite                                ? ", a read-only register"
+                                                         : ", a write-only register");
         mContext.violation(text.str());
     }
     return !refused;
@@ -131,7 +134,7 @@ std::uint32_t tcFpgaSpace::hostRead(const volatile std::uint32_t* apRegister)
     reached(address);
     if (model != nullptr)
     {
-        model->readBack();
+        model->readBack(static_cast<std::uint32_t>(address - model->base()));
     }
     return __atomic_load_n(apRegister, __ATOMIC_RELAXED);
 }

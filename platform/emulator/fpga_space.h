@@ -22,6 +22,7 @@ public:
     {
         eeNone,  // no register there: outside the core's window
         eeReadOnly,
+        eeWriteOnly,  // a read answers 0
         eeReadWrite,
     };
 
@@ -29,8 +30,9 @@ public:
     virtual std::uint64_t base() const = 0;
     virtual teAccess access(std::uint32_t aOffset) const = 0;
     virtual void written(std::uint32_t /*aOffset*/, std::uint32_t /*aValue*/) {}
-    // The host read a register of the core: the writes before it have landed.
-    virtual void readBack() {}
+    // The host reads the register at aOffset: the writes before it have landed, and what the model puts in the
+    // register now is what the read answers.
+    virtual void readBack(std::uint32_t /*aOffset*/) {}
 };
 
 class tcFpgaSpace
@@ -70,7 +72,7 @@ public:
     }
 
     // The host's accesses through a mapping: an access outside every mapping or outside a core's register map,
-    // and a write to a read-only register, are violations and do not reach the register (a read answers 0); with
+    // a write to a read-only register and a read of a write-only one, are violations and do not reach the register (a read answers 0); with
     // the bridge off a register access raises SIGBUS.
     // Every write is recorded on the timeline (FPGA_ADDRESS, FPGA_VALUE) and its core reacts at once.
     std::uint32_t hostRead(const volatile std::uint32_t* apRegister);

@@ -38,7 +38,7 @@ public:
     // A status write is posted: until the host reads a register of the core (or a microsecond passes) the
     // interrupt level still follows the status before the write.
     void written(std::uint32_t aOffset, std::uint32_t aValue) override;
-    void readBack() override { mStatusPosted = false; }
+    void readBack(std::uint32_t /*aOffset*/) override { mStatusPosted = false; }
     std::int64_t nextChangeUs() const override;
     // When the next interrupt will reach the UIO device, or -1 when none will.
     std::int64_t nextInterruptUs() const;

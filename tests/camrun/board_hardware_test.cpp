@@ -7,7 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include "camsim/board_session.h"
 #include "camsim/script_runner.h"
+#include "camsim/timing_program.h"
 #include "emulator/emulated_board.h"
 #include "framekit/plugin_library.h"
 #include "sys/system.h"
@@ -69,5 +71,36 @@ INSTANTIATE_TEST_SUITE_P(CamsimOnly, EmulatorCommand,
                                          "held XRESET=0 300000", "before XRESET=1 MCLK_ENABLE=1", "wiring",
                                          "violations", "edge 1", "claim 0x49", "spimode 1", "uio 0",
                                          "sysram 0x12000000 0x1000000", "bridge off"));
+
+// The board's own FPGA has no timing-generator core: the timing command's subcommands never map one at an address
+// of the real board, whichever row of the table reaches them, and say where a core that exists is loaded.
+TEST(BoardHardware, TimingProgramIsRefusedAndPointsToSeqforge)
+{
+    emu::tcEmulatedBoard emulated("/dev/spidev0.0");
+    RozEdarur::tcPluginLibrary library(CAMRUN_TEST_PLUGIN);
+    const platform::tcInstalledSystem installed(emulated);
+    const std::unique_ptr<RozEdarur::tcSensorBoard> board = library.makeSensor("/dev/spidev0.0");
+    camsim::tcBoardSession session(*board, nullptr, library.sensorType());
+    for (const char* line : {"load /tmp/x.ctf", "verify /tmp/x.ctf", "dump"})
+    {
+        std::istringstream arguments(line);
+        const std::string subcommand = std::string(line).substr(0, std::string(line).find(' '));
+        try
+        {
+            camsim::timingProgram(session, arguments);
+            ADD_FAILURE() << line << " ran on the real board";
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_EQ(std::string(error.what()), "timing " + subcommand +
+                                                     ": the emulated board's timing-generator core; on a board whose "
+                                                     "FPGA has one, run seqforge with its address (-a)");
+        }
+    }
+    for (const emu::tcFpgaSpace::tsMapping& mapping : emulated.fpga().mapCalls())
+    {
+        EXPECT_NE(mapping.offset, emu::tcTimingCoreModel::kBase) << "the core's page was mapped";
+    }
+}
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tests/board/sensor_map.h"
 #include "tests/platform/board_fixture.h"
 #include "tests/platform/gatecores_map.h"
+#include "tests/seqforge/timing_core_map.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,14 @@ constexpr std::uint32_t kFullWindow = 32U + 9215U * sensor_map::kReadoutLastRowU
 constexpr std::uint32_t kEightRows = 32U + 39U * sensor_map::kReadoutLastRowUnit;
 constexpr std::int64_t kFullFrameReadoutUs = 102423;
 constexpr std::uint32_t kTakingFrames = 1U << sensor_map::kFrameStateShift;
+
+namespace timing = timing_core_map;
+// The emulated board's timing-generator core: its address and RAM, as the board's test face gives them.
+constexpr std::uint32_t kTimingRamWords = 1024;
+platform::tcCoreWindow timingCore()
+{
+    return platform::tcCoreWindow(emu::tcTimingCoreModel::kBase, 4096, logCategoryTest());
+}
 
 class tcStrictBoardTest : public tcBoardTest
 {
@@ -325,7 +334,51 @@ INSTANTIATE_TEST_SUITE_P(
             "read the RAM before they land"},
         tsViolationCase{"AccessOutsideEveryMapping",
                         [](tcStrictBoardTest& aTest) { aTest.frameController().write(4096, 1); },
-                        "outside every mapping of /dev/mem"}),
+                        "outside every mapping of /dev/mem"},
+        // The timing-generator core that seqforge loads.
+        tsViolationCase{"ReadOfTheTimingCoresWriteOnlyControl",
+                        [](tcStrictBoardTest&)
+                        { EXPECT_EQ(timingCore().read(timing::OffsetOf(timing::kControl)), 0U); },
+                        "read of timing core offset 0x8, a write-only register"},
+        tsViolationCase{"TimingCoreRegisterItDoesNotDecode",
+                        [](tcStrictBoardTest&) { timingCore().write(timing::OffsetOf(timing::kUnused), 1); },
+                        "write to timing core offset 0x4, outside its register map"},
+        tsViolationCase{"TimingCoreRamAddressPastItsRam",
+                        [](tcStrictBoardTest&)
+                        { timingCore().write(timing::OffsetOf(timing::kRamAddress), kTimingRamWords); },
+                        "timing core RAM address 1024 past its 1024-word RAM"},
+        tsViolationCase{"TimingCoreDataWrittenOnPastItsLastWord",
+                        [](tcStrictBoardTest&)
+                        {
+                            platform::tcCoreWindow core = timingCore();
+                            core.write(timing::OffsetOf(timing::kRamAddress), kTimingRamWords - 1);
+                            core.write(timing::OffsetOf(timing::kRamData), 1);
+                            core.write(timing::OffsetOf(timing::kRamData), 2);
+                        },
+                        "RAM write through the timing core's data port at word 1024, past its 1024-word RAM"},
+        tsViolationCase{"TimingCoreDataReadOnPastItsLastWord",
+                        [](tcStrictBoardTest&)
+                        {
+                            platform::tcCoreWindow core = timingCore();
+                            core.write(timing::OffsetOf(timing::kRamAddress), kTimingRamWords - 1);
+                            core.read(timing::OffsetOf(timing::kRamData));
+                            EXPECT_EQ(core.read(timing::OffsetOf(timing::kRamData)), 0U);
+                        },
+                        "RAM read through the timing core's data port at word 1024, past its 1024-word RAM"},
+        tsViolationCase{"JumpTableEntryWithBitsAnEntryDoesNotHave",
+                        [](tcStrictBoardTest&) { timingCore().write(timing::OffsetOf(timing::kJumpTable), 0xC155); },
+                        "timing core jump-table entry 0xc155 sets bits 0x4000 that an entry does not have"},
+        tsViolationCase{"TimingStrobeWrittenWithAnotherValue",
+                        [](tcStrictBoardTest&) { timingCore().write(timing::OffsetOf(timing::kStrobe), 2); },
+                        "timing core strobe written 0x2; it takes 1 and 0"},
+        tsViolationCase{"TimingStrobeDroppedWithoutItsPulse",
+                        [](tcStrictBoardTest&)
+                        {
+                            platform::tcCoreWindow core = timingCore();
+                            core.write(timing::OffsetOf(timing::kStrobe), 1);
+                            core.write(timing::OffsetOf(timing::kStrobe), 0);
+                        },
+                        "timing core strobe pulse of 0 us; the core takes a pulse of at least 1 us"}),
     [](const ::testing::TestParamInfo<tsViolationCase>& aInfo) { return aInfo.param.name; });
 
 TEST_F(tcStrictBoardTest, RightSensorSequenceTakesTheFrameWithoutViolation)

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "camsim/script_arguments.h"
+#include "camsim/timing_program.h"
 #include "framekit/multiple_roi_sensor.h"
 #include "framekit/register_file.h"
 
@@ -350,6 +351,11 @@ const std::vector<tsCommand>& commandTable()
         {"trace", "FILE [bits]",
          "writes the timeline to FILE as a value change dump, with bits as 1-bit signals only (PulseView): FILE [bits]",
          true, onEmulator<&F::trace>, true},
+        // seqforge's commands on the emulated board's timing-generator core.
+        {"timing", "load FILE [DESC]|verify FILE [DESC]|dump",
+         "seqforge's load, verify or decode on the timing core, printing what seqforge prints: the subcommand and "
+         "seqforge's status",
+         true, timingProgram, true},
         // What the board's kernel and device tree do.
         {"claim", "ADDR", "a kernel driver has claimed I2C address ADDR on /dev/i2c-1 (EBUSY): 0x<addr>", true,
          onEmulator<&F::claim>},

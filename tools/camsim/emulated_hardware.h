@@ -42,6 +42,10 @@ public:
     tsResult systemRam(std::istream& aArguments) override;
     tsResult bridge(std::istream& aArguments) override;
 
+    std::uint32_t timingCoreAddress() const override
+    {
+        return static_cast<std::uint32_t>(emu::tcTimingCoreModel::kBase);
+    }
     bool driveTrigger(int aLevel) override;
     tsResult undeclaredViolations() override;
 

@@ -3,6 +3,7 @@
 // table refuses them.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 
 #include "camsim/command_result.h"
@@ -41,6 +42,8 @@ public:
     virtual tsResult systemRam(std::istream& aArguments) = 0;
     virtual tsResult bridge(std::istream& aArguments) = 0;
 
+    // The physical address of the emulated board's timing-generator core, for seqforge's loader.
+    virtual std::uint32_t timingCoreAddress() const = 0;
     // Drives the board's trigger input to level; true when that made an edge event.
     virtual bool driveTrigger(int aLevel) = 0;
     // At the end of a run: the violations it did not declare as lines, with the failure they make; nothing when

@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 
 #include "camrun/device_report.h"
+#include "camsim/command_table.h"
 #include "python/open_board.h"
 #include "sys/linux_system.h"
 
@@ -64,4 +65,17 @@ PYBIND11_MODULE(_board, module)
     board.def(py::init<const std::string&, const std::string&, py::object>(), py::arg("plugin"), py::arg("device"),
               py::arg("log_sink"));
     hirescam::bindCommands(board);
+    // The command table's own help, from which the package gives each method its docstring.
+    module.def(
+        "command_help",
+        []
+        {
+            py::dict help;
+            for (const camsim::tsCommand& command : camsim::commandTable())
+            {
+                help[command.name] = py::make_tuple(camsim::synopsis(command), command.summary);
+            }
+            return help;
+        },
+        "{command name: (synopsis, summary)} for every command of the board's command table.");
 }

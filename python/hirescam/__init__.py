@@ -14,7 +14,7 @@ import collections
 import logging
 import os
 
-from ._board import BoardError, HardwareBoard as _HardwareBoard
+from ._board import BoardError, HardwareBoard as _HardwareBoard, command_help as _command_help
 
 __all__ = ["Board", "BoardError", "CameraInfo", "EmulatedBoard", "Roi"]
 
@@ -335,6 +335,38 @@ class _Operations:
     def trace(self, path):
         """Writes the timeline so far, and every later change, to path as a value change dump."""
         self._call("trace", path)
+
+    # seqforge on the emulated board's timing-generator core; paths relative to the board directory. What seqforge
+    # prints goes to the process's standard output and error.
+    def timing_load(self, path, description=None):
+        """seqforge load's exit status (0, or -1 for its 255); description: the file's -d, if it had one."""
+        return self._call("timing", "load", path, *(() if description is None else (description,)))[1]
+
+    def timing_verify(self, path, description=None):
+        """seqforge verify's exit status: 0 every word matches, 1 some differ (each printed), -1 not read."""
+        return self._call("timing", "verify", path, *(() if description is None else (description,)))[1]
+
+    def timing_dump(self):
+        """seqforge decode's exit status; the core's whole RAM is printed decoded."""
+        return self._call("timing", "dump")[1]
+
+
+def _document_commands(operations, help):
+    """Starts the docstring of each method that runs a command of the table with that command's own help line,
+    so a method added for a new row is documented by the row itself; the method's own note, if any, follows."""
+    for name, method in vars(operations).items():
+        if name.startswith("_") or not callable(method):
+            continue
+        # The command's name is a constant of the method's code: self._call("NAME", ...).
+        commands = [word for word in method.__code__.co_consts if isinstance(word, str) and word in help]
+        if not commands:
+            continue
+        synopsis, summary = help[commands[0]]
+        line = "%s: %s" % (synopsis, summary)
+        method.__doc__ = line if method.__doc__ is None else line + "\n\n" + method.__doc__
+
+
+_document_commands(_Operations, _command_help())
 
 
 class EmulatedBoard(_Operations):

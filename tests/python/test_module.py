@@ -1,8 +1,10 @@
 """The hirescam module's own behaviour: one board at a time, the board's messages to logging, the real board's
 refusal on a PC, and values that match what camsim's scripts show."""
 
+import inspect
 import logging
 import os
+import struct
 
 import pytest
 
@@ -96,3 +98,57 @@ def test_the_kernels_set_up_on_an_open_board(board):
 def test_a_set_up_line_that_is_not_the_emulated_boards_is_refused():
     with pytest.raises(hirescam.BoardError, match="not a command of the emulated board: initialize"):
         hirescam.EmulatedBoard(BOARD_DIR, board=["initialize"])
+
+
+def test_every_public_method_has_a_docstring():
+    for board_class in (hirescam.EmulatedBoard, hirescam.Board):
+        for name, member in inspect.getmembers(board_class, inspect.isfunction):
+            if not name.startswith("_"):
+                assert inspect.getdoc(member), "%s.%s has no docstring" % (board_class.__name__, name)
+
+
+def test_a_commands_method_is_documented_by_the_tables_help_line(board):
+    # The board's own help command lists the table's lines; each command's method starts with its line.
+    lines, _ = board._session.listing("help")
+    help_lines = {line[0] for line in lines}
+    for name, member in inspect.getmembers(hirescam.EmulatedBoard, inspect.isfunction):
+        if name.startswith("_") or name == "close":
+            continue
+        first = inspect.getdoc(member).split("\n")[0]
+        assert first in help_lines, "%s: %r is no help line of the command table" % (name, first)
+    assert inspect.getdoc(hirescam.EmulatedBoard.clock_setting) == "getClockSetting: code and setting\n\n(code, setting)"
+
+
+def _compiled_timing_file(path, program, addresses=(7, 9, 11, 13)):
+    """A compiled timing file in the built-in layout: versions, the 1024-word program field, four jump addresses,
+    the program length, the name and a checksum."""
+    words = list(program) + [0xA0000000] * (1024 - len(program))
+    body = struct.pack("<HH1024I4II32s", 1, 1, *words, *addresses, len(program), b"python")
+    path.write_bytes(body + struct.pack("<I", sum(body) & 0xFFFFFFFF))
+    return str(path)
+
+
+def test_seqforge_loads_verifies_and_dumps_the_emulated_timing_core(board, tmp_path, capfd):
+    # JUMP 0 words with payloads 0x100 to 0x102.
+    program = [0x100, 0x101, 0x102]
+    path = _compiled_timing_file(tmp_path / "three.ctf", program)
+    assert board.timing_load(path) == 0
+    out, err = capfd.readouterr()
+    assert "address Addr1 assigned to 7\n" in out
+    assert err.endswith("MicroCode : Addr 0x0002 : Pyld 0x0102 : JUMP 0x0000, ALT ADDR 0\n")
+    written = [value for _, value in board.history("FPGA_ADDRESS")]
+    assert written.count(0xFF220018) == len(program), "each RAM word written on the timeline"
+
+    assert board.timing_verify(path) == 0
+    assert capfd.readouterr().out == "3 words verified\n"
+    _compiled_timing_file(tmp_path / "three.ctf", [0x100, 0x999, 0x102])
+    assert board.timing_verify(path) == 1
+    assert capfd.readouterr().out == "Addr 0x0001 : expected 0x00000999 : found 0x00000101\n1 of 3 words differ\n"
+
+    assert board.timing_dump() == 0
+    err = capfd.readouterr().err
+    assert err.startswith("MicroCode : Addr 0x0000 : Pyld 0x0100 : JUMP 0x0000, ALT ADDR 0\n")
+    assert err.count("\n") == 1024, "the whole RAM"
+    assert board.timing_load(str(tmp_path / "missing.ctf")) == -1
+    assert "not able to open" in capfd.readouterr().err
+    assert board.violations() == []

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """What a call through the Python module costs beyond the board operation, and the memory of a long loop.
 
     PYTHONPATH=build/python bench/python_call.py [examples/board]

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Sweeps the exposure on the emulated board and plots the frame interval the board chose for each.
 
     PYTHONPATH=build/python examples/python/plot_exposure_sweep.py examples/board sweep.png

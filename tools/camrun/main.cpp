@@ -69,7 +69,8 @@ int main(int argc, char** argv)
     {
         return usage();
     }
-    if (plugin.empty())
+    const bool installedOne = plugin.empty();
+    if (installedOne)
     {
         plugin = installedPlugin();
     }
@@ -87,7 +88,23 @@ int main(int argc, char** argv)
     }
     try
     {
-        RozEdarur::tcPluginLibrary library(plugin);
+        std::unique_ptr<RozEdarur::tcPluginLibrary> loaded;
+        try
+        {
+            loaded = std::make_unique<RozEdarur::tcPluginLibrary>(plugin);
+        }
+        catch (const std::exception& error)
+        {
+            std::fprintf(stderr, "camrun: %s\n", error.what());
+            if (installedOne)
+            {
+                // Run from a build tree, nothing is installed beside camrun: say how to name the plug-in.
+                std::fprintf(stderr, "camrun: no plug-in installed beside camrun; give one with -p <plug-in.so> "
+                                     "(in the build tree: -p build/libhirescam/libhirescam.so.0)\n");
+            }
+            return 2;
+        }
+        RozEdarur::tcPluginLibrary& library = *loaded;
         const int type = library.sensorType();
         platform::tcLinuxSystem linuxSystem;
         camrun::tcDeviceReport devices(linuxSystem, std::cerr);

@@ -110,7 +110,7 @@ tc120MXS::tc120MXS(const std::string& aSpiPath)
 
 tc120MXS::~tc120MXS() = default;
 
-int tc120MXS::powerUp()
+tsSensorResult tc120MXS::powerUp()
 {
     LOG(Power, Info) << kPowerUp << ": Opening spidev...";
     const bool open = mSpi.isOpen();
@@ -120,15 +120,9 @@ int tc120MXS::powerUp()
     {
         throw std::runtime_error("Failed to open spidev");
     }
-    tsSPIConfiguration configuration = mSpi.getConfiguration();
-    LOG(Power, Info) << kPowerUp << "Setting bits to 8\n";
-    configuration.mode = kSpiMode;
-    configuration.lsbFirst = 0;
-    configuration.bitsPerWord = kSpiBitsPerWord;
-    configuration.speedHz = kSpiSpeedHz;
-    if (!mSpi.setConfiguration(configuration))
+    if (!configureSpi())
     {
-        return eeSpiSettingsRefused;
+        return {tsSensorResult::eeSpiSettingsRefused, 0};
     }
     LOG(Power, Info) << kPowerUp << ": Done!\n";
 
@@ -141,32 +135,52 @@ int tc120MXS::powerUp()
     platform::sleepFor(std::chrono::microseconds(kResetReleaseUs));
 
     LOG(Power, Info) << kPowerUp << ": Verifying voltages...\n";
+    return checkSupplies(limits);
+}
+
+bool tc120MXS::configureSpi()
+{
+    tsSPIConfiguration configuration = mSpi.getConfiguration();
+    LOG(Power, Info) << kPowerUp << "Setting bits to 8\n";
+    configuration.mode = kSpiMode;
+    configuration.lsbFirst = 0;
+    configuration.bitsPerWord = kSpiBitsPerWord;
+    configuration.speedHz = kSpiSpeedHz;
+    return mSpi.setConfiguration(configuration);
+}
+
+tsSensorResult tc120MXS::checkSupplies(const INIReader& aLimits)
+{
     float discarded = 0.0F;
     if (mAdc.Volts(0, discarded, true) != 0)
     {
-        return converterUnreadable();
+        return converterUnreadable(0);
     }
     platform::sleepFor(std::chrono::microseconds(kAdcSettleUs));
-    bool good = true;
+    // Every supply is read and shown, also after one has failed.
+    tsSensorResult result = tsSensorResult::done();
     for (std::size_t channel = 0; channel < kSupplies.size(); ++channel)
     {
         float reading = 0.0F;
         if (mAdc.Volts(static_cast<int>(channel), reading, true) != 0)
         {
-            return converterUnreadable();
+            return converterUnreadable(static_cast<std::uint32_t>(channel));
         }
         LOG(Power, Info) << kSupplies[channel].name << ": " << static_cast<double>(reading) << '\n';
-        good = withinLimits(limits, kSupplies[channel], reading) && good;
+        if (!withinLimits(aLimits, kSupplies[channel], reading) && result.isDone())
+        {
+            result = {tsSensorResult::eeSupplyOutOfLimits, static_cast<std::uint32_t>(channel)};
+        }
     }
-    return good ? eePoweredUp : eeSupplyCheckFailed;
+    return result;
 }
 
-int tc120MXS::converterUnreadable()
+tsSensorResult tc120MXS::converterUnreadable(std::uint32_t aChannel)
 {
     // A failed conversion measured nothing: the rails may be fine, and further channels would fail alike.
     LOG(Power, Error) << kPowerUp << ": supply check stopped: the voltage converter could not be read (see above); "
                       << "the rails were not measured\n";
-    return eeSupplyCheckFailed;
+    return {tsSensorResult::eeConverterUnreadable, aChannel};
 }
 
 void tc120MXS::powerDown()

@@ -147,6 +147,8 @@ void tc120MXSSensorBoard::setStartFramePulse()
 tsSensorResult tc120MXSSensorBoard::powerUpSensor()
 {
     updateStatus(tcStatusReporter::eeProgress, "Powering up sensor...");
+    // In this order: port, reset and supplies (powerUp); the frame pulse inverted; the master clock and the register
+    // script (SensorInitRegisters); the clock the sensor's timing is reckoned in.
     const tsSensorResult power = mSensor.powerUp();
     if (!power.isDone())
     {

@@ -102,6 +102,7 @@ private:
     tsFpgaResult initializeFpga(const INIReader& aConfig);
     // The frame pulse before the sensor's own timing is known; a refused setting is reported, not fatal.
     void setStartFramePulse();
+    // The sensor's whole power-up: supplies and reset, frame pulse polarity, clock and register script.
     tsSensorResult powerUpSensor();
     // Frame interval, exposure, region and binning from the configuration; answers the configured region.
     ROI applyConfiguredMode(const INIReader& aConfig);

@@ -67,13 +67,14 @@ public:
     tsSensorResult setRegisterFields(std::initializer_list<sensor120mxs::tsFieldValue> aFields);
     std::uint32_t getRegisterField(const sensor120mxs::tsField& aField);
 
-    // SPI port, reset, supplies: done, eeSpiSettingsRefused, eeSupplyOutOfLimits or eeConverterUnreadable. An SPI
-    // device that is not open is no result but std::runtime_error("Failed to open spidev"): nothing can follow.
+    // The power-up, in two steps because the board sets its frame pulse between them. powerUp: SPI port, reset,
+    // supplies; done, eeSpiSettingsRefused, eeSupplyOutOfLimits or eeConverterUnreadable. An SPI device that is not
+    // open is no result but std::runtime_error("Failed to open spidev"): nothing can follow.
     tsSensorResult powerUp();
+    // Master clock on, then the register script 120MXS_registers.txt.
+    void SensorInitRegisters();
     void powerDown();
 
-    // Register scripts.
-    void SensorInitRegisters();
     // Throws std::exception at a line that cannot be read.
     void writeRegistersFromFile(const std::string& aPath);
 

@@ -41,14 +41,26 @@ tc120MXSSensorBoard::tc120MXSSensorBoard(const std::string& aDevice)
 // the sensor is not powered down: the framework stops the board before it deletes it.
 tc120MXSSensorBoard::~tc120MXSSensorBoard() = default;
 
-int tc120MXSSensorBoard::sensorCode(int aCode)
+int tc120MXSSensorBoard::sensorCode(const tsSensorResult& aResult)
 {
-    if (aCode == tc120MXS::kNotSent)
+    switch (aResult.stage)
     {
+    case tsSensorResult::eeDone:
+        return eeSuccess;
+    case tsSensorResult::eeRefused:
+        return eeArgumentOutOfRange;
+    case tsSensorResult::eeNotSent:
         updateStatusFMT(tcStatusReporter::eeError, "Sensor register 0x%03X not written",
-                        static_cast<unsigned>(mSensor.lastUnsentRegister()));
+                        static_cast<unsigned>(aResult.detail));
+        break;
+    // Stages of the power-up and the shadow read, which are no setting: the setting was not made either.
+    case tsSensorResult::eeNeverWritten:
+    case tsSensorResult::eeSpiSettingsRefused:
+    case tsSensorResult::eeSupplyOutOfLimits:
+    case tsSensorResult::eeConverterUnreadable:
+        break;
     }
-    return aCode;
+    return eeModeNotAccepted;
 }
 
 bool tc120MXSSensorBoard::coresUnmapped()

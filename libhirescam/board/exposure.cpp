@@ -75,10 +75,10 @@ int tc120MXSSensorBoard::setFrameInterval(int aIntervalMicroS)
     const int interval = std::max(rounded, minimum);
     updateStatusFMT("setFrameInterval: %d uS", interval);
 
-    const int refused = mSensor.setFrameInterval(std::chrono::microseconds{interval});
-    if (refused != 0)
+    if (const tsSensorResult accepted = mSensor.setFrameInterval(std::chrono::microseconds{interval});
+        !accepted.isDone())
     {
-        return refused;
+        return sensorCode(accepted);
     }
     try
     {

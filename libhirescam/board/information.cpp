@@ -203,7 +203,7 @@ int tc120MXSSensorBoard::peek(int aRegister, int* apValue)
         return eeArgumentOutOfRange;
     }
     std::uint32_t value = 0;
-    if (mSensor.readShadowRegister(static_cast<std::uint16_t>(aRegister), value) == tc120MXS::eeNeverWritten)
+    if (!mSensor.readShadowRegister(static_cast<std::uint16_t>(aRegister), value).isDone())
     {
         updateStatusFMT(tcStatusReporter::eeProgress, "Peek: Register 0x%03X not found",
                         static_cast<unsigned>(aRegister));
@@ -227,8 +227,7 @@ int tc120MXSSensorBoard::poke(int aRegister, int aValue)
                         static_cast<unsigned>(aRegister));
         return eeArgumentOutOfRange;
     }
-    const bool sent = mSensor.writeRegister(static_cast<std::uint16_t>(aRegister), static_cast<std::uint32_t>(aValue));
-    return sent ? eeSuccess : sensorCode(tc120MXS::kNotSent);
+    return sensorCode(mSensor.writeRegister(static_cast<std::uint16_t>(aRegister), static_cast<std::uint32_t>(aValue)));
 }
 
 }  // namespace RozEdarur

@@ -34,9 +34,6 @@ constexpr tc120MXS::teGain kStartGain = tc120MXS::eeGain15;
 // Bias subtraction enabled, at 400 (0x80000190).
 constexpr std::uint32_t kStartBiasSubtract = kBiasSubtractEnable | 400U;
 
-// What a step of initialize() that can fail answers when it did not; else it answers initialize()'s failure.
-constexpr int kStepDone = 0;
-
 // A value the setting's type cannot hold is invalid, like one that is no number: the default holds, whatever the
 // width of long on the machine.
 int setting(const INIReader& aReader, const char* apKey, int aDefault)
@@ -53,44 +50,83 @@ std::uint32_t unsignedSetting(const INIReader& aReader, const char* apKey, std::
     return value > std::numeric_limits<std::uint32_t>::max() ? aDefault : static_cast<std::uint32_t>(value);
 }
 
+// initialize()'s result for the step that stopped it. The FPGA's: the bits of the cores not ready, or the link
+// training's -1 (PLL not locked, words not aligned) or -2 (DPA not locked).
+int initializeResult(const tsFpgaResult& aResult)
+{
+    switch (aResult.stage)
+    {
+    case tsFpgaResult::eeDone:
+        return 0;
+    case tsFpgaResult::eeCoresMissing:
+        return static_cast<int>(aResult.detail);
+    case tsFpgaResult::eePllNotLocked:
+    case tsFpgaResult::eeWordsNotAligned:
+        return -1;
+    case tsFpgaResult::eeDpaNotLocked:
+        return -2;
+    }
+    return -1;
+}
+
+// The sensor's power-up: 1 when the SPI device refused its settings, -4 when the supplies did not pass.
+int initializeResult(const tsSensorResult& aResult)
+{
+    switch (aResult.stage)
+    {
+    case tsSensorResult::eeDone:
+        return 0;
+    case tsSensorResult::eeSpiSettingsRefused:
+        return 1;
+    case tsSensorResult::eeSupplyOutOfLimits:
+    case tsSensorResult::eeConverterUnreadable:
+    // Stages of other operations than the power-up; had one come, the sensor would not be powered up either.
+    case tsSensorResult::eeRefused:
+    case tsSensorResult::eeNotSent:
+    case tsSensorResult::eeNeverWritten:
+        break;
+    }
+    return -4;
+}
+
 }  // namespace
 
 int tc120MXSSensorBoard::initialize()
 {
     boardRegisterFile().registerObserver(&mRegFileObs);
     const INIReader config(kConfigFile);
-    if (const int missingCores = initializeFpga(config); missingCores != kStepDone)
+    if (const tsFpgaResult cores = initializeFpga(config); !cores.isDone())
     {
-        return missingCores;
+        return initializeResult(cores);
     }
-    if (const int powerResult = powerUpSensor(); powerResult != kStepDone)
+    if (const tsSensorResult power = powerUpSensor(); !power.isDone())
     {
-        return powerResult;
+        return initializeResult(power);
     }
     const ROI configured = applyConfiguredMode(config);
-    const int linkResult = trainLink();
-    if (linkResult == tcCanon120FrameCtrl::kLinkUp)
+    const tsFpgaResult link = trainLink();
+    if (link.isDone())
     {
         loadBadPixelMap(configured);
     }
     publishStartValues();
     frameCtrl().dumpRegisters();
-    return linkResult;
+    return initializeResult(link);
 }
 
-int tc120MXSSensorBoard::initializeFpga(const INIReader& aConfig)
+tsFpgaResult tc120MXSSensorBoard::initializeFpga(const INIReader& aConfig)
 {
     updateStatus(tcStatusReporter::eeProgress, "Initializing FPGA...");
-    const int missingCores = static_cast<int>(mFpga.initialize());
-    if (missingCores != tc120MXSFpga::kNoCoreMissing)
+    const tsFpgaResult cores = mFpga.initialize();
+    if (!cores.isDone())
     {
         updateStatus(tcStatusReporter::eeError, "FPGA Initialization error!");
-        return missingCores;
+        return cores;
     }
     frameCtrl().setLaneInversion(unsignedSetting(aConfig, "LaneInvertMask", kDefaultLaneInvertMask));
     setStartFramePulse();
     updateStatus(tcStatusReporter::eeProgress, "FPGA Initialization done");
-    return kStepDone;
+    return cores;
 }
 
 void tc120MXSSensorBoard::setStartFramePulse()
@@ -108,19 +144,21 @@ void tc120MXSSensorBoard::setStartFramePulse()
     }
 }
 
-int tc120MXSSensorBoard::powerUpSensor()
+tsSensorResult tc120MXSSensorBoard::powerUpSensor()
 {
     updateStatus(tcStatusReporter::eeProgress, "Powering up sensor...");
-    const int powerResult = mSensor.powerUp();
-    if (powerResult != tc120MXS::eePoweredUp)
+    // In this order: port, reset and supplies (powerUp); the frame pulse inverted; the master clock and the register
+    // script (SensorInitRegisters); the clock the sensor's timing is reckoned in.
+    const tsSensorResult power = mSensor.powerUp();
+    if (!power.isDone())
     {
         updateStatus(tcStatusReporter::eeError, "Sensor powerup error!");
-        return powerResult;
+        return power;
     }
     mFpga.pwm().setInvertPulse(true);
     mSensor.SensorInitRegisters();
     mSensor.setMClockMhz(mFpga.getClockMhz());
-    return kStepDone;
+    return power;
 }
 
 ROI tc120MXSSensorBoard::applyConfiguredMode(const INIReader& aConfig)
@@ -140,14 +178,14 @@ ROI tc120MXSSensorBoard::applyConfiguredMode(const INIReader& aConfig)
     return configured;
 }
 
-int tc120MXSSensorBoard::trainLink()
+tsFpgaResult tc120MXSSensorBoard::trainLink()
 {
     // The link trains on the sensor's frames, which need the frame pulse running.
     tcPwm& pwm = mFpga.pwm();
     pwm.enableCore(true);
-    const int linkResult = frameCtrl().enableCore(true);
+    const tsFpgaResult link = frameCtrl().enableCore(true);
     pwm.enableCore(false);
-    return linkResult;
+    return link;
 }
 
 void tc120MXSSensorBoard::loadBadPixelMap(const ROI& aConfigured)

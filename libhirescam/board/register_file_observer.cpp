@@ -63,12 +63,13 @@ void tc120MXSSensorBoard::tcRegFileObs::changeVerticalBinning(std::uint32_t aFac
         return;
     }
     const std::uint16_t previous = board.mVerticalBinning;
-    const int code = board.sensorCode(board.mSensor.setVerticalMode(aFactor));
-    if (code != eeSuccess)
+    const tsSensorResult mode = board.mSensor.setVerticalMode(aFactor);
+    if (!mode.isDone())
     {
+        board.sensorCode(mode);
         // A write the sensor did not get still left the new mode in the shadow copy: the old one goes back there
         // (and to the sensor), so the shadow copy agrees with the factor the board keeps.
-        if (code == tc120MXS::kNotSent)
+        if (mode.stage == tsSensorResult::eeNotSent)
         {
             board.mSensor.setVerticalMode(previous);
         }

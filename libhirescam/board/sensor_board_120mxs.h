@@ -97,15 +97,17 @@ private:
         tc120MXSSensorBoard* mpBoard;
     };
 
-    // The steps of initialize(), in its order. Those that can fail answer 0 or the failure initialize() returns.
-    int initializeFpga(const INIReader& aConfig);
+    // The steps of initialize(), in its order. Those that can fail answer in their layer's result; initialize()
+    // turns a failure into its own result.
+    tsFpgaResult initializeFpga(const INIReader& aConfig);
     // The frame pulse before the sensor's own timing is known; a refused setting is reported, not fatal.
     void setStartFramePulse();
-    int powerUpSensor();
+    // The sensor's whole power-up: supplies and reset, frame pulse polarity, clock and register script.
+    tsSensorResult powerUpSensor();
     // Frame interval, exposure, region and binning from the configuration; answers the configured region.
     ROI applyConfiguredMode(const INIReader& aConfig);
-    // The frame controller's link result (tcCanon120FrameCtrl::enableCore).
-    int trainLink();
+    // The frame controller's link training (tcCanon120FrameCtrl::enableCore).
+    tsFpgaResult trainLink();
     void loadBadPixelMap(const ROI& aConfigured);
     // Pixel format, gain and bias subtraction, set and published in the register file.
     void publishStartValues();
@@ -123,8 +125,9 @@ private:
     // Replaces the bits aField of the bias-subtract word with aValue: in the frame controller, or while a test
     // pattern shows in the saved word.
     void changeBiasSubtract(std::uint32_t aField, std::uint32_t aValue);
-    // Passes a sensor code on; a write the sensor did not get (tc120MXS::kNotSent) is reported with its register.
-    int sensorCode(int aCode);
+    // A sensor setting's result as the board's operations answer it: 0, 3 for a refused value, or 4 for a write
+    // the sensor did not get, which is reported with its register.
+    int sensorCode(const tsSensorResult& aResult);
     // True, with the error reported, when the FPGA cores are not mapped: the operation then answers its failure
     // result and touches no core.
     bool coresUnmapped();

@@ -1,6 +1,7 @@
 // tcCanon120FrameCtrl: driver of the frame controller core that receives and frames the sensor's LVDS lanes.
 #pragma once
 
+#include "fpga/fpga_result.h"
 #include "fpga/register_window.h"
 
 #include <cstdint>
@@ -70,15 +71,9 @@ public:
     unsigned readBiasSubtract();
     void setBiasSubtract(unsigned aValue);
 
-    // enableCore's results: the link is up, or the stage of the training that timed out.
-    static constexpr int kLinkUp = 0;
-    static constexpr int kPllNotLocked = -1;
-    static constexpr int kDpaNotLocked = -2;
-    // The same result as the PLL's: callers have always read -1 as "the lanes did not lock or align".
-    static constexpr int kWordsNotAligned = -1;
-
-    // true: enables the core and trains the link; false: disables it and returns 0.
-    int enableCore(bool aEnable);
+    // true: enables the core and trains the link; done when it is up, else the stage of the training that timed
+    // out. false: disables the core; done.
+    tsFpgaResult enableCore(bool aEnable);
     // Eighteen lines of register values on standard output.
     void dumpRegisters();
 

@@ -51,15 +51,15 @@ tc120MXSFpga::tc120MXSFpga(const std::string& /*aAddressFile*/)
 {
 }
 
-unsigned tc120MXSFpga::initialize()
+tsFpgaResult tc120MXSFpga::initialize()
 {
-    unsigned missing = kNoCoreMissing;
+    unsigned missing = 0;
     missing |= mSysId.ok() ? 0 : kSysIdMissing;
     missing |= mFrameCtrl.initialized() ? 0 : kFrameCtrlMissing;
     missing |= mPwm.initialized() ? 0 : kPwmMissing;
     missing |= mPixelShift.initialized() ? 0 : kPixelShiftMissing;
     missing |= mBadPixelReplacement.initialize() ? 0 : kBadPixelMissing;
-    return missing;
+    return missing == 0 ? tsFpgaResult::done() : tsFpgaResult{tsFpgaResult::eeCoresMissing, missing};
 }
 
 bool tc120MXSFpga::resetPipeline(bool aReset)

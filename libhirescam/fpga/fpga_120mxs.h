@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fpga/canon120_frame_ctrl.h"
+#include "fpga/fpga_result.h"
 #include "fpga/register_window.h"
 #include "framekit/roi.h"
 #include "gatecores/bad_pixel_replacement.h"
@@ -26,14 +27,13 @@ public:
     tc120MXSFpga(const tc120MXSFpga&) = delete;
     tc120MXSFpga& operator=(const tc120MXSFpga&) = delete;
 
-    // initialize()'s result: kNoCoreMissing when every core is ready, else a bit for each core that is not.
-    static constexpr unsigned kNoCoreMissing = 0;
+    // Done when every core is ready, else eeCoresMissing with a bit for each core that is not.
     static constexpr unsigned kSysIdMissing = 1U << 0;
     static constexpr unsigned kFrameCtrlMissing = 1U << 1;
     static constexpr unsigned kPwmMissing = 1U << 2;
     static constexpr unsigned kPixelShiftMissing = 1U << 3;
     static constexpr unsigned kBadPixelMissing = 1U << 4;
-    unsigned initialize();
+    tsFpgaResult initialize();
     // The windows this class and the frame controller map (initialize()'s bits 0 and 1) are both mapped. /dev/mem
     // serves every core, so without them the board has no core to use.
     bool coresMapped() const { return mSysId.ok() && mFrameCtrl.initialized(); }

@@ -41,24 +41,24 @@ auto readPollTimeout(tRead aRead, tDone aDone, std::chrono::microseconds aPoll, 
 
 }  // namespace
 
-int tcCanon120FrameCtrl::enableCore(bool aEnable)
+tsFpgaResult tcCanon120FrameCtrl::enableCore(bool aEnable)
 {
     const std::uint32_t control = mWindow.read(reg::kControl);
     if (!aEnable)
     {
         mWindow.write(reg::kControl, control & ~reg::kCoreEnable);
-        return 0;
+        return tsFpgaResult::done();
     }
     mWindow.write(reg::kControl, control | reg::kCoreEnable);
     if (!lockPll())
     {
-        return kPllNotLocked;
+        return {tsFpgaResult::eePllNotLocked, 0};
     }
     if (!lockDpa())
     {
-        return kDpaNotLocked;
+        return {tsFpgaResult::eeDpaNotLocked, 0};
     }
-    return alignWords() ? kLinkUp : kWordsNotAligned;
+    return alignWords() ? tsFpgaResult::done() : tsFpgaResult{tsFpgaResult::eeWordsNotAligned, 0};
 }
 
 bool tcCanon120FrameCtrl::lockPll()

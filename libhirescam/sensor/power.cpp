@@ -1,4 +1,4 @@
-// tc120MXS construction, power-up with the supply check, power-down, and GPIO lookup by device-tree name.
+// tc120MXS construction, the power-up sequence (supplies, reset, clock, script), power-down, and GPIO lookup.
 #include "boardio/ini_reader.h"
 #include "logsink/log.h"
 #include "sensor/sensor_messages.h"
@@ -15,6 +15,7 @@ namespace
 LOG_DEFINE_CATEGORY(Power)
 
 using sensor_messages::kConstructor;
+using sensor_messages::kInitRegisters;
 using sensor_messages::kPowerDown;
 using sensor_messages::kPowerUp;
 
@@ -28,11 +29,17 @@ constexpr std::uint32_t kSpiMode = 0;
 constexpr std::uint8_t kSpiBitsPerWord = 8;
 constexpr std::uint32_t kSpiSpeedHz = 4000000;
 
-// Power-on timing of the board's reset sequence.
-constexpr useconds_t kResetHoldUs = 300000;    // reset held low 300 ms with the clock off
-constexpr useconds_t kResetReleaseUs = 10000;  // 10 ms for the sensor to leave reset
-constexpr useconds_t kAdcSettleUs = 5000;      // 5 ms after the converter's first, discarded conversion
+// The power-on sequence's waits, each from the board's power-on procedure (no data-sheet figure is known for them).
+// Reset held low, with the master clock off, while the supplies come up: 300 ms.
+constexpr std::chrono::microseconds kResetHold{300000};
+// From the release of reset to the first measurement of the supplies: 10 ms for the sensor to leave reset.
+constexpr std::chrono::microseconds kResetRelease{10000};
+// After the converter's first conversion, which is discarded, before the supplies are read: 5 ms.
+constexpr std::chrono::microseconds kConverterSettle{5000};
+// The master clock running before the register script's first write: 10 µs.
+constexpr std::chrono::microseconds kClockStart{10};
 
+const char* const kInitScript = "120MXS_registers.txt";
 const char* const kLimitFile = "120mxs_sensor.ini";
 const char* const kMaximaSection = "Voltages_Max";
 const char* const kMinimaSection = "Voltages_Min";
@@ -110,7 +117,9 @@ tc120MXS::tc120MXS(const std::string& aSpiPath)
 
 tc120MXS::~tc120MXS() = default;
 
-int tc120MXS::powerUp()
+// The sensor's power-up is two operations, because the board sets its frame pulse between them: powerUp (SPI port,
+// reset, supplies), then SensorInitRegisters (clock, register script). Together they are the whole sequence.
+tsSensorResult tc120MXS::powerUp()
 {
     LOG(Power, Info) << kPowerUp << ": Opening spidev...";
     const bool open = mSpi.isOpen();
@@ -120,15 +129,9 @@ int tc120MXS::powerUp()
     {
         throw std::runtime_error("Failed to open spidev");
     }
-    tsSPIConfiguration configuration = mSpi.getConfiguration();
-    LOG(Power, Info) << kPowerUp << "Setting bits to 8\n";
-    configuration.mode = kSpiMode;
-    configuration.lsbFirst = 0;
-    configuration.bitsPerWord = kSpiBitsPerWord;
-    configuration.speedHz = kSpiSpeedHz;
-    if (!mSpi.setConfiguration(configuration))
+    if (!configureSpi())
     {
-        return eeSpiSettingsRefused;
+        return {tsSensorResult::eeSpiSettingsRefused, 0};
     }
     LOG(Power, Info) << kPowerUp << ": Done!\n";
 
@@ -136,37 +139,66 @@ int tc120MXS::powerUp()
     LOG(Power, Info) << kPowerUp << ": toggling power supplies on\n";
     mClockEnable.SetValue(0);
     mReset.SetValue(0);
-    platform::sleepFor(std::chrono::microseconds(kResetHoldUs));
+    platform::sleepFor(kResetHold);
     mReset.SetValue(1);
-    platform::sleepFor(std::chrono::microseconds(kResetReleaseUs));
+    platform::sleepFor(kResetRelease);
 
     LOG(Power, Info) << kPowerUp << ": Verifying voltages...\n";
+    return checkSupplies(limits);
+}
+
+void tc120MXS::SensorInitRegisters()
+{
+    mClockEnable.SetValue(1);
+    platform::sleepFor(kClockStart);
+    LOG(Sensor, Info) << kInitRegisters << ": Configuring initial settings ";
+    writeRegistersFromFile(kInitScript);
+    LOG(Sensor, Info) << kInitRegisters << ": Done!\n";
+}
+
+bool tc120MXS::configureSpi()
+{
+    tsSPIConfiguration configuration = mSpi.getConfiguration();
+    LOG(Power, Info) << kPowerUp << "Setting bits to 8\n";
+    configuration.mode = kSpiMode;
+    configuration.lsbFirst = 0;
+    configuration.bitsPerWord = kSpiBitsPerWord;
+    configuration.speedHz = kSpiSpeedHz;
+    return mSpi.setConfiguration(configuration);
+}
+
+tsSensorResult tc120MXS::checkSupplies(const INIReader& aLimits)
+{
     float discarded = 0.0F;
     if (mAdc.Volts(0, discarded, true) != 0)
     {
-        return converterUnreadable();
+        return converterUnreadable(0);
     }
-    platform::sleepFor(std::chrono::microseconds(kAdcSettleUs));
-    bool good = true;
+    platform::sleepFor(kConverterSettle);
+    // Every supply is read and shown, also after one has failed.
+    tsSensorResult result = tsSensorResult::done();
     for (std::size_t channel = 0; channel < kSupplies.size(); ++channel)
     {
         float reading = 0.0F;
         if (mAdc.Volts(static_cast<int>(channel), reading, true) != 0)
         {
-            return converterUnreadable();
+            return converterUnreadable(static_cast<std::uint32_t>(channel));
         }
         LOG(Power, Info) << kSupplies[channel].name << ": " << static_cast<double>(reading) << '\n';
-        good = withinLimits(limits, kSupplies[channel], reading) && good;
+        if (!withinLimits(aLimits, kSupplies[channel], reading) && result.isDone())
+        {
+            result = {tsSensorResult::eeSupplyOutOfLimits, static_cast<std::uint32_t>(channel)};
+        }
     }
-    return good ? eePoweredUp : eeSupplyCheckFailed;
+    return result;
 }
 
-int tc120MXS::converterUnreadable()
+tsSensorResult tc120MXS::converterUnreadable(std::uint32_t aChannel)
 {
     // A failed conversion measured nothing: the rails may be fine, and further channels would fail alike.
     LOG(Power, Error) << kPowerUp << ": supply check stopped: the voltage converter could not be read (see above); "
                       << "the rails were not measured\n";
-    return eeSupplyCheckFailed;
+    return {tsSensorResult::eeConverterUnreadable, aChannel};
 }
 
 void tc120MXS::powerDown()

@@ -28,13 +28,13 @@ std::uint32_t& shadowEntry(std::map<std::uint16_t, std::uint32_t>& aShadow, std:
 
 }  // namespace
 
-bool tc120MXS::writeRegister(std::uint16_t aAddress, std::uint32_t aValue)
+tsSensorResult tc120MXS::writeRegister(std::uint16_t aAddress, std::uint32_t aValue)
 {
     tcRegisterLockGuard guard(mRegisterLock);
     return writeRegisterUnlocked(aAddress, aValue);
 }
 
-bool tc120MXS::writeRegisterUnlocked(std::uint16_t aAddress, std::uint32_t aValue)
+tsSensorResult tc120MXS::writeRegisterUnlocked(std::uint16_t aAddress, std::uint32_t aValue)
 {
     auto frame = sensor120mxs::registerWriteFrame(aAddress, aValue);
     const bool sent = mSpi.write(reinterpret_cast<char*>(frame.data()), static_cast<long>(frame.size())) ==
@@ -44,31 +44,30 @@ bool tc120MXS::writeRegisterUnlocked(std::uint16_t aAddress, std::uint32_t aValu
         // The device has said why; this names the register whose shadow value the sensor did not get.
         LOG(Sensor, Error) << sensor_messages::kWriteRegister << ": register " << aAddress
                            << " not sent to the sensor\n";
-        mLastUnsentRegister = aAddress;
     }
     // Kept even so: later field writes build on the value meant for the sensor and send it again.
     mShadow[aAddress] = aValue;
-    return sent;
+    return sent ? tsSensorResult::done() : tsSensorResult::notSent(aAddress);
 }
 
-int tc120MXS::readShadowRegister(std::uint16_t aAddress, std::uint32_t& aValue)
+tsSensorResult tc120MXS::readShadowRegister(std::uint16_t aAddress, std::uint32_t& aValue)
 {
     tcRegisterLockGuard guard(mRegisterLock);
     const auto found = mShadow.find(aAddress);
     if (found == mShadow.end())
     {
-        return eeNeverWritten;
+        return {tsSensorResult::eeNeverWritten, aAddress};
     }
     aValue = found->second;
-    return eeShadowRead;
+    return tsSensorResult::done();
 }
 
-bool tc120MXS::setRegisterField(const sensor120mxs::tsField& aField, std::uint32_t aValue)
+tsSensorResult tc120MXS::setRegisterField(const sensor120mxs::tsField& aField, std::uint32_t aValue)
 {
     return setRegisterFields({{aField, aValue}});
 }
 
-bool tc120MXS::setRegisterFields(std::initializer_list<sensor120mxs::tsFieldValue> aFields)
+tsSensorResult tc120MXS::setRegisterFields(std::initializer_list<sensor120mxs::tsFieldValue> aFields)
 {
     assert(aFields.size() != 0);
     const std::uint16_t address = aFields.begin()->field.address;

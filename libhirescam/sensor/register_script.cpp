@@ -13,11 +13,8 @@ namespace
 {
 
 using sensor_messages::kFromFile;
-using sensor_messages::kInitRegisters;
-const char* const kInitScript = "120MXS_registers.txt";
 
 constexpr std::uint16_t kDelayAddress = 0x400;  // a script line with this address waits instead of writing
-constexpr useconds_t kClockStartUs = 10;        // master clock running before the first register write
 constexpr std::size_t kScriptSizeLimit = 1024 * 1024;
 
 // One script line's reading: what it names and how the stream ended up.
@@ -80,15 +77,6 @@ void reportRejectedLine(const std::string& aPath, int aNumber, const std::string
 }
 
 }  // namespace
-
-void tc120MXS::SensorInitRegisters()
-{
-    mClockEnable.SetValue(1);
-    platform::sleepFor(std::chrono::microseconds(kClockStartUs));
-    LOG(Sensor, Info) << kInitRegisters << ": Configuring initial settings ";
-    writeRegistersFromFile(kInitScript);
-    LOG(Sensor, Info) << kInitRegisters << ": Done!\n";
-}
 
 void tc120MXS::writeRegistersFromFile(const std::string& aPath)
 {

@@ -10,13 +10,15 @@ namespace
 {
 
 using sensor_messages::kSetExposure;
-constexpr int kAccepted = RozEdarur::eeSuccess;
-constexpr int kRefused = RozEdarur::eeArgumentOutOfRange;
 
 constexpr std::array<std::uint32_t, 5> kGainCodes{tc120MXS::eeGain3, tc120MXS::eeGain7, tc120MXS::eeGain12,
                                                   tc120MXS::eeGain13, tc120MXS::eeGain15};
 
-int sentOrNot(bool aSent) { return aSent ? kAccepted : tc120MXS::kNotSent; }
+// Of several writes, the result of the last one that did not reach the sensor, else done.
+tsSensorResult latestUnsent(tsSensorResult aEarlier, tsSensorResult aLater)
+{
+    return aLater.stage == tsSensorResult::eeNotSent ? aLater : aEarlier;
+}
 
 }  // namespace
 
@@ -32,13 +34,13 @@ float tc120MXS::lineTime()
     return static_cast<float>(getHorizontalPeriod()) / mMasterClockMHz;
 }
 
-int tc120MXS::setHorizontalPeriod(std::uint16_t aPeriod)
+tsSensorResult tc120MXS::setHorizontalPeriod(std::uint16_t aPeriod)
 {
     if (aPeriod < sensor120mxs::kMinHorizontalPeriod || aPeriod > sensor120mxs::kMaxHorizontalPeriod)
     {
-        return kRefused;
+        return tsSensorResult::refused();
     }
-    return sentOrNot(setRegisterField(sensor120mxs::kHorizontalPeriodField, aPeriod - 1U));
+    return setRegisterField(sensor120mxs::kHorizontalPeriodField, aPeriod - 1U);
 }
 
 std::uint16_t tc120MXS::getHorizontalPeriod()
@@ -46,13 +48,13 @@ std::uint16_t tc120MXS::getHorizontalPeriod()
     return static_cast<std::uint16_t>(getRegisterField(sensor120mxs::kHorizontalPeriodField) + 1U);
 }
 
-int tc120MXS::setExposureStartLine(std::uint16_t aLine)
+tsSensorResult tc120MXS::setExposureStartLine(std::uint16_t aLine)
 {
     if (aLine >= sensor120mxs::kExposureStartLimit)
     {
-        return kRefused;
+        return tsSensorResult::refused();
     }
-    return sentOrNot(setRegisterField(sensor120mxs::kExposureStartField, aLine));
+    return setRegisterField(sensor120mxs::kExposureStartField, aLine);
 }
 
 std::uint16_t tc120MXS::getExposureStartLine()
@@ -60,38 +62,38 @@ std::uint16_t tc120MXS::getExposureStartLine()
     return static_cast<std::uint16_t>(getRegisterField(sensor120mxs::kExposureStartField));
 }
 
-int tc120MXS::setVerticalMode(std::uint32_t aMode)
+tsSensorResult tc120MXS::setVerticalMode(std::uint32_t aMode)
 {
     const std::optional<std::uint32_t> code = sensor120mxs::verticalModeCode(aMode);
     if (!code)
     {
-        return kRefused;
+        return tsSensorResult::refused();
     }
-    return sentOrNot(setRegisterField(sensor120mxs::kVerticalModeField, *code));
+    return setRegisterField(sensor120mxs::kVerticalModeField, *code);
 }
 
 std::uint32_t tc120MXS::getVerticalMode() { return getRegisterField(sensor120mxs::kVerticalModeField); }
 
 bool tc120MXS::isGain(std::uint32_t aValue) { return sensor120mxs::listed(kGainCodes, aValue); }
 
-int tc120MXS::setGain(teGain aGain)
+tsSensorResult tc120MXS::setGain(teGain aGain)
 {
     if (!isGain(aGain))
     {
-        return kRefused;
+        return tsSensorResult::refused();
     }
-    return sentOrNot(setRegisterField(sensor120mxs::kGainField, aGain));
+    return setRegisterField(sensor120mxs::kGainField, aGain);
 }
 
 std::uint32_t tc120MXS::getGain() { return getRegisterField(sensor120mxs::kGainField); }
 
-int tc120MXS::setFrameState(teFrameState aState)
+tsSensorResult tc120MXS::setFrameState(teFrameState aState)
 {
     if (aState < 0 || !sensor120mxs::listed(sensor120mxs::kAcceptedFrameStates, static_cast<std::uint32_t>(aState)))
     {
-        return kRefused;
+        return tsSensorResult::refused();
     }
-    return sentOrNot(setRegisterField(sensor120mxs::kFrameStateField, static_cast<std::uint32_t>(aState)));
+    return setRegisterField(sensor120mxs::kFrameStateField, static_cast<std::uint32_t>(aState));
 }
 
 std::uint32_t tc120MXS::getFrameState() { return getRegisterField(sensor120mxs::kFrameStateField); }
@@ -102,22 +104,24 @@ void tc120MXS::resetShutter_PSETM(bool aReset)
                      aReset ? sensor120mxs::kShutterHeldInReset : sensor120mxs::kShutterReleased);
 }
 
-int tc120MXS::setTestPattern(teTestPattern aPattern)
+tsSensorResult tc120MXS::setTestPattern(teTestPattern aPattern)
 {
     if (aPattern > sensor120mxs::kLastTestPattern)
     {
-        return kRefused;
+        return tsSensorResult::refused();
     }
-    bool sent = true;
+    // Every register is written even after one was not sent.
+    tsSensorResult result = tsSensorResult::done();
     for (const sensor120mxs::tsTestPatternRegister& entry : sensor120mxs::kTestPatternRegisters)
     {
-        sent = writeRegister(entry.address, aPattern == eeTestPatternOff ? entry.off : entry.on) && sent;
+        result =
+            latestUnsent(result, writeRegister(entry.address, aPattern == eeTestPatternOff ? entry.off : entry.on));
         platform::sleepFor(std::chrono::microseconds(sensor120mxs::kTestPatternWriteGapUs));
     }
-    return sentOrNot(sent);
+    return result;
 }
 
-int tc120MXS::setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow)
+tsSensorResult tc120MXS::setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow)
 {
     const auto start = static_cast<std::uint16_t>(aStartRow + sensor120mxs::kFirstSensorRow);
     const auto end = static_cast<std::uint16_t>(aEndRow + sensor120mxs::kFirstSensorRow);
@@ -127,13 +131,12 @@ int tc120MXS::setROIArea(std::uint16_t aStartRow, std::uint16_t aEndRow)
     if (firstGroup < sensor120mxs::kFirstRowGroup || firstGroup >= sensor120mxs::kRowGroups || firstGroup >= endGroup ||
         endGroup > sensor120mxs::kRowGroups)
     {
-        return kRefused;
+        return tsSensorResult::refused();
     }
     const std::uint32_t rowS = firstGroup * sensor120mxs::kRowsPerGroup;
     const std::uint32_t rowE = endGroup * sensor120mxs::kRowsPerGroup - 1U;
     LOG(Sensor, Info) << "setROIArea RowS: " << rowS << " RowE: " << rowE << '\n';
-    return sentOrNot(
-        setRegisterFields({{sensor120mxs::kReadoutStartField, rowS}, {sensor120mxs::kReadoutEndField, rowE}}));
+    return setRegisterFields({{sensor120mxs::kReadoutStartField, rowS}, {sensor120mxs::kReadoutEndField, rowE}});
 }
 
 std::chrono::microseconds tc120MXS::getFrameReadoutTime()
@@ -151,21 +154,21 @@ std::chrono::microseconds tc120MXS::getOverheadTime()
     return std::chrono::microseconds(sensor120mxs::overheadMicroseconds(getHorizontalPeriod()));
 }
 
-int tc120MXS::setFrameInterval(std::chrono::microseconds aInterval)
+tsSensorResult tc120MXS::setFrameInterval(std::chrono::microseconds aInterval)
 {
     if (aInterval < getFrameReadoutTime())
     {
-        return kRefused;
+        return tsSensorResult::refused();
     }
     mFrameInterval = aInterval;
-    return kAccepted;
+    return tsSensorResult::done();
 }
 
-RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds aRequested)
+tsSensorResult tc120MXS::setExposure(std::chrono::microseconds aRequested)
 {
     LOG(Sensor, Info) << kSetExposure << ": " << aRequested.count() << '\n';
     const float line = lineTime();
-    bool sent = true;
+    tsSensorResult written = tsSensorResult::done();
     std::int32_t startLine =
         line > 0.0F ? sensor120mxs::roundToLine(static_cast<float>(mFrameInterval.count() - aRequested.count()) / line)
                     : 0;
@@ -173,7 +176,7 @@ RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds aRequested
     {
         LOG(Sensor, Info) << kSetExposure << ": Limiting exposure: exposure duration: \n";
         mCaptureFrameState = eeFrameStateFullInterval;
-        sent = setExposureStartLine(sensor120mxs::kNoExposureStartLine) != kNotSent;
+        written = latestUnsent(written, setExposureStartLine(sensor120mxs::kNoExposureStartLine));
         mExposure = mFrameInterval;
     }
     else
@@ -186,14 +189,14 @@ RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds aRequested
             startLine = rowE - sensor120mxs::kStartLinesBeforeEnd;
         }
         // A start line the field cannot hold is refused and the old one stays; only a lost write is reported.
-        sent = setExposureStartLine(static_cast<std::uint16_t>(startLine)) != kNotSent;
+        written = latestUnsent(written, setExposureStartLine(static_cast<std::uint16_t>(startLine)));
         mExposure =
             std::chrono::microseconds(sensor120mxs::exposureMicroseconds(mFrameInterval.count(), startLine, line));
         LOG(Sensor, Info) << kSetExposure << " after: " << mExposure.count() << '\n';
     }
     if (getFrameState() != eeFrameStateIdle)
     {
-        sent = setFrameState(mCaptureFrameState) != kNotSent && sent;
+        written = latestUnsent(written, setFrameState(mCaptureFrameState));
     }
-    return sent ? RozEdarur::eeSuccess : static_cast<RozEdarur::teNackCode>(kNotSent);
+    return written;
 }

@@ -40,8 +40,7 @@ constexpr std::uint32_t kBiasOn = 1U << 31;      // bias subtract: subtraction o
 // A register of two 16-bit halves (resolution, blank offset, region origin).
 constexpr std::uint32_t halves(std::uint32_t aUpper, std::uint32_t aLower) { return aUpper << 16 | aLower; }
 
-// The link's results (enableCore), as the board's initialize() answers them.
-constexpr int kLinkUp = 0;
+// The link's failures (enableCore), as the board's initialize() answers them.
 constexpr int kPllNotLocked = -1;
 constexpr int kLanesNotLocked = -2;
 constexpr int kWordsNotAligned = -1;

@@ -38,10 +38,6 @@ constexpr int kPoweredUp = 0;
 constexpr int kSpiSettingsRefused = 1;
 constexpr int kSupplyCheckFailed = -4;  // a supply out of its limits, or its converter unreadable
 
-// readShadowRegister's results: the value is given, or the register was never written.
-constexpr int kShadowRead = 0;
-constexpr int kNeverWritten = -1;
-
 // The registers a test pattern sets, in the order the tests list their values.
 constexpr std::uint16_t kTestPatternRegisters[] = {0x03A, 0x047, 0x055, 0x056, 0x05C, 0x05D};
 

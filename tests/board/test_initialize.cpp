@@ -332,6 +332,61 @@ TEST_F(tcInitializeTest, SpiDeviceThatCannotOpenPropagatesFromThePowerUp)
     EXPECT_EQ(message, "Failed to open spidev");
 }
 
+// Each stage that stops the bring-up answers its own number: the sensor's and the link's failures share no value
+// by accident (1 is the refused SPI settings only), and both ways a link fails to lock or align answer -1.
+struct tsFailedStageCase
+{
+    const char* name;
+    std::function<void(emu::tcEmulatedBoard&)> beforeConstruction;
+    std::function<void(emu::tcEmulatedBoard&)> afterConstruction;
+    int result;
+    const char* error;  // the one error-level report, if any
+};
+
+class tcFailedStageTest : public tcInitializeTest, public ::testing::WithParamInterface<tsFailedStageCase>
+{
+};
+
+TEST_P(tcFailedStageTest, AnswersItsNumber)
+{
+    const tsFailedStageCase& c = GetParam();
+    c.beforeConstruction(mBoard);
+    stderrOf([this] { board(); });
+    c.afterConstruction(mBoard);
+    int result = 0;
+    stderrOf([&] { result = initialize(); });
+    EXPECT_EQ(result, c.result);
+    const std::vector<std::string> errors = reportsAt(tcStatusReporter::eeError);
+    EXPECT_EQ(errors, c.error == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+}
+
+void noFault(emu::tcEmulatedBoard& /*aBoard*/) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, tcFailedStageTest,
+    ::testing::Values(
+        // The first fails a settings read (which keeps the old value), the second the settings write.
+        tsFailedStageCase{"SpiSettingsRefused", noFault,
+                          [](emu::tcEmulatedBoard& aBoard)
+                          {
+                              aBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
+                              aBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
+                          },
+                          sensor_map::kSpiSettingsRefused, "Sensor powerup error!"},
+        tsFailedStageCase{"SupplyOutOfLimits", noFault,
+                          [](emu::tcEmulatedBoard& aBoard) { aBoard.adc().setInput(1, 2.2F); },
+                          sensor_map::kSupplyCheckFailed, "Sensor powerup error!"},
+        tsFailedStageCase{"ConverterUnreadable", [](emu::tcEmulatedBoard& aBoard) { aBoard.claimI2cAddress(0x49); },
+                          noFault, sensor_map::kSupplyCheckFailed, "Sensor powerup error!"},
+        tsFailedStageCase{"PllNeverLocks", noFault,
+                          [](emu::tcEmulatedBoard& aBoard)
+                          { aBoard.frameController().setPllLockTime(emu::tcFrameControllerModel::kNever); },
+                          kPllNotLocked, nullptr},
+        tsFailedStageCase{"DpaLaneStuck", noFault,
+                          [](emu::tcEmulatedBoard& aBoard) { aBoard.frameController().setStuckLanes(0x1); },
+                          kLanesNotLocked, nullptr}),
+    [](const ::testing::TestParamInfo<tsFailedStageCase>& aInfo) { return aInfo.param.name; });
+
 // A link that does not align: no bad-pixel map, but pixel depth, gain and bias are still set and dumped.
 TEST_F(tcInitializeTest, LinkThatDoesNotAlignLeavesTheMapOutButSetsTheRest)
 {

@@ -62,11 +62,11 @@ TEST_F(tc120MXSFpgaTest, MapsTheCoresInOrderAndUnmapsEveryWindowAtTheEnd)
     EXPECT_TRUE(mBoard.fpga().mappings().empty());
 }
 
-TEST_F(tc120MXSFpgaTest, EveryCoreReadyGivesZeroAndEachInitializeRunsTheBadPixelSetUp)
+TEST_F(tc120MXSFpgaTest, EveryCoreReadyIsDoneAndEachInitializeRunsTheBadPixelSetUp)
 {
-    EXPECT_EQ(mFpga->initialize(), 0U);
+    EXPECT_TRUE(mFpga->initialize().isDone());
     mBoard.fpga().write32(bad_pixel::kRegion + bad_pixel::kSize, 0);
-    EXPECT_EQ(mFpga->initialize(), 0U);
+    EXPECT_TRUE(mFpga->initialize().isDone());
     EXPECT_EQ(mBoard.fpga().read32(bad_pixel::kRegion + bad_pixel::kSize),
               bad_pixel::regionWord(sensor_map::kArrayRows, sensor_map::kArrayColumns));
 }
@@ -82,9 +82,10 @@ TEST_F(tc120MXSFpgaTest, UnopenableDevMemFailsEveryWindowAndUnmapsNothing)
     const std::string errors =
         stderrOf([this] { mFpga = std::make_unique<RozEdarur::tc120MXSFpga>("fpga_addresses.ini"); });
     EXPECT_EQ(mBoard.fpga().mapCalls().size(), mapsBefore);
-    unsigned mask = 0;
-    stderrOf([&] { mask = mFpga->initialize(); });
-    EXPECT_EQ(mask, 0x1FU);  // system id and frame controller, and the three library cores too
+    RozEdarur::tsFpgaResult missing = RozEdarur::tsFpgaResult::done();
+    stderrOf([&] { missing = mFpga->initialize(); });
+    EXPECT_EQ(missing.stage, RozEdarur::tsFpgaResult::eeCoresMissing);
+    EXPECT_EQ(missing.detail, 0x1FU);  // system id and frame controller, and the three library cores too
     std::size_t reports = 0;
     for (std::size_t at = errors.find("/dev/mem: Permission denied\n"); at != std::string::npos;
          at = errors.find("/dev/mem: Permission denied\n", at + 1))

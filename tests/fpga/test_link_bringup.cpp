@@ -12,6 +12,7 @@ namespace
 LOG_DEFINE_CATEGORY(Test)
 
 using namespace frame_ctrl_map;
+using tsResult = RozEdarur::tsFpgaResult;
 
 constexpr int kTries = 200;
 
@@ -50,7 +51,7 @@ struct tsBringUpCase
 {
     const char* name;
     std::function<void(emu::tcFrameControllerModel&)> fault;
-    int result;
+    tsResult::teStage result;
     std::string out;
     std::string err;
     std::int64_t elapsedUs;
@@ -73,10 +74,10 @@ TEST_P(tcLinkBringUpTest, PrintsItsProgressAndLeavesTheCoreEnabled)
     c.fault(mBoard.frameController());
     setReg(kControl, 0x00000005);
     setReg(kDpaReset, 0x00000001);
-    int result = 0;
+    tsResult result = tsResult::done();
     std::string out;
     const std::string err = stderrOf([&] { out = stdoutOf([&] { result = core().enableCore(true); }); });
-    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(result.stage, c.result);
     EXPECT_EQ(out, c.out);
     EXPECT_EQ(err, c.err);
     EXPECT_EQ(mBoard.nowUs() - start, c.elapsedUs);
@@ -89,10 +90,11 @@ TEST_P(tcLinkBringUpTest, PrintsItsProgressAndLeavesTheCoreEnabled)
 INSTANTIATE_TEST_SUITE_P(
     Links, tcLinkBringUpTest,
     ::testing::Values(
-        tsBringUpCase{"UpAtOnce", [](emu::tcFrameControllerModel&) {}, kLinkUp,
+        tsBringUpCase{"UpAtOnce", [](emu::tcFrameControllerModel&) {}, tsResult::eeDone,
                       " Locked 1\nDPA Lock: fffffff\n Aligned 1\n", "", 0, 0, 0, kAllLanes},
         tsBringUpCase{"PllNeverLocks", [](emu::tcFrameControllerModel& m) { m.setPllLockTime(m.kNever); },
-                      kPllNotLocked, pllTries() + " Locked 0\n", "PLL failed to lock\n", kTries * 100000LL, 1, 0, 0},
+                      tsResult::eePllNotLocked, pllTries() + " Locked 0\n", "PLL failed to lock\n", kTries * 100000LL,
+                      1, 0, 0},
         // The PLL locks 150 ms after the enable write: seen at the second 100 ms retry. The lanes train from
         // the DPA reset release and lock 15 ms later; alignment comes 50 ms after the hold.
         tsBringUpCase{"SlowStages",
@@ -102,16 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
                           m.setDpaLockTime(15000);
                           m.setAlignTime(50000);
                       },
-                      kLinkUp,
+                      tsResult::eeDone,
                       "Locked 0\n tries: 0\nLocked 0\n tries: 1\n Locked 1\n"
                       "DPA Lock: 0 tries: 0\nDPA Lock: 0 tries: 1\nDPA Lock: fffffff\n"
                       "Deserializer Status:   Not Aligned tries: 0\n Aligned 1\n",
                       "", 200000 + 20000 + 100000, 0, 0, kAllLanes},
-        tsBringUpCase{"DpaStuck", [](emu::tcFrameControllerModel& m) { m.setStuckLanes(0x1); }, kLanesNotLocked,
-                      " Locked 1\n" + dpaTries("ffffffe") + "DPA Lock: ffffffe\n", "DPA failed to lock\n",
-                      kTries * 10000LL, 0, kAllLanes, 0},
+        tsBringUpCase{"DpaStuck", [](emu::tcFrameControllerModel& m) { m.setStuckLanes(0x1); },
+                      tsResult::eeDpaNotLocked, " Locked 1\n" + dpaTries("ffffffe") + "DPA Lock: ffffffe\n",
+                      "DPA failed to lock\n", kTries * 10000LL, 0, kAllLanes, 0},
         tsBringUpCase{"AlignmentFails", [](emu::tcFrameControllerModel& m) { m.setAlignTime(m.kNever); },
-                      kWordsNotAligned, " Locked 1\nDPA Lock: fffffff\n" + alignTries() + " Aligned 0\n",
+                      tsResult::eeWordsNotAligned, " Locked 1\nDPA Lock: fffffff\n" + alignTries() + " Aligned 0\n",
                       "Not Aligned\n", kTries * 100000LL, 0, 0, kAllLanes}),
     [](const ::testing::TestParamInfo<tsBringUpCase>& aInfo) { return aInfo.param.name; });
 
@@ -119,18 +121,18 @@ TEST_F(tcFrameCtrlTest, DisablingClearsOnlyTheEnableBitAndPrintsNothing)
 {
     setReg(kControl, kEnable | 0x00000005);
     setReg(kDpaHold, kAllLanes);
-    int result = -9;
+    tsResult result{tsResult::eePllNotLocked, 0};
     const std::string out = stdoutOf([&] { result = core().enableCore(false); });
-    EXPECT_EQ(result, kLinkUp);
+    EXPECT_EQ(result.stage, tsResult::eeDone);
     EXPECT_EQ(out, "");
     EXPECT_EQ(reg(kControl), 0x00000005U);
     EXPECT_EQ(reg(kDpaHold), kAllLanes);
     EXPECT_EQ(mBoard.nowUs(), 0);
 }
 
-TEST_F(tcFrameCtrlTest, DisablingACoreNeverEnabledReturnsZero)
+TEST_F(tcFrameCtrlTest, DisablingACoreNeverEnabledIsDone)
 {
-    const std::string out = stdoutOf([&] { EXPECT_EQ(core().enableCore(false), 0); });
+    const std::string out = stdoutOf([&] { EXPECT_TRUE(core().enableCore(false).isDone()); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(reg(kControl), 0U);
 }

@@ -9,9 +9,9 @@
 namespace
 {
 
-using sensor_map::kPoweredUp;
-using sensor_map::kSpiSettingsRefused;
-using sensor_map::kSupplyCheckFailed;
+constexpr tsSensorResult::teStage kPoweredUp = tsSensorResult::eeDone;
+constexpr tsSensorResult::teStage kSpiSettingsRefused = tsSensorResult::eeSpiSettingsRefused;
+constexpr tsSensorResult::teStage kSupplyOutOfLimits = tsSensorResult::eeSupplyOutOfLimits;
 using tvHistory = std::vector<std::pair<std::int64_t, std::uint64_t>>;
 
 // One converter step of the board's ADS7828 (2.5 V over 4096 codes): readings are whole multiples of it.
@@ -32,10 +32,10 @@ protected:
             mBoard.adc().setInput(static_cast<int>(channel), aVolts[channel]);
         }
     }
-    int powerUp(std::string* apOut = nullptr)
+    tsSensorResult powerUp(std::string* apOut = nullptr)
     {
         sensor();
-        int result = 0;
+        tsSensorResult result = tsSensorResult::done();
         const std::string out = stdoutOf([&] { result = sensor().powerUp(); });
         if (apOut)
         {
@@ -82,7 +82,7 @@ TEST_F(tcPowerTest, SuccessfulPowerUpPrintsEverySupplyAndLeavesTheSensorReleased
 {
     setRails(kNominal);
     std::string out;
-    ASSERT_EQ(powerUp(&out), 0);
+    ASSERT_EQ(powerUp(&out).stage, kPoweredUp);
     const std::string sig = sensor_messages::kPowerUp;
     EXPECT_EQ(out, sig + ": Opening spidev..." + sig + ": Done!\n" + sig + ": Configuring spidev..." + sig +
                        "Setting bits to 8\n" + sig + ": Done!\n" + sig + ": toggling power supplies on\n" + sig +
@@ -113,7 +113,7 @@ struct tsSupplyCase
     std::string limits;  // 120mxs_sensor.ini, empty for none
     int channel;
     double volts;
-    int result;
+    tsSensorResult::teStage result;
 };
 
 TEST_F(tcPowerTest, SupplyCheckAgainstBuiltInAndFileLimits)
@@ -121,15 +121,15 @@ TEST_F(tcPowerTest, SupplyCheckAgainstBuiltInAndFileLimits)
     const std::vector<tsSupplyCase> cases{
         {"nearest code above the built-in minimum", "", 0, 3687 * kStep, kPoweredUp},
         {"nearest code below the built-in maximum", "", 1, 3268 * kStep, kPoweredUp},
-        {"one code above the built-in maximum", "", 1, 3269 * kStep, kSupplyCheckFailed},
+        {"one code above the built-in maximum", "", 1, 3269 * kStep, kSupplyOutOfLimits},
         {"nearest code above another built-in minimum", "", 4, 2569 * kStep, kPoweredUp},
-        {"one code below the built-in minimum", "", 4, 2568 * kStep, kSupplyCheckFailed},
+        {"one code below the built-in minimum", "", 4, 2568 * kStep, kSupplyOutOfLimits},
         {"a widened maximum", "[Voltages_Max]\n3V8_DIV2=2.5\n", 1, 2.4, kPoweredUp},
-        {"only that maximum is widened", "[Voltages_Max]\n3V8_DIV2=2.5\n", 2, 2.4, kSupplyCheckFailed},
+        {"only that maximum is widened", "[Voltages_Max]\n3V8_DIV2=2.5\n", 2, 2.4, kSupplyOutOfLimits},
         {"a reading equal to a file maximum", "[Voltages_Max]\nA_VDD_1V7=1.875\n", 3, 1.875, kPoweredUp},
         {"a reading equal to a file minimum", "[Voltages_Min]\n2V5_VIN=2.1875\n", 7, 2.1875, kPoweredUp},
-        {"above a narrowed maximum", "[Voltages_Max]\nA_VDD_1V7=1.6\n", 3, 1.7, kSupplyCheckFailed},
-        {"below a raised minimum", "[Voltages_Min]\nD_VDD_1V7=1.75\n", 6, 1.7, kSupplyCheckFailed},
+        {"above a narrowed maximum", "[Voltages_Max]\nA_VDD_1V7=1.6\n", 3, 1.7, kSupplyOutOfLimits},
+        {"below a raised minimum", "[Voltages_Min]\nD_VDD_1V7=1.75\n", 6, 1.7, kSupplyOutOfLimits},
     };
     for (const auto& c : cases)
     {
@@ -142,7 +142,12 @@ TEST_F(tcPowerTest, SupplyCheckAgainstBuiltInAndFileLimits)
         std::array<float, 8> rails = kNominal;
         rails[static_cast<std::size_t>(c.channel)] = static_cast<float>(c.volts);
         setRails(rails);
-        EXPECT_EQ(powerUp(), c.result);
+        const tsSensorResult result = powerUp();
+        EXPECT_EQ(result.stage, c.result);
+        if (c.result == kSupplyOutOfLimits)
+        {
+            EXPECT_EQ(result.detail, static_cast<std::uint32_t>(c.channel)) << "the channel out of its limits";
+        }
     }
 }
 
@@ -152,7 +157,9 @@ TEST_F(tcPowerTest, OutOfLimitsSupplyFailsAfterAllEightArePrinted)
     rails[1] = 2.0F;
     setRails(rails);
     std::string out;
-    EXPECT_EQ(powerUp(&out), kSupplyCheckFailed);
+    const tsSensorResult result = powerUp(&out);
+    EXPECT_EQ(result.stage, kSupplyOutOfLimits);
+    EXPECT_EQ(result.detail, 1U) << "the first channel out of its limits";
     for (const char* name : {"5V_VIN_DIV2: ", "3V8_DIV2: 2.00012\n", "D_VDDH_3V5_DIV2: ", "A_VDD_1V7: ",
                              "3V3_VIN_DIV2: ", "A_VDDH_3V5_DIV2: ", "D_VDD_1V7: ", "2V5_VIN: 2.44995\n"})
     {
@@ -197,7 +204,7 @@ TEST_F(tcPowerTest, RefusedSpiSettingsReturnOneAndTouchNoLine)
     mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
     mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
     std::string out;
-    stderrOf([&] { EXPECT_EQ(powerUp(&out), kSpiSettingsRefused); });
+    stderrOf([&] { EXPECT_EQ(powerUp(&out).stage, kSpiSettingsRefused); });
     EXPECT_EQ(out.substr(out.size() - 18), "Setting bits to 8\n");
     EXPECT_TRUE(mBoard.timeline().history("XRESET").empty());
     EXPECT_TRUE(mBoard.adc().commands().empty());
@@ -209,7 +216,7 @@ TEST_F(tcPowerTest, ConverterClaimedByAKernelDriverStopsTheCheckAtTheFirstConver
     std::string errors;
     errors = stderrOf([this] { sensor(); });
     std::string out;
-    errors += stderrOf([&] { EXPECT_EQ(powerUp(&out), kSupplyCheckFailed); });
+    errors += stderrOf([&] { EXPECT_EQ(powerUp(&out).stage, tsSensorResult::eeConverterUnreadable); });
     const std::string sig = sensor_messages::kPowerUp;
     EXPECT_EQ(errors, "/dev/i2c-1 address 0x49: Device or resource busy\n"
                       "tcADS7828: a kernel driver (ads7828, from a device-tree node at this address) has claimed "
@@ -226,7 +233,7 @@ TEST_F(tcPowerTest, SignalDuringTheResetHoldDoesNotShortenIt)
 {
     setRails(kNominal);
     mBoard.failCall(emu::teCall::eeSleep, "-", EINTR);
-    ASSERT_EQ(powerUp(), kPoweredUp);
+    ASSERT_EQ(powerUp().stage, kPoweredUp);
     EXPECT_EQ(mBoard.timeline().history("XRESET"), (tvHistory{{300000, 1}}));
     EXPECT_EQ(mBoard.nowUs(), 315000);
 }
@@ -236,14 +243,14 @@ TEST_F(tcPowerTest, ModeLeftOnTheSpidevNodeByAnotherProgramIsSetAgain)
     // regbridge without -d leaves the sensor's node in mode 1; spidev keeps it after the program ends.
     mBoard.spidev().mode = 1;
     setRails(kNominal);
-    ASSERT_EQ(powerUp(), kPoweredUp);
+    ASSERT_EQ(powerUp().stage, kPoweredUp);
     EXPECT_EQ(mBoard.spidev().mode, 0U);
 }
 
 TEST_F(tcPowerTest, PowerDownHoldsTheSensorInResetAndLeavesTheClockLine)
 {
     setRails(kNominal);
-    ASSERT_EQ(powerUp(), kPoweredUp);
+    ASSERT_EQ(powerUp().stage, kPoweredUp);
     stdoutOf([this] { sensor().SensorInitRegisters(); });
     const std::string out = stdoutOf([this] { sensor().powerDown(); });
     EXPECT_EQ(out, std::string(sensor_messages::kPowerDown) + ": Powering down...Done!\n");

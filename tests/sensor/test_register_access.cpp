@@ -41,7 +41,7 @@ TEST_F(tcRegisterAccessTest, EachWriteIsOneFiveByteFrameAndTheShadowKeepsTheFull
     for (const auto& c : cases)
     {
         std::uint32_t value = 0;
-        EXPECT_EQ(sensor().readShadowRegister(c.address, value), sensor_map::kShadowRead);
+        EXPECT_EQ(sensor().readShadowRegister(c.address, value).stage, tsSensorResult::eeDone);
         EXPECT_EQ(value, c.value) << c.address;  // 0x803 and 0x003 stay separate entries
     }
 }
@@ -49,7 +49,7 @@ TEST_F(tcRegisterAccessTest, EachWriteIsOneFiveByteFrameAndTheShadowKeepsTheFull
 TEST_F(tcRegisterAccessTest, UnwrittenRegisterIsNotInTheShadowAndSendsNothing)
 {
     std::uint32_t value = 0xDEADBEEF;
-    EXPECT_EQ(sensor().readShadowRegister(0x10, value), sensor_map::kNeverWritten);
+    EXPECT_EQ(sensor().readShadowRegister(0x10, value).stage, tsSensorResult::eeNeverWritten);
     EXPECT_EQ(value, 0xDEADBEEFU);
     EXPECT_EQ(frameCount(), 0U);
 }
@@ -78,7 +78,7 @@ TEST_F(tcRegisterAccessTest, FieldWriteChangesOnlyTheMaskedBits)
         sensor().setRegisterField({3, c.mask, c.shift}, c.value);
         ASSERT_EQ(frameCount(), before + 1);
         std::uint32_t value = 0;
-        ASSERT_EQ(sensor().readShadowRegister(3, value), sensor_map::kShadowRead);
+        ASSERT_EQ(sensor().readShadowRegister(3, value).stage, tsSensorResult::eeDone);
         EXPECT_EQ(value, c.written);
         EXPECT_EQ(sensor().getRegisterField({3, c.mask, c.shift}), c.value & c.mask);
     }
@@ -90,7 +90,7 @@ TEST_F(tcRegisterAccessTest, FieldOperationOnAnUnwrittenRegisterWarnsOnceAndLeav
     EXPECT_EQ(warning, "Warning: getRegisterField called but register: 9 was not in shadow register");
     EXPECT_EQ(frameCount(), 0U);
     std::uint32_t value = 1;
-    EXPECT_EQ(sensor().readShadowRegister(9, value), sensor_map::kShadowRead);
+    EXPECT_EQ(sensor().readShadowRegister(9, value).stage, tsSensorResult::eeDone);
     EXPECT_EQ(value, 0U);
     EXPECT_EQ(stderrOf([this] { sensor().setRegisterField({9, 1, 0}, 1); }), "");
 
@@ -104,24 +104,26 @@ TEST_F(tcRegisterAccessTest, FailedTransferIsReportedAndTheShadowStillHoldsTheIn
 {
     sensor();
     mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
-    const std::string errors = stderrOf([this] { EXPECT_FALSE(sensor().writeRegister(0x20, 7)); });
+    tsSensorResult result = tsSensorResult::done();
+    const std::string errors = stderrOf([&] { result = sensor().writeRegister(0x20, 7); });
     EXPECT_NE(errors.find(std::string(sensor_messages::kWriteRegister) + ": register 32 not sent to the sensor\n"),
               std::string::npos)
         << errors;
-    EXPECT_EQ(sensor().lastUnsentRegister(), 0x20);
+    EXPECT_EQ(result.stage, tsSensorResult::eeNotSent);
+    EXPECT_EQ(result.detail, 0x20U) << "the register the sensor did not get";
     std::uint32_t value = 0;
-    EXPECT_EQ(sensor().readShadowRegister(0x20, value), sensor_map::kShadowRead);
+    EXPECT_EQ(sensor().readShadowRegister(0x20, value).stage, tsSensorResult::eeDone);
     EXPECT_EQ(value, 7U);
-    EXPECT_TRUE(sensor().writeRegister(0x20, 8));
+    EXPECT_TRUE(sensor().writeRegister(0x20, 8).isDone());
 }
 
-// A setter whose write did not reach the sensor answers kNotSent instead of success; its refusals stay 3.
+// A setter whose write did not reach the sensor answers eeNotSent with that register; its refusals stay refusals.
 TEST_F(tcRegisterAccessTest, SettersAnswerNotSentWhenTheirWriteFailed)
 {
     struct tsSetterCase
     {
         const char* name;
-        std::function<int(tc120MXS&)> call;
+        std::function<tsSensorResult(tc120MXS&)> call;
         std::uint16_t address;
     };
     const tsSetterCase cases[] = {
@@ -132,8 +134,7 @@ TEST_F(tcRegisterAccessTest, SettersAnswerNotSentWhenTheirWriteFailed)
         {"setROIArea", [](tc120MXS& aSensor) { return aSensor.setROIArea(0, 9183); }, sensor_map::kReadoutWindow},
         {"setTestPattern", [](tc120MXS& aSensor) { return aSensor.setTestPattern(tc120MXS::eeTestPattern3); },
          sensor_map::kTestPatternRegisters[0]},
-        {"setExposure",
-         [](tc120MXS& aSensor) { return static_cast<int>(aSensor.setExposure(std::chrono::microseconds{0})); },
+        {"setExposure", [](tc120MXS& aSensor) { return aSensor.setExposure(std::chrono::microseconds{0}); },
          sensor_map::kFrameControl},
     };
     sensor();
@@ -141,15 +142,15 @@ TEST_F(tcRegisterAccessTest, SettersAnswerNotSentWhenTheirWriteFailed)
     {
         SCOPED_TRACE(c.name);
         mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
-        int result = 0;
+        tsSensorResult result = tsSensorResult::done();
         stderrOf([&] { stdoutOf([&] { result = c.call(sensor()); }); });
-        EXPECT_EQ(result, RozEdarur::eeModeNotAccepted) << "not sent";
-        EXPECT_EQ(sensor().lastUnsentRegister(), c.address);
+        EXPECT_EQ(result.stage, tsSensorResult::eeNotSent);
+        EXPECT_EQ(result.detail, c.address);
         stderrOf([&] { stdoutOf([&] { result = c.call(sensor()); }); });
-        EXPECT_EQ(result, RozEdarur::eeSuccess) << "the same call with the device working";
+        EXPECT_EQ(result.stage, tsSensorResult::eeDone) << "the same call with the device working";
     }
     mBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EIO);
-    EXPECT_EQ(sensor().setGain(static_cast<tc120MXS::teGain>(4)), RozEdarur::eeArgumentOutOfRange)
+    EXPECT_EQ(sensor().setGain(static_cast<tc120MXS::teGain>(4)).stage, tsSensorResult::eeRefused)
         << "refused before any write";
 }
 
@@ -190,7 +191,8 @@ TEST_F(tcRegisterAccessTest, WriterThatDiedHoldingTheLockDoesNotBlockTheNextWrit
         owner.join();
         sensor.writeRegister(2, 3);
         std::uint32_t value = 0;
-        EXPECT_EQ(sensor.readShadowRegister(3, value), sensor_map::kNeverWritten);  // the script ended at its delay
+        EXPECT_EQ(sensor.readShadowRegister(3, value).stage,
+                  tsSensorResult::eeNeverWritten);  // the script ended at its delay
     }
     std::vector<tvBytes> sent;
     for (const auto& transfer : board.sensor().transfers())

@@ -27,7 +27,8 @@ TEST_F(tcRegisterScriptTest, ExampleScriptWritesTwoRegistersTenMillisecondsApart
     EXPECT_EQ(frames(), (std::vector<tvBytes>{{0x83, 0xA0, 0x0A, 0x40, 0xA0}, {0x84, 0x70, 0x00, 0x00, 0x01}}));
     EXPECT_EQ(mBoard.nowUs() - start, 10000);
     std::uint32_t value = 0;
-    EXPECT_EQ(sensor().readShadowRegister(0x400, value), sensor_map::kNeverWritten);  // a delay is no register
+    EXPECT_EQ(sensor().readShadowRegister(0x400, value).stage,
+              tsSensorResult::eeNeverWritten);  // a delay is no register
 }
 
 struct tsLineCase
@@ -111,7 +112,7 @@ TEST_F(tcRegisterScriptTest, RejectedLineKeepsEarlierWritesAndNamesItsLineNumber
     EXPECT_EQ(errors, "\nError writing registers: script.txt 4: 3A zz\neof: 0 good: 0 fail: 1 bad: 0\n");
     EXPECT_EQ(frames(), (std::vector<tvBytes>{{0x81, 0x2F, 0xFF, 0xFF, 0xFF}}));
     std::uint32_t value = 0;
-    EXPECT_EQ(sensor().readShadowRegister(0x12, value), sensor_map::kShadowRead);
+    EXPECT_EQ(sensor().readShadowRegister(0x12, value).stage, tsSensorResult::eeDone);
     EXPECT_EQ(value, 0xFFFFFFFFU);
     // The lock was released as the exception left: the next write goes out.
     sensor().writeRegister(0x47, 2);

@@ -11,6 +11,8 @@ namespace
 using namespace std::chrono_literals;
 using namespace sensor_map;
 using tvBytes = std::vector<std::uint8_t>;
+constexpr tsSensorResult::teStage kDone = tsSensorResult::eeDone;
+constexpr tsSensorResult::teStage kRefused = tsSensorResult::eeRefused;
 
 // The worked example: H = 500, master clock 45.0 MHz, RowS 32, RowE 9215.
 class tcTimingTest : public tcSensorTest
@@ -27,13 +29,13 @@ protected:
     std::uint32_t shadow(std::uint16_t aAddress)
     {
         std::uint32_t value = 0;
-        EXPECT_EQ(sensor().readShadowRegister(aAddress, value), sensor_map::kShadowRead);
+        EXPECT_EQ(sensor().readShadowRegister(aAddress, value).stage, kDone);
         return value;
     }
     // setExposure with its messages swallowed.
     void expose(std::chrono::microseconds aRequested)
     {
-        stdoutOf([&] { EXPECT_EQ(sensor().setExposure(aRequested), RozEdarur::eeSuccess); });
+        stdoutOf([&] { EXPECT_EQ(sensor().setExposure(aRequested).stage, kDone); });
     }
 };
 
@@ -43,9 +45,9 @@ TEST_F(tcTimingTest, ReadoutOverheadAndFrameIntervalLimit)
     EXPECT_EQ(sensor().getFrameReadoutTime(), 102423us);
     EXPECT_EQ(sensor().getOverheadTime(), 378us);
     const std::size_t before = frameCount();
-    EXPECT_EQ(sensor().setFrameInterval(102422us), 3);
-    EXPECT_EQ(sensor().setFrameInterval(102423us), 0);
-    EXPECT_EQ(sensor().setFrameInterval(106713us), 0);
+    EXPECT_EQ(sensor().setFrameInterval(102422us).stage, kRefused);
+    EXPECT_EQ(sensor().setFrameInterval(102423us).stage, kDone);
+    EXPECT_EQ(sensor().setFrameInterval(106713us).stage, kDone);
     EXPECT_EQ(frameCount(), before);
 }
 
@@ -96,7 +98,7 @@ TEST_F(tcTimingTest, ExposureStartsOnALineBoundaryAndEndsWithTheFrameInterval)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.requested.count());
-        ASSERT_EQ(sensor().setFrameInterval(c.interval), 0);
+        ASSERT_EQ(sensor().setFrameInterval(c.interval).stage, kDone);
         sensor().writeRegister(kFrameControl, 0);
         const std::size_t before = frameCount();
         expose(c.requested);
@@ -110,7 +112,7 @@ TEST_F(tcTimingTest, ExposureStartsOnALineBoundaryAndEndsWithTheFrameInterval)
 
 TEST_F(tcTimingTest, ExposureMessagesCarryTheSignature)
 {
-    ASSERT_EQ(sensor().setFrameInterval(106713us), 0);
+    ASSERT_EQ(sensor().setFrameInterval(106713us).stage, kDone);
     const std::string sig = sensor_messages::kSetExposure;
     EXPECT_EQ(stdoutOf([this] { sensor().setExposure(80000us); }),
               sig + ": 80000\n" + sig + "start line:2404 roiend: 9215\n" + sig + " after: 80001\n");
@@ -120,8 +122,8 @@ TEST_F(tcTimingTest, ExposureMessagesCarryTheSignature)
 
 TEST_F(tcTimingTest, ExposureWhileCapturingAppliesTheFrameStateAtOnce)
 {
-    ASSERT_EQ(sensor().setFrameInterval(106713us), 0);
-    ASSERT_EQ(sensor().setFrameState(tc120MXS::eeFrameStateFullInterval), 0);
+    ASSERT_EQ(sensor().setFrameInterval(106713us).stage, kDone);
+    ASSERT_EQ(sensor().setFrameState(tc120MXS::eeFrameStateFullInterval).stage, kDone);
     const std::size_t before = frameCount();
     expose(80000us);
     EXPECT_EQ(frameCount(), before + 2);
@@ -135,7 +137,7 @@ TEST_F(tcTimingTest, ExposureWithoutAReadoutWindowKeepsTheOldStartLine)
     sensor().writeRegister(kHorizontalPeriod, 499U << kHorizontalPeriodShift);
     sensor().writeRegister(kFrameControl, 77);
     sensor().setMClockMhz(45.0F);
-    stderrOf([this] { ASSERT_EQ(sensor().setFrameInterval(106713us), 0); });
+    stderrOf([this] { ASSERT_EQ(sensor().setFrameInterval(106713us).stage, kDone); });
     const std::size_t before = frameCount();
     stderrOf([this] { expose(80000us); });
     EXPECT_EQ(frameCount(), before);  // 0xFFFC is no start line
@@ -149,7 +151,7 @@ TEST_F(tcTimingTest, ZeroOrUnusableMasterClockFillsTheFrameInterval)
     {
         SCOPED_TRACE(clock);
         sensor().setMClockMhz(clock);
-        ASSERT_EQ(sensor().setFrameInterval(106713us), 0);
+        ASSERT_EQ(sensor().setFrameInterval(106713us).stage, kDone);
         expose(1000us);
         EXPECT_EQ(sensor().getExposureStartLine(), 0x7FFF);
         EXPECT_EQ(sensor().getExposure(), 106713us);
@@ -164,25 +166,25 @@ struct tsWindowCase
 {
     std::uint16_t start;
     std::uint16_t end;
-    int result;
+    tsSensorResult::teStage result;
     std::uint32_t written;  // the readout-window register when accepted
 };
 
 TEST_F(tcTimingTest, ReadoutWindowInGroupsOfFourRows)
 {
     const std::vector<tsWindowCase> cases{
-        {0, 9183, 0, 32U + 9215U * kReadoutLastRowUnit},  {0, 9187, 3, 0},     {100, 102, 3, 0},
-        {101, 106, 0, 132U + 135U * kReadoutLastRowUnit}, {0, 0, 3, 0},         // E = 8 = S
-        {0, 3, 0, 32U + 35U * kReadoutLastRowUnit},       {65535, 9183, 3, 0},  // wraps to sensor row 31
+        {0, 9183, kDone, 32U + 9215U * kReadoutLastRowUnit},  {0, 9187, kRefused, 0},     {100, 102, kRefused, 0},
+        {101, 106, kDone, 132U + 135U * kReadoutLastRowUnit}, {0, 0, kRefused, 0},         // E = 8 = S
+        {0, 3, kDone, 32U + 35U * kReadoutLastRowUnit},       {65535, 9183, kRefused, 0},  // wraps to sensor row 31
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.start);
         sensor().writeRegister(kReadoutWindow, 1);
         const std::size_t before = frameCount();
-        std::string out = stdoutOf([&] { EXPECT_EQ(sensor().setROIArea(c.start, c.end), c.result); });
-        EXPECT_EQ(frameCount(), before + (c.result == 0 ? 1U : 0U));
-        EXPECT_EQ(shadow(kReadoutWindow), c.result == 0 ? c.written : 1U);
+        std::string out = stdoutOf([&] { EXPECT_EQ(sensor().setROIArea(c.start, c.end).stage, c.result); });
+        EXPECT_EQ(frameCount(), before + (c.result == kDone ? 1U : 0U));
+        EXPECT_EQ(shadow(kReadoutWindow), c.result == kDone ? c.written : 1U);
         EXPECT_EQ(out.rfind("setROIArea start row : ", 0), 0U) << out;
     }
     EXPECT_EQ(stdoutOf([this] { sensor().setROIArea(101, 106); }),
@@ -193,21 +195,22 @@ TEST_F(tcTimingTest, ReadoutWindowInGroupsOfFourRows)
 struct tsCodeCase
 {
     std::uint32_t value;
-    int result;
+    tsSensorResult::teStage result;
     std::uint32_t field;
 };
 
 TEST_F(tcTimingTest, VerticalModeGainAndFrameStateTables)
 {
-    const std::vector<tsCodeCase> modes{{1, 0, 0},  {2, 0, 1}, {3, 0, 2}, {5, 0, 3}, {7, 0, 4},
-                                        {15, 0, 5}, {0, 3, 0}, {4, 3, 0}, {6, 3, 0}, {16, 3, 0}};
+    const std::vector<tsCodeCase> modes{{1, kDone, 0},    {2, kDone, 1},    {3, kDone, 2},    {5, kDone, 3},
+                                        {7, kDone, 4},    {15, kDone, 5},   {0, kRefused, 0}, {4, kRefused, 0},
+                                        {6, kRefused, 0}, {16, kRefused, 0}};
     for (const auto& c : modes)
     {
         SCOPED_TRACE(c.value);
         sensor().writeRegister(kFrameControl, 0);
         const std::size_t before = frameCount();
-        EXPECT_EQ(sensor().setVerticalMode(c.value), c.result);
-        EXPECT_EQ(frameCount(), before + (c.result == 0 ? 1U : 0U));
+        EXPECT_EQ(sensor().setVerticalMode(c.value).stage, c.result);
+        EXPECT_EQ(frameCount(), before + (c.result == kDone ? 1U : 0U));
         EXPECT_EQ(sensor().getVerticalMode(), c.field);
         EXPECT_EQ(shadow(kFrameControl), c.field << kVerticalModeShift);
     }
@@ -216,7 +219,7 @@ TEST_F(tcTimingTest, VerticalModeGainAndFrameStateTables)
     {
         const bool accepted = gain == 3 || gain == 7 || gain == 12 || gain == 13 || gain == 15;
         const std::uint32_t old = sensor().getGain();
-        EXPECT_EQ(sensor().setGain(static_cast<tc120MXS::teGain>(gain)), accepted ? 0 : 3) << gain;
+        EXPECT_EQ(sensor().setGain(static_cast<tc120MXS::teGain>(gain)).stage, accepted ? kDone : kRefused) << gain;
         EXPECT_EQ(sensor().getGain(), accepted ? gain : old) << gain;
     }
     EXPECT_EQ(shadow(kGain), 15U << kGainShift);
@@ -225,7 +228,8 @@ TEST_F(tcTimingTest, VerticalModeGainAndFrameStateTables)
         const bool accepted = state == 0 || state == 1 || state == 3 || state == 4;
         sensor().writeRegister(kFrameControl, 0);
         const std::size_t before = frameCount();
-        EXPECT_EQ(sensor().setFrameState(static_cast<tc120MXS::teFrameState>(state)), accepted ? 0 : 3) << state;
+        EXPECT_EQ(sensor().setFrameState(static_cast<tc120MXS::teFrameState>(state)).stage, accepted ? kDone : kRefused)
+            << state;
         EXPECT_EQ(frameCount(), before + (accepted ? 1U : 0U));
         EXPECT_EQ(shadow(kFrameControl), accepted ? static_cast<std::uint32_t>(state) << kFrameStateShift : 0U);
     }
@@ -233,14 +237,14 @@ TEST_F(tcTimingTest, VerticalModeGainAndFrameStateTables)
 
 TEST_F(tcTimingTest, FieldSettersCheckTheirRanges)
 {
-    EXPECT_EQ(sensor().setHorizontalPeriod(0), 3);
-    EXPECT_EQ(sensor().setHorizontalPeriod(8193), 3);
+    EXPECT_EQ(sensor().setHorizontalPeriod(0).stage, kRefused);
+    EXPECT_EQ(sensor().setHorizontalPeriod(8193).stage, kRefused);
     EXPECT_EQ(shadow(kHorizontalPeriod), 499U << kHorizontalPeriodShift);
-    EXPECT_EQ(sensor().setHorizontalPeriod(8192), 0);
+    EXPECT_EQ(sensor().setHorizontalPeriod(8192).stage, kDone);
     EXPECT_EQ(shadow(kHorizontalPeriod), 8191U << kHorizontalPeriodShift);
     EXPECT_EQ(sensor().getHorizontalPeriod(), 8192);
-    EXPECT_EQ(sensor().setExposureStartLine(0x8000), 3);
-    EXPECT_EQ(sensor().setExposureStartLine(0x7FFF), 0);
+    EXPECT_EQ(sensor().setExposureStartLine(0x8000).stage, kRefused);
+    EXPECT_EQ(sensor().setExposureStartLine(0x7FFF).stage, kDone);
     EXPECT_EQ(shadow(kFrameControl), 0x7FFFU);
     sensor().resetShutter_PSETM(true);
     EXPECT_EQ(shadow(kFrameControl), (0x7FFFU | kShutterReset));
@@ -254,7 +258,7 @@ TEST_F(tcTimingTest, TestPatternWritesItsSixRegistersTenMicrosecondsApart)
     {
         mBoard.sensor().forgetTransfers();
         const std::int64_t start = mBoard.nowUs();
-        EXPECT_EQ(sensor().setTestPattern(aPattern), 0);
+        EXPECT_EQ(sensor().setTestPattern(aPattern).stage, kDone);
         EXPECT_EQ(mBoard.nowUs() - start, 60);
         return frames();
     };
@@ -271,7 +275,7 @@ TEST_F(tcTimingTest, TestPatternWritesItsSixRegistersTenMicrosecondsApart)
     }
     EXPECT_EQ(sent(tc120MXS::eeTestPatternOff), off);
     mBoard.sensor().forgetTransfers();
-    EXPECT_EQ(sensor().setTestPattern(static_cast<tc120MXS::teTestPattern>(5)), 3);
+    EXPECT_EQ(sensor().setTestPattern(static_cast<tc120MXS::teTestPattern>(5)).stage, kRefused);
     EXPECT_EQ(frameCount(), 0U);
 }
 

@@ -191,9 +191,13 @@ RozEdarur::teNackCode tc120MXS::setExposure(std::chrono::microseconds aRequested
             std::chrono::microseconds(sensor120mxs::exposureMicroseconds(mFrameInterval.count(), startLine, line));
         LOG(Sensor, Info) << kSetExposure << " after: " << mExposure.count() << '\n';
     }
-    if (getFrameState() != eeFrameStateIdle)
     {
-        sent = setFrameState(mCaptureFrameState) != kNotSent && sent;
+        // One step under the register lock: a stop() that idles the sensor on another thread meanwhile is not undone.
+        tcRegisterLockGuard guard(mRegisterLock);
+        if (getFrameState() != eeFrameStateIdle)
+        {
+            sent = setFrameState(mCaptureFrameState) != kNotSent && sent;
+        }
     }
     return sent ? RozEdarur::eeSuccess : static_cast<RozEdarur::teNackCode>(kNotSent);
 }

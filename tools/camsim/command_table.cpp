@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "camsim/script_arguments.h"
+#include "camsim/timing_summary.h"
 #include "framekit/multiple_roi_sensor.h"
 #include "framekit/register_file.h"
 
@@ -315,6 +316,10 @@ const std::vector<tsCommand>& commandTable()
         {"setNumberOfROI", "N", "the new count of the region list, held to 0..4096", false, setNumberOfROI},
         {"setMultipleROI", "I Y X W H", "sets entry I of the region list: I", false, setMultipleROI},
         {"programMultipleROI", "", "the code", false, programMultipleROI},
+        {"timing", "",
+         "the timing at a glance: interval, exposure, readout and line time (us), exposure start line, frame state, "
+         "readout rows (from the sensor's registers)",
+         false, timingSummary},
         // The framework's commands: text-command handlers, the register file, the trigger input.
         {"getCustomHandlers", "", "builds the handler chain (once): its command names", false, getCustomHandlers},
         {"command", "NAME [ARGS...]", "the handler chain's reply to the text command", false, command},

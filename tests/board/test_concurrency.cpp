@@ -123,6 +123,48 @@ TEST_F(tcConcurrencyTest, TriggerEdgesDuringStartStopAndExposureChanges)
     expectConsistentTiming();
 }
 
+// Exposure changes on one thread while capture starts and stops on another: an exposure change rewrites the frame
+// state only while the sensor captures, so a stop() on the other thread is never undone and the sensor idles once
+// capture has stopped.
+TEST_F(tcConcurrencyTest, ExposureChangesBesideStopLeaveTheSensorIdle)
+{
+    tc120MXSSensorBoard& b = board();
+    constexpr int kCycles = 200;
+    int capturingAfterStop = 0;
+    stdoutOf(
+        [&]
+        {
+            std::atomic<bool> stopped{false};
+            std::thread exposures(
+                [&]
+                {
+                    for (int round = 0; !stopped; ++round)
+                    {
+                        b.setExposure(round % 2 == 0 ? 20000 : 106000);
+                    }
+                });
+            for (int cycle = 0; cycle < kCycles; ++cycle)
+            {
+                b.start();
+                b.stop();
+                mBoard.locked(
+                    [&]
+                    {
+                        const std::uint32_t state = mBoard.sensor().registers().at(sensor_map::kFrameControl) >>
+                                                        sensor_map::kFrameStateShift &
+                                                    sensor_map::kFrameStateMask;
+                        capturingAfterStop += state != 0 ? 1 : 0;
+                    });
+            }
+            stopped = true;
+            exposures.join();
+        });
+    EXPECT_EQ(capturingAfterStop, 0) << "stops undone by an exposure change";
+    EXPECT_EQ(mBoard.sensor().registers().at(sensor_map::kFrameControl) >> sensor_map::kFrameStateShift &
+                  sensor_map::kFrameStateMask,
+              0U);
+}
+
 // Register-file writes run the observer on the writer's thread, beside setExposure on another.
 TEST_F(tcConcurrencyTest, GainAndBiasWritesBesideExposureChanges)
 {

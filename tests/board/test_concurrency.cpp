@@ -150,9 +150,9 @@ TEST_F(tcConcurrencyTest, ExposureChangesBesideStopLeaveTheSensorIdle)
                 mBoard.locked(
                     [&]
                     {
-                        const std::uint32_t state = mBoard.sensor().registers().at(sensor_map::kFrameControl) >>
-                                                        sensor_map::kFrameStateShift &
-                                                    sensor_map::kFrameStateMask;
+                        const std::uint32_t state =
+                            mBoard.sensor().registers().at(sensor_map::kFrameControl) >> sensor_map::kFrameStateShift &
+                            sensor_map::kFrameStateMask;
                         capturingAfterStop += state != 0 ? 1 : 0;
                     });
             }
@@ -548,6 +548,26 @@ TEST_F(tcPulseWaitRaceTest, StopDuringAStartEndsTheCaptureItStarted)
         stdoutOf([this] { EXPECT_EQ(board().start(), eeSuccess); });
         stdoutOf([this] { board().stop(); });
     }
+}
+
+// An edge while a triggered start() waits for its pulse: capture has not begun, so the edge makes no frame (as one
+// before the start), and nothing pulses into the start's period.
+TEST_F(tcPulseWaitRaceTest, EdgeDuringATriggeredStartMakesNoFrame)
+{
+    ASSERT_EQ(board().setTrigger(eeExternalTrigger), eeSuccess);
+    const std::uint64_t periods = mPulseWait.pwm().periods();
+    EXPECT_EQ(race([this] { EXPECT_EQ(board().start(), eeSuccess); },
+                   [this]
+                   {
+                       board().Handler(0, 1);
+                       return 0;
+                   }),
+              0);
+    EXPECT_EQ(mPulseWait.pwm().periods(), periods) << "no period ended";
+    EXPECT_EQ(mPulseWait.sensor().framesStarted(), 0U);
+    EXPECT_TRUE(board().isCapturing());
+    EXPECT_FALSE(pulseOn());
+    stdoutOf([this] { board().stop(); });
 }
 
 // stop() while an edge's frame sequence runs: the sequence's two frames are taken in the capture frame state, and

@@ -16,11 +16,15 @@ import os
 
 from ._board import BoardError, HardwareBoard as _HardwareBoard, command_help as _command_help
 
-__all__ = ["Board", "BoardError", "CameraInfo", "EmulatedBoard", "Roi"]
+__all__ = ["Board", "BoardError", "CameraInfo", "EmulatedBoard", "Roi", "Timing"]
 
 Roi = collections.namedtuple("Roi", "y x width height")
 CameraInfo = collections.namedtuple(
     "CameraInfo", "code model maker sensor_region color_filter effective_width effective_height")
+# Microseconds, but the line time a float, the start line, the frame state and rows (first, last) as the sensor's
+# registers hold them.
+Timing = collections.namedtuple(
+    "Timing", "interval exposure readout line_time start_line frame_state rows")
 
 _PACKAGE = os.path.dirname(os.path.abspath(__file__))
 # Installed: <prefix>/lib/python3/dist-packages/hirescam beside <prefix>/lib/libhirescam.so.0.
@@ -133,6 +137,13 @@ class _Operations:
 
     def image_roi(self):
         return Roi(*self._call("getImageROI")[0])
+
+    def timing(self):
+        """Timing(interval, exposure, readout, line_time, start_line, frame_state, rows): the timing at a glance:
+        interval, exposure, readout and line time (us), exposure start line, frame state, readout rows (from the
+        sensor's registers)"""
+        values = self._call("timing")
+        return Timing(*values[1:13:2], rows=tuple(values[13:15]))
 
     def set_vertical_bin(self, factor):
         return self._call("setVerticalBin", factor)[0]

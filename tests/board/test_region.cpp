@@ -152,6 +152,41 @@ TEST_F(tcRegionTest, AcceptedRegionProgramsSensorRowsFrameControllerAndTiming)
     EXPECT_EQ(registerWord(kMinFrameIntervalWord), static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS()));
 }
 
+// A region change recomputes interval and exposure for the new readout and keeps the exposure in force before it,
+// as a new setExposure of that exposure would (the interval recomputed first passes the old exposure through the
+// sensor with the new window, which would limit it to that window's last rows).
+TEST_F(tcRegionTest, RegionChangeKeepsTheExposureInForce)
+{
+    struct tsCase
+    {
+        int exposure;
+        ROI region;
+    };
+    const std::vector<tsCase> cases = {
+        {20000, ROI(1000, 2000, 4096, 2048)},
+        {80000, ROI(1000, 2000, 4096, 2048)},
+        {20000, ROI(100, 64, 1024, 200)},
+        {300000, ROI(0, 0, 8, 4)},
+    };
+    // Within half a line, as the sensor rounds the exposure's start to a line (11.1 us at 45 MHz and 500 cycles).
+    constexpr int kHalfLineUs = 6;
+    for (const tsCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.exposure << " " << c.region.toString());
+        ASSERT_EQ(setROI(kFullArray), eeSuccess);
+        stdoutOf([&] { ASSERT_EQ(board().setExposure(c.exposure), eeSuccess); });
+        ASSERT_EQ(setROI(c.region), eeSuccess);
+        int kept = 0;
+        int interval = 0;
+        stdoutOf([&] { kept = board().getExposure(); });
+        interval = board().getFrameInterval();
+        EXPECT_NEAR(kept, c.exposure, kHalfLineUs);
+        stdoutOf([&] { ASSERT_EQ(board().setExposure(c.exposure), eeSuccess); });
+        stdoutOf([&] { EXPECT_EQ(board().getExposure(), kept) << "as a new setExposure gives"; });
+        EXPECT_EQ(board().getFrameInterval(), interval);
+    }
+}
+
 struct tsBinnedCase
 {
     std::uint32_t factor;

@@ -118,7 +118,7 @@ public:
         mPwm->write(pwm::kControl, pwm::kEnable);
     }
     // Frame pulses of aPeriodCycles with the board's 1 us pulse, inverted or not; the invert bit is set first, as
-    // the bring-up does, so that enabling the core makes the first pulse.
+    // the bring-up does, so that the first pulse comes at the end of the first period.
     void pulseFrames(std::uint32_t aPeriodCycles, bool aInverted)
     {
         const std::uint32_t invert = aInverted ? pwm::kInvertPulse : 0;
@@ -228,11 +228,12 @@ INSTANTIATE_TEST_SUITE_P(
                         [](tcStrictBoardTest& aTest)
                         {
                             aTest.takeFullFrames();
-                            // The 106713 us interval written as cycles of a 1 MHz clock: 2372 us at 45 MHz.
+                            // The 106713 us interval written as cycles of a 1 MHz clock: 2371.4 us at 45 MHz, so the
+                            // pulses end the periods at 2372 and 4743 us and begin 1 us before.
                             aTest.pulseFrames(106713, true);
-                            platform::sys().usleep(2372);
+                            platform::sys().usleep(2 * 2371);
                         },
-                        "frame trigger 2372 us after the last frame's start, within the sensor's frame readout time "
+                        "frame trigger 2371 us after the last frame's start, within the sensor's frame readout time "
                         "of 102423 us",
                         3},
         tsViolationCase{"FrameWithinTheReadoutOfAFrameWhoseWindowShrankAfterItsStart",
@@ -240,10 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
                         {
                             aTest.takeFullFrames();
                             aTest.pulseFrames(106713, true);
+                            platform::sys().usleep(2371);
                             aTest.sendFrame(registerFrame(4, kEightRows));
-                            platform::sys().usleep(2372);
+                            platform::sys().usleep(2371);
                         },
-                        "frame trigger 2372 us after the last frame's start, within the sensor's frame readout time "
+                        "frame trigger 2371 us after the last frame's start, within the sensor's frame readout time "
                         "of 102423 us",
                         3},
         tsViolationCase{"FrameToAnUnpoweredSensor",
@@ -568,11 +570,11 @@ TEST_P(tcTriggerTest, FramesStartWhereThePulseEntersTheWiredActiveLevel)
     mBoard.sensor().setTriggerActiveLow(c.wiredActiveLow);
     takeFullFrames();
     const std::int64_t start = mBoard.nowUs();
-    // Periods exactly as long as the readout: the shortest pacing the sensor takes.
+    // Periods exactly as long as the readout: the shortest pacing the sensor takes. Each ends with its 1 us pulse.
     pulseFrames(pwm::kCyclesPerUs * kFullFrameReadoutUs, c.inverted);
-    platform::sys().usleep(2 * kFullFrameReadoutUs + 5);
+    platform::sys().usleep(3 * kFullFrameReadoutUs + 5);
     EXPECT_EQ(mBoard.sensor().framesStarted(), 3U);
-    EXPECT_EQ(mBoard.sensor().lastFrameStartUs(), start + 2 * kFullFrameReadoutUs + c.frameStartAfterPeriodUs);
+    EXPECT_EQ(mBoard.sensor().lastFrameStartUs(), start + 3 * kFullFrameReadoutUs - 1 + c.frameStartAfterPeriodUs);
 }
 
 INSTANTIATE_TEST_SUITE_P(WrongDrivers, tcTriggerTest,
@@ -640,9 +642,10 @@ TEST_F(tcStrictBoardTest, AFrameIsReadOutWithTheWindowItStartedWith)
     sendFrame(registerFrame(0, kLineLength500));
     sendFrame(registerFrame(4, kEightRows));
     sendFrame(registerFrame(3, kTakingFrames));
-    pulseFrames(pwm::kCyclesPerUs * 1000, true);  // a frame at once, then one each millisecond
+    pulseFrames(pwm::kCyclesPerUs * 1000, true);  // a frame at the end of each millisecond
+    platform::sys().usleep(1000);
     sendFrame(registerFrame(4, kFullWindow));
-    platform::sys().usleep(1500);
+    platform::sys().usleep(1000);
     EXPECT_EQ(mBoard.sensor().framesStarted(), 2U);
     EXPECT_TRUE(mBoard.violations().empty()) << "the first frame was read out in 467 us";
     provokesViolations();
@@ -652,6 +655,8 @@ TEST_F(tcStrictBoardTest, AFrameIsReadOutWithTheWindowItStartedWith)
                                            "frame readout time of 102423 us");
 }
 
+// Each period ends with its pulse: enabling the core pulses first one period later, and the pulse ends with the
+// period, where the interrupt comes.
 TEST_F(tcStrictBoardTest, PwmStateTakesEffectOnTheWriteAndItsFramePulseIsOnTheTimeline)
 {
     mPwm->write(pwm::kPeriod, 45000);  // 1 ms
@@ -662,8 +667,7 @@ TEST_F(tcStrictBoardTest, PwmStateTakesEffectOnTheWriteAndItsFramePulseIsOnTheTi
     mPwm->write(pwm::kControl, 0);
     EXPECT_FALSE(mBoard.pwm().running()) << "without waiting for time to pass";
     EXPECT_EQ(mBoard.timeline().history("FRAME_PULSE"),
-              (std::vector<std::pair<std::int64_t, std::uint64_t>>{
-                  {0, 1}, {100, 0}, {1000, 1}, {1100, 0}, {2000, 1}, {2100, 0}}));
+              (std::vector<std::pair<std::int64_t, std::uint64_t>>{{900, 1}, {1000, 0}, {1900, 1}, {2000, 0}}));
     mPwm->write(pwm::kControl, pwm::kInvertPulse);
     EXPECT_EQ(mBoard.timeline().history("FRAME_PULSE").back(), (std::pair<std::int64_t, std::uint64_t>{2500, 1}))
         << "an inverted pulse idles high";
@@ -681,15 +685,30 @@ TEST_F(tcStrictBoardTest, APeriodWrittenWhileRunningTakesEffectWhenTheRunningPer
     mPwm->write(pwm::kPeriod, 90000);  // 2 ms
     platform::sys().usleep(3000);
     EXPECT_EQ(mBoard.timeline().history("FRAME_PULSE"),
-              (std::vector<std::pair<std::int64_t, std::uint64_t>>{{start, 1},
-                                                                   {start + 100, 0},
-                                                                   {start + 1000, 1},
-                                                                   {start + 1100, 0},
-                                                                   {start + 2000, 1},
-                                                                   {start + 2100, 0},
-                                                                   {start + 4000, 1},
-                                                                   {start + 4100, 0}}));
+              (std::vector<std::pair<std::int64_t, std::uint64_t>>{{start + 900, 1},
+                                                                   {start + 1000, 0},
+                                                                   {start + 1900, 1},
+                                                                   {start + 2000, 0},
+                                                                   {start + 3900, 1},
+                                                                   {start + 4000, 0}}));
     EXPECT_EQ(mBoard.pwm().periods(), 3U);
+}
+
+// A frame sequence needs the period's end: a driver that switches the core off before it (as if enabling pulsed at
+// once) gives the sensor no frame; one that waits for the period's interrupt gets the frame, and the core is off
+// before the next period ends.
+TEST_F(tcStrictBoardTest, TheCorePulsesAtThePeriodsEndNotWhenItIsEnabled)
+{
+    takeFullFrames();
+    pulseFrames(pwm::kCyclesPerUs * kFullFrameReadoutUs, true);
+    platform::sys().usleep(kFullFrameReadoutUs - 2);
+    mPwm->write(pwm::kControl, pwm::kInvertPulse);
+    EXPECT_EQ(mBoard.sensor().framesStarted(), 0U) << "switched off before its period ended";
+    pulseFrames(pwm::kCyclesPerUs * kFullFrameReadoutUs, true);
+    platform::sys().usleep(kFullFrameReadoutUs);
+    mPwm->write(pwm::kControl, pwm::kInvertPulse);
+    EXPECT_EQ(mBoard.sensor().framesStarted(), 1U) << "switched off at its period's end";
+    EXPECT_EQ(mBoard.pwm().periods(), 1U);
 }
 
 }  // namespace

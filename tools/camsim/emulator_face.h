@@ -6,6 +6,7 @@
 #include <istream>
 
 #include "camsim/command_result.h"
+#include "framekit/streamer.h"
 
 namespace camsim
 {
@@ -40,6 +41,14 @@ public:
     virtual tsResult uio(std::istream& aArguments) = 0;
     virtual tsResult systemRam(std::istream& aArguments) = 0;
     virtual tsResult bridge(std::istream& aArguments) = 0;
+
+    // The frames: the next one written to files, the last one's state and pixel statistics, the scene and its light.
+    virtual tsResult grab(std::istream& aArguments) = 0;
+    virtual tsResult frame(std::istream& aArguments) = 0;
+    virtual tsResult scene(std::istream& aArguments) = 0;
+    virtual tsResult light(std::istream& aArguments) = 0;
+    // The board's stream object, which each frame reaches (null: none, once the board is gone).
+    virtual void connectStream(RozEdarur::tcStreamer* apStreamer) = 0;
 
     // Drives the board's trigger input to level; true when that made an edge event.
     virtual bool driveTrigger(int aLevel) = 0;

@@ -178,39 +178,38 @@ void tcFramePipeline::frameStarted(const tsSensorReadout& aReadout, std::int64_t
 
 tcFrameRenderer::tcFrameRenderer(const tsFrame& aFrame)
     : mFrame(aFrame),
-      mScale(static_cast<float>(aFrame.sensor.gainFactor * aFrame.light * static_cast<double>(aFrame.sensor.exposureUs) /
-                                1000.0 / 65535.0))
+      mScale(static_cast<float>(aFrame.sensor.gainFactor * aFrame.light *
+                                static_cast<double>(aFrame.sensor.exposureUs) / 1000.0 / 65535.0))
 {
     const std::uint32_t width = aFrame.cut.width;
-    mArrayColumns.resize(width);
+    const std::uint32_t offset = aFrame.cut.horizontalOffset;
+    const auto dark = static_cast<std::uint32_t>(tsSensorArray::kDarkColumns);
+    const auto line = static_cast<std::uint32_t>(tsSensorArray::kLineColumns);
+    mDataBegin = std::min(offset < dark ? dark - offset : 0U, width);
+    mDataEnd = std::max(std::min(offset < line ? line - offset : 0U, width), mDataBegin);
+    mFirstColumn = static_cast<int>(offset + mDataBegin) - tsSensorArray::kDarkColumns;
+    mColumnTerms = aFrame.scene->columnTerms(mFirstColumn, static_cast<int>(mDataEnd - mDataBegin));
+    mScene.resize(mColumnTerms.size());
+    mSum.resize(mColumnTerms.size());
     mLaneInvert.resize(width);
     mLaneKeep.resize(width);
-    mSum.resize(width);
     for (std::uint32_t j = 0; j < width; ++j)
     {
-        const std::uint32_t streamColumn = aFrame.cut.horizontalOffset + j;
-        const int column = static_cast<int>(streamColumn) - tsSensorArray::kDarkColumns;
-        mArrayColumns[j] = column < 0 ? -1 : column >= tsSensorArray::kColumns ? -2 : column;
-        if (mArrayColumns[j] >= 0)
-        {
-            mSceneColumns.push_back(column);
-            mScenePositions.push_back(j);
-        }
-        const std::uint32_t lane = 1U << (streamColumn % kLanes);
+        const std::uint32_t lane = 1U << ((offset + j) % kLanes);
         mLaneInvert[j] = (aFrame.cut.invertedLanes & lane) != 0 ? kAllBits : 0;
         mLaneKeep[j] = (aFrame.cut.unlockedLanes & lane) != 0 ? 0 : 0xFFFF;
     }
-    mScene.resize(mSceneColumns.size());
 }
 
 void tcFrameRenderer::addSensorRow(int aArrayRow)
 {
-    const std::size_t count = mSceneColumns.size();
+    const std::size_t count = mSum.size();
+    std::uint32_t* sum = mSum.data();
     if (aArrayRow < 0 || aArrayRow >= tsSensorArray::kRows)
     {
         for (std::size_t i = 0; i < count; ++i)
         {
-            mSum[mScenePositions[i]] += tsSensorArray::kBlackLevel;
+            sum[i] += tsSensorArray::kBlackLevel;
         }
         return;
     }
@@ -218,19 +217,20 @@ void tcFrameRenderer::addSensorRow(int aArrayRow)
     {
         for (std::size_t i = 0; i < count; ++i)
         {
-            mSum[mScenePositions[i]] += static_cast<std::uint32_t>(mSceneColumns[i] + aArrayRow) & kAllBits;
+            sum[i] += static_cast<std::uint32_t>(mFirstColumn + static_cast<int>(i) + aArrayRow) & kAllBits;
         }
         return;
     }
-    mFrame.scene->row(aArrayRow, mSceneColumns, mScene.data());
+    mFrame.scene->row(aArrayRow, mFirstColumn, mColumnTerms, mScene.data());
+    const std::uint16_t* scene = mScene.data();
     const auto black = static_cast<float>(tsSensorArray::kBlackLevel) + 0.5F;
     const auto fullScale = static_cast<float>(tsSensorArray::kFullScale);
+    const float scale = mScale;
     if (mFrame.noise <= 0.0)
     {
         for (std::size_t i = 0; i < count; ++i)
         {
-            const float value = std::min(black + mScale * static_cast<float>(mScene[i]), fullScale);
-            mSum[mScenePositions[i]] += static_cast<std::uint32_t>(value);
+            sum[i] += static_cast<std::uint32_t>(std::min(black + scale * static_cast<float>(scene[i]), fullScale));
         }
         return;
     }
@@ -238,9 +238,10 @@ void tcFrameRenderer::addSensorRow(int aArrayRow)
     const std::uint64_t rowKey = mFrame.seed ^ (mFrame.sequence << 40) ^ (static_cast<std::uint64_t>(aArrayRow) << 20);
     for (std::size_t i = 0; i < count; ++i)
     {
-        const float noise = sigma * unitNoise(mix(rowKey ^ static_cast<std::uint64_t>(mSceneColumns[i])));
-        const float value = std::clamp(black + mScale * static_cast<float>(mScene[i]) + noise, 0.0F, fullScale);
-        mSum[mScenePositions[i]] += static_cast<std::uint32_t>(value);
+        const auto column = static_cast<std::uint64_t>(mFirstColumn) + i;
+        const float noise = sigma * unitNoise(mix(rowKey ^ column));
+        const float value = std::clamp(black + scale * static_cast<float>(scene[i]) + noise, 0.0F, fullScale);
+        sum[i] += static_cast<std::uint32_t>(value);
     }
 }
 
@@ -250,15 +251,16 @@ void tcFrameRenderer::row(std::uint32_t aRow, std::uint16_t* apPixels)
     const tsFrameCut& cut = mFrame.cut;
     const std::uint32_t combined = sensor.rowsCombined;
     // The line of the stream the row is taken from, counted from the window's first row.
-    const std::int64_t line = std::int64_t{cut.verticalOffset} - tsSensorArray::kLeadingLines + cut.originY -
-                              sensor.firstImageRow() + aRow;
+    const std::int64_t line =
+        std::int64_t{cut.verticalOffset} - tsSensorArray::kLeadingLines + cut.originY - sensor.firstImageRow() + aRow;
     const bool rowLine = line >= 0 && line < std::int64_t{sensor.imageRows()};
     std::fill(mSum.begin(), mSum.end(), 0U);
-    const std::uint32_t rows = rowLine ? combined : 1;
+    std::uint32_t rows = 1;
     if (rowLine)
     {
-        const int first = static_cast<int>(sensor.firstRow) - tsSensorArray::kFirstImageRow +
-                          static_cast<int>(line * combined);
+        rows = combined;
+        const int first =
+            static_cast<int>(sensor.firstRow) - tsSensorArray::kFirstImageRow + static_cast<int>(line * combined);
         for (std::uint32_t k = 0; k < combined; ++k)
         {
             addSensorRow(first + static_cast<int>(k));
@@ -269,28 +271,44 @@ void tcFrameRenderer::row(std::uint32_t aRow, std::uint16_t* apPixels)
         // An overhead line: dark all along.
         addSensorRow(-1);
     }
+    // The line's dark columns, its array columns (the mean of the rows combined), nothing past its end; then the
+    // lanes' faults, and the frame controller's bias subtraction.
+    std::fill(apPixels, apPixels + mDataBegin, static_cast<std::uint16_t>(tsSensorArray::kBlackLevel));
+    if (rows == 1)
+    {
+        std::copy(mSum.begin(), mSum.end(), apPixels + mDataBegin);
+    }
+    else
+    {
+        for (std::size_t i = 0; i < mSum.size(); ++i)
+        {
+            apPixels[mDataBegin + i] = static_cast<std::uint16_t>((mSum[i] + rows / 2) / rows);
+        }
+    }
     const std::uint32_t width = cut.width;
+    std::fill(apPixels + mDataEnd, apPixels + width, static_cast<std::uint16_t>(0));
     const std::uint32_t bias = cut.biasOn ? cut.biasLevel : 0;
     for (std::uint32_t j = 0; j < width; ++j)
     {
-        std::uint32_t value = 0;
-        if (mArrayColumns[j] == -1)
-        {
-            value = tsSensorArray::kBlackLevel;
-        }
-        else if (mArrayColumns[j] >= 0)
-        {
-            value = (mSum[j] + rows / 2) / rows;
-        }
-        value = (value ^ mLaneInvert[j]) & mLaneKeep[j];
+        const std::uint32_t value = (apPixels[j] ^ mLaneInvert[j]) & mLaneKeep[j];
         apPixels[j] = static_cast<std::uint16_t>(value > bias ? value - bias : 0);
     }
     replaceBadPixels(aRow, apPixels);
     const tsPixelCores& cores = mFrame.cores;
-    for (std::uint32_t j = 0; j < width; ++j)
+    const std::uint32_t amount = cores.shiftAmount;
+    if (cores.shiftRight)
     {
-        apPixels[j] = static_cast<std::uint16_t>(cores.shiftRight ? apPixels[j] >> cores.shiftAmount
-                                                                  : apPixels[j] << cores.shiftAmount);
+        for (std::uint32_t j = 0; j < width; ++j)
+        {
+            apPixels[j] = static_cast<std::uint16_t>(apPixels[j] >> amount);
+        }
+    }
+    else
+    {
+        for (std::uint32_t j = 0; j < width; ++j)
+        {
+            apPixels[j] = static_cast<std::uint16_t>(apPixels[j] << amount);
+        }
     }
 }
 

@@ -115,13 +115,17 @@ private:
     void replaceBadPixels(std::uint32_t aRow, std::uint16_t* apPixels) const;
 
     const tsFrame mFrame;
-    // Per output column: its array column (-1 a dark column, -2 past the line's end), and its lane's fault.
-    std::vector<int> mArrayColumns;
-    std::vector<int> mSceneColumns;
-    std::vector<std::size_t> mScenePositions;
+    // The output columns: [0, mDataBegin) the line's dark columns, [mDataBegin, mDataEnd) array columns from
+    // mFirstColumn on, the rest past the line's end.
+    std::uint32_t mDataBegin = 0;
+    std::uint32_t mDataEnd = 0;
+    int mFirstColumn = 0;
+    std::vector<std::uint32_t> mColumnTerms;
+    // Each output column's lane fault: the bits it flips and the bits it keeps.
     std::vector<std::uint16_t> mLaneInvert;
     std::vector<std::uint16_t> mLaneKeep;
     std::vector<std::uint16_t> mScene;
+    // The data columns' codes summed over the sensor rows of one image row.
     std::vector<std::uint32_t> mSum;
     float mScale;
 };

@@ -3,6 +3,7 @@
 
 #include "emulator/sensor_readout.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace emu
@@ -12,16 +13,6 @@ namespace
 constexpr int kColumns = tsSensorArray::kColumns;
 constexpr int kRows = tsSensorArray::kRows;
 
-// The bar's value at block column u for a block index, or -1 outside the bar's cells.
-int barValue(int aU, int aIndex)
-{
-    const int cell = (aU - tcScene::kCellWidth) / tcScene::kCellWidth;
-    if (aU < tcScene::kCellWidth || cell >= tcScene::kCells)
-    {
-        return -1;
-    }
-    return ((aIndex >> (tcScene::kCells - 1 - cell)) & 1) != 0 ? tcScene::kWhite : 0;
-}
 }  // namespace
 
 tcScene::tcScene(std::uint32_t aWidth, std::uint32_t aHeight, std::vector<std::uint16_t> aPixels)
@@ -31,45 +22,68 @@ tcScene::tcScene(std::uint32_t aWidth, std::uint32_t aHeight, std::vector<std::u
 {
 }
 
-void tcScene::row(int aRow, const std::vector<int>& aColumns, std::uint16_t* apValues) const
+std::vector<std::uint32_t> tcScene::columnTerms(int aFirst, int aCount) const
 {
-    const std::size_t count = aColumns.size();
+    std::vector<std::uint32_t> terms(static_cast<std::size_t>(aCount));
+    for (int i = 0; i < aCount; ++i)
+    {
+        const auto column = static_cast<std::uint32_t>(aFirst + i);
+        // The chart's gradient across the columns; an image's column for each array column.
+        terms[static_cast<std::size_t>(i)] =
+            chart() ? 40000U * column / kColumns
+                    : static_cast<std::uint32_t>(std::uint64_t{column} * mWidth / static_cast<std::uint64_t>(kColumns));
+    }
+    return terms;
+}
+
+void tcScene::row(int aRow, int aFirst, const std::vector<std::uint32_t>& aTerms, std::uint16_t* apValues) const
+{
+    const int count = static_cast<int>(aTerms.size());
     if (!chart())
     {
-        const std::size_t base = static_cast<std::size_t>(aRow) * mHeight / kRows * mWidth;
-        for (std::size_t i = 0; i < count; ++i)
+        const std::uint16_t* line = mPixels.data() + static_cast<std::size_t>(aRow) * mHeight / kRows * mWidth;
+        for (int i = 0; i < count; ++i)
         {
-            apValues[i] = mPixels[base + static_cast<std::size_t>(aColumns[i]) * mWidth / kColumns];
+            apValues[i] = line[aTerms[static_cast<std::size_t>(i)]];
         }
         return;
     }
     const int v = aRow % kBlock;
     if (v < kGridWidth)
     {
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            apValues[i] = kWhite;
-        }
+        std::fill(apValues, apValues + count, kWhite);
         return;
+    }
+    // The gradient everywhere first (a straight loop), then the grid lines and the bars over it, block by block.
+    const auto rowTerm = static_cast<std::uint32_t>(2000 + 20000 * aRow / kRows);
+    for (int i = 0; i < count; ++i)
+    {
+        apValues[i] = static_cast<std::uint16_t>(rowTerm + aTerms[static_cast<std::size_t>(i)]);
     }
     const bool columnBar = v >= kColumnBarRow && v < kColumnBarRow + kCellWidth;
     const bool rowBar = v >= kRowBarRow && v < kRowBarRow + kCellWidth;
-    const int rowTerm = 2000 + 20000 * aRow / kRows;
-    // The gradient everywhere first (the common case, a straight loop), then the grid lines and bars over it.
-    for (std::size_t i = 0; i < count; ++i)
+    // Sets the columns [aFrom, aTo) of the array to aValue where they fall inside the row.
+    const auto paint = [&](int aFrom, int aTo, std::uint16_t aValue)
     {
-        apValues[i] = static_cast<std::uint16_t>(rowTerm + 40000 * aColumns[i] / kColumns);
-    }
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const int u = aColumns[i] % kBlock;
-        if (u < kGridWidth)
+        const int from = std::max(aFrom - aFirst, 0);
+        const int to = std::min(aTo - aFirst, count);
+        if (from < to)
         {
-            apValues[i] = kWhite;
+            std::fill(apValues + from, apValues + to, aValue);
         }
-        else if ((columnBar || rowBar) && u >= kCellWidth && u < kCellWidth * (kCells + 1))
+    };
+    for (int block = aFirst / kBlock * kBlock; block < aFirst + count; block += kBlock)
+    {
+        paint(block, block + kGridWidth, kWhite);
+        if (columnBar || rowBar)
         {
-            apValues[i] = static_cast<std::uint16_t>(barValue(u, columnBar ? aColumns[i] / kBlock : aRow / kBlock));
+            const int index = columnBar ? block / kBlock : aRow / kBlock;
+            for (int cell = 0; cell < kCells; ++cell)
+            {
+                const bool one = ((index >> (kCells - 1 - cell)) & 1) != 0;
+                const int left = block + kCellWidth * (cell + 1);
+                paint(left, left + kCellWidth, one ? kWhite : 0);
+            }
         }
     }
 }

@@ -32,8 +32,11 @@ public:
     tcScene(std::uint32_t aWidth, std::uint32_t aHeight, std::vector<std::uint16_t> aPixels);
 
     bool chart() const { return mPixels.empty(); }
-    // Values of array row aRow at the array columns aColumns (each 0 to 13279) into apValues.
-    void row(int aRow, const std::vector<int>& aColumns, std::uint16_t* apValues) const;
+    // What each of the array columns aFirst to aFirst + aCount - 1 contributes to every row, worked out once for
+    // the rows that follow.
+    std::vector<std::uint32_t> columnTerms(int aFirst, int aCount) const;
+    // Values of array row aRow at those columns into apValues.
+    void row(int aRow, int aFirst, const std::vector<std::uint32_t>& aTerms, std::uint16_t* apValues) const;
 
 private:
     std::uint32_t mWidth = 0;

@@ -22,7 +22,7 @@ constexpr std::uint32_t kModeMask = 0x7;
 constexpr unsigned kFrameStateShift = 18;  // bits 20..18
 constexpr std::uint32_t kFrameStateMask = 0x7;
 constexpr std::uint32_t kFrameControlReserved = 0x0FC00000;  // bits 27..22
-constexpr std::uint16_t kReadoutWindow = 0x004;             // bits 13..0 first row, 27..14 last row
+constexpr std::uint16_t kReadoutWindow = 0x004;              // bits 13..0 first row, 27..14 last row
 constexpr unsigned kLastRowShift = 14;
 constexpr std::uint32_t kRowMask = 0x3FFF;
 constexpr std::uint16_t kPatternEnable = 0x047;  // bit 0
@@ -40,8 +40,8 @@ constexpr std::array<std::uint32_t, 6> kRowsPerMode{1, 2, 3, 5, 7, 15};
 constexpr std::array<std::pair<std::uint32_t, double>, 6> kGains{
     {{0, 1.0}, {3, 1.0}, {7, 2.0}, {12, 4.0}, {13, 6.0}, {15, 8.0}}};
 
-std::uint32_t field(const std::map<std::uint16_t, std::uint32_t>& aRegisters, std::uint16_t aAddress,
-                    unsigned aShift, std::uint32_t aMask)
+std::uint32_t field(const std::map<std::uint16_t, std::uint32_t>& aRegisters, std::uint16_t aAddress, unsigned aShift,
+                    std::uint32_t aMask)
 {
     const auto found = aRegisters.find(aAddress);
     return found == aRegisters.end() ? 0 : (found->second >> aShift) & aMask;

@@ -80,16 +80,16 @@ private:
 };
 
 // libpng reports errors by longjmp: nothing with a destructor lives in this frame after setjmp.
-bool pngRows(std::FILE* apFile, tcScaledRows& arRows, png_byte aDepth, std::uint16_t* apPixels,
-             std::string& arError)
+bool pngRows(std::FILE* apFile, tcScaledRows& arRows, png_byte aDepth, std::uint16_t* apPixels, std::string& arError)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &arError,
-                                              [](png_structp aPng, png_const_charp aMessage)
-                                              {
-                                                  *static_cast<std::string*>(png_get_error_ptr(aPng)) = aMessage;
-                                                  png_longjmp(aPng, 1);
-                                              },
-                                              nullptr);
+    png_structp png = png_create_write_struct(
+        PNG_LIBPNG_VER_STRING, &arError,
+        [](png_structp aPng, png_const_charp aMessage)
+        {
+            *static_cast<std::string*>(png_get_error_ptr(aPng)) = aMessage;
+            png_longjmp(aPng, 1);
+        },
+        nullptr);
     png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
     if (info == nullptr)
     {
@@ -236,8 +236,7 @@ void writeRaw(const std::string& aPath, tcScaledRows& arRows)
 
 }  // namespace
 
-void writeFrameFile(const std::string& aPath, const tsFrameImage& aImage, const tcRowSource& aRow,
-                    std::uint32_t aScale)
+void writeFrameFile(const std::string& aPath, const tsFrameImage& aImage, const tcRowSource& aRow, std::uint32_t aScale)
 {
     const std::string type = extension(aPath);
     if (type != ".png" && type != ".tif" && type != ".fits" && type != ".raw")

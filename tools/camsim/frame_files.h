@@ -36,8 +36,7 @@ struct tsFrameImage
 // in its sBIT chunk, from which a reader shifts it back.
 // Throws std::runtime_error naming the file for an unknown extension or a failed write.
 void writeFrameFile(const std::string& aPath, const tsFrameImage& aImage,
-                    const std::function<void(std::uint32_t aRow, std::uint16_t* apPixels)>& aRow,
-                    std::uint32_t aScale);
+                    const std::function<void(std::uint32_t aRow, std::uint16_t* apPixels)>& aRow, std::uint32_t aScale);
 
 // A scene from a grayscale (or colour, taken as its luminance) PNG file, at 16 bits; throws std::runtime_error.
 std::shared_ptr<const emu::tcScene> readScene(const std::string& aPath);

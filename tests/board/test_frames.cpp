@@ -70,6 +70,10 @@ TEST_F(tcFramesTest, ARegionsFrameIsTheSameWindowCutFromALargerRegionsFrame)
     ASSERT_EQ(setROI(ROI(2400, 0, 512, 128)), 0);
     const tsGrab large = capture();
     EXPECT_EQ(region(large.frame), board().getImageROI());
+    // The light the sensor integrated is the exposure the board computed for it.
+    int exposure = 0;
+    stdoutOf([&] { exposure = board().getExposure(); });
+    EXPECT_EQ(large.frame.sensor.exposureUs, exposure);
     ASSERT_EQ(setROI(ROI(2432, 64, 256, 64)), 0);
     const tsGrab small = capture();
     EXPECT_EQ(region(small.frame), board().getImageROI());

@@ -28,6 +28,14 @@ double positive(std::istream& aArguments, const char* aWhat)
     return value;
 }
 
+// A field's FITS header keyword: its name in capitals, the readout's start and end named so (END closes a header).
+std::string fitsKeyword(std::string aName)
+{
+    std::transform(aName.begin(), aName.end(), aName.begin(),
+                   [](char aCharacter) { return static_cast<char>(std::toupper(aCharacter)); });
+    return aName == "START" ? "READSTRT" : aName == "END" ? "READEND" : aName;
+}
+
 // FILE for one frame; FILE with -1, -2, ... before its extension for several.
 std::string numbered(const std::string& aPath, int aIndex, int aCount)
 {
@@ -108,8 +116,7 @@ tsResult tcEmulatedHardware::grab(std::istream& aArguments)
         tsFrameImage image{renderer.width(), renderer.height(), frame.cores.depthBits(), frameFields(frame)};
         for (tsFrameKeyword& keyword : image.keywords)
         {
-            std::transform(keyword.name.begin(), keyword.name.end(), keyword.name.begin(),
-                           [](char aCharacter) { return static_cast<char>(std::toupper(aCharacter)); });
+            keyword.name = fitsKeyword(keyword.name);
         }
         const std::string file = numbered(path, index, count);
         writeFrameFile(

@@ -1,6 +1,8 @@
 // emu::tcFramePipeline and emu::tcFrameRenderer: a frame's state taken at its start; its pixels made on request.
 #include "emulator/frame_pipeline.h"
 
+#include "emulator/core_identities.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -9,20 +11,20 @@ namespace emu
 {
 namespace
 {
-// The pixel cores' own register maps.
-constexpr std::uint64_t kPixelShift = 0xFF217000;
+// The pixel cores' own register maps, at their windows (tsCoreAddresses).
+constexpr std::uint64_t kPixelShift = tsCoreAddresses::kPixelShift;
 constexpr std::uint32_t kShift = 0x04;
 constexpr std::uint32_t kShiftAmountMask = 0x0F;
 constexpr std::uint32_t kShiftRight = 1U << 8;
-constexpr std::uint64_t kBadPixelCore = 0xFF215000;
+constexpr std::uint64_t kBadPixelCore = tsCoreAddresses::kBadPixelCore;
 constexpr std::uint32_t kBadPixelOn = 1U << 1;
 constexpr std::uint32_t kBadPixelColor = 1U << 2;
 constexpr std::uint32_t kBadPixelShowMap = 1U << 3;
-constexpr std::uint64_t kBadPixelReader = 0xFF216000;
+constexpr std::uint64_t kBadPixelReader = tsCoreAddresses::kBadPixelReader;
 constexpr std::uint32_t kMapAddress = 0x00;
 constexpr std::uint32_t kMapCount = 0x04;
 constexpr std::uint32_t kMapCapacity = 4096;
-constexpr std::uint64_t kBadPixelRegion = 0xFF219000;
+constexpr std::uint64_t kBadPixelRegion = tsCoreAddresses::kBadPixelRegion;
 constexpr std::uint32_t kRegionOrigin = 0x00;
 
 constexpr int kConverterBits = 11;

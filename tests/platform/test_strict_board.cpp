@@ -121,6 +121,18 @@ public:
     platform::tcCoreWindow& frameController() { return *mFrameController; }
     platform::tcCoreWindow& pwmCore() { return *mPwm; }
     emu::tcEmulatedBoard& board() { return mBoard; }
+    // The bring-up's link training up to the DPA lock, with the sensor streaming: the lanes lock at once.
+    void startTraining()
+    {
+        platform::tcCoreWindow& link = *mFrameController;
+        link.write(kLaneInversion, emu::tcFrameControllerModel::kDefaultWiring);
+        startFrames();
+        link.write(kControl, kEnable);
+        link.write(kDpaHold, 0);
+        link.write(kDpaReset, kAllLanes);
+        link.write(kDpaFifoReset, kAllLanes);
+        link.write(kDpaReset, 0);
+    }
     // The running sensor's lines and readout window, and the link trained as the bring-up trains it while the
     // sensor streams outside a capture frame state (no frame yet); the pulses stop after it, the held lanes
     // keep their lock.
@@ -130,16 +142,9 @@ public:
         sendFrame(registerFrame(sensor_map::kHorizontalPeriod, kLineLength500));
         sendFrame(registerFrame(sensor_map::kReadoutWindow, aWindow));
         waitForThePll();
-        platform::tcCoreWindow& link = *mFrameController;
-        link.write(kLaneInversion, emu::tcFrameControllerModel::kDefaultWiring);
-        startFrames();
-        link.write(kControl, kEnable);
-        link.write(kDpaHold, 0);
-        link.write(kDpaReset, kAllLanes);
-        link.write(kDpaFifoReset, kAllLanes);
-        link.write(kDpaReset, 0);
-        link.write(kDpaFifoReset, 0);
-        link.write(kDpaHold, kAllLanes);
+        startTraining();
+        mFrameController->write(kDpaFifoReset, 0);
+        mFrameController->write(kDpaHold, kAllLanes);
         mPwm->write(pwm::kControl, 0);
     }
     // The frame controller's cut (resolution, blank offset, region origin: the full array's by default), then
@@ -702,14 +707,8 @@ TEST_F(tcStrictBoardTest, DisablingTheCoreDropsTheLinkAndStoppingFramesDropsUnhe
 {
     runSensor();
     waitForThePll();
+    startTraining();
     platform::tcCoreWindow& link = *mFrameController;
-    link.write(kLaneInversion, emu::tcFrameControllerModel::kDefaultWiring);
-    startFrames();
-    link.write(kControl, kEnable);
-    link.write(kDpaHold, 0);
-    link.write(kDpaReset, kAllLanes);
-    link.write(kDpaFifoReset, kAllLanes);
-    link.write(kDpaReset, 0);
     ASSERT_EQ(link.read(kDpaLock), kAllLanes);
     mPwm->write(pwm::kControl, 0);
     EXPECT_EQ(link.read(kDpaLock), 0U) << "unheld lanes lose the stream";

@@ -3,6 +3,7 @@
 #include "tests/board/board_map.h"
 #include "tests/board/sensor_board_fixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,17 @@ protected:
     {
         tcSensorBoardTest::SetUp();
         ASSERT_EQ(initialize(), 0);
+        // Frames reach the board's stream object, as the framework's.
+        RozEdarur::tcStreamer* stream = board().getStreamer();
+        mBoard.locked(
+            [this, stream]
+            {
+                mBoard.frames().setStreamSource(
+                    [stream] {
+                        return emu::tsStreamSettings{stream->getMode(), stream->getBufferCount(),
+                                                     stream->getBytesPerPixel()};
+                    });
+            });
     }
     int setROI(const ROI& aRegion)
     {
@@ -215,6 +227,50 @@ TEST_F(tcFramesTest, OneLanesWrongInversionGarblesExactlyItsColumns)
                                                ? (inverted > kBlackLevel ? inverted - kBlackLevel : 0) << kShift
                                                : good.at(row, column);
             ASSERT_EQ(garbled.at(row, column), expected) << row << " " << column;
+        }
+    }
+}
+
+// The example board's map holds column 4410 of row 120; the bring-up loads it with replacement on and the map's
+// region at the array's origin. A mapped pixel becomes the mean of its left and right neighbours (halves rounded
+// up), here among noisy pixels; map display (its control bit, written behind the board) marks it full scale;
+// setBPP's 8-bit mode shifts every code right by 3.
+TEST_F(tcFramesTest, BadPixelsAndPixelDepthActOnTheCutRows)
+{
+    ASSERT_EQ(setROI(ROI(0, 0, 4416, 124)), 0);
+    mBoard.locked([this] { mBoard.frames().setLight(emu::tcFramePipeline::kDefaultLight, 20.0, 1); });
+    const tsGrab noisy = capture();
+    ASSERT_TRUE(noisy.frame.cores.replaceBadPixels);
+    const std::uint32_t left = noisy.at(120, 4409) >> kShift;
+    const std::uint32_t right = noisy.at(120, 4411) >> kShift;
+    ASSERT_NE(left, right);
+    EXPECT_EQ(noisy.at(120, 4410), ((left + right + 1) / 2) << kShift);
+
+    mBoard.locked(
+        [this]
+        {
+            mBoard.frames().setLight(emu::tcFramePipeline::kDefaultLight, 0.0, 0);
+            const std::uint64_t control = 0xFF215000;
+            mBoard.fpga().write32(control, mBoard.fpga().read32(control) | 1U << 3);
+        });
+    const tsGrab shown = capture();
+    std::uint32_t marked = 0;
+    for (const auto& row : shown.rows)
+    {
+        marked += static_cast<std::uint32_t>(std::count(row.begin(), row.end(), 2047 << kShift));
+    }
+    EXPECT_EQ(shown.at(120, 4410), 2047 << kShift);
+    EXPECT_EQ(marked, 1U);
+
+    stdoutOf([this] { ASSERT_EQ(board().setBPP(RozEdarur::eeBPP8), 0); });
+    const tsGrab narrow = capture();
+    EXPECT_EQ(narrow.frame.cores.depthBits(), 8U);
+    EXPECT_EQ(narrow.frame.stream.bytesPerPixel, 1);
+    for (std::uint32_t row = 0; row < 124; ++row)
+    {
+        for (std::uint32_t column = 0; column < 4416; ++column)
+        {
+            ASSERT_EQ(narrow.at(row, column), (shown.at(row, column) >> kShift) >> 3) << row << " " << column;
         }
     }
 }

@@ -95,7 +95,8 @@ int tc120MXSSensorBoard::programMultipleROI()
     say("programMultipleROI " + region.toString());
     const std::uint32_t factor = mVerticalBinning;
     const auto startRow = static_cast<std::uint16_t>(static_cast<std::uint32_t>(region.y) * factor);
-    const auto endRow = static_cast<std::uint16_t>(static_cast<std::uint32_t>(region.y + region.height - 1) * factor);
+    // The last image row's last sensor row: each image row takes factor sensor rows.
+    const auto endRow = static_cast<std::uint16_t>(static_cast<std::uint32_t>(region.y + region.height) * factor - 1U);
     const int code = sensorCode(mSensor.setROIArea(startRow, endRow));
     if (code != 0)
     {

@@ -324,6 +324,35 @@ class _Operations:
     def advance(self, microseconds):
         return self._call("advance", microseconds)[0]
 
+    # The frames the emulated board makes.
+    def grab(self):
+        """The next frame once read out, while capturing: (pixels, fields), pixels a NumPy uint16 array of
+        height x width, fields a dict of what the models decoded (as frame() answers, without the statistics)."""
+        grab = getattr(self._session, "grab", None)
+        if grab is None:
+            raise BoardError("grab: a command of the emulated board (camsim), refused on the real board")
+        return grab()
+
+    def grab_files(self, path, count=1, scale=1):
+        """Writes the next count frames to path (.png, .tif, .fits, .raw; several as path-1...), scale times
+        smaller: [(file, frame number), ...]"""
+        values = self._call("grab", path, count, "scale", scale)
+        return list(zip(values[0::2], values[1::2]))
+
+    def frame(self):
+        """The last frame as the models made it: a dict of its fields and its pixels' min, mean and max."""
+        values = self._call("frame")
+        return dict(zip(values[0::2], values[1::2]))
+
+    def scene(self, path):
+        """What the sensor looks at: a grayscale PNG file stretched over the array, or "chart", the built-in one."""
+        self._call("scene", path)
+
+    def light(self, level, noise=0, seed=0):
+        """The light on the scene (codes per ms at unity gain on white) and the noise's standard deviation in codes
+        with its seed: (level, noise, seed)"""
+        return tuple(self._call("light", level, noise, seed))
+
     # The timeline as data.
     def violations(self):
         """[(time_us, text), ...]: what the hardware would not have done."""

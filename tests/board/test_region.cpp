@@ -195,12 +195,14 @@ struct tsBinnedCase
     std::uint32_t rowE;
 };
 
-// Sensor rows are image rows times the factor, each taken in 16 bits, then offset by the sensor's first row 32.
+// Each image row is factor sensor rows: the window runs from y times the factor to (y + height) times the factor
+// less one, each taken in 16 bits, then offset by the sensor's first row 32.
 const tsBinnedCase kBinnedCases[] = {
     {1, ROI(100, 64, 1024, 200), 132, 331},
-    {3, ROI(40, 0, 13280, 80), 152, 387},
-    // 4400 * 15 = 66000 and 4407 * 15 = 66105 leave 464 and 569 in 16 bits.
-    {15, ROI(4400, 8, 64, 8), 496, 599},
+    // Rows 120 to 359: all 240 sensor rows of the 80 image rows.
+    {3, ROI(40, 0, 13280, 80), 152, 391},
+    // 4400 * 15 = 66000 and 4408 * 15 - 1 = 66119 leave 464 and 583 in 16 bits.
+    {15, ROI(4400, 8, 64, 8), 496, 615},
 };
 
 TEST_F(tcRegionTest, SensorRowsAreTheRegionTimesTheVerticalBinningFactor)

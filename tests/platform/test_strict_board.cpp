@@ -130,6 +130,43 @@ public:
     platform::tcCoreWindow& frameController() { return *mFrameController; }
     platform::tcCoreWindow& pwmCore() { return *mPwm; }
     emu::tcEmulatedBoard& board() { return mBoard; }
+    // The bring-up's link training up to the DPA lock, with the sensor streaming: the lanes lock at once.
+    void startTraining()
+    {
+        platform::tcCoreWindow& link = *mFrameController;
+        link.write(kLaneInversion, emu::tcFrameControllerModel::kDefaultWiring);
+        startFrames();
+        link.write(kControl, kEnable);
+        link.write(kDpaHold, 0);
+        link.write(kDpaReset, kAllLanes);
+        link.write(kDpaFifoReset, kAllLanes);
+        link.write(kDpaReset, 0);
+    }
+    // The running sensor's lines and readout window, and the link trained as the bring-up trains it while the
+    // sensor streams outside a capture frame state (no frame yet); the pulses stop after it, the held lanes
+    // keep their lock.
+    void trainLink(std::uint32_t aWindow = kFullWindow)
+    {
+        runSensor();
+        sendFrame(registerFrame(sensor_map::kHorizontalPeriod, kLineLength500));
+        sendFrame(registerFrame(sensor_map::kReadoutWindow, aWindow));
+        waitForThePll();
+        startTraining();
+        mFrameController->write(kDpaFifoReset, 0);
+        mFrameController->write(kDpaHold, kAllLanes);
+        mPwm->write(pwm::kControl, 0);
+    }
+    // The frame controller's cut (resolution, blank offset, region origin: the full array's by default), then
+    // frames: the first starts at once.
+    void cutFrames(std::uint32_t aResolution = halves(9184, 13280), std::uint32_t aBlankOffset = halves(33, 32),
+                   std::uint32_t aOrigin = 0)
+    {
+        mFrameController->write(kResolution, aResolution);
+        mFrameController->write(kBlankOffset, aBlankOffset);
+        mFrameController->write(kRoiOrigin, aOrigin);
+        sendFrame(registerFrame(sensor_map::kFrameControl, kTakingFrames));
+        pulseFrames(pwm::kCyclesPerUs * 106713, true);
+    }
 
 protected:
     std::unique_ptr<Corvid::tcGpioSingle> mReset;
@@ -153,6 +190,7 @@ public:
     // The fixture's helpers for the cases' lambdas.
     using tcStrictBoardTest::clock;
     using tcStrictBoardTest::configure;
+    using tcStrictBoardTest::cutFrames;
     using tcStrictBoardTest::holdInReset;
     using tcStrictBoardTest::pulseFrames;
     using tcStrictBoardTest::release;
@@ -161,6 +199,7 @@ public:
     using tcStrictBoardTest::sendFrame;
     using tcStrictBoardTest::settleClock;
     using tcStrictBoardTest::takeFullFrames;
+    using tcStrictBoardTest::trainLink;
     platform::tcCoreWindow& frameController() { return *mFrameController; }
     emu::tcEmulatedBoard& board() { return mBoard; }
 };
@@ -380,8 +419,112 @@ INSTANTIATE_TEST_SUITE_P(
                             core.write(timing::OffsetOf(timing::kStrobe), 1);
                             core.write(timing::OffsetOf(timing::kStrobe), 0);
                         },
-                        "timing core strobe pulse of 0 us; the core takes a pulse of at least 1 us"}),
+                        "timing core strobe pulse of 0 us; the core takes a pulse of at least 1 us"},
+        // Register values the sensor does not take: the register keeps its value.
+        tsViolationCase{"RegisterTheSensorDoesNotHave",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.runSensor();
+                            // The script's delay address 400 read as decimal.
+                            aTest.sendFrame(registerFrame(400, 0x64));
+                        },
+                        "sensor register 0x190 value 0x64: the sensor has no register 0x190 (its registers are 0x0 "
+                        "to 0x17f)"},
+        tsViolationCase{"ReservedBitsOfTheLineLength",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.runSensor();
+                            aTest.sendFrame(registerFrame(sensor_map::kHorizontalPeriod, kLineLength500 | 1U));
+                        },
+                        "sensor register 0x0 value 0x7cc01: reserved bits 0x1 set (the line length is bits 22..10)"},
+        tsViolationCase{"ReservedBitsOfTheFrameControl",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.runSensor();
+                            aTest.sendFrame(registerFrame(sensor_map::kFrameControl, kTakingFrames << 4));
+                        },
+                        "sensor register 0x3 value 0x400000: reserved bits 0x400000 set (bits 27..22)"},
+        tsViolationCase{"VerticalModeCodeAboveFive",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.runSensor();
+                            // A binning factor of 7 written as it is instead of as its code 4.
+                            aTest.sendFrame(
+                                registerFrame(sensor_map::kFrameControl, 7U << sensor_map::kVerticalModeShift));
+                        },
+                        "sensor register 0x3 value 0x38000: vertical mode code 7 (bits 17..15) above 5"},
+        tsViolationCase{"GainCodeTheSensorDoesNotHave",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.runSensor();
+                            aTest.sendFrame(registerFrame(sensor_map::kGain, 5U << sensor_map::kGainShift));
+                        },
+                        "sensor register 0x7a value 0xa0: gain code 5 is none of 3, 7, 12, 13 and 15"},
+        tsViolationCase{"GainCodeInTheWrongBits",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.runSensor();
+                            aTest.sendFrame(registerFrame(sensor_map::kGain, 15U << (sensor_map::kGainShift + 1)));
+                        },
+                        "sensor register 0x7a value 0x3c0: reserved bits 0x200 set (the gain code is bits 8..5)"},
+        // Frames the frame controller cannot cut as its registers say.
+        tsViolationCase{"FrameWithTheLinkDown",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.takeFullFrames();
+                            aTest.frameController().write(kControl, kEnable);
+                            aTest.pulseFrames(pwm::kCyclesPerUs * 106713, true);
+                        },
+                        "frame started with the link down: the frame controller's lanes are not aligned", 3},
+        tsViolationCase{"RegionOutsideTheRowsTheSensorReads",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.trainLink(kEightRows);
+                            aTest.cutFrames();
+                        },
+                        "region rows 0 to 9183 are not inside the image rows 0 to 7 that the sensor reads", 3},
+        tsViolationCase{"ResolutionPastTheLinesEnd",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.trainLink();
+                            aTest.cutFrames(halves(9184, 13280), halves(33, 64), halves(0, 32));
+                        },
+                        "resolution width 13280 from horizontal offset 64 passes the end of the sensor's "
+                        "13312-column lines",
+                        3},
+        tsViolationCase{"ResolutionFromTheWrongVerticalOffset",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.trainLink();
+                            aTest.cutFrames(halves(9184, 13280), halves(34, 32));
+                        },
+                        "resolution of 9184 rows from vertical offset 34 takes lines without rows (the sensor's "
+                        "rows are lines 33 to 9216)",
+                        3},
+        tsViolationCase{"ResolutionNeverProgrammed",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.trainLink();
+                            aTest.cutFrames(0, 0);
+                        },
+                        "resolution 0 x 0 takes no pixels", 3}),
     [](const ::testing::TestParamInfo<tsViolationCase>& aInfo) { return aInfo.param.name; });
+
+// The link trained before the first frame and the full array's cut: the frame controller takes each frame as the
+// sensor sends it, with what it decoded.
+TEST_F(tcStrictBoardTest, RightLinkAndCutTakeTheFramesWithoutViolation)
+{
+    trainLink();
+    cutFrames();
+    platform::sys().usleep(106713);
+    EXPECT_EQ(mBoard.frames().frames(), 2U);
+    const emu::tsFrame& frame = mBoard.frames().last();
+    EXPECT_TRUE(frame.cut.linkUp);
+    EXPECT_EQ(frame.startUs, mBoard.nowUs());
+    EXPECT_EQ(frame.endUs, frame.startUs + kFullFrameReadoutUs);
+    EXPECT_EQ(frame.sensor.imageRows(), 9184U);
+    EXPECT_EQ(frame.sensor.exposureUs, 106713) << "frame state 1: the whole interval since the frame before";
+}
 
 TEST_F(tcStrictBoardTest, RightSensorSequenceTakesTheFrameWithoutViolation)
 {
@@ -619,14 +762,8 @@ TEST_F(tcStrictBoardTest, DisablingTheCoreDropsTheLinkAndStoppingFramesDropsUnhe
 {
     runSensor();
     waitForThePll();
+    startTraining();
     platform::tcCoreWindow& link = *mFrameController;
-    link.write(kLaneInversion, emu::tcFrameControllerModel::kDefaultWiring);
-    startFrames();
-    link.write(kControl, kEnable);
-    link.write(kDpaHold, 0);
-    link.write(kDpaReset, kAllLanes);
-    link.write(kDpaFifoReset, kAllLanes);
-    link.write(kDpaReset, 0);
     ASSERT_EQ(link.read(kDpaLock), kAllLanes);
     mPwm->write(pwm::kControl, 0);
     EXPECT_EQ(link.read(kDpaLock), 0U) << "unheld lanes lose the stream";

@@ -126,6 +126,15 @@ tsResult edge(tcBoardSession& aSession, std::istream& aArguments)
     return resultOf({level, std::string("delivered")});
 }
 
+tsResult grab(tcBoardSession& aSession, std::istream& aArguments)
+{
+    if (!aSession.board().isCapturing())
+    {
+        throw std::runtime_error("the board is not capturing: no frame comes (start it first)");
+    }
+    return aSession.emulator().grab(aArguments);
+}
+
 tsResult getCameraInfo(tcBoardSession& aSession, std::istream& /*arguments*/)
 {
     RozEdarur::tsCameraInfo info{};
@@ -364,6 +373,22 @@ const std::vector<tsCommand>& commandTable()
         {"trace", "FILE [bits]",
          "writes the timeline to FILE as a value change dump, with bits as 1-bit signals only (PulseView): FILE [bits]",
          true, onEmulator<&F::trace>, true},
+        // The frames the emulated board makes.
+        {"grab", "FILE [N] [scale N]",
+         "while capturing, runs virtual time on until the next frame is read out and writes it to FILE (.png, .tif, "
+         ".fits, .raw; N frames as FILE-1...; scale N: N times smaller): each file and its frame's number",
+         true, grab, true},
+        {"frame", "",
+         "the last frame as the models made it: seq, start, end, y, x, width, height, binning, exposure, gain, bias, "
+         "biason, source, depth, mode, buffers, bytes (each name, then its value), then min, mean and max",
+         true, onEmulator<&F::frame>},
+        {"scene", "FILE|chart",
+         "what the sensor looks at: a grayscale PNG file stretched over the array, or the built-in chart: FILE or chart",
+         true, onEmulator<&F::scene>, true},
+        {"light", "LEVEL [NOISE [SEED]]",
+         "the light on the scene (codes per ms at unity gain on white, 2 at first) and the noise's standard deviation "
+         "in codes (0, none, at first) with its seed: LEVEL NOISE SEED",
+         true, onEmulator<&F::light>},
         // What the board's kernel and device tree do.
         {"claim", "ADDR", "a kernel driver has claimed I2C address ADDR on /dev/i2c-1 (EBUSY): 0x<addr>", true,
          onEmulator<&F::claim>},

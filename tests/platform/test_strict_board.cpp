@@ -156,8 +156,11 @@ public:
         mFrameController->write(kDpaHold, kAllLanes);
         mPwm->write(pwm::kControl, 0);
     }
+    // Runs time on to the first frame after pulseFrames of 106713 us: the 1 us pulse that ends the first period
+    // starts it, 1 us before the period's end.
+    void awaitFirstFrame() { platform::sys().usleep(106713 - 1); }
     // The frame controller's cut (resolution, blank offset, region origin: the full array's by default), then
-    // frames: the first starts at once.
+    // frames, up to the first one's start.
     void cutFrames(std::uint32_t aResolution = halves(9184, 13280), std::uint32_t aBlankOffset = halves(33, 32),
                    std::uint32_t aOrigin = 0)
     {
@@ -166,6 +169,7 @@ public:
         mFrameController->write(kRoiOrigin, aOrigin);
         sendFrame(registerFrame(sensor_map::kFrameControl, kTakingFrames));
         pulseFrames(pwm::kCyclesPerUs * 106713, true);
+        awaitFirstFrame();
     }
 
 protected:
@@ -188,6 +192,7 @@ class tcViolationTest : public tcStrictBoardTest, public ::testing::WithParamInt
 {
 public:
     // The fixture's helpers for the cases' lambdas.
+    using tcStrictBoardTest::awaitFirstFrame;
     using tcStrictBoardTest::clock;
     using tcStrictBoardTest::configure;
     using tcStrictBoardTest::cutFrames;
@@ -474,6 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
                             aTest.takeFullFrames();
                             aTest.frameController().write(kControl, kEnable);
                             aTest.pulseFrames(pwm::kCyclesPerUs * 106713, true);
+                            aTest.awaitFirstFrame();
                         },
                         "frame started with the link down: the frame controller's lanes are not aligned", 3},
         tsViolationCase{"RegionOutsideTheRowsTheSensorReads",

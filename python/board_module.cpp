@@ -55,6 +55,78 @@ private:
     camrun::tcDeviceReport mDevices;
 };
 
+const char* kindName(camsim::teParameter aKind)
+{
+    switch (aKind)
+    {
+    case camsim::teParameter::eeInteger:
+        return "integer";
+    case camsim::teParameter::eeFlag:
+        return "flag";
+    case camsim::teParameter::eeText:
+        return "text";
+    case camsim::teParameter::eePath:
+        return "path";
+    case camsim::teParameter::eeReal:
+        return "real";
+    case camsim::teParameter::eeOnOff:
+        return "onoff";
+    }
+    return "text";
+}
+
+const char* answerName(camsim::teAnswer aAnswer)
+{
+    switch (aAnswer)
+    {
+    case camsim::teAnswer::eeNothing:
+        return "nothing";
+    case camsim::teAnswer::eeValue:
+        return "value";
+    case camsim::teAnswer::eeIs:
+        return "is";
+    case camsim::teAnswer::eeTuple:
+        return "tuple";
+    case camsim::teAnswer::eeList:
+        return "list";
+    case camsim::teAnswer::eeRegion:
+        return "region";
+    }
+    return "nothing";
+}
+
+// A text of the table, or None for a null one.
+py::object optionalText(const char* aText) { return aText == nullptr ? py::none() : py::object(py::str(aText)); }
+
+py::object pythonFace(const camsim::tsPythonFace& aFace)
+{
+    if (aFace.method == nullptr)
+    {
+        return py::none();
+    }
+    py::list parameters;
+    for (const camsim::tsParameter& parameter : aFace.parameters)
+    {
+        parameters.append(py::make_tuple(parameter.name, kindName(parameter.kind), optionalText(parameter.none),
+                                         optionalText(parameter.fallback)));
+    }
+    return py::make_tuple(
+        aFace.method, parameters,
+        py::make_tuple(answerName(aFace.answer.kind), aFace.answer.index, optionalText(aFace.answer.word)),
+        optionalText(aFace.note));
+}
+
+py::list commandRows()
+{
+    py::list rows;
+    for (const camsim::tsCommand& command : camsim::commandTable())
+    {
+        rows.append(
+            py::make_tuple(command.name, camsim::synopsis(command), command.summary, pythonFace(command.python)));
+    }
+    return rows;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_board, module)
@@ -65,17 +137,8 @@ PYBIND11_MODULE(_board, module)
     board.def(py::init<const std::string&, const std::string&, py::object>(), py::arg("plugin"), py::arg("device"),
               py::arg("log_sink"));
     hirescam::bindCommands(board);
-    // The command table's own help, from which the package gives each method its docstring.
-    module.def(
-        "command_help",
-        []
-        {
-            py::dict help;
-            for (const camsim::tsCommand& command : camsim::commandTable())
-            {
-                help[command.name] = py::make_tuple(camsim::synopsis(command), command.summary);
-            }
-            return help;
-        },
-        "{command name: (synopsis, summary)} for every command of the board's command table.");
+    // The command table's rows, from which the package makes its methods and their docstrings.
+    module.def("command_rows", &commandRows,
+               "[(name, synopsis, summary, face)]: every row of the board's command table; face None, or (method, "
+               "[(argument, kind, word for None, default)], (answer, index, word), note).");
 }

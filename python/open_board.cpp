@@ -74,7 +74,9 @@ int pythonLevel(platform::teLogLevel aLevel)
     return 20;
 }
 
-// Takes the log sink's messages for a scope when a Python sink is set, and hands them over at its end.
+// Hands the log sink's messages to the Python sink, when one is set, as the calling thread writes them: a long call
+// shows its progress while it runs. Messages of the board's other threads (the trigger's edges) follow with the
+// calling thread's next message, or at finish().
 class tcLogForwarding
 {
 public:
@@ -83,7 +85,7 @@ public:
     {
         if (!mSink.is_none())
         {
-            mCapture.emplace();
+            mCapture.emplace([this] { forwardWhileWriting(); });
         }
     }
     ~tcLogForwarding()
@@ -100,32 +102,81 @@ public:
         {
             // A destructor must not throw: the board's call has ended; only copying its messages ran out of memory.
         }
+        if (mStopped)
+        {
+            mStopped->discard_as_unraisable("hirescam log sink");
+        }
     }
     tcLogForwarding(const tcLogForwarding&) = delete;
     tcLogForwarding& operator=(const tcLogForwarding&) = delete;
 
+    // Hands the messages left over now; throws py::error_already_set for a handler's KeyboardInterrupt or
+    // SystemExit, which stopped the forwarding.
+    void finish()
+    {
+        if (!mCapture)
+        {
+            return;
+        }
+        forward();
+        if (mStopped)
+        {
+            throw py::error_already_set(std::move(*mStopped));
+        }
+    }
+
 private:
-    // Hands the captured messages to the Python sink; a failing handler is reported as Python reports one, and the
-    // board's call goes on.
+    // Within the board's LOG statement, which nothing may leave by an exception: an error is kept for finish().
+    void forwardWhileWriting() noexcept
+    {
+        try
+        {
+            forward();
+        }
+        catch (...)
+        {
+            // Only copying the messages ran out of memory: they are lost, the board's call goes on.
+        }
+    }
+
+    // Hands the records taken so far to the Python sink. A handler's error is reported as Python's logging reports
+    // one, and the board's call goes on; what is no error (KeyboardInterrupt, SystemExit) stops the forwarding and
+    // goes on to the caller at finish(), as Python's logging lets it. A handler that makes the board write again
+    // (it calls the board) finds its messages in the loop of the forwarding already under way.
     void forward()
     {
-        const std::vector<platform::tsLogRecord> records = mCapture->records();
-        mCapture.reset();
-        for (const platform::tsLogRecord& record : records)
+        if (mForwarding)
         {
-            try
+            return;
+        }
+        mForwarding = true;
+        for (std::vector<platform::tsLogRecord> records; !mStopped && !(records = mCapture->takeRecords()).empty();)
+        {
+            for (const platform::tsLogRecord& record : records)
             {
-                mSink(categoryName(*record.category), pythonLevel(record.level), record.text);
-            }
-            catch (py::error_already_set& error)
-            {
-                error.discard_as_unraisable("hirescam log sink");
+                try
+                {
+                    mSink(categoryName(*record.category), pythonLevel(record.level), record.text);
+                }
+                catch (py::error_already_set& error)
+                {
+                    if (!error.matches(PyExc_Exception))
+                    {
+                        mStopped.emplace(std::move(error));
+                        break;
+                    }
+                    error.discard_as_unraisable("hirescam log sink");
+                }
             }
         }
+        mForwarding = false;
     }
 
     const py::object& mSink;
     std::optional<platform::tcCapturedLog> mCapture;
+    bool mForwarding = false;
+    // The KeyboardInterrupt or SystemExit of a handler, for the caller.
+    std::optional<py::error_already_set> mStopped;
 };
 
 }  // namespace
@@ -164,8 +215,10 @@ tcOpenBoard::tcOpenBoard(platform::tcSystem& aSystem, const std::string& aPlugin
     }
     catch (const std::exception& error)
     {
+        forwarding.finish();
         raiseBoardError(error.what());
     }
+    forwarding.finish();
 }
 
 tcOpenBoard::~tcOpenBoard()
@@ -197,14 +250,18 @@ camsim::tsResult tcOpenBoard::run(const std::string& aName, const py::args& aWor
     mArguments.clear();
     mArguments.str(mLine);
     tcLogForwarding forwarding(mLogSink);
+    camsim::tsResult result;
     try
     {
-        return mSession->run(aName, mArguments);
+        result = mSession->run(aName, mArguments);
     }
     catch (const std::exception& error)
     {
+        forwarding.finish();
         raiseBoardError(error.what());
     }
+    forwarding.finish();
+    return result;
 }
 
 py::list tcOpenBoard::call(const std::string& aName, const py::args& aWords)

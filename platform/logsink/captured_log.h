@@ -3,8 +3,10 @@
 
 #include "logsink/log.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform
@@ -17,6 +19,10 @@ class tcCapturedLog
 public:
     tcCapturedLog();
     explicit tcCapturedLog(teLogStream aStream);
+    // Takes every message, and calls aWritten after each one that the thread which made the capture writes, outside
+    // the sink's lock: a listener takes the records as they are written (takeRecords), those of other threads with
+    // the next of its own.
+    explicit tcCapturedLog(std::function<void()> aWritten);
     ~tcCapturedLog();
     tcCapturedLog(const tcCapturedLog&) = delete;
     tcCapturedLog& operator=(const tcCapturedLog&) = delete;
@@ -26,14 +32,18 @@ public:
     // What was taken for aStream.
     std::string text(teLogStream aStream) const;
     std::vector<tsLogRecord> records() const;
+    // Everything taken since the last call, which the capture then no longer holds.
+    std::vector<tsLogRecord> takeRecords();
 
 private:
-    explicit tcCapturedLog(std::optional<teLogStream> aStream);
+    tcCapturedLog(std::optional<teLogStream> aStream, std::function<void()> aWritten);
     std::string joined(std::optional<teLogStream> aStream) const;
 
     friend void writeLog(const tsLogRecord& aRecord);
 
     std::optional<teLogStream> mStream;
+    std::function<void()> mWritten;
+    std::thread::id mOwner;
     tcCapturedLog* mpPrevious;
     std::vector<tsLogRecord> mRecords;
 };

@@ -127,18 +127,29 @@ teLogStream streamOf(teLogLevel aLevel)
 void writeLog(const tsLogRecord& aRecord)
 {
     const teLogStream stream = streamOf(aRecord.level);
-    const std::lock_guard<std::mutex> lock(sinkMutex());
-    for (tcCapturedLog* capture = gInnermost; capture != nullptr; capture = capture->mpPrevious)
+    tcCapturedLog* capture = nullptr;
     {
-        if (!capture->mStream || *capture->mStream == stream)
+        const std::lock_guard<std::mutex> lock(sinkMutex());
+        capture = gInnermost;
+        while (capture != nullptr && capture->mStream && *capture->mStream != stream)
         {
-            capture->mRecords.push_back(aRecord);
+            capture = capture->mpPrevious;
+        }
+        if (capture == nullptr)
+        {
+            std::FILE* file = stream == teLogStream::eeStdout ? stdout : stderr;
+            std::fwrite(aRecord.text.data(), 1, aRecord.text.size(), file);
+            std::fflush(file);
+            return;
+        }
+        capture->mRecords.push_back(aRecord);
+        if (!capture->mWritten || capture->mOwner != std::this_thread::get_id())
+        {
             return;
         }
     }
-    std::FILE* file = stream == teLogStream::eeStdout ? stdout : stderr;
-    std::fwrite(aRecord.text.data(), 1, aRecord.text.size(), file);
-    std::fflush(file);
+    // Only the capture's own thread calls its listener: there the capture lives until this call returns.
+    capture->mWritten();
 }
 
 void logSystemError(const tcLogCategory& aCategory, const char* apWhat)
@@ -148,17 +159,24 @@ void logSystemError(const tcLogCategory& aCategory, const char* apWhat)
 }
 
 tcCapturedLog::tcCapturedLog()
-    : tcCapturedLog(std::nullopt)
+    : tcCapturedLog(std::nullopt, nullptr)
 {
 }
 
 tcCapturedLog::tcCapturedLog(teLogStream aStream)
-    : tcCapturedLog(std::optional<teLogStream>(aStream))
+    : tcCapturedLog(std::optional<teLogStream>(aStream), nullptr)
 {
 }
 
-tcCapturedLog::tcCapturedLog(std::optional<teLogStream> aStream)
+tcCapturedLog::tcCapturedLog(std::function<void()> aWritten)
+    : tcCapturedLog(std::nullopt, std::move(aWritten))
+{
+}
+
+tcCapturedLog::tcCapturedLog(std::optional<teLogStream> aStream, std::function<void()> aWritten)
     : mStream(aStream),
+      mWritten(std::move(aWritten)),
+      mOwner(std::this_thread::get_id()),
       mpPrevious(nullptr)
 {
     const std::lock_guard<std::mutex> lock(sinkMutex());
@@ -179,6 +197,12 @@ tcCapturedLog::~tcCapturedLog()
     {
         *link = mpPrevious;
     }
+}
+
+std::vector<tsLogRecord> tcCapturedLog::takeRecords()
+{
+    const std::lock_guard<std::mutex> lock(sinkMutex());
+    return std::exchange(mRecords, {});
 }
 
 std::string tcCapturedLog::text() const { return joined(std::nullopt); }

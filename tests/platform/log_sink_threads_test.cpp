@@ -1,4 +1,5 @@
-// The log sink written from several threads at once: every message arrives whole (run under ThreadSanitizer too).
+// The log sink written from several threads at once: every message arrives whole, and a listener is called only on
+// its own thread (run under ThreadSanitizer too).
 #include "logsink/captured_log.h"
 #include "logsink/log.h"
 #include "tests/support/captured_streams.h"
@@ -116,6 +117,27 @@ TEST(tcLogSinkThreadsTest, CapturesComingAndGoingWhileOthersLogLoseNothing)
     // Error lines taken by a short-lived inner capture are its own; every output line reaches the outer capture.
     EXPECT_EQ(checkWholeLines(outer.text(platform::teLogStream::eeStdout)), kThreads * kLines / 2);
     checkWholeLines(outer.text(platform::teLogStream::eeStderr));
+}
+
+TEST(tcLogSinkThreadsTest, AListenerHearsOtherThreadsMessagesWithItsOwnThreadsNext)
+{
+    platform::tcCapturedLog* listening = nullptr;
+    std::vector<std::string> heard;
+    const std::thread::id owner = std::this_thread::get_id();
+    platform::tcCapturedLog log(
+        [&]
+        {
+            EXPECT_EQ(std::this_thread::get_id(), owner);
+            for (const platform::tsLogRecord& record : listening->takeRecords())
+            {
+                heard.push_back(record.text);
+            }
+        });
+    listening = &log;
+    std::thread([] { LOG(Sensor, Info) << "edge delivered\n"; }).join();
+    EXPECT_TRUE(heard.empty()) << "the other thread called no listener";
+    LOG(Sensor, Info) << "next\n";
+    EXPECT_EQ(heard, (std::vector<std::string>{"edge delivered\n", "next\n"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The log sink: stream routing, whole messages, perror's text, captures that nest and restore the sink, the
-// categories' thresholds from the environment, and numbers in the classic locale.
+// The log sink: stream routing, whole messages, perror's text, captures that nest and restore the sink, a listener
+// that takes each message as it is written, the categories' thresholds from the environment, and numbers in the
+// classic locale.
 #include "logsink/captured_log.h"
 #include "logsink/log.h"
 #include "tests/support/captured_streams.h"
@@ -12,6 +13,7 @@
 #include <locale>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -146,6 +148,36 @@ TEST(tcLogSinkTest, EndedCaptureRestoresThePreviousSinkEvenOutOfTurn)
     streams.finish();
     EXPECT_EQ(streams.out(), "three\n");
     EXPECT_EQ(streams.err(), "four\n");
+}
+
+TEST(tcLogSinkTest, AListeningCaptureIsCalledAsEachMessageIsWritten)
+{
+    tcCapturedStreams streams;
+    std::vector<std::string> heard;
+    {
+        tcCapturedLog* listening = nullptr;
+        tcCapturedLog log(
+            [&]
+            {
+                for (const platform::tsLogRecord& record : listening->takeRecords())
+                {
+                    heard.push_back(record.text);
+                }
+            });
+        listening = &log;
+        LOG(Sensor, Info) << "Verifying voltages...";
+        ASSERT_EQ(heard, std::vector<std::string>{"Verifying voltages..."}) << "heard before the next message";
+        LOG(Adc, Error) << "tcADS7828: no channel 8\n";
+        EXPECT_EQ(heard.size(), 2U);
+        {
+            tcCapturedLog inner;  // an inner capture takes its messages past the listener
+            LOG(Sensor, Info) << "inner\n";
+        }
+        EXPECT_EQ(heard.size(), 2U);
+        EXPECT_TRUE(log.takeRecords().empty()) << "each record is taken once";
+    }
+    streams.finish();
+    EXPECT_EQ(streams.out() + streams.err(), "");
 }
 
 // Sets "HIRESCAM_LOG_LEVELS" for one scope; categories made meanwhile take their thresholds from it.

@@ -1,10 +1,14 @@
-"""The hirescam module's own behaviour: one board at a time, the board's messages to logging, the real board's
-refusal on a PC, and values that match what camsim's scripts show."""
+"""The hirescam module's own behaviour: one board at a time, the board's messages to logging as they are written,
+the real board's refusal on a PC, values that match what camsim's scripts show, and the methods made from the command
+table's rows."""
 
 import inspect
 import logging
 import os
+import signal
 import struct
+import subprocess
+import sys
 
 import pytest
 
@@ -161,3 +165,121 @@ def test_seqforge_loads_verifies_and_dumps_the_emulated_timing_core(board, tmp_p
     assert board.timing_load(str(tmp_path / "missing.ctf")) == -1
     assert "not able to open" in capfd.readouterr().err
     assert board.violations() == []
+
+
+class _RecordingSession:
+    """Stands for a board: each call's command and words are kept, and the values set beforehand answered."""
+
+    def __init__(self):
+        self.calls = []
+        self.values = []
+
+    def _call(self, name, *words):
+        self.calls.append((name,) + words)
+        return self.values
+
+    @staticmethod
+    def _path(path):
+        return "board/" + path
+
+
+def _made(face, synopsis="newCommand N", summary="does a new thing: the code"):
+    """A class with the one method the row makes, as the package makes its boards' methods from the table's rows."""
+    operations = type("Operations", (_RecordingSession,), {})
+    hirescam._add_commands(operations, [("newCommand", synopsis, summary, face)])
+    return operations
+
+
+def test_a_row_of_the_table_becomes_a_method_documented_by_its_help_line():
+    operations = _made(("new_command", [("count", "integer", None, None), ("more", "integer", "", "None")],
+                        ("value", 0, None), "(code)"), "newCommand N [M]")
+    assert inspect.getdoc(operations.new_command) == "newCommand N [M]: does a new thing: the code\n\n(code)"
+    assert str(inspect.signature(operations.new_command)) == "(self, count, more=None)"
+    board = operations()
+    board.values = [7]
+    assert board.new_command(3) == 7 and board.new_command(3, more=4) == 7
+    assert board.calls == [("newCommand", 3), ("newCommand", 3, 4)]
+
+
+@pytest.mark.parametrize("kind, none, argument, word", [
+    ("integer", None, 0x3A040, 0x3A040),
+    ("integer", None, True, 1),                       # a bool is an int, as Python's own functions take it
+    ("integer", "never", None, "never"),              # None stands for a word
+    ("flag", None, "yes", 1),
+    ("flag", None, 0, 0),
+    ("text", None, "pll", "pll"),
+    ("path", None, "trace.vcd", "board/trace.vcd"),  # named as the board names its files
+    ("real", None, 2, 2.0),
+    ("onoff", None, False, "off"),
+])
+def test_each_argument_kind_becomes_its_word(kind, none, argument, word):
+    board = _made(("new_command", [("argument", kind, none, None)], ("nothing", 0, None), None))()
+    assert board.new_command(argument) is None
+    assert board.calls == [("newCommand", word)]
+
+
+@pytest.mark.parametrize("kind, argument, message", [
+    ("integer", "100", "str"),
+    ("integer", 100.0, "float"),
+    ("integer", None, "NoneType"),                    # without a word for None, None is no integer
+    ("real", "2.5", "argument must be a real number, not str"),
+    ("real", True, "argument must be a real number, not bool"),
+])
+def test_an_argument_of_the_wrong_type_is_refused_before_the_command_runs(kind, argument, message):
+    board = _made(("new_command", [("argument", kind, None, None)], ("nothing", 0, None), None))()
+    with pytest.raises(TypeError, match=message):
+        board.new_command(argument)
+    assert board.calls == []
+
+
+@pytest.mark.parametrize("answer, values, expected", [
+    (("value", 1, None), ["0x3a040", 2], 2),
+    (("value", 1, "unwritten"), ["0x7fff", "unwritten"], None),
+    (("value", 1, "unwritten"), ["0x10", 5], 5),
+    (("is", 1, "handled"), ["0x3a040", "handled"], True),
+    (("is", 1, "handled"), ["0x3a040", "unhandled"], False),
+    (("tuple", 0, None), [0, 5], (0, 5)),
+    (("list", 0, None), ["SBPR", "GBPR"], ["SBPR", "GBPR"]),
+    (("region", 0, None), [(1, 2, 3, 4)], hirescam.Roi(1, 2, 3, 4)),
+    (("nothing", 0, None), [0], None),
+])
+def test_each_answer_kind_converts_the_values(answer, values, expected):
+    board = _made(("new_command", [], answer, None))()
+    board.values = values
+    result = board.new_command()
+    assert result == expected and type(result) is type(expected)
+
+
+def test_a_method_both_made_from_a_row_and_written_out_is_refused():
+    written = type("Operations", (), {"new_command": lambda self: None})
+    with pytest.raises(TypeError, match="Operations.new_command: made from the row of newCommand, and written out"):
+        hirescam._add_commands(written, [("newCommand", "newCommand", "x", ("new_command", [], ("nothing", 0, None),
+                                                                              None))])
+
+
+def test_every_row_of_the_table_has_its_method_but_the_scripts_own():
+    rows = hirescam._board.command_rows()
+    made = {face[0]: name for name, _, _, face in rows if face is not None}
+    written = {getattr(member, "_command", None) for member in vars(hirescam._Operations).values()}
+    assert {name for name, _, _, _ in rows} - set(made.values()) - written == {"expect", "help"}
+    for method, name in made.items():
+        assert inspect.getdoc(getattr(hirescam.EmulatedBoard, method)).startswith(name)
+
+
+def test_the_board_messages_reach_logging_while_the_call_runs():
+    # The bridge to the FPGA off: initialize() ends the process with a bus error at its first FPGA access, so the
+    # message it wrote before reaches logging only if it did as it was written.
+    script = """if True:
+        import logging, sys, hirescam
+        class Shown(logging.Handler):
+            def emit(self, record):
+                sys.stdout.write("%s: %s\\n" % (record.name, record.getMessage()))
+                sys.stdout.flush()
+        logging.getLogger("hirescam").addHandler(Shown())
+        logging.getLogger("hirescam").setLevel(logging.DEBUG)
+        hirescam.EmulatedBoard(sys.argv[1], log_to_logging=True, board=["bridge off"]).initialize()
+        print("initialize returned")
+    """
+    run = subprocess.run([sys.executable, "-c", script, BOARD_DIR], capture_output=True, text=True)
+    assert run.returncode == -signal.SIGBUS, run.stderr
+    assert run.stdout.endswith("hirescam.framework: status 6: Initializing FPGA...\n")

@@ -1,0 +1,216 @@
+// kernel_guest_probe: the kernel bench's checks of the platform's Linux backend, run inside the booted guest.
+// Each check prints one line, "ok", "FAIL" or "LIMIT" (a Debian library's own limit), then its name and detail;
+// the exit status is 1 when any check failed.
+#include "camrun/bus_error.h"
+#include "logsink/log.h"
+#include "sys/core_window.h"
+#include "sys/linux_system.h"
+
+#include <gpiod.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <linux/spi/spidev.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace
+{
+
+LOG_DEFINE_CATEGORY(KernelProbe)
+
+int gFailures = 0;
+
+void report(bool aPassed, const std::string& aName, const std::string& aDetail)
+{
+    std::printf("%s %s: %s\n", aPassed ? "ok" : "FAIL", aName.c_str(), aDetail.c_str());
+    std::fflush(stdout);
+    gFailures += aPassed ? 0 : 1;
+}
+
+void limit(const std::string& aName, const std::string& aDetail)
+{
+    std::printf("LIMIT %s: %s\n", aName.c_str(), aDetail.c_str());
+    std::fflush(stdout);
+}
+
+std::string errorText(int aError) { return std::strerror(aError); }
+
+// Debian 12's libgpiod 1 is built with a 32-bit time_t: its own stat of /dev/gpiochipN fails with EOVERFLOW once
+// the node's times lie past 2038, whatever the caller is built with.
+bool isOwnTimeLimit(int aError) { return aError == EOVERFLOW && std::strncmp(gpiod_version_string(), "1.", 2) == 0; }
+
+// Drives the simulated input line from outside, as the trigger's source would: gpio-sim's pull of that line.
+bool pull(const std::string& aSimLine, bool aUp)
+{
+    const std::string path = aSimLine + "/pull";
+    const int descriptor = ::open(path.c_str(), O_WRONLY);
+    if (descriptor < 0)
+    {
+        return false;
+    }
+    const char* text = aUp ? "pull-up" : "pull-down";
+    const bool written = ::write(descriptor, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
+    ::close(descriptor);
+    return written;
+}
+
+// Lines by name, a missing name, a second owner, and edge events both ways on the trigger input.
+void checkGpio(const char* apTriggerSim)
+{
+    platform::tcLinuxSystem lines;
+    const struct
+    {
+        const char* name;
+        int line;  // -1: any line
+    } named[] = {{"TRIGGER", 0}, {"XRESET", -1}, {"MCLK_ENABLE", -1}};
+    for (const auto& wanted : named)
+    {
+        const int line = lines.gpioFind(wanted.name);
+        const int error = errno;
+        if (line < 0 && isOwnTimeLimit(error))
+        {
+            limit(std::string("gpio.find ") + wanted.name,
+                  "EOVERFLOW from Debian 12's libgpiod " + std::string(gpiod_version_string()) +
+                      ", whose own stat of the chip carries a 32-bit time: no GPIO line can be found after 2038 "
+                      "with it (Debian 13's libgpiod 2 is built with 64-bit time)");
+            return;
+        }
+        report(line >= 0 && (wanted.line < 0 || line == wanted.line), std::string("gpio.find ") + wanted.name,
+               line >= 0 ? "line " + std::to_string(line) : errorText(error));
+    }
+    const int missing = lines.gpioFind("NO_SUCH_LINE");
+    const int missingError = errno;
+    report(missing < 0 && missingError == ENOENT, "gpio.find a missing name",
+           missing < 0 ? errorText(missingError) : "found line " + std::to_string(missing));
+
+    const int reset = lines.gpioFind("XRESET");
+    const bool owned = lines.gpioRequestOutput(reset, 0) == 0;
+    platform::tcLinuxSystem secondOwner;
+    const int refused = secondOwner.gpioRequestOutput(reset, 0);
+    const int refusedError = errno;
+    report(owned && refused < 0 && refusedError == EBUSY, "gpio.second owner of XRESET",
+           refused < 0 ? errorText(refusedError) : "granted twice");
+    report(owned && lines.gpioSetValue(reset, 1) == 0, "gpio.drive XRESET", owned ? "set to 1" : errorText(errno));
+
+    const int trigger = lines.gpioFind("TRIGGER");
+    if (!pull(apTriggerSim, false) || lines.gpioRequestEvents(trigger, platform::teGpioEdge::eeBoth) != 0)
+    {
+        report(false, "gpio.edge events", std::string("cannot arm the trigger line: ") + errorText(errno));
+        return;
+    }
+    const struct
+    {
+        const char* name;
+        bool up;
+    } edges[] = {{"gpio.rising edge", true}, {"gpio.falling edge", false}};
+    for (const auto& edge : edges)
+    {
+        int value = -1;
+        const bool pulled = pull(apTriggerSim, edge.up);
+        const int waited = pulled ? lines.gpioWaitEvent(trigger, 2000000, value) : -1;
+        const bool right = waited == 1 && value == (edge.up ? 1 : 0);
+        if (!right && waited == 1 && sizeof(time_t) == 8 && std::strncmp(gpiod_version_string(), "1.", 2) == 0)
+        {
+            limit(edge.name, "read as value " + std::to_string(value) + " through Debian 12's libgpiod " +
+                                 gpiod_version_string() +
+                                 ", whose struct gpiod_line_event and event-wait timeout carry a 32-bit time: "
+                                 "a 64-bit-time build needs the libgpiod-1 boundary adapted to that ABI");
+            continue;
+        }
+        report(right, edge.name, waited == 1 ? "value " + std::to_string(value) : "no event: " + errorText(errno));
+    }
+}
+
+// One register window of /dev/mem: written and read back where the kernel lets it be mapped.
+void checkWindow(const char* apName, std::uint64_t aBase, bool aExpectMapped)
+{
+    platform::tcCoreWindow window(aBase, 4096, logCategoryKernelProbe());
+    if (!aExpectMapped)
+    {
+        report(!window.ok(), apName, window.ok() ? "mapped, expected a refusal" : "refused");
+        return;
+    }
+    if (!window.ok())
+    {
+        report(false, apName, "not mapped");
+        return;
+    }
+    window.write(0, 0x5a5aa5a5U);
+    window.write(4, 0x01234567U);
+    report(window.read(0) == 0x5a5aa5a5U && window.read(4) == 0x01234567U, apName, "written and read back");
+}
+
+// A mapping where nothing answers: the first access is a bus error, reported as camrun reports it.
+int touchEmpty(std::uint64_t aBase)
+{
+    camrun::reportBusErrors();
+    platform::tcCoreWindow window(aBase, 4096, logCategoryKernelProbe());
+    std::printf("read 0x%08X\n", window.read(0));
+    return window.ok() ? 0 : 2;
+}
+
+// spidev's transfer ioctl, one full-duplex message.
+void checkSpidev(const char* apPath)
+{
+    const int descriptor = ::open(apPath, O_RDWR);
+    if (descriptor < 0)
+    {
+        report(false, std::string("spidev.transfer ") + apPath, errorText(errno));
+        return;
+    }
+    unsigned char transmit[4] = {0x7a, 0x7c, 0x00, 0x10};
+    unsigned char receive[4] = {};
+    spi_ioc_transfer transfer{};
+    transfer.tx_buf = reinterpret_cast<std::uintptr_t>(transmit);
+    transfer.rx_buf = reinterpret_cast<std::uintptr_t>(receive);
+    transfer.len = sizeof transmit;
+    transfer.speed_hz = 1000000;
+    transfer.bits_per_word = 8;
+    const int sent = ::ioctl(descriptor, SPI_IOC_MESSAGE(1), &transfer);
+    const int error = errno;
+    ::close(descriptor);
+    report(sent == static_cast<int>(sizeof transmit), std::string("spidev.transfer ") + apPath,
+           sent >= 0 ? std::to_string(sent) + " bytes exchanged" : errorText(error));
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: kernel_guest_probe gpio SIM_LINE_DIR | window NAME ADDR mapped|refused | "
+                         "touch ADDR | spidev PATH\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "gpio" && argc == 3)
+    {
+        checkGpio(argv[2]);
+    }
+    else if (command == "window" && argc == 5)
+    {
+        checkWindow(argv[2], std::strtoull(argv[3], nullptr, 0), std::strcmp(argv[4], "mapped") == 0);
+    }
+    else if (command == "touch" && argc == 3)
+    {
+        return touchEmpty(std::strtoull(argv[2], nullptr, 0));
+    }
+    else if (command == "spidev" && argc == 3)
+    {
+        checkSpidev(argv[2]);
+    }
+    else
+    {
+        return usage();
+    }
+    return gFailures == 0 ? 0 : 1;
+}

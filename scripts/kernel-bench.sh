@@ -11,7 +11,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
 for tool in qemu-system-arm:qemu-system-arm dtc:device-tree-compiler fdtoverlay:device-tree-compiler \
-            depmod:kmod cpio:cpio flex:flex bison:bison arm-linux-gnueabihf-gcc:gcc-arm-linux-gnueabihf; do
+            fdtget:device-tree-compiler depmod:kmod cpio:cpio flex:flex bison:bison arm-linux-gnueabihf-gcc:gcc-arm-linux-gnueabihf; do
   need "${tool%%:*}" "${tool#*:}"
 done
 build="$(cd "${ARMHF_BUILD:-build-armhf}" && pwd)"
@@ -24,7 +24,10 @@ part_start=$SECONDS parts=()
 part_done() { parts+=("$(printf '%4d s  %s' $((SECONDS - part_start)) "$1")"); part_start=$SECONDS; }
 
 # --- 1. Kernel, busybox and modules, cached per version of linux-source (the image is taken at the same version).
-version="$(dpkg-query -W -f='${Version}' linux-source-6.1)"
+tarball="$(find /usr/src -maxdepth 1 -name 'linux-source-*.tar.xz' | sort -V | tail -n 1)"
+[[ -n "$tarball" ]] || { echo "kernel-bench: no /usr/src/linux-source-*.tar.xz: apt-get install linux-source" >&2; exit 127; }
+source_name="$(basename "$tarball" .tar.xz)"   # linux-source-6.1: the package and the tarball's top directory
+version="$(dpkg-query -W -f='${Version}' "$source_name")"
 kernel="$cache/$version"
 exec 9>"$cache/lock"
 flock 9   # one preparer at a time; the others then find it done
@@ -43,8 +46,7 @@ if [[ ! -e "$kernel/ready" ]]; then
   source_tree="$kernel/linux-source"
   mkdir -p "$source_tree"
   # Without the documentation, except the Kconfig file that the configuration reads.
-  tar -xf /usr/src/linux-source-6.1.tar.xz -C "$source_tree" --strip-components=1 \
-      --exclude='linux-source-6.1/Documentation/[!K]*'
+  tar -xf "$tarball" -C "$source_tree" --strip-components=1 --exclude="$source_name/Documentation/[!K]*"
   # The image's configuration and release name; unsigned modules (the image does not force signatures).
   cp "$kernel/image/boot/config-$release" "$source_tree/.config"
   cp "$kernel/Module.symvers" "$source_tree/"
@@ -76,16 +78,9 @@ flock -u 9
 release="$(cat "$kernel/release")"
 part_done "kernel image, busybox and modules ($version, $kernel)"
 
-# --- 2. The device tree: the bench's SoC with the board's overlay and bus fragments applied.
-dtc -q -@ -I dts -O dtb -o "$work/soc.dtb" tests/kernel/bench-soc.dts
-fragments=()
-for source in examples/board/devicetree/*.dts; do
-  name="${source##*/}"
-  dtc -q -@ -I dts -O dtb -o "$work/${name%.dts}.dtbo" "$source"
-  fragments+=("$work/${name%.dts}.dtbo")
-done
-fdtoverlay -i "$work/soc.dtb" -o "$work/board.dtb" "${fragments[@]}"
-part_done "device tree (tests/kernel/bench-soc.dts + examples/board/devicetree/*.dts)"
+# --- 2. The device tree: the bench's SoC with the board's overlay and bus fragments applied, each node checked.
+bash tests/kernel/devicetree.sh "$work" | sed 's/^/devicetree: /'
+part_done "device tree (tests/kernel/devicetree.sh: examples/board/devicetree/*.dts on tests/kernel/bench-soc.dts)"
 
 # --- 3. The initramfs: busybox, the modules in dependency order, the checks and the test programs' list.
 initramfs="$work/initramfs"
@@ -94,30 +89,31 @@ cp "$kernel/busybox/bin/busybox" "$initramfs/bin/"
 install -m 755 tests/kernel/guest-init.sh "$initramfs/init"
 modules_dir="$kernel/image/lib/modules/$release"
 declare -A loaded=()
-# load MODULE [PARAMETERS]: the module after its dependencies, each once, into the initramfs's load order.
+# load LIST MODULE [PARAMETERS]: the module after its dependencies, each once, into the initramfs's load list.
 load() {
-  local path
-  path="$(grep -E "(^|/)$1\.ko:" "$modules_dir/modules.dep")" || { echo "kernel-bench: no module $1" >&2; exit 1; }
+  local list="$1" path
+  path="$(grep -E "(^|/)$2\.ko:" "$modules_dir/modules.dep")" || { echo "kernel-bench: no module $2" >&2; exit 1; }
   local module="${path%%:*}" dependencies="${path#*:}"
   for dependency in $dependencies; do
     dependency="${dependency##*/}"
-    load "${dependency%.ko}"
+    load "$list" "${dependency%.ko}"
   done
   [[ -z "${loaded[$module]:-}" ]] || return 0
   loaded[$module]=1
   cp "$modules_dir/$module" "$initramfs/modules/"
-  echo "${module##*/} ${*:2}" >>"$initramfs/modules/order"
+  echo "${module##*/} ${*:3}" >>"$initramfs/modules/$list"
 }
-for module in virtio_mmio 9pnet_virtio 9p overlay configfs i2c-dev lm75 uio; do load "$module"; done
-load gpio-sim
-load i2c-stub chip_addr=0x4a
-load uio_pdrv_genirq of_id=hirescam,frame-pwm
+# The 9p shares of the host's files, then the board's devices.
+for module in virtio_mmio 9pnet_virtio 9p overlay; do load shares "$module"; done
+for module in configfs i2c-dev lm75 uio gpio-sim; do load board "$module"; done
+load board i2c-stub chip_addr=0x4a
+load board uio_pdrv_genirq of_id=hirescam,frame-pwm
 # Every test program of the armhf build, from ctest's own list (its commands without the qemu-arm prefix).
 ctest --test-dir "$build" --show-only=json-v1 | /usr/bin/python3 -c '
 import json, shlex, sys
 build = sys.argv[1]
 print("build=" + shlex.quote(build))
-print("run_tests() {")
+print("start_tests() {")
 for test in json.load(sys.stdin)["tests"]:
     command = test.get("command", [])
     if len(command) < 6 or not command[0].endswith("qemu-arm") or not command[5].startswith(build + "/"):
@@ -130,15 +126,6 @@ for test in json.load(sys.stdin)["tests"]:
     print("  (cd %s && env %s %s >/tmp/%s.log 2>&1; echo $? >/tmp/%s.status) &" % (
         shlex.quote(properties.get("WORKING_DIRECTORY", build)), environment,
         " ".join(shlex.quote(c) for c in command[5:]), name, name))
-print("  wait")
-print("  failed=0")
-print("  for status in /tmp/*.status; do")
-print("    name=\"${status##*/}\" name=\"${name%.status}\"")
-print("    if [ \"$(cat $status)\" = 0 ]; then say \"ok test $name: $(tail -n 1 /tmp/$name.log)\"; else")
-print("      say \"FAIL test $name: status $(cat $status): $( (grep -m 3 FAILED /tmp/$name.log || tail -n 3 /tmp/$name.log) | tr \"\\n\" \" \")\"")
-print("      failed=$((failed + 1)); fi")
-print("  done")
-print("  echo $failed >/tmp/test-failures")
 print("}")
 ' "$build" >"$initramfs/bench-tests.sh"
 (cd "$initramfs" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initramfs.gz"

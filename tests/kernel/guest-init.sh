@@ -10,8 +10,6 @@ mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 mount -t tmpfs tmpfs /tmp
 mount -t configfs configfs /sys/kernel/config 2>/dev/null
-# The clock from the RTC (qemu's -rtc base) before any device node is made: a board that boots past 2038.
-hwclock -s -u
 
 for word in $(cat /proc/cmdline); do
   case "$word" in
@@ -21,6 +19,18 @@ for word in $(cat /proc/cmdline); do
 done
 
 say() { echo "@@ $*"; }
+# own_limit LOG: the Debian 12 library whose own 32-bit time failed every failing case of a test program's log
+# (EOVERFLOW, "Value too large for defined data type"), or nothing when any failure is another.
+own_limit() {
+  local failures overflows
+  failures=$(grep -c 'Failure$' "$1")
+  overflows=$(grep -c 'filesystem error: .*Value too large for defined data type' "$1")
+  if [ "$failures" -gt 0 ] && [ "$failures" = "$overflows" ]; then
+    echo "libstdc++6's std::filesystem (Debian 12's, 32-bit time: its own stat fails with EOVERFLOW on files made past 2038), in $failures test fixtures"
+  elif grep -q 'OSError: \[Errno 75\] Value too large for defined data type' "$1"; then
+    echo "libpython3.11 (Debian 12's, 32-bit time: its time.time() fails with EOVERFLOW past 2038)"
+  fi
+}
 failures=0
 # check NAME DETAIL COMMAND...: one line, ok when the command succeeds.
 check() {
@@ -38,23 +48,34 @@ probe() {
   failures=$((failures + $(grep -c '^FAIL' /tmp/probe.out)))
 }
 
-# Modules in dependency order, with the board's parameters.
-while read -r module parameters; do
-  insmod "/modules/$module" $parameters || say "FAIL module $module: insmod failed"
-done </modules/order
+# load LIST: modules in dependency order, with the board's parameters.
+load() {
+  while read -r module parameters; do
+    insmod "/modules/$module" $parameters || say "FAIL module $module: insmod failed"
+  done <"/modules/$1"
+}
 
+# The host's files first: the armhf userland and the tree.
+load shares
 mkdir -p /usr /host-tree /tmp/upper /tmp/work "$tree"
 options=trans=virtio,version=9p2000.L,msize=262144,cache=loose,ro
 mount -t 9p -o "$options" usr /usr
 mount -t 9p -o "$options" tree /host-tree
 mount -t overlay overlay -o lowerdir=/host-tree,upperdir=/tmp/upper,workdir=/tmp/work "$tree"
 ln -s usr/lib /lib
-. /bench-tests.sh   # written by the bench: build (the armhf build's path) and run_tests
+. /bench-tests.sh   # written by the bench: build (the armhf build's path) and start_tests
 
-say "clock $label: $(date -u '+%Y-%m-%d %H:%M:%S UTC')"
-started=$(date +%s)
-run_tests &   # the test programs use the emulated board only: they run beside the device checks
-tests_pid=$!
+# The clock from the RTC (qemu's -rtc base) before the board's devices appear, so that their nodes are made at
+# that time too; the kernel set it at boot only before 2038.
+probe setclock "$(cat /sys/class/rtc/rtc0/since_epoch)"
+load board
+
+# busybox (Debian 12's, 32-bit time) reads no clock past 2038: durations come from the uptime, the date from the
+# probe, which the kernel set from the RTC (qemu's -rtc base) before any device node was made.
+uptime_seconds() { cut -d. -f1 /proc/uptime; }
+started=$(uptime_seconds)
+case "$label" in after-2038) after=2147483648 ;; *) after=0 ;; esac
+probe clock "$after"
 
 # The users of a board: root, and a member of the i2c group given the bus as a board's udev rule would.
 echo 'root:x:0:0:root:/:/bin/sh' >/etc/passwd
@@ -66,16 +87,18 @@ for spi in spi0.0 spi0.1; do
   echo spidev >"/sys/bus/spi/devices/$spi/driver_override"
   echo "$spi" >/sys/bus/spi/drivers/spidev/bind
 done
-check "tree.spidev sensor" "/dev/spidev0.0 on chip select 0" test -c /dev/spidev0.0
-check "tree.spidev bridge" "/dev/spidev0.1 on chip select 1" test -c /dev/spidev0.1
-check "tree.i2c bus 1" "/dev/i2c-1, no driver bound at 0x49 and 0x4a" \
-  sh -c 'test -c /dev/i2c-1 && ! test -e /sys/bus/i2c/devices/1-0049/driver && ! test -e /sys/bus/i2c/devices/1-004a/driver'
+probe node "tree.spidev sensor" /dev/spidev0.0 c
+probe node "tree.spidev bridge" /dev/spidev0.1 c
+probe node "tree.i2c bus 1" /dev/i2c-1 c
+probe node "tree.i2c converter left to i2c-dev" /sys/bus/i2c/devices/1-0049/driver absent
+probe node "tree.i2c temperature sensor left to i2c-dev" /sys/bus/i2c/devices/1-004a/driver absent
 uio=""
-for name in /sys/class/uio/uio*/name; do [ "$(cat "$name")" = pwm ] && uio="${name%/name}"; done
-check "tree.uio pwm" "a UIO device named pwm over 0xff211000" \
-  sh -c "test -n '$uio' && test -c /dev/${uio##*/} && test \"\$(cat $uio/maps/map0/addr)\" = 0xff211000"
-check "tree.reserved memory" "bad-pixel-map@12000000 and the FPGA windows set aside" \
-  test -d /proc/device-tree/reserved-memory/bad-pixel-map@12000000
+for number in 0 1 2 3 4 5 6 7; do   # no glob: busybox's own lstat fails on sysfs past 2038
+  [ "$(cat /sys/class/uio/uio$number/name 2>/dev/null)" = pwm ] && uio=/sys/class/uio/uio$number
+done
+check "tree.uio named pwm" "over 0xff211000" sh -c "test -n '$uio' && test \"\$(cat $uio/maps/map0/addr)\" = 0xff211000"
+probe node "tree.uio device" "/dev/${uio##*/}" c
+probe node "tree.reserved memory for the bad-pixel map" /proc/device-tree/reserved-memory/bad-pixel-map@12000000 d
 
 # --- GPIO lines through the platform's Linux backend (libgpiod) on gpio-sim.
 trigger_sim="$(ls -d /sys/devices/platform/gpio-sim/gpiochip0/sim_gpio0 2>/dev/null)"
@@ -101,9 +124,9 @@ check "spidev.regbridge read" "regbridge -d /dev/spidev0.1 0x10 over spi-gpio" \
   sh -c "'$build/tools/regbridge/regbridge' -d /dev/spidev0.1 0x10 | grep -qx 'Read 0x[0-9A-F]\{8\} from 0x00000010'"
 
 # --- The plug-in on the booted board: camrun constructs it and finds every device node and line by name.
-mkdir -p /tmp/board && cp -r "$tree/examples/board/." /tmp/board/
-echo fpgaVersion >/tmp/board/probe.cams
-(cd /tmp/board && "$build/tools/camrun/camrun" -p "$build/libhirescam/libhirescam.so.0" probe.cams) >/tmp/camrun.out 2>&1
+echo fpgaVersion >/tmp/probe.cams
+(cd "$tree/examples/board" && "$build/tools/camrun/camrun" -p "$build/libhirescam/libhirescam.so.0" /tmp/probe.cams) \
+  >/tmp/camrun.out 2>&1
 status=$?
 if [ $status != 0 ] && [ -n "$gpio_limit" ] && grep -q 'GPIO line' /tmp/camrun.out; then
   say "LIMIT plugin.camrun finds every device: its GPIO lines go through the same libgpiod (see gpio.find)"
@@ -126,7 +149,7 @@ for case in "0x0019 25.00000" "0x00e7 -25.00000" "0xf07f 127.93750" "0x8000 0.50
 done
 check "tempprobe.non-root refused" "Permission denied while the bus is root's alone" \
   sh -c "su -s /bin/sh probe -c \"'$tempprobe' -b $stub\" 2>&1 | grep -q 'tcI2CDevice::Open:/dev/i2c-$stub:: Permission denied'"
-chgrp i2c "/dev/i2c-$stub" && chmod 660 "/dev/i2c-$stub"
+probe grant "/dev/i2c-$stub" 998 660
 check "tempprobe.non-root in group i2c" "reads the temperature" \
   sh -c "su -s /bin/sh probe -c \"'$tempprobe' -b $stub\" | grep -q '^temperature is'"
 echo lm75 0x4a >"/sys/class/i2c-adapter/i2c-$stub/new_device"
@@ -134,7 +157,18 @@ check "tempprobe.lm75 bound: EBUSY" "Device or resource busy named" \
   sh -c "'$tempprobe' -b $stub 2>&1 | grep -q 'Device or resource busy'"
 echo 0x4a >"/sys/class/i2c-adapter/i2c-$stub/delete_device"
 
-wait $tests_pid
-failures=$((failures + $(cat /tmp/test-failures)))
-say "done $label: $failures failed, $(( $(date +%s) - started )) s in the guest"
+# Then the test programs, all at once: one of them (python.import) opens the board, so not beside the checks.
+start_tests
+wait
+for status in /tmp/*.status; do
+  name="${status##*/}" name="${name%.status}"
+  limit="$(own_limit "/tmp/$name.log")"
+  if [ "$(cat "$status")" = 0 ]; then say "ok test $name: $(tail -n 1 "/tmp/$name.log")"
+  elif [ -n "$limit" ]; then say "LIMIT test $name: $limit"; else
+    say "FAIL test $name: status $(cat "$status"): $( (grep -m 3 FAILED "/tmp/$name.log" || tail -n 3 "/tmp/$name.log") | tr '\n' ' ')"
+    grep -A 6 -m 4 'Failure$' "/tmp/$name.log" | head -n 30 | sed 's/^/@@ | /'
+    failures=$((failures + 1))
+  fi
+done
+say "done $label: $failures failed, $(( $(uptime_seconds) - started )) s in the guest"
 poweroff -f

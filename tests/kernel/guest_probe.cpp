@@ -18,6 +18,7 @@
 #include <linux/spi/spidev.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -180,10 +181,59 @@ void checkSpidev(const char* apPath)
            sent >= 0 ? std::to_string(sent) + " bytes exchanged" : errorText(error));
 }
 
+// The system clock as the kernel keeps it, read with a 64-bit time_t; at or after aAfter (seconds since 1970).
+void checkClock(long long aAfter)
+{
+    timespec now{};
+    const bool read = ::clock_gettime(CLOCK_REALTIME, &now) == 0;
+    const int error = errno;
+    char text[32] = "?";
+    tm calendar{};
+    if (read && ::gmtime_r(&now.tv_sec, &calendar) != nullptr)
+    {
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &calendar);
+    }
+    report(read && static_cast<long long>(now.tv_sec) >= aAfter,
+           "clock at or after " + std::to_string(aAfter) + " s (" + std::to_string(sizeof(time_t) * 8) + "-bit time_t)",
+           read ? text : errorText(error));
+}
+
+// Sets the system clock, as a board's init does from its RTC past 2038, where the 32-bit kernel leaves it unset at
+// boot (its hctosys refuses a time beyond a 32-bit time_t).
+void setClock(long long aSeconds)
+{
+    const timespec now{static_cast<time_t>(aSeconds), 0};
+    const bool set = ::clock_settime(CLOCK_REALTIME, &now) == 0;
+    report(set, "clock set from the RTC", set ? std::to_string(aSeconds) + " s" : errorText(errno));
+}
+
+// A node the tree must give (c: character device, d: directory) or must not (absent), looked at with a 64-bit
+// stat: busybox's own stat (32-bit time) fails with EOVERFLOW on what was made past 2038.
+void checkNode(const char* apName, const char* apPath, const std::string& aType)
+{
+    struct stat status
+    {
+    };
+    const bool present = ::stat(apPath, &status) == 0;
+    const int error = errno;
+    const bool right = aType == "absent" ? !present && error == ENOENT
+                       : aType == "c"    ? present && S_ISCHR(status.st_mode)
+                                         : present && S_ISDIR(status.st_mode);
+    report(right, apName, std::string(apPath) + (present ? " present" : ": " + errorText(error)));
+}
+
+// Gives a device node to a group (as a board's udev rule does), without busybox's 32-bit stat.
+void grant(const char* apPath, gid_t aGroup, mode_t aMode)
+{
+    const bool granted = ::chown(apPath, 0, aGroup) == 0 && ::chmod(apPath, aMode) == 0;
+    report(granted, std::string("grant ") + apPath, granted ? "to group " + std::to_string(aGroup) : errorText(errno));
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: kernel_guest_probe gpio SIM_LINE_DIR | window NAME ADDR mapped|refused | "
-                         "touch ADDR | spidev PATH\n");
+                         "touch ADDR | spidev PATH | clock AFTER | setclock SECONDS | "
+                         "node NAME PATH c|d|absent | grant PATH GID MODE\n");
     return 2;
 }
 
@@ -203,6 +253,23 @@ int main(int argc, char** argv)
     else if (command == "touch" && argc == 3)
     {
         return touchEmpty(std::strtoull(argv[2], nullptr, 0));
+    }
+    else if (command == "node" && argc == 5)
+    {
+        checkNode(argv[2], argv[3], argv[4]);
+    }
+    else if (command == "grant" && argc == 5)
+    {
+        grant(argv[2], static_cast<gid_t>(std::strtoul(argv[3], nullptr, 0)),
+              static_cast<mode_t>(std::strtoul(argv[4], nullptr, 8)));
+    }
+    else if (command == "setclock" && argc == 3)
+    {
+        setClock(std::strtoll(argv[2], nullptr, 0));
+    }
+    else if (command == "clock" && argc == 3)
+    {
+        checkClock(std::strtoll(argv[2], nullptr, 0));
     }
     else if (command == "spidev" && argc == 3)
     {

@@ -132,7 +132,8 @@ print("}")
 part_done "initramfs ($(grep -c '&$' "$initramfs/bench-tests.sh") test programs)"
 
 # --- 4. Two boots at once: today's clock, and past 2038 (the RTC the kernel sets its clock from).
-cpus=$(( $(nproc) / 2 > 4 ? 4 : ($(nproc) / 2 < 1 ? 1 : $(nproc) / 2) ))
+# Two processors at least: with one, gpio-sim's edge events and a test's timed wait came late.
+cpus=$(( $(nproc) / 2 > 4 ? 4 : ($(nproc) / 2 < 2 ? 2 : $(nproc) / 2) ))
 boot() {
   local label="$1" rtc="$2"
   timeout 600 qemu-system-arm -M virt-7.2 -cpu cortex-a15 -smp "$cpus" -m 3G -nographic -nic none -no-reboot \

@@ -125,7 +125,11 @@ void checkGpio(const char* apTriggerSim)
                                  "a 64-bit-time build needs the libgpiod-1 boundary adapted to that ABI");
             continue;
         }
-        report(right, edge.name, waited == 1 ? "value " + std::to_string(value) : "no event: " + errorText(errno));
+        const std::string detail = !pulled      ? "cannot pull the line through gpio-sim: " + errorText(errno)
+                                   : waited == 1 ? "value " + std::to_string(value)
+                                   : waited == 0 ? std::string("no event within 2 s")
+                                                 : "no event: " + errorText(errno);
+        report(right, edge.name, detail);
     }
 }
 

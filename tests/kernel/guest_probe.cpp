@@ -125,7 +125,7 @@ void checkGpio(const char* apTriggerSim)
                                  "a 64-bit-time build needs the libgpiod-1 boundary adapted to that ABI");
             continue;
         }
-        const std::string detail = !pulled      ? "cannot pull the line through gpio-sim: " + errorText(errno)
+        const std::string detail = !pulled       ? "cannot pull the line through gpio-sim: " + errorText(errno)
                                    : waited == 1 ? "value " + std::to_string(value)
                                    : waited == 0 ? std::string("no event within 2 s")
                                                  : "no event: " + errorText(errno);

@@ -11,7 +11,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
 for tool in qemu-system-arm:qemu-system-arm dtc:device-tree-compiler fdtoverlay:device-tree-compiler \
-            fdtget:device-tree-compiler depmod:kmod cpio:cpio flex:flex bison:bison arm-linux-gnueabihf-gcc:gcc-arm-linux-gnueabihf; do
+            fdtget:device-tree-compiler depmod:kmod cpio:cpio flex:flex bison:bison \
+            arm-linux-gnueabihf-gcc:gcc-arm-linux-gnueabihf; do
   need "${tool%%:*}" "${tool#*:}"
 done
 build="$(cd "${ARMHF_BUILD:-build-armhf}" && pwd)"
@@ -33,7 +34,7 @@ exec 9>"$cache/lock"
 flock 9   # one preparer at a time; the others then find it done
 if [[ ! -e "$kernel/ready" ]]; then
   echo "kernel-bench: preparing Debian's armhf kernel $version in $kernel (once)"
-  rm -rf "$kernel" && mkdir -p "$kernel/debs" "$kernel/modules"
+  rm -rf "$kernel" && mkdir -p "$kernel/debs"
   abi="$(apt-cache show "linux-image-armmp:armhf=$version" | sed -n 's/^Depends: \(linux-image-[^ ,]*\).*/\1/p' | head -1)"
   [[ -n "$abi" ]] || { echo "kernel-bench: no linux-image-armmp:armhf $version in apt's lists" >&2; exit 1; }
   (cd "$kernel/debs" && apt-get download -q "$abi:armhf=$version" "${abi/image/headers}:armhf=$version" \
@@ -50,8 +51,9 @@ if [[ ! -e "$kernel/ready" ]]; then
   # The image's configuration and release name; unsigned modules (the image does not force signatures).
   cp "$kernel/image/boot/config-$release" "$source_tree/.config"
   cp "$kernel/Module.symvers" "$source_tree/"
-  sed -i "s/^SUBLEVEL = .*/SUBLEVEL = 0/; s/^EXTRAVERSION =.*/EXTRAVERSION = -${release#*-}/" "$source_tree/Makefile"
-  sed -i "s/^\(EXTRAVERSION = -[0-9]*\)-.*/\1-${release##*-}/" "$source_tree/Makefile"
+  base="${release%%-*}"   # 6.1.0 of 6.1.0-58-armmp: Debian's ABI name, not the source's sublevel
+  sed -i "s/^SUBLEVEL = .*/SUBLEVEL = ${base##*.}/; s/^EXTRAVERSION =.*/EXTRAVERSION = -${release#*-}/" \
+    "$source_tree/Makefile"
   "$source_tree/scripts/config" --file "$source_tree/.config" --disable MODULE_SIG
   make_kernel=(make -s -C "$source_tree" ARCH=arm CROSS_COMPILE=arm-linux-gnueabihf- -j"$JOBS")
   "${make_kernel[@]}" olddefconfig modules_prepare
@@ -131,7 +133,7 @@ print("}")
 (cd "$initramfs" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initramfs.gz"
 part_done "initramfs ($(grep -c '&$' "$initramfs/bench-tests.sh") test programs)"
 
-# --- 4. Two boots at once: today's clock, and past 2038 (the RTC the kernel sets its clock from).
+# --- 4. Two boots at once: today's clock, and past 2038 (the RTC that the guest sets its clock from).
 # Two processors at least: with one, gpio-sim's edge events and a test's timed wait came late.
 cpus=$(( $(nproc) / 2 > 4 ? 4 : ($(nproc) / 2 < 2 ? 2 : $(nproc) / 2) ))
 boot() {

@@ -26,7 +26,7 @@ own_limit() {
   failures=$(grep -c 'Failure$' "$1")
   overflows=$(grep -c 'filesystem error: .*Value too large for defined data type' "$1")
   if [ "$failures" -gt 0 ] && [ "$failures" = "$overflows" ]; then
-    echo "libstdc++6's std::filesystem (Debian 12's, 32-bit time: its own stat fails with EOVERFLOW on files made past 2038), in $failures test fixtures"
+    echo "libstdc++6's std::filesystem (Debian 12's, 32-bit time: its own stat fails with EOVERFLOW on files made past 2038), in the fixtures of all $failures failing tests"
   elif grep -q 'OSError: \[Errno 75\] Value too large for defined data type' "$1"; then
     echo "libpython3.11 (Debian 12's, 32-bit time: its time.time() fails with EOVERFLOW past 2038)"
   fi
@@ -71,7 +71,7 @@ probe setclock "$(cat /sys/class/rtc/rtc0/since_epoch)"
 load board
 
 # busybox (Debian 12's, 32-bit time) reads no clock past 2038: durations come from the uptime, the date from the
-# probe, which the kernel set from the RTC (qemu's -rtc base) before any device node was made.
+# probe (64-bit time).
 uptime_seconds() { cut -d. -f1 /proc/uptime; }
 started=$(uptime_seconds)
 case "$label" in after-2038) after=2147483648 ;; *) after=0 ;; esac
@@ -101,8 +101,7 @@ probe node "tree.uio device" "/dev/${uio##*/}" c
 probe node "tree.reserved memory for the bad-pixel map" /proc/device-tree/reserved-memory/bad-pixel-map@12000000 d
 
 # --- GPIO lines through the platform's Linux backend (libgpiod) on gpio-sim.
-trigger_sim="$(ls -d /sys/devices/platform/gpio-sim/gpiochip0/sim_gpio0 2>/dev/null)"
-probe gpio "$trigger_sim"
+probe gpio /sys/devices/platform/gpio-sim/gpiochip0/sim_gpio0   # gpio-sim's drive of the trigger line
 gpio_limit="$(grep '^LIMIT gpio.find' /tmp/probe.out)"
 
 # --- /dev/mem: the core window over reserved memory, and strict /dev/mem's refusals, each with its message.

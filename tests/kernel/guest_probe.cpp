@@ -6,14 +6,13 @@
 #include "sys/core_window.h"
 #include "sys/linux_system.h"
 
-#include <gpiod.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/spi/spidev.h>
 #include <string>
@@ -43,9 +42,19 @@ void limit(const std::string& aName, const std::string& aDetail)
 
 std::string errorText(int aError) { return std::strerror(aError); }
 
+// The version of libgpiod 1 when the platform's backend loaded that one (Debian 12's), else "": looked up by
+// name, so that the probe builds against either major version.
+std::string libgpiodOneVersion()
+{
+    using tVersion = const char* (*)();
+    const auto version = reinterpret_cast<tVersion>(::dlsym(RTLD_DEFAULT, "gpiod_version_string"));
+    const char* text = version != nullptr ? version() : "";
+    return std::strncmp(text, "1.", 2) == 0 ? text : "";
+}
+
 // Debian 12's libgpiod 1 is built with a 32-bit time_t: its own stat of /dev/gpiochipN fails with EOVERFLOW once
 // the node's times lie past 2038, whatever the caller is built with.
-bool isOwnTimeLimit(int aError) { return aError == EOVERFLOW && std::strncmp(gpiod_version_string(), "1.", 2) == 0; }
+bool isOwnTimeLimit(int aError) { return aError == EOVERFLOW && !libgpiodOneVersion().empty(); }
 
 // Drives the simulated input line from outside, as the trigger's source would: gpio-sim's pull of that line.
 bool pull(const std::string& aSimLine, bool aUp)
@@ -78,7 +87,7 @@ void checkGpio(const char* apTriggerSim)
         if (line < 0 && isOwnTimeLimit(error))
         {
             limit(std::string("gpio.find ") + wanted.name,
-                  "EOVERFLOW from Debian 12's libgpiod " + std::string(gpiod_version_string()) +
+                  "EOVERFLOW from Debian 12's libgpiod " + libgpiodOneVersion() +
                       ", whose own stat of the chip carries a 32-bit time: no GPIO line can be found after 2038 "
                       "with it (Debian 13's libgpiod 2 is built with 64-bit time)");
             return;
@@ -117,10 +126,10 @@ void checkGpio(const char* apTriggerSim)
         const bool pulled = pull(apTriggerSim, edge.up);
         const int waited = pulled ? lines.gpioWaitEvent(trigger, 2000000, value) : -1;
         const bool right = waited == 1 && value == (edge.up ? 1 : 0);
-        if (!right && waited == 1 && sizeof(time_t) == 8 && std::strncmp(gpiod_version_string(), "1.", 2) == 0)
+        if (!right && waited == 1 && sizeof(time_t) == 8 && !libgpiodOneVersion().empty())
         {
             limit(edge.name, "read as value " + std::to_string(value) + " through Debian 12's libgpiod " +
-                                 gpiod_version_string() +
+                                 libgpiodOneVersion() +
                                  ", whose struct gpiod_line_event and event-wait timeout carry a 32-bit time: "
                                  "a 64-bit-time build needs the libgpiod-1 boundary adapted to that ABI");
             continue;

@@ -41,7 +41,7 @@ expect /spi/sensor@0 reg 0                                              # /dev/s
 expect /spi/fpga-bridge@1 reg 1                                         # /dev/spidev0.1
 expect /i2c/adc@49 status disabled                                      # i2c-dev's, not ads7828's
 expect /i2c/temperature-sensor@4a status disabled                       # i2c-dev's, not lm75's
-expect /gpio-sim/bank gpio-line-names "TRIGGER XRESET MCLK_ENABLE"
+expect /gpio-sim/bank gpio-line-names "TRIGGER_IN XRESET MCLK_ENABLE"
 expect /aliases spi0 /spi
 expect /aliases i2c1 /i2c
 exit $failed

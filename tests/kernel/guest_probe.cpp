@@ -79,7 +79,7 @@ void checkGpio(const char* apTriggerSim)
     {
         const char* name;
         int line;  // -1: any line
-    } named[] = {{"TRIGGER", 0}, {"XRESET", -1}, {"MCLK_ENABLE", -1}};
+    } named[] = {{"TRIGGER_IN", 0}, {"XRESET", -1}, {"MCLK_ENABLE", -1}};
     for (const auto& wanted : named)
     {
         const int line = lines.gpioFind(wanted.name);
@@ -109,7 +109,7 @@ void checkGpio(const char* apTriggerSim)
            refused < 0 ? errorText(refusedError) : "granted twice");
     report(owned && lines.gpioSetValue(reset, 1) == 0, "gpio.drive XRESET", owned ? "set to 1" : errorText(errno));
 
-    const int trigger = lines.gpioFind("TRIGGER");
+    const int trigger = lines.gpioFind("TRIGGER_IN");
     if (!pull(apTriggerSim, false) || lines.gpioRequestEvents(trigger, platform::teGpioEdge::eeBoth) != 0)
     {
         report(false, "gpio.edge events", std::string("cannot arm the trigger line: ") + errorText(errno));

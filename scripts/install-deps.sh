@@ -30,6 +30,7 @@ TEST_PACKAGES=(
   pandoc man-db                         # the manual pages: Markdown to roff, and man's check of them
   graphviz                              # the board diagram (scripts/board-diagram.py)
   python3-pytest                        # the Python module's example suite (examples/python)
+  qemu-system-arm device-tree-compiler linux-source flex bison kmod cpio   # the kernel bench (scripts/kernel-bench.sh)
 )
 
 # Libraries for the board that also need their armhf build (the native ones are in MAIN_PACKAGES).

@@ -50,6 +50,7 @@ tcEmulatedBoard::tcEmulatedBoard(const std::string& aSpiPath)
     mI2c = i2c.get();
     addDevice("/dev/i2c-" + std::to_string(tcAds7828Model::kBus), std::move(i2c));
     addDevice("/dev/mem", std::make_unique<tcMemNode>(mFpga));
+    addDevice("/proc/iomem", std::make_unique<tcIomemNode>(mFpga));
     setPwmUio(kPwmUioNumber);
 }
 

@@ -7,8 +7,9 @@
 
 Each method runs one command of the board's command table (the commands of camsim's scripts) and answers Python
 values. The methods are made from the table's rows when the package is imported: each row says its method's name,
-arguments and answer; the few whose answer is no plain value (a NumPy array, a named tuple) are written out here. A command that fails raises BoardError with the board's message; result codes of the board's operations
-stay integers, as the camera framework sees them.
+arguments and answer; the few whose answer is no plain value (a NumPy array, a named tuple) are written out here. A
+command that fails raises BoardError with the board's message; result codes of the board's operations stay integers,
+as the camera framework sees them.
 """
 
 import collections

@@ -232,28 +232,31 @@ tcOpenBoard::~tcOpenBoard()
 
 camsim::tsResult tcOpenBoard::run(const std::string& aName, const py::args& aWords)
 {
-    mLine.clear();
+    mArguments.clear();
     for (const py::handle word : aWords)
     {
-        // Integers, the usual words, without a Python string on the way.
+        // An integer goes to the command as it is; anything else as the words of its text, as a script line has
+        // them.
         if (PyLong_CheckExact(word.ptr()))
         {
-            mLine += std::to_string(word.cast<long long>());
+            mArguments.emplace_back(word.cast<long long>());
+            continue;
         }
-        else
+        const std::string text = py::str(word).cast<std::string>();
+        constexpr const char* kBlanks = " \t\n\v\f\r";
+        for (std::size_t start = text.find_first_not_of(kBlanks); start != std::string::npos;)
         {
-            mLine += py::str(word).cast<std::string>();
+            const std::size_t end = text.find_first_of(kBlanks, start);
+            mArguments.emplace_back(text.substr(start, end - start));
+            start = text.find_first_not_of(kBlanks, end);
         }
-        mLine += ' ';
     }
-    // One stream for every call: a new one would build its locale each time.
-    mArguments.clear();
-    mArguments.str(mLine);
+    camsim::tcArguments arguments(mArguments);
     tcLogForwarding forwarding(mLogSink);
     camsim::tsResult result;
     try
     {
-        result = mSession->run(aName, mArguments);
+        result = mSession->run(aName, arguments);
     }
     catch (const std::exception& error)
     {

@@ -3,13 +3,14 @@
 
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <pybind11/pybind11.h>
 
 #include "camsim/board_session.h"
+#include "camsim/script_arguments.h"
 #include "framekit/plugin_library.h"
 #include "logsink/captured_log.h"
 #include "sys/system.h"
@@ -38,9 +39,8 @@ private:
     camsim::tsResult run(const std::string& aName, const pybind11::args& aWords);
 
     pybind11::object mLogSink;
-    // The words of the call in progress, as the command reads them.
-    std::string mLine;
-    std::istringstream mArguments;
+    // The arguments of the call in progress, as the command reads them (kept for the next call's).
+    std::vector<camsim::tcArgument> mArguments;
     std::unique_ptr<RozEdarur::tcPluginLibrary> mLibrary;
     std::unique_ptr<platform::tcInstalledSystem> mInstalled;
     std::unique_ptr<RozEdarur::tcSensorBoard> mBoard;

@@ -83,7 +83,8 @@ TEST(BoardHardware, TimingProgramIsRefusedAndPointsToSeqforge)
     camsim::tcBoardSession session(*board, nullptr, library.sensorType());
     for (const char* line : {"load /tmp/x.ctf", "verify /tmp/x.ctf", "dump"})
     {
-        std::istringstream arguments(line);
+        std::istringstream words(line);
+        camsim::tcArguments arguments(words);
         const std::string subcommand = std::string(line).substr(0, std::string(line).find(' '));
         try
         {

@@ -57,7 +57,7 @@ RozEdarur::tcSensorBoard& tcBoardSession::board()
     return *mBoard;
 }
 
-tsResult tcBoardSession::run(const std::string& aName, std::istream& aArguments)
+tsResult tcBoardSession::run(const std::string& aName, tcArguments& aArguments)
 {
     const tsCommand* command = findCommand(aName);
     if (command == nullptr)
@@ -67,7 +67,7 @@ tsResult tcBoardSession::run(const std::string& aName, std::istream& aArguments)
     return run(*command, aArguments);
 }
 
-tsResult tcBoardSession::run(const tsCommand& aCommand, std::istream& aArguments)
+tsResult tcBoardSession::run(const tsCommand& aCommand, tcArguments& aArguments)
 {
     if (aCommand.emulatorOnly && mEmulator == nullptr)
     {
@@ -75,10 +75,10 @@ tsResult tcBoardSession::run(const tsCommand& aCommand, std::istream& aArguments
                                  ": a command of the emulated board (camsim), refused on the real board");
     }
     tsResult result = aCommand.handler(*this, aArguments);
-    std::string extra;
-    if (result.failure.empty() && aArguments >> extra)
+    const std::optional<tcArgument> extra = result.failure.empty() ? aArguments.next() : std::nullopt;
+    if (extra)
     {
-        throw std::runtime_error(std::string("too many arguments for ") + aCommand.name + ": " + extra);
+        throw std::runtime_error(std::string("too many arguments for ") + aCommand.name + ": " + spelled(*extra));
     }
     return result;
 }
@@ -119,7 +119,8 @@ tsResult setUpEmulator(tcEmulatorFace& aEmulator, const std::string& aLine)
         throw std::runtime_error("not a command of the emulated board: " + name);
     }
     tcBoardSession session(aEmulator);
-    tsResult result = session.run(*command, words);
+    tcArguments arguments(words);
+    tsResult result = session.run(*command, arguments);
     if (!result.failure.empty())
     {
         throw std::runtime_error(result.failure);

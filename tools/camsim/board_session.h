@@ -1,13 +1,13 @@
 // camsim::tcBoardSession: a loaded board and what its commands keep between calls (handler chain, trigger edges).
 #pragma once
 
-#include <istream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "camsim/command_result.h"
 #include "camsim/emulator_face.h"
+#include "camsim/script_arguments.h"
 #include "framekit/abstract_handler.h"
 #include "framekit/edge_delivery.h"
 #include "framekit/gpio_edge_source.h"
@@ -33,8 +33,8 @@ public:
 
     // Runs the command of the table with its arguments' words; throws std::runtime_error for an unknown command,
     // a bad or left-over argument, or a command of the emulated board where there is none.
-    tsResult run(const std::string& aName, std::istream& aArguments);
-    tsResult run(const tsCommand& aCommand, std::istream& aArguments);
+    tsResult run(const std::string& aName, tcArguments& aArguments);
+    tsResult run(const tsCommand& aCommand, tcArguments& aArguments);
 
     // Throws std::runtime_error before the board is made.
     RozEdarur::tcSensorBoard& board();

@@ -26,7 +26,7 @@ using RozEdarur::tcSensorBoard;
 // One integer (a code or a number) as the whole result.
 tsResult code(long long aValue) { return resultOf({aValue}); }
 
-ROI region(std::istream& aArguments)
+ROI region(tcArguments& aArguments)
 {
     int y = integer(aArguments, "y");
     int x = integer(aArguments, "x");
@@ -49,7 +49,7 @@ RozEdarur::tcMultipleROISensor& regionList(tcSensorBoard& aBoard)
     return *list;
 }
 
-tsResult expect(tcBoardSession& aSession, std::istream& aArguments)
+tsResult expect(tcBoardSession& aSession, tcArguments& aArguments)
 {
     std::string expected = rest(aArguments);
     if (aSession.lastResult() != expected)
@@ -59,7 +59,7 @@ tsResult expect(tcBoardSession& aSession, std::istream& aArguments)
     return resultOf({expected});
 }
 
-tsResult help(tcBoardSession& /*session*/, std::istream& /*arguments*/)
+tsResult help(tcBoardSession& /*session*/, tcArguments& /*arguments*/)
 {
     tsResult result;
     for (const tsCommand& command : commandTable())
@@ -69,7 +69,7 @@ tsResult help(tcBoardSession& /*session*/, std::istream& /*arguments*/)
     return result;
 }
 
-tsResult getCustomHandlers(tcBoardSession& aSession, std::istream& /*arguments*/)
+tsResult getCustomHandlers(tcBoardSession& aSession, tcArguments& /*arguments*/)
 {
     tcValues names;
     for (const auto& entry : aSession.buildHandlers())
@@ -79,14 +79,14 @@ tsResult getCustomHandlers(tcBoardSession& aSession, std::istream& /*arguments*/
     return resultOf(std::move(names));
 }
 
-tsResult command(tcBoardSession& aSession, std::istream& aArguments)
+tsResult command(tcBoardSession& aSession, tcArguments& aArguments)
 {
     std::string name = camsim::name(aArguments, "command name");
     std::string commandArguments = rest(aArguments);
     return resultOf({aSession.command(name, commandArguments)});
 }
 
-tsResult write(tcBoardSession& /*session*/, std::istream& aArguments)
+tsResult write(tcBoardSession& /*session*/, tcArguments& aArguments)
 {
     std::uint32_t address = word(aArguments, "address");
     std::uint32_t value = word(aArguments, "value");
@@ -94,13 +94,13 @@ tsResult write(tcBoardSession& /*session*/, std::istream& aArguments)
         {tsHexWord{address}, std::string(registerFile().update_word(address, value) ? "handled" : "unhandled")});
 }
 
-tsResult read(tcBoardSession& /*session*/, std::istream& aArguments)
+tsResult read(tcBoardSession& /*session*/, tcArguments& aArguments)
 {
     std::uint32_t address = word(aArguments, "address");
     return resultOf({tsHexWord{address}, static_cast<long long>(registerFile().read_word(address))});
 }
 
-tsResult notify(tcBoardSession& /*session*/, std::istream& aArguments)
+tsResult notify(tcBoardSession& /*session*/, tcArguments& aArguments)
 {
     RozEdarur::tsUpdate notification;
     notification.kind = integer(aArguments, "kind");
@@ -110,7 +110,7 @@ tsResult notify(tcBoardSession& /*session*/, std::istream& aArguments)
     return resultOf({tsHexWord{notification.address}, std::string(handled ? "handled" : "unhandled")});
 }
 
-tsResult edge(tcBoardSession& aSession, std::istream& aArguments)
+tsResult edge(tcBoardSession& aSession, tcArguments& aArguments)
 {
     RozEdarur::tcGpioEdgeSource* edges = aSession.edges();
     if (edges == nullptr)
@@ -127,7 +127,7 @@ tsResult edge(tcBoardSession& aSession, std::istream& aArguments)
     return resultOf({level, std::string("delivered")});
 }
 
-tsResult grab(tcBoardSession& aSession, std::istream& aArguments)
+tsResult grab(tcBoardSession& aSession, tcArguments& aArguments)
 {
     if (!aSession.board().isCapturing())
     {
@@ -136,7 +136,7 @@ tsResult grab(tcBoardSession& aSession, std::istream& aArguments)
     return aSession.emulator().grab(aArguments);
 }
 
-tsResult getCameraInfo(tcBoardSession& aSession, std::istream& /*arguments*/)
+tsResult getCameraInfo(tcBoardSession& aSession, tcArguments& /*arguments*/)
 {
     RozEdarur::tsCameraInfo info{};
     const long long answer = aSession.board().GetCameraInfo(&info);
@@ -146,21 +146,21 @@ tsResult getCameraInfo(tcBoardSession& aSession, std::istream& /*arguments*/)
                      static_cast<long long>(info.effectiveHeight)});
 }
 
-tsResult getClockSetting(tcBoardSession& aSession, std::istream& /*arguments*/)
+tsResult getClockSetting(tcBoardSession& aSession, tcArguments& /*arguments*/)
 {
     int setting = 0;
     const long long answer = aSession.board().getClockSetting(setting);
     return resultOf({answer, static_cast<long long>(setting)});
 }
 
-tsResult getSkipFrames(tcBoardSession& aSession, std::istream& /*arguments*/)
+tsResult getSkipFrames(tcBoardSession& aSession, tcArguments& /*arguments*/)
 {
     bool skip = false;
     const bool answer = aSession.board().GetSkipFrames(skip);
     return resultOf({answer, skip});
 }
 
-tsResult peek(tcBoardSession& aSession, std::istream& aArguments)
+tsResult peek(tcBoardSession& aSession, tcArguments& aArguments)
 {
     int reg = integer(aArguments, "register");
     int value = 0;
@@ -168,33 +168,33 @@ tsResult peek(tcBoardSession& aSession, std::istream& aArguments)
     return resultOf({answer, static_cast<long long>(value)});
 }
 
-tsResult poke(tcBoardSession& aSession, std::istream& aArguments)
+tsResult poke(tcBoardSession& aSession, tcArguments& aArguments)
 {
     int reg = integer(aArguments, "register");
     return code(aSession.board().poke(reg, integer(aArguments, "value")));
 }
 
-tsResult setMirroring(tcBoardSession& aSession, std::istream& aArguments)
+tsResult setMirroring(tcBoardSession& aSession, tcArguments& aArguments)
 {
     bool horizontal = integer(aArguments, "horizontal") != 0;
     return code(aSession.board().setMirroring(horizontal, integer(aArguments, "vertical") != 0));
 }
 
-tsResult getMirroring(tcBoardSession& aSession, std::istream& aArguments)
+tsResult getMirroring(tcBoardSession& aSession, tcArguments& aArguments)
 {
     bool mirrored = true;
     const long long answer = aSession.board().getMirroring(integer(aArguments, "vertical") != 0, &mirrored);
     return resultOf({answer, mirrored});
 }
 
-tsResult setNumberOfROI(tcBoardSession& aSession, std::istream& aArguments)
+tsResult setNumberOfROI(tcBoardSession& aSession, tcArguments& aArguments)
 {
     RozEdarur::tcMultipleROISensor& list = regionList(aSession.board());
     list.setNumberOfROI(integer(aArguments, "count"));
     return code(list.getNumberOfROI());
 }
 
-tsResult setMultipleROI(tcBoardSession& aSession, std::istream& aArguments)
+tsResult setMultipleROI(tcBoardSession& aSession, tcArguments& aArguments)
 {
     RozEdarur::tcMultipleROISensor& list = regionList(aSession.board());
     int index = integer(aArguments, "index");
@@ -206,20 +206,20 @@ tsResult setMultipleROI(tcBoardSession& aSession, std::istream& aArguments)
     return code(index);
 }
 
-tsResult programMultipleROI(tcBoardSession& aSession, std::istream& /*arguments*/)
+tsResult programMultipleROI(tcBoardSession& aSession, tcArguments& /*arguments*/)
 {
     return code(regionList(aSession.board()).programMultipleROI());
 }
 
 // One name for the timing the sensor holds (no words) and the timing core's program (a subcommand).
-tsResult timing(tcBoardSession& aSession, std::istream& aArguments)
+tsResult timing(tcBoardSession& aSession, tcArguments& aArguments)
 {
-    return (aArguments >> std::ws).eof() ? timingSummary(aSession, aArguments) : timingProgram(aSession, aArguments);
+    return aArguments.empty() ? timingSummary(aSession, aArguments) : timingProgram(aSession, aArguments);
 }
 
 // A board operation without arguments that answers one value.
 template <typename T, T (tcSensorBoard::*Operation)()>
-tsResult answer(tcBoardSession& aSession, std::istream& /*arguments*/)
+tsResult answer(tcBoardSession& aSession, tcArguments& /*arguments*/)
 {
     T result = (aSession.board().*Operation)();
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string> || std::is_same_v<T, ROI>)
@@ -235,30 +235,30 @@ tsResult answer(tcBoardSession& aSession, std::istream& /*arguments*/)
 // A board operation that takes one integer argument, named what, converted to its parameter type, and answers a
 // code.
 template <typename P, int (tcSensorBoard::*Operation)(P), const char* What>
-tsResult setting(tcBoardSession& aSession, std::istream& aArguments)
+tsResult setting(tcBoardSession& aSession, tcArguments& aArguments)
 {
     return code((aSession.board().*Operation)(static_cast<P>(integer(aArguments, What))));
 }
 
-template <tsResult (tcEmulatorFace::*Command)(std::istream&)>
-tsResult onEmulator(tcBoardSession& aSession, std::istream& aArguments)
+template <tsResult (tcEmulatorFace::*Command)(tcArguments&)>
+tsResult onEmulator(tcBoardSession& aSession, tcArguments& aArguments)
 {
     return (aSession.emulator().*Command)(aArguments);
 }
 
-tsResult sensorType(tcBoardSession& aSession, std::istream& /*arguments*/) { return code(aSession.sensorType()); }
+tsResult sensorType(tcBoardSession& aSession, tcArguments& /*arguments*/) { return code(aSession.sensorType()); }
 
-tsResult getTemperature(tcBoardSession& aSession, std::istream& aArguments)
+tsResult getTemperature(tcBoardSession& aSession, tcArguments& aArguments)
 {
     return resultOf({aSession.board().getTemperature(integer(aArguments, "sensor"))});
 }
 
-tsResult setColor(tcBoardSession& aSession, std::istream& aArguments)
+tsResult setColor(tcBoardSession& aSession, tcArguments& aArguments)
 {
     return code(aSession.board().setColor(integer(aArguments, "color") != 0));
 }
 
-tsResult power(tcBoardSession& aSession, std::istream& aArguments)
+tsResult power(tcBoardSession& aSession, tcArguments& aArguments)
 {
     return code(aSession.board().power(integer(aArguments, "on") != 0));
 }
@@ -288,7 +288,7 @@ constexpr char kMode[] = "mode";
 constexpr char kPattern[] = "pattern";
 constexpr char kSlot[] = "slot";
 
-tsResult setROI(tcBoardSession& aSession, std::istream& aArguments)
+tsResult setROI(tcBoardSession& aSession, tcArguments& aArguments)
 {
     return code(aSession.board().setROI(region(aArguments)));
 }

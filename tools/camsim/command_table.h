@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <istream>
 #include <string>
 #include <vector>
 
 #include "camsim/board_session.h"
 #include "camsim/command_result.h"
+#include "camsim/script_arguments.h"
 
 namespace camsim
 {
@@ -74,7 +74,7 @@ struct tsCommand
     // Only the emulated board has it: refused on the real board.
     bool emulatorOnly;
     // Takes the arguments' words and answers; throws std::runtime_error for a bad argument or a failed check.
-    tsResult (*handler)(tcBoardSession& aSession, std::istream& aArguments);
+    tsResult (*handler)(tcBoardSession& aSession, tcArguments& aArguments);
     tsPythonFace python = {};
     // Reaches beyond the board into the process and its files: a trace file at a path the script names, a bus error
     // that ends the process. A fuzzer leaves these lines out.

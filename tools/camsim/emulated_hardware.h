@@ -21,36 +21,36 @@ public:
     {
     }
 
-    tsResult spi(std::istream& aArguments) override;
-    tsResult spiFrames(std::istream& aArguments) override;
-    tsResult fpga(std::istream& aArguments) override;
-    tsResult gpio(std::istream& aArguments) override;
-    tsResult pwm(std::istream& aArguments) override;
-    tsResult rail(std::istream& aArguments) override;
-    tsResult fault(std::istream& aArguments) override;
-    tsResult wiring(std::istream& aArguments) override;
-    tsResult fail(std::istream& aArguments) override;
-    tsResult time(std::istream& aArguments) override;
-    tsResult advance(std::istream& aArguments) override;
-    tsResult violations(std::istream& aArguments) override;
-    tsResult history(std::istream& aArguments) override;
-    tsResult held(std::istream& aArguments) override;
-    tsResult before(std::istream& aArguments) override;
-    tsResult trace(std::istream& aArguments) override;
-    tsResult claim(std::istream& aArguments) override;
-    tsResult spiMode(std::istream& aArguments) override;
-    tsResult uio(std::istream& aArguments) override;
-    tsResult systemRam(std::istream& aArguments) override;
-    tsResult bridge(std::istream& aArguments) override;
+    tsResult spi(tcArguments& aArguments) override;
+    tsResult spiFrames(tcArguments& aArguments) override;
+    tsResult fpga(tcArguments& aArguments) override;
+    tsResult gpio(tcArguments& aArguments) override;
+    tsResult pwm(tcArguments& aArguments) override;
+    tsResult rail(tcArguments& aArguments) override;
+    tsResult fault(tcArguments& aArguments) override;
+    tsResult wiring(tcArguments& aArguments) override;
+    tsResult fail(tcArguments& aArguments) override;
+    tsResult time(tcArguments& aArguments) override;
+    tsResult advance(tcArguments& aArguments) override;
+    tsResult violations(tcArguments& aArguments) override;
+    tsResult history(tcArguments& aArguments) override;
+    tsResult held(tcArguments& aArguments) override;
+    tsResult before(tcArguments& aArguments) override;
+    tsResult trace(tcArguments& aArguments) override;
+    tsResult claim(tcArguments& aArguments) override;
+    tsResult spiMode(tcArguments& aArguments) override;
+    tsResult uio(tcArguments& aArguments) override;
+    tsResult systemRam(tcArguments& aArguments) override;
+    tsResult bridge(tcArguments& aArguments) override;
 
     std::uint32_t timingCoreAddress() const override
     {
         return static_cast<std::uint32_t>(emu::tcTimingCoreModel::kBase);
     }
-    tsResult grab(std::istream& aArguments) override;
-    tsResult frame(std::istream& aArguments) override;
-    tsResult scene(std::istream& aArguments) override;
-    tsResult light(std::istream& aArguments) override;
+    tsResult grab(tcArguments& aArguments) override;
+    tsResult frame(tcArguments& aArguments) override;
+    tsResult scene(tcArguments& aArguments) override;
+    tsResult light(tcArguments& aArguments) override;
     void connectStream(RozEdarur::tcStreamer* apStreamer) override;
 
     // Runs virtual time on until the next frame has been read out; throws std::runtime_error when none comes within

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
 
 #include "camsim/command_result.h"
+#include "camsim/script_arguments.h"
 #include "framekit/streamer.h"
 
 namespace camsim
@@ -19,37 +19,37 @@ public:
 
     // Each takes its arguments from the command line's words; throws std::runtime_error (or std::out_of_range) for
     // a bad argument or a failed assertion.
-    virtual tsResult spi(std::istream& aArguments) = 0;
-    virtual tsResult spiFrames(std::istream& aArguments) = 0;
-    virtual tsResult fpga(std::istream& aArguments) = 0;
-    virtual tsResult gpio(std::istream& aArguments) = 0;
-    virtual tsResult pwm(std::istream& aArguments) = 0;
-    virtual tsResult rail(std::istream& aArguments) = 0;
-    virtual tsResult fault(std::istream& aArguments) = 0;
-    virtual tsResult wiring(std::istream& aArguments) = 0;
-    virtual tsResult fail(std::istream& aArguments) = 0;
-    virtual tsResult time(std::istream& aArguments) = 0;
-    virtual tsResult advance(std::istream& aArguments) = 0;
-    virtual tsResult violations(std::istream& aArguments) = 0;
-    virtual tsResult history(std::istream& aArguments) = 0;
-    virtual tsResult held(std::istream& aArguments) = 0;
-    virtual tsResult before(std::istream& aArguments) = 0;
-    virtual tsResult trace(std::istream& aArguments) = 0;
+    virtual tsResult spi(tcArguments& aArguments) = 0;
+    virtual tsResult spiFrames(tcArguments& aArguments) = 0;
+    virtual tsResult fpga(tcArguments& aArguments) = 0;
+    virtual tsResult gpio(tcArguments& aArguments) = 0;
+    virtual tsResult pwm(tcArguments& aArguments) = 0;
+    virtual tsResult rail(tcArguments& aArguments) = 0;
+    virtual tsResult fault(tcArguments& aArguments) = 0;
+    virtual tsResult wiring(tcArguments& aArguments) = 0;
+    virtual tsResult fail(tcArguments& aArguments) = 0;
+    virtual tsResult time(tcArguments& aArguments) = 0;
+    virtual tsResult advance(tcArguments& aArguments) = 0;
+    virtual tsResult violations(tcArguments& aArguments) = 0;
+    virtual tsResult history(tcArguments& aArguments) = 0;
+    virtual tsResult held(tcArguments& aArguments) = 0;
+    virtual tsResult before(tcArguments& aArguments) = 0;
+    virtual tsResult trace(tcArguments& aArguments) = 0;
     // What the board's kernel and device tree do: claimed I2C addresses, the spidev mode another program left, the
     // UIO device's number, system RAM and the bridge to the FPGA.
-    virtual tsResult claim(std::istream& aArguments) = 0;
-    virtual tsResult spiMode(std::istream& aArguments) = 0;
-    virtual tsResult uio(std::istream& aArguments) = 0;
-    virtual tsResult systemRam(std::istream& aArguments) = 0;
-    virtual tsResult bridge(std::istream& aArguments) = 0;
+    virtual tsResult claim(tcArguments& aArguments) = 0;
+    virtual tsResult spiMode(tcArguments& aArguments) = 0;
+    virtual tsResult uio(tcArguments& aArguments) = 0;
+    virtual tsResult systemRam(tcArguments& aArguments) = 0;
+    virtual tsResult bridge(tcArguments& aArguments) = 0;
 
     // The physical address of the emulated board's timing-generator core, for seqforge's loader.
     virtual std::uint32_t timingCoreAddress() const = 0;
     // The frames: the next one written to files, the last one's state and pixel statistics, the scene and its light.
-    virtual tsResult grab(std::istream& aArguments) = 0;
-    virtual tsResult frame(std::istream& aArguments) = 0;
-    virtual tsResult scene(std::istream& aArguments) = 0;
-    virtual tsResult light(std::istream& aArguments) = 0;
+    virtual tsResult grab(tcArguments& aArguments) = 0;
+    virtual tsResult frame(tcArguments& aArguments) = 0;
+    virtual tsResult scene(tcArguments& aArguments) = 0;
+    virtual tsResult light(tcArguments& aArguments) = 0;
     // The board's stream object, which each frame reaches (null: none, once the board is gone).
     virtual void connectStream(RozEdarur::tcStreamer* apStreamer) = 0;
 

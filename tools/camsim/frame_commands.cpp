@@ -16,9 +16,9 @@ namespace
 // How long a grab waits for a frame: a minute of virtual time, beyond any frame interval the board sets.
 constexpr std::int64_t kFrameWaitUs = 60000000;
 
-double positive(std::istream& aArguments, const char* aWhat)
+double positive(const tcArgument& aArgument, const char* aWhat)
 {
-    const std::string token = name(aArguments, aWhat);
+    const std::string token = spelled(aArgument);
     char* end = nullptr;
     const double value = std::strtod(token.c_str(), &end);
     if (*end != '\0' || !std::isfinite(value) || value < 0.0)
@@ -83,26 +83,24 @@ emu::tsFrame tcEmulatedHardware::nextFrame()
     return frame;
 }
 
-tsResult tcEmulatedHardware::grab(std::istream& aArguments)
+tsResult tcEmulatedHardware::grab(tcArguments& aArguments)
 {
     const std::string path = name(aArguments, "file");
     int count = 1;
     std::uint32_t scale = 1;
-    std::string word;
-    if (aArguments >> word && word != "scale")
+    std::optional<tcArgument> next = aArguments.next();
+    if (next && spelled(*next) != "scale")
     {
-        std::istringstream number(word);
-        count = integer(number, "count");
-        word.clear();
-        aArguments >> word;
+        count = integer(*next, "count");
+        next = aArguments.next();
     }
-    if (word == "scale")
+    if (next && spelled(*next) == "scale")
     {
         scale = camsim::word(aArguments, "scale");
     }
-    else if (!word.empty())
+    else if (next)
     {
-        throw std::runtime_error("extra argument: " + word);
+        throw std::runtime_error("extra argument: " + spelled(*next));
     }
     if (count < 1 || scale < 1)
     {
@@ -128,7 +126,7 @@ tsResult tcEmulatedHardware::grab(std::istream& aArguments)
     return resultOf(std::move(written));
 }
 
-tsResult tcEmulatedHardware::frame(std::istream& /*arguments*/)
+tsResult tcEmulatedHardware::frame(tcArguments& /*arguments*/)
 {
     emu::tsFrame frame;
     mBoard.locked([&] { frame = mBoard.frames().last(); });
@@ -174,7 +172,7 @@ tsResult tcEmulatedHardware::frame(std::istream& /*arguments*/)
     return resultOf(std::move(values));
 }
 
-tsResult tcEmulatedHardware::scene(std::istream& aArguments)
+tsResult tcEmulatedHardware::scene(tcArguments& aArguments)
 {
     const std::string file = name(aArguments, "file or chart");
     std::shared_ptr<const emu::tcScene> scene =
@@ -183,20 +181,17 @@ tsResult tcEmulatedHardware::scene(std::istream& aArguments)
     return resultOf({file});
 }
 
-tsResult tcEmulatedHardware::light(std::istream& aArguments)
+tsResult tcEmulatedHardware::light(tcArguments& aArguments)
 {
-    const double level = positive(aArguments, "light level");
+    const double level = positive(name(aArguments, "light level"), "light level");
     double noise = 0.0;
     std::uint64_t seed = 0;
-    std::string token;
-    if (aArguments >> token)
+    if (const std::optional<tcArgument> noiseWord = aArguments.next())
     {
-        std::istringstream noiseWord(token);
-        noise = positive(noiseWord, "noise");
-        if (aArguments >> token)
+        noise = positive(*noiseWord, "noise");
+        if (const std::optional<tcArgument> seedWord = aArguments.next())
         {
-            std::istringstream seedWord(token);
-            seed = static_cast<std::uint64_t>(number(seedWord, "seed"));
+            seed = static_cast<std::uint64_t>(number(*seedWord, "seed"));
         }
     }
     mBoard.locked([&] { mBoard.frames().setLight(level, noise, seed); });

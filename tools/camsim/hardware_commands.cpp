@@ -31,7 +31,7 @@ const std::map<std::string, emu::teCall>& callNames()
     return names;
 }
 
-float volts(std::istream& aArguments)
+float volts(tcArguments& aArguments)
 {
     std::string token = name(aArguments, "volts");
     char* end = nullptr;
@@ -46,7 +46,7 @@ float volts(std::istream& aArguments)
 }
 
 // A stage's delay in microseconds, or "never".
-std::int64_t delay(std::istream& aArguments)
+std::int64_t delay(tcArguments& aArguments)
 {
     std::string token = name(aArguments, "delay");
     if (token == "never")
@@ -70,7 +70,7 @@ std::string delayText(std::int64_t aMicroseconds)
 
 }  // namespace
 
-tsResult tcEmulatedHardware::fault(std::istream& aArguments)
+tsResult tcEmulatedHardware::fault(tcArguments& aArguments)
 {
     std::string stage = name(aArguments, "stage");
     emu::tcFrameControllerModel& link = mBoard.frameController();
@@ -102,7 +102,7 @@ tsResult tcEmulatedHardware::fault(std::istream& aArguments)
     return resultOf({stage, delayText(microseconds)});
 }
 
-tsResult tcEmulatedHardware::fail(std::istream& aArguments)
+tsResult tcEmulatedHardware::fail(tcArguments& aArguments)
 {
     std::string call = name(aArguments, "call");
     const auto found = callNames().find(call);
@@ -120,7 +120,7 @@ tsResult tcEmulatedHardware::fail(std::istream& aArguments)
     return resultOf({call, path, static_cast<long long>(error)});
 }
 
-tsResult tcEmulatedHardware::pwm(std::istream& /*arguments*/)
+tsResult tcEmulatedHardware::pwm(tcArguments& /*arguments*/)
 {
     namespace pwm = gatecores::pwm;
     tcValues state;
@@ -135,22 +135,21 @@ tsResult tcEmulatedHardware::pwm(std::istream& /*arguments*/)
     return resultOf(std::move(state));
 }
 
-tsResult tcEmulatedHardware::violations(std::istream& aArguments)
+tsResult tcEmulatedHardware::violations(tcArguments& aArguments)
 {
     tsResult listed;
     listed.lines = violationLines(0);
     const std::size_t count = listed.lines.size();
     listed.values = {static_cast<long long>(count)};
-    std::string declared;
-    if (!(aArguments >> declared))
+    const std::optional<tcArgument> declared = aArguments.next();
+    if (!declared)
     {
         return listed;
     }
-    std::istringstream number(declared);
-    const auto expected = static_cast<std::size_t>(word(number, "count"));
+    const auto expected = static_cast<std::size_t>(word(*declared, "count"));
     if (expected != count)
     {
-        listed.failure = std::to_string(count) + " violations, not " + declared;
+        listed.failure = std::to_string(count) + " violations, not " + spelled(*declared);
     }
     else
     {
@@ -159,7 +158,7 @@ tsResult tcEmulatedHardware::violations(std::istream& aArguments)
     return listed;
 }
 
-tsResult tcEmulatedHardware::history(std::istream& aArguments)
+tsResult tcEmulatedHardware::history(tcArguments& aArguments)
 {
     std::string signal = name(aArguments, "signal");
     tcValues changes{signal};
@@ -176,7 +175,7 @@ tsResult tcEmulatedHardware::history(std::istream& aArguments)
     return resultOf(std::move(changes));
 }
 
-tsResult tcEmulatedHardware::held(std::istream& aArguments)
+tsResult tcEmulatedHardware::held(tcArguments& aArguments)
 {
     const emu::tsEdge edge = emu::tsEdge::parse(name(aArguments, "SIGNAL=VALUE"));
     const long long least = number(aArguments, "microseconds");
@@ -198,7 +197,7 @@ tsResult tcEmulatedHardware::held(std::istream& aArguments)
     return resultOf({edge.text(), static_cast<long long>(hold.shortest)});
 }
 
-tsResult tcEmulatedHardware::before(std::istream& aArguments)
+tsResult tcEmulatedHardware::before(tcArguments& aArguments)
 {
     const emu::tsEdge first = emu::tsEdge::parse(name(aArguments, "first change"));
     const emu::tsEdge second = emu::tsEdge::parse(name(aArguments, "second change"));
@@ -226,11 +225,12 @@ tsResult tcEmulatedHardware::before(std::istream& aArguments)
 }
 
 // trace FILE [bits]: the earlier trace, if any, ends now; the new one starts with the changes still held.
-tsResult tcEmulatedHardware::trace(std::istream& aArguments)
+tsResult tcEmulatedHardware::trace(tcArguments& aArguments)
 {
     std::string path = name(aArguments, "file");
-    std::string form;
-    if (aArguments >> form && form != "bits")
+    const std::optional<tcArgument> given = aArguments.next();
+    const std::string form = given ? spelled(*given) : "";
+    if (given && form != "bits")
     {
         throw std::runtime_error("no trace form " + form + " (bits, or nothing for vectors)");
     }
@@ -272,7 +272,7 @@ std::string tcEmulatedHardware::endTrace()
     return failure;
 }
 
-tsResult tcEmulatedHardware::spi(std::istream& aArguments)
+tsResult tcEmulatedHardware::spi(tcArguments& aArguments)
 {
     const long long reg = number(aArguments, "register");
     // The sensor's registers have 16-bit addresses: a wider number would wrap onto another register.
@@ -298,7 +298,7 @@ tsResult tcEmulatedHardware::spi(std::istream& aArguments)
     return resultOf(std::move(answer));
 }
 
-tsResult tcEmulatedHardware::spiFrames(std::istream& /*arguments*/)
+tsResult tcEmulatedHardware::spiFrames(tcArguments& /*arguments*/)
 {
     tcValues counts;
     mBoard.locked(
@@ -310,13 +310,11 @@ tsResult tcEmulatedHardware::spiFrames(std::istream& /*arguments*/)
     return resultOf(std::move(counts));
 }
 
-tsResult tcEmulatedHardware::fpga(std::istream& aArguments)
+tsResult tcEmulatedHardware::fpga(tcArguments& aArguments)
 {
     std::uint32_t address = word(aArguments, "address");
-    std::string value;
-    const bool writing = static_cast<bool>(aArguments >> value);
-    std::istringstream valueText(value);
-    std::uint32_t written = writing ? word(valueText, "value") : 0;
+    const bool writing = !aArguments.empty();
+    std::uint32_t written = writing ? word(aArguments, "value") : 0;
     std::uint32_t read = 0;
     mBoard.locked(
         [&]
@@ -330,7 +328,7 @@ tsResult tcEmulatedHardware::fpga(std::istream& aArguments)
     return resultOf({tsHexWord{address}, tsHexWord{read}});
 }
 
-tsResult tcEmulatedHardware::gpio(std::istream& aArguments)
+tsResult tcEmulatedHardware::gpio(tcArguments& aArguments)
 {
     std::string line = name(aArguments, "line");
     long long level = 0;
@@ -338,7 +336,7 @@ tsResult tcEmulatedHardware::gpio(std::istream& aArguments)
     return resultOf({line, level});
 }
 
-tsResult tcEmulatedHardware::rail(std::istream& aArguments)
+tsResult tcEmulatedHardware::rail(tcArguments& aArguments)
 {
     int channel = integer(aArguments, "channel");
     if (channel < 0 || channel > 7)
@@ -350,21 +348,21 @@ tsResult tcEmulatedHardware::rail(std::istream& aArguments)
     return resultOf({static_cast<long long>(channel), input});
 }
 
-tsResult tcEmulatedHardware::wiring(std::istream& aArguments)
+tsResult tcEmulatedHardware::wiring(tcArguments& aArguments)
 {
     std::uint32_t lanes = word(aArguments, "mask");
     mBoard.locked([&] { mBoard.frameController().setWiring(lanes); });
     return resultOf({tsHexWord{mBoard.frameController().wiring()}});
 }
 
-tsResult tcEmulatedHardware::time(std::istream& /*arguments*/)
+tsResult tcEmulatedHardware::time(tcArguments& /*arguments*/)
 {
     long long now = 0;
     mBoard.locked([&] { now = mBoard.nowUs(); });
     return resultOf({now});
 }
 
-tsResult tcEmulatedHardware::advance(std::istream& aArguments)
+tsResult tcEmulatedHardware::advance(tcArguments& aArguments)
 {
     long long microseconds = number(aArguments, "microseconds");
     if (microseconds < 0)

@@ -20,7 +20,7 @@ constexpr std::uint64_t kPhysicalLimit = 1ULL << 32;
 
 }  // namespace
 
-tsResult tcEmulatedHardware::claim(std::istream& aArguments)
+tsResult tcEmulatedHardware::claim(tcArguments& aArguments)
 {
     const std::uint32_t address = word(aArguments, "address");
     if (address > kLastI2cAddress)
@@ -32,15 +32,14 @@ tsResult tcEmulatedHardware::claim(std::istream& aArguments)
 }
 
 // spimode [MODE]: without MODE only shows it.
-tsResult tcEmulatedHardware::spiMode(std::istream& aArguments)
+tsResult tcEmulatedHardware::spiMode(tcArguments& aArguments)
 {
-    std::string mode;
-    const bool setting = static_cast<bool>(aArguments >> mode);
-    std::istringstream modeText(mode);
-    const std::uint32_t value = setting ? word(modeText, "mode") : 0;
+    const std::optional<tcArgument> mode = aArguments.next();
+    const std::uint32_t value = mode ? word(*mode, "mode") : 0;
+    const bool setting = mode.has_value();
     if (value > kLastSpiMode)
     {
-        throw std::runtime_error("no SPI mode " + mode);
+        throw std::runtime_error("no SPI mode " + spelled(*mode));
     }
     long long shown = 0;
     mBoard.locked(
@@ -55,25 +54,28 @@ tsResult tcEmulatedHardware::spiMode(std::istream& aArguments)
     return resultOf({shown});
 }
 
-tsResult tcEmulatedHardware::uio(std::istream& aArguments)
+tsResult tcEmulatedHardware::uio(tcArguments& aArguments)
 {
-    const std::string number = name(aArguments, "UIO number");
-    if (number == "none")
+    const std::optional<tcArgument> number = aArguments.next();
+    if (!number)
+    {
+        throw std::runtime_error("missing UIO number");
+    }
+    if (spelled(*number) == "none")
     {
         mBoard.setPwmUio(-1);
-        return resultOf({number});
+        return resultOf({std::string("none")});
     }
-    std::istringstream numberText(number);
-    const int value = integer(numberText, "UIO number");
+    const int value = integer(*number, "UIO number");
     if (value < 0)
     {
-        throw std::runtime_error("no UIO number " + number);
+        throw std::runtime_error("no UIO number " + spelled(*number));
     }
     mBoard.setPwmUio(value);
     return resultOf({"/dev/uio" + std::to_string(value)});
 }
 
-tsResult tcEmulatedHardware::systemRam(std::istream& aArguments)
+tsResult tcEmulatedHardware::systemRam(tcArguments& aArguments)
 {
     const std::uint32_t base = word(aArguments, "address");
     const std::uint32_t bytes = word(aArguments, "bytes");
@@ -85,7 +87,7 @@ tsResult tcEmulatedHardware::systemRam(std::istream& aArguments)
     return resultOf({tsHexWord{base}, static_cast<long long>(bytes)});
 }
 
-tsResult tcEmulatedHardware::bridge(std::istream& aArguments)
+tsResult tcEmulatedHardware::bridge(tcArguments& aArguments)
 {
     const std::string state = name(aArguments, "on or off");
     if (state != "on" && state != "off")

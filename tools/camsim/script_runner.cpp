@@ -80,9 +80,10 @@ bool tcScriptRunner::run(std::istream& aScript)
 
 void tcScriptRunner::execute(const std::string& aLine)
 {
-    std::istringstream arguments(aLine);
+    std::istringstream words(aLine);
     std::string name;
-    arguments >> name;
+    words >> name;
+    tcArguments arguments(words);
     const tsResult result = mSession.run(name, arguments);
     show(result.lines);
     if (!result.failure.empty())

@@ -29,14 +29,13 @@ struct tsTimingFile
     }
 };
 
-tsTimingFile timingFile(std::istream& aArguments)
+tsTimingFile timingFile(tcArguments& aArguments)
 {
     tsTimingFile file;
     file.path = name(aArguments, "compiled timing file");
-    std::string description;
-    if (aArguments >> description)
+    if (const std::optional<tcArgument> description = aArguments.next())
     {
-        file.description = BuildDataFieldsFromDescFile(description.c_str());
+        file.description = BuildDataFieldsFromDescFile(spelled(*description).c_str());
         file.refused = file.description == nullptr;
     }
     return file;
@@ -44,7 +43,7 @@ tsTimingFile timingFile(std::istream& aArguments)
 
 }  // namespace
 
-tsResult timingProgram(tcBoardSession& aSession, std::istream& aArguments)
+tsResult timingProgram(tcBoardSession& aSession, tcArguments& aArguments)
 {
     const std::string subcommand = name(aArguments, "load FILE, verify FILE or dump");
     if (subcommand != "load" && subcommand != "verify" && subcommand != "dump")

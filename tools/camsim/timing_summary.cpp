@@ -36,7 +36,7 @@ long long field(tcBoardSession& aSession, const tsField& aField)
 
 }  // namespace
 
-tsResult timingSummary(tcBoardSession& aSession, std::istream& /*arguments*/)
+tsResult timingSummary(tcBoardSession& aSession, tcArguments& /*arguments*/)
 {
     RozEdarur::tcSensorBoard& board = aSession.board();
     int clockMHz = 0;

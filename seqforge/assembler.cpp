@@ -467,6 +467,12 @@ void tcTimingCompiler::ParseOperands(teOpcode aOpcode, const char* aOperand1, co
             error("\n***** no repeat time...\n\n");
             return;
         }
+        // Its leading digits alone would give another step length in silence (inf and nan give none at all).
+        if (!text::isDecimalInteger(aOperand1))
+        {
+            error("\n***** repeat time %s is not a decimal number\n\n", aOperand1);
+            return;
+        }
         // The time in clock periods, rounded half up; a period of 0 gives an infinite or undefined quotient,
         // which is refused or taken as 0 rather than converted to an integer.
         const float periods = static_cast<float>(text::parseLong32(aOperand1, 10)) / mModel->clockPeriod;

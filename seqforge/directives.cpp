@@ -1,6 +1,7 @@
 // The # directives of a timing source and the lines of its opcode and address sections.
 #include "seqforge/timing_compiler.h"
 
+#include <cfloat>
 #include <cstring>
 
 #include "seqforge/text_utils.h"
@@ -156,7 +157,16 @@ int tcTimingCompiler::ParseDirective(const char* aLine)
             error("\n#clock not found.\n");
             return -2;
         }
-        mModel->clockPeriod = static_cast<float>(std::strtod(run, nullptr));
+        // Every step length is divided by it: a period that is not a positive single-precision number would make
+        // every set count 0 (or refuse them all) without a word about the clock.
+        const double value = std::strtod(run, nullptr);
+        const float period = value > 0.0 && value <= FLT_MAX ? static_cast<float>(value) : 0.0f;
+        if (!(period > 0.0f))
+        {
+            error("\n#clock %s is not a positive clock period.\n", run);
+            return -2;
+        }
+        mModel->clockPeriod = period;
         return 0;
     }
     case teDirective::eeOpcodes:

@@ -86,6 +86,16 @@ inline std::uint32_t parseULong32(const char* aS, int aBase)
     return static_cast<std::uint32_t>(value);
 }
 
+// Whether the whole text is a decimal integer: an optional sign, then digits only.
+inline bool isDecimalInteger(const char* aS)
+{
+    if (*aS == '+' || *aS == '-')
+    {
+        ++aS;
+    }
+    return *aS != '\0' && std::strspn(aS, "0123456789") == std::strlen(aS);
+}
+
 // A set of byte values, as a 256-bit mask.
 class tcByteSet
 {

@@ -372,13 +372,38 @@ TEST_F(AssemblerTest, ProgramLinesBeyondTheProgramCapacityAreRefused)
     EXPECT_EQ(compiler.errorCount(), 1);
 }
 
-TEST_F(AssemblerTest, ClockPeriodOfZeroNeitherCrashesNorWraps)
+TEST_F(AssemblerTest, ClockPeriodsThatAreNoPositiveNumberAreRefused)
 {
-    EXPECT_EQ(compile("#clock 0\n0000000000000000 set 10\n0000000000000000 set 0\n0000000000000000 set -10\n"), 1);
-    EXPECT_NE(messages().find("Repeat count greater than 2048"), std::string::npos);
-    EXPECT_EQ(compiler.programLength(), 2);
+    // Each made every set count 0 (or refused every set) in silence about the clock.
+    const char* const clocks[] = {"nan", "-10", "1e308", "inf", "0", "twenty", "1e-50"};
+    for (const char* clock : clocks)
+    {
+        SCOPED_TRACE(clock);
+        EXPECT_EQ(compile(std::string("#clock ") + clock + "\n0000000000000000 set 30\n"), 1);
+        EXPECT_NE(messages().find(std::string("\n#clock ") + clock + " is not a positive clock period.\n"),
+                  std::string::npos)
+            << messages();
+        EXPECT_FLOAT_EQ(compiler.clockPeriod(), 1.0f);
+        EXPECT_EQ(word(0), 0x101D0000u) << "30 periods of the default clock";
+    }
+}
+
+TEST_F(AssemblerTest, RepeatTimesThatAreNoDecimalIntegerAreRefused)
+{
+    const char* const times[] = {"inf", "nan", "12abc", "1e3", "0x10", "ten", "+"};
+    for (const char* time : times)
+    {
+        SCOPED_TRACE(time);
+        EXPECT_EQ(compile(std::string("#clock 10\n0000000000000000 set ") + time + "\n"), 1);
+        EXPECT_NE(messages().find(std::string("\n***** repeat time ") + time + " is not a decimal number\n\n"),
+                  std::string::npos)
+            << messages();
+        EXPECT_EQ(compiler.programLength(), 0);
+    }
+    // Signed decimal integers stay accepted: a negative time is a count of 0.
+    EXPECT_EQ(compile("#clock 10\n0000000000000000 set -10\n0000000000000000 set +100\n"), 0);
     EXPECT_EQ(word(0), 0x10000000u);
-    EXPECT_EQ(word(1), 0x10000000u);
+    EXPECT_EQ(word(1), 0x10090000u);
 }
 
 }  // namespace

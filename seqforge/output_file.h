@@ -5,18 +5,17 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 // A new output goes to a temporary file in the same directory and replaces the old one by a rename only when it
-// was written, flushed and closed without error, so a failed write leaves the previous file as it was. The
-// replacement keeps the old file's permissions, owner and group. Where a rename would change what users rely on,
-// the file is written in place instead, every write checked: a file with other hard links (the rename would split
-// it from them), one whose owner or group this process cannot give a new file, and one in a directory this
-// process may not create files in. A device is written in place too; a FIFO or socket is refused, since writing
-// one could block the tool. A symbolic link is followed, and the file it leads to is replaced. Temporary files
-// that a killed compile left beside the output are removed. The stream's buffer is large, so an output goes out in
-// a few large writes.
+// was written and closed without error, so a failed write leaves the previous file as it was. The replacement
+// keeps the old file's permissions, owner and group. Where a rename would change what users rely on, the file is
+// written in place instead: a file with other hard links (the rename would split it from them), one whose owner or
+// group this process cannot give a new file, and one in a directory this process may not create files in. Written
+// in place, a file keeps its old content until the space for the new one is reserved, so a full file system
+// leaves it as it was. A device is written in place too; a FIFO or socket is refused, since writing one could
+// block the tool. A symbolic link is followed, and the file it leads to is replaced. Temporary files that a killed
+// compile left beside the output are removed. The output is gathered in memory and written in one go at commit.
 class tcOutputFile
 {
 public:
@@ -30,7 +29,7 @@ public:
     // Why the path was refused (a FIFO or socket), or empty.
     const std::string& refusal() const { return mRefusal; }
 
-    // Flushes and closes what was written and moves it into place: 0, or the errno of the step that failed.
+    // Writes what was gathered and moves it into place: 0, or the errno of the step that failed.
     int commit();
 
 private:
@@ -40,6 +39,9 @@ private:
     std::string mTarget;     // the file replaced, after following a symbolic link
     std::string mTemporary;  // empty when writing in place
     std::string mRefusal;
-    std::FILE* mStream = nullptr;
-    std::unique_ptr<char[]> mBuffer;
+    int mDescriptor = -1;          // the temporary, or the file written in place
+    bool mInPlaceRegular = false;  // a regular file written in place: cut to the new length at the end
+    std::FILE* mStream = nullptr;  // gathers the output in mData
+    char* mData = nullptr;
+    std::size_t mSize = 0;
 };

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <new>
 
 #include "seqforge/input_file.h"
 #include "seqforge/microcode.h"
+#include "seqforge/mnemonics.h"
 #include "seqforge/text_utils.h"
 
 using timing::kLineSlots;
@@ -18,33 +18,6 @@ using timing::kTextSize;
 
 namespace
 {
-
-struct tsMnemonic
-{
-    const char* text;
-    teOpcode opcode;
-};
-
-constexpr tsMnemonic kMnemonics[] = {
-    {"jump", JUMP},   {"set", REPEAT}, {"seta", SETA},     {"setb", SETB},   {"loopa", LOOPA},
-    {"loopb", LOOPB}, {"call", CALL},  {"return", RETURN}, {"waitt", WAITT}, {"extjump", EXTJUMP},
-};
-
-teOpcode lookUpMnemonic(const char* aMnemonic)
-{
-    for (const tsMnemonic& m : kMnemonics)
-    {
-        if (std::strcmp(m.text, aMnemonic) == 0)
-        {
-            return m.opcode;
-        }
-    }
-    return NO_OPCODE;
-}
-
-// Repeat counts and wait arguments fill the 11-bit operand field.
-constexpr int kMaxRepeatCount = static_cast<int>(microcode::kOperandMask);
-constexpr int kMaxWaitArgument = static_cast<int>(microcode::kOperandMask);
 
 template <typename T>
 T* allocateZeroed(std::size_t aCount)
@@ -405,8 +378,9 @@ void tcTimingCompiler::ParseProgramLine(char* aLine)
         text::copyCut(operand2, token, length);
     }
 
-    const teOpcode opcode = lookUpMnemonic(mnemonic);
-    if (opcode == NO_OPCODE)
+    const tsMnemonic* row = FindMnemonic(mnemonic);
+    const teOpcode opcode = row != nullptr ? row->opcode : NO_OPCODE;
+    if (row == nullptr)
     {
         error("\n%s:************Invalid opcode\n\n", mnemonic);
     }
@@ -438,125 +412,22 @@ const char* tcTimingCompiler::takeLabel(tsProgramEntry& aEntry, const char* aLab
 
 void tcTimingCompiler::ParseOperands(teOpcode aOpcode, const char* aOperand1, const char* aOperand2)
 {
-    tsProgramEntry& entry = currentEntry();
-    std::int32_t argument = 0;
-    const char* target = "";
-    switch (aOpcode)
+    const tsMnemonic* row = MnemonicOf(aOpcode);
+    if (row == nullptr)
     {
-    case JUMP:
-        if (aOperand1 == nullptr)
-        {
-            error("\n***** no jump label...\n\n");
-            return;
-        }
-        target = aOperand1;
-        argument = static_cast<std::int32_t>(microcode::kAltAddrFlag);
-        if (aOperand2 != nullptr)
-        {
-            const std::int32_t flag = text::parseLong32(aOperand2, 10);
-            if (flag == 0 || flag == 1)
-            {
-                argument = flag * static_cast<std::int32_t>(microcode::kAltAddrFlag);
-            }
-        }
-        break;
-    case REPEAT:
-    {
-        if (aOperand1 == nullptr)
-        {
-            error("\n***** no repeat time...\n\n");
-            return;
-        }
-        // Its leading digits alone would give another step length in silence (inf and nan give none at all).
-        if (!text::isDecimalInteger(aOperand1))
-        {
-            error("\n***** repeat time %s is not a decimal number\n\n", aOperand1);
-            return;
-        }
-        // The time in clock periods, rounded half up; a period of 0 gives an infinite or undefined quotient,
-        // which is refused or taken as 0 rather than converted to an integer.
-        const float periods = static_cast<float>(text::parseLong32(aOperand1, 10)) / mModel->clockPeriod;
-        const double rounded = static_cast<double>(periods) + 0.5;
-        if (rounded >= kMaxRepeatCount + 2.0)
-        {
-            error("\n****** Repeat count greater than 2048 ****\n\n");
-            return;
-        }
-        argument = (std::isnan(rounded) || rounded < 1.0) ? 0 : static_cast<std::int32_t>(rounded) - 1;
-        break;
-    }
-    case SETA:
-    case SETB:
-    {
-        if (aOperand1 == nullptr)
-        {
-            error("\n***** no repeat count...\n\n");
-            return;
-        }
-        const std::int32_t count = text::parseLong32(aOperand1, 10);
-        if (count < 1 || count > microcode::kMaxLoopCount)
-        {
-            error("\n****** Set Loop count must be in range [1-2048] ****\n\n");
-            return;
-        }
-        argument = count % microcode::kMaxLoopCount;
-        break;
-    }
-    case LOOPA:
-    case LOOPB:
-    case CALL:
-        if (aOperand1 == nullptr)
-        {
-            error("\n***** no loop label...\n\n");
-            return;
-        }
-        target = aOperand1;
-        break;
-    case RETURN:
-        break;
-    case WAITT:
-    {
-        if (aOperand1 == nullptr)
-        {
-            error("\n***** no input index for WAITT...\n\n");
-            return;
-        }
-        std::int64_t value = static_cast<std::int64_t>(text::parseLong32(aOperand1, 10)) * 2 + 1;
-        if (aOperand2 != nullptr)
-        {
-            const char edge = static_cast<char>(std::toupper(static_cast<unsigned char>(aOperand2[0])));
-            if (edge == 'F')
-            {
-                value &= ~std::int64_t{1};
-            }
-            else if (edge != 'R')
-            {
-                error("\n***** Invalid WAITT edge (valid: (R)ising and (F)alling)\n\n");
-                return;
-            }
-        }
-        if (value < 0 || value > kMaxWaitArgument)
-        {
-            error("\n***** Invalid jump target mask\n\n");
-            return;
-        }
-        argument = static_cast<std::int32_t>(value);
-        break;
-    }
-    case EXTJUMP:
-        if (aOperand1 == nullptr)
-        {
-            error("\n***** no jump label for EXTJUMP...\n\n");
-            return;
-        }
-        target = aOperand1;
-        break;
-    default:  // NO_OPCODE: already counted where the mnemonic was refused
+        // Already counted where the mnemonic was refused.
         mModel->message("\n***** invalid opcode \n\n");
         return;
     }
-    text::copyCut(entry.target, target);
-    entry.argument = argument;
+    const tsOperands operands = row->parse(aOperand1, aOperand2, mModel->clockPeriod);
+    if (!operands.accepted)
+    {
+        error("%s", operands.refusal.c_str());
+        return;
+    }
+    tsProgramEntry& entry = currentEntry();
+    text::copyCut(entry.target, operands.target.c_str(), operands.target.size());
+    entry.argument = operands.argument;
     ++mModel->programLength;
 }
 

@@ -7,18 +7,18 @@
 #include <string>
 
 #include "seqforge/microcode.h"
+#include "seqforge/mnemonics.h"
 #include "seqforge/output_file.h"
 #include "seqforge/timing_compiler.h"
 
 namespace
 {
 
-const char* const kMnemonics[] = {"jump",  "set",  "seta",   "setb",  "loopa",
-                                  "loopb", "call", "return", "waitt", "extjump"};
-
-const char* MnemonicOf(teOpcode aOpcode)
+// The opcode's mnemonic, "???" for a slot without an instruction.
+const char* MnemonicText(teOpcode aOpcode)
 {
-    return aOpcode >= 0 && aOpcode <= microcode::kHighestValidOpcode ? kMnemonics[aOpcode] : "???";
+    const tsMnemonic* mnemonic = MnemonicOf(aOpcode);
+    return mnemonic != nullptr ? mnemonic->text : "???";
 }
 
 // A loop counter stores its largest count as 0; the listing shows the count the source gave.
@@ -146,7 +146,7 @@ void WriteProgram(FILE* aFile, const tcTimingCompiler& aCompiler)
         line.text(" : ", 3);
         line.padded(entry.label, 16, true);
         line.text(" : ", 3);
-        line.padded(MnemonicOf(entry.opcode), 16, false);
+        line.padded(MnemonicText(entry.opcode), 16, false);
         line.text(" ", 1);
         line.padded(entry.target, 16, false);
         line.text(" ", 1);

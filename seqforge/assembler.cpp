@@ -30,87 +30,22 @@ T* allocateZeroed(std::size_t aCount)
     return static_cast<T*>(memory);
 }
 
-// Slots in use, counting the first free one: every table fills from slot 0 into its first free slot, so the
-// slots past that one are still zero from the allocation or the last reset.
-template <typename IsFree>
-std::size_t slotsToClear(IsFree aIsFree)
-{
-    std::size_t slot = 0;
-    while (slot < static_cast<std::size_t>(timing::kTableSlots) && !aIsFree(slot))
-    {
-        ++slot;
-    }
-    return std::min(slot + 1, static_cast<std::size_t>(timing::kTableSlots));
-}
-
 }  // namespace
 
 tcTimingCompiler::tcTimingCompiler(tfMessageFunction aMessage)
-    : mModel(allocateZeroed<tsModel>(1)),
+    : mMessage(aMessage),
       mLineText(allocateZeroed<char>(kLineBytes))
 {
-    mModel->messageVersion = 0;
-    mModel->message = aMessage;
-    applyResetValues();  // the rest of a reset model is zero, as calloc left it
 }
 
 tcTimingCompiler::~tcTimingCompiler() = default;
 
 void tcTimingCompiler::Reset()
 {
-    tsModel& m = *mModel;
-    // Clearing only what a compilation can have written keeps a reset from touching megabytes of untouched pages.
-    const std::size_t defines = std::min(static_cast<std::size_t>(std::max(m.defineCount, 0)) + 1,
-                                         static_cast<std::size_t>(timing::kTableSlots));
-    const std::size_t addresses = slotsToClear([&](std::size_t aI) { return m.addressValues[aI] == 0; });
-    const std::size_t opcodes = slotsToClear([&](std::size_t aI) { return m.opcodeValues[aI] == 0; });
-    const std::size_t variables = slotsToClear([&](std::size_t aI) { return m.variableNames[aI][0] == '\0'; });
-    const std::size_t strings = slotsToClear([&](std::size_t aI) { return m.stringVariableNames[aI][0] == '\0'; });
-
-    const tfMessageFunction message = m.message;
-    const std::uint16_t messageVersion = m.messageVersion;
-    std::memset(&m, 0, offsetof(tsModel, program));  // the header fields; the program entries follow
-    std::memset(m.defines, 0, defines * sizeof m.defines[0]);
-    std::memset(m.addressValues, 0, addresses * sizeof m.addressValues[0]);
-    std::memset(m.addressNames, 0, addresses * sizeof m.addressNames[0]);
-    std::memset(m.opcodeValues, 0, opcodes * sizeof m.opcodeValues[0]);
-    std::memset(m.opcodeNames, 0, opcodes * sizeof m.opcodeNames[0]);
-    std::memset(m.variableValues, 0, variables * sizeof m.variableValues[0]);
-    std::memset(m.variableNames, 0, variables * sizeof m.variableNames[0]);
-    std::memset(m.stringVariableValues, 0, strings * sizeof m.stringVariableValues[0]);
-    std::memset(m.stringVariableNames, 0, strings * sizeof m.stringVariableNames[0]);
-    m.lineNumber = 0;
-    m.message = message;
+    mModel = tsModel{};
     mLabelIndexCurrent = false;
     mDefineKeys.clear();
     mDefineFirstBytes.clear();
-    m.messageVersion = messageVersion;
-    applyResetValues();
-}
-
-void tcTimingCompiler::applyResetValues()
-{
-    mModel->clockPeriod = 1.0f;
-    text::copyCut(mModel->name, "noname");
-    text::copyCut(mModel->base, "nobase");
-    text::copyCut(mModel->baseDirectory, ".");
-    mModel->sectionMode = eeProgramLines;
-    // Field by field: a text is empty once its first byte is, so the rest of its 256 bytes (half a megabyte over
-    // the whole program) need not be cleared.
-    for (tsProgramEntry& entry : mModel->program)
-    {
-        entry.vector = 0;
-        entry.label[0] = '\0';
-        entry.opcode = NO_OPCODE;
-        entry.target[0] = '\0';
-        entry.argument = 0;
-        entry.resolvedTarget = 0;
-        entry.word = 0;
-        entry.keep = 0;
-    }
-    text::copyCut(mModel->defines[0].name, "PROGRAMSIZE");
-    text::copyCut(mModel->defines[0].value, "1024");
-    mModel->defineCount = 1;
 }
 
 int tcTimingCompiler::CompileTimingFile(const char* aPath, const tsDataField* apDataFields)
@@ -122,15 +57,15 @@ int tcTimingCompiler::CompileTimingFile(const char* aPath, const tsDataField* ap
     {
         if (problem.status == teInputStatus::eeRefused)
         {
-            mModel->message("Unable to open file <%s>: %s\n", aPath, problem.reason.c_str());
+            mMessage("Unable to open file <%s>: %s\n", aPath, problem.reason.c_str());
         }
         else
         {
-            mModel->message("Unable to open file <%s>\n", aPath);
+            mMessage("Unable to open file <%s>\n", aPath);
         }
         return -1;
     }
-    mModel->message("Reading input file: <%s>\n", aPath);
+    mMessage("Reading input file: <%s>\n", aPath);
     int reportedErrors = 0;
     errno = 0;
     const int storedLines = readFirstPass(file.get(), reportedErrors);
@@ -140,7 +75,7 @@ int tcTimingCompiler::CompileTimingFile(const char* aPath, const tsDataField* ap
         error("Unable to read file <%s>: %s\n", aPath, std::strerror(errno != 0 ? errno : EIO));
     }
     assembleSecondPass(storedLines, reportedErrors);
-    int result = mModel->errorCount;
+    int result = mModel.errorCount;
     BuildMicroCode();
     reportMissingSymbols(apDataFields, result);
     return result;
@@ -148,13 +83,13 @@ int tcTimingCompiler::CompileTimingFile(const char* aPath, const tsDataField* ap
 
 void tcTimingCompiler::reportLineContext(int& aReportedErrors, int aLineNumber, const char* aText)
 {
-    if (mModel->errorCount == aReportedErrors)
+    if (mModel.errorCount == aReportedErrors)
     {
         return;
     }
-    mModel->message("Line %d: %s", aLineNumber, aText);
-    mModel->message("\n");
-    aReportedErrors = mModel->errorCount;
+    mMessage("Line %d: %s", aLineNumber, aText);
+    mMessage("\n");
+    aReportedErrors = mModel.errorCount;
 }
 
 int tcTimingCompiler::readFirstPass(FILE* aFile, int& aReportedErrors)
@@ -167,7 +102,7 @@ int tcTimingCompiler::readFirstPass(FILE* aFile, int& aReportedErrors)
     int pendingRepeat = 1;
     while (std::fgets(buffer, sizeof buffer, aFile) != nullptr)
     {
-        ++mModel->lineNumber;
+        ++mModel.lineNumber;
         for (char* p = buffer; *p != '\0'; ++p)
         {
             if (*p == '\n' || *p == '\r')
@@ -209,7 +144,7 @@ int tcTimingCompiler::readFirstPass(FILE* aFile, int& aReportedErrors)
             error("\n***** Too many lines: no more than %d lines can be assembled, the rest is dropped\n\n",
                   kStorableLines);
         }
-        reportLineContext(aReportedErrors, mModel->lineNumber, buffer);
+        reportLineContext(aReportedErrors, mModel.lineNumber, buffer);
         if (full)
         {
             break;
@@ -232,7 +167,7 @@ void tcTimingCompiler::assembleSecondPass(int aStoredLines, int& aReportedErrors
     for (int i = 0; i < aStoredLines; ++i)
     {
         char* line = mLineText.get() + mLineStarts[static_cast<std::size_t>(i)];
-        mModel->lineNumber = i + 1;
+        mModel.lineNumber = i + 1;
         ParseLine(line);
         reportLineContext(aReportedErrors, i + 1, line);
     }
@@ -262,7 +197,7 @@ void tcTimingCompiler::reportMissingSymbols(const tsDataField* apDataFields, int
         }
         if (missing != nullptr)
         {
-            mModel->message(missing, name);
+            mMessage(missing, name);
             ++aResult;
         }
     }
@@ -282,16 +217,16 @@ int tcTimingCompiler::ParseLine(char* aLine)
     default:
         break;
     }
-    switch (mModel->sectionMode)
+    switch (mModel.sectionMode)
     {
     case eeProgramLines:
         ParseProgramLine(aLine);
         return 0;
     case eeOpcodeSection:
-        handleSectionLine(aLine, mModel->opcodeValues, mModel->opcodeNames);
+        handleSectionLine(aLine, mModel.opcodes);
         return 0;
     case eeAddressSection:
-        handleSectionLine(aLine, mModel->addressValues, mModel->addressNames);
+        handleSectionLine(aLine, mModel.addresses);
         return 0;
     default:
         return -1;
@@ -312,7 +247,7 @@ void tcTimingCompiler::ParseProgramLine(char* aLine)
         error("\n***********No label or opcode after vector\n\n");
         return;
     }
-    if (mModel->programLength == kProgramCapacity)
+    if (mModel.programLength == kProgramCapacity)
     {
         error("\n***** Program is full: no more than %d entries\n\n", kProgramCapacity);
         return;
@@ -416,31 +351,31 @@ void tcTimingCompiler::ParseOperands(teOpcode aOpcode, const char* aOperand1, co
     if (row == nullptr)
     {
         // Already counted where the mnemonic was refused.
-        mModel->message("\n***** invalid opcode \n\n");
+        mMessage("\n***** invalid opcode \n\n");
         return;
     }
-    const tsOperands operands = row->parse(aOperand1, aOperand2, mModel->clockPeriod);
+    const tsOperands operands = row->parse(aOperand1, aOperand2, mModel.clockPeriod);
     if (!operands.accepted)
     {
-        error("%s", operands.refusal.c_str());
+        error(operands.refusal, operands.refusalDetail);
         return;
     }
     tsProgramEntry& entry = currentEntry();
-    text::copyCut(entry.target, operands.target.c_str(), operands.target.size());
+    text::copyCut(entry.target, operands.target);
     entry.argument = operands.argument;
-    ++mModel->programLength;
+    ++mModel.programLength;
 }
 
 void tcTimingCompiler::BuildMicroCode()
 {
-    for (tsProgramEntry& entry : mModel->program)
+    for (tsProgramEntry& entry : mModel.program)
     {
-        if (entry.target[0] != '\0')
+        if (!entry.target.empty())
         {
-            entry.resolvedTarget = FindLabel(entry.target);
+            entry.resolvedTarget = FindLabel(entry.target.c_str());
         }
     }
-    for (tsProgramEntry& entry : mModel->program)
+    for (tsProgramEntry& entry : mModel.program)
     {
         entry.word =
             microcode::composeWord(entry.opcode, entry.keep, entry.argument + entry.resolvedTarget, entry.vector);

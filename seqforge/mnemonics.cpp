@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
-#include <utility>
 
 #include "seqforge/text_utils.h"
 
@@ -18,10 +17,11 @@ namespace
 constexpr int kMaxRepeatCount = static_cast<int>(microcode::kOperandMask);
 constexpr int kMaxWaitArgument = static_cast<int>(microcode::kOperandMask);
 
-tsOperands Refused(std::string aReason)
+tsOperands Refused(const char* apReason, const char* apDetail = "")
 {
     tsOperands result;
-    result.refusal = std::move(aReason);
+    result.refusal = apReason;
+    result.refusalDetail = apDetail;
     return result;
 }
 
@@ -64,7 +64,7 @@ tsOperands ParseRepeat(const char* apOperand1, const char*, float aClockPeriod)
     // Its leading digits alone would give another step length in silence (inf and nan give none at all).
     if (!text::isDecimalInteger(apOperand1))
     {
-        return Refused(std::string("\n***** repeat time ") + apOperand1 + " is not a decimal number\n\n");
+        return Refused("\n***** repeat time %s is not a decimal number\n\n", apOperand1);
     }
     // A period of 0 gives an infinite or undefined quotient, which is refused or taken as 0 rather than converted
     // to an integer.
@@ -142,10 +142,11 @@ tsOperands ParseExternalJump(const char* apOperand1, const char*, float)
 
 // In opcode order, so that a row is found by its opcode as well.
 constexpr tsMnemonic kMnemonics[] = {
-    {"jump", JUMP, ParseJump},           {"set", REPEAT, ParseRepeat},       {"seta", SETA, ParseLoopCount},
-    {"setb", SETB, ParseLoopCount},      {"loopa", LOOPA, ParseLoopTarget},  {"loopb", LOOPB, ParseLoopTarget},
-    {"call", CALL, ParseLoopTarget},     {"return", RETURN, ParseNone},      {"waitt", WAITT, ParseWait},
-    {"extjump", EXTJUMP, ParseExternalJump},
+    {"jump", JUMP, ParseJump},         {"set", REPEAT, ParseRepeat},
+    {"seta", SETA, ParseLoopCount},    {"setb", SETB, ParseLoopCount},
+    {"loopa", LOOPA, ParseLoopTarget}, {"loopb", LOOPB, ParseLoopTarget},
+    {"call", CALL, ParseLoopTarget},   {"return", RETURN, ParseNone},
+    {"waitt", WAITT, ParseWait},       {"extjump", EXTJUMP, ParseExternalJump},
 };
 constexpr bool InOpcodeOrder()
 {

@@ -2,18 +2,19 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "seqforge/microcode.h"
 
-// What a program line's operands give its entry: the target label it names and the operand value before the
-// target is resolved; or, when the line is refused, the message that says why.
+// What a program line's operands give its entry: the target label it names (an operand text, or empty) and the
+// operand value before the target is resolved; or, when the line is refused, the message that says why, a printf
+// format whose one %s, where it has one, is refusalDetail.
 struct tsOperands
 {
     bool accepted = false;
-    std::string target;
+    const char* target = "";
     std::int32_t argument = 0;
-    std::string refusal;
+    const char* refusal = "";
+    const char* refusalDetail = "";
 };
 
 // A parser of one mnemonic's operands (each nullptr when the line has none); aClockPeriod is the source's clock.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -216,12 +217,44 @@ tcOutputFile::tcOutputFile(const char* apPath)
         return;
     }
     mDescriptor = descriptor;
-    // The output is gathered in memory and written at the end in one go, so that each write's error is the one
-    // reported and a file written in place is changed only when all of it can be.
-    if ((mStream = open_memstream(&mData, &mSize)) == nullptr)
+    // Each write of the stream goes through pass(), which keeps the system's reason when one fails.
+    const cookie_io_functions_t functions = {nullptr, &tcOutputFile::pass, nullptr, nullptr};
+    if ((mStream = fopencookie(this, "w", functions)) == nullptr)
     {
         discard();
+        return;
     }
+    constexpr std::size_t kBufferBytes = 64 * 1024;
+    // Not cleared: stdio fills it before it passes it on, and a small output never touches most of its pages.
+    mBuffer.reset(new char[kBufferBytes]);  // make_unique would clear it
+    std::setvbuf(mStream, mBuffer.get(), _IOFBF, kBufferBytes);
+}
+
+ssize_t tcOutputFile::pass(void* apFile, const char* apData, std::size_t aSize)
+{
+    tcOutputFile& file = *static_cast<tcOutputFile*>(apFile);
+    if (file.mInPlaceRegular)
+    {
+        // Gathered, so that the old content changes only once all of the new one can be written (commit).
+        try
+        {
+            file.mData.append(apData, aSize);
+        }
+        catch (const std::bad_alloc&)
+        {
+            file.mWriteError = ENOMEM;
+        }
+    }
+    else
+    {
+        file.mWriteError = WriteAll(file.mDescriptor, apData, aSize, -1);
+    }
+    if (file.mWriteError != 0)
+    {
+        errno = file.mWriteError;
+        return -1;
+    }
+    return static_cast<ssize_t>(aSize);
 }
 
 // A temporary beside the target that can take the old file's place unchanged (permissions, owner, group); -1
@@ -274,9 +307,7 @@ void tcOutputFile::discard()
         std::fclose(mStream);
         mStream = nullptr;
     }
-    std::free(mData);
-    mData = nullptr;
-    mSize = 0;
+    mData.clear();
     if (mDescriptor >= 0)
     {
         close(mDescriptor);
@@ -291,13 +322,13 @@ void tcOutputFile::discard()
 
 int tcOutputFile::commit()
 {
-    // Closing the memory stream puts the last of the output into mData; it fails only when memory ran out.
+    // Closing the stream passes the last of the output on; a write that failed on the way left its reason.
     std::FILE* stream = mStream;
     mStream = nullptr;
-    int error = std::fclose(stream) == 0 ? 0 : ENOMEM;
-    if (error == 0)
+    int error = std::fclose(stream) == 0 ? 0 : (mWriteError != 0 ? mWriteError : EIO);
+    if (error == 0 && mInPlaceRegular)
     {
-        error = mInPlaceRegular ? ReplaceInPlace(mDescriptor, mData, mSize) : WriteAll(mDescriptor, mData, mSize, -1);
+        error = ReplaceInPlace(mDescriptor, mData.data(), mData.size());
     }
     // A file system may report a failed write only when the file is closed.
     const int descriptor = mDescriptor;

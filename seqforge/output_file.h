@@ -2,9 +2,11 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // A new output goes to a temporary file in the same directory and replaces the old one by a rename only when it
@@ -15,7 +17,7 @@
 // in place, a file keeps its old content until the space for the new one is reserved, so a full file system
 // leaves it as it was. A device is written in place too; a FIFO or socket is refused, since writing one could
 // block the tool. A symbolic link is followed, and the file it leads to is replaced. Temporary files that a killed
-// compile left beside the output are removed. The output is gathered in memory and written in one go at commit.
+// compile left beside the output are removed. A failed write is reported with the system's own reason.
 class tcOutputFile
 {
 public:
@@ -34,6 +36,8 @@ public:
 
 private:
     int openTemporary(const struct stat& aOld, bool aExists);
+    // The stream's write function: writes to the temporary or a device, or gathers for a file written in place.
+    static ssize_t pass(void* apFile, const char* apData, std::size_t aSize);
     void discard();
 
     std::string mTarget;     // the file replaced, after following a symbolic link
@@ -41,7 +45,8 @@ private:
     std::string mRefusal;
     int mDescriptor = -1;          // the temporary, or the file written in place
     bool mInPlaceRegular = false;  // a regular file written in place: cut to the new length at the end
-    std::FILE* mStream = nullptr;  // gathers the output in mData
-    char* mData = nullptr;
-    std::size_t mSize = 0;
+    std::FILE* mStream = nullptr;  // through a large buffer, to pass()
+    std::unique_ptr<char[]> mBuffer;
+    std::string mData;    // what a file written in place receives at commit
+    int mWriteError = 0;  // the errno of the write that failed, or 0
 };

@@ -60,10 +60,10 @@ int tcTimingCompiler::PreprocessLine(char* aLine)
 void tcTimingCompiler::syncDefineKeys()
 {
     // Defines are only ever added between resets, so the keys of the new ones are appended.
-    for (auto i = static_cast<int>(mDefineKeys.size()); i < mModel->defineCount; ++i)
+    for (std::size_t i = mDefineKeys.size(); i < mModel.defines.size(); ++i)
     {
-        const char* name = mModel->defines[i].name;
-        const std::size_t length = std::strlen(name);
+        const char* name = mModel.defines[i].name.c_str();
+        const std::size_t length = mModel.defines[i].name.size();
         mDefineKeys.push_back({length > 0 ? name[0] : '\0', length > 0 ? name[length - 1] : '\0', length});
         mDefineFirstBytes.add(name, length > 0 ? 1 : 0);
     }
@@ -81,21 +81,21 @@ void tcTimingCompiler::substituteDefines(char* aLine)
     {
         return;
     }
-    for (int i = 0; i < mModel->defineCount; ++i)
+    for (std::size_t i = 0; i < mModel.defines.size(); ++i)
     {
-        const tsDefine& define = mModel->defines[i];
-        const tsDefineKey& key = mDefineKeys[static_cast<std::size_t>(i)];
+        const tsDefine& define = mModel.defines[i];
+        const tsDefineKey& key = mDefineKeys[i];
         const std::size_t nameLength = key.length;
         if (nameLength > 0 && !(present.has(key.first) && present.has(key.last)))
         {
             continue;
         }
-        char* found = std::strstr(aLine, define.name);
+        char* found = std::strstr(aLine, define.name.c_str());
         if (found == nullptr)
         {
             continue;
         }
-        const std::size_t valueLength = std::strlen(define.value);
+        const std::size_t valueLength = define.value.size();
         const std::size_t prefixLength = static_cast<std::size_t>(found - aLine);
         const std::size_t suffixLength = lineLength - prefixLength - nameLength;
         if (lineLength - nameLength + valueLength > kTextSize - 1)
@@ -106,8 +106,8 @@ void tcTimingCompiler::substituteDefines(char* aLine)
         text::copyCut(result, aLine, prefixLength);
         std::size_t length = prefixLength;
         const std::size_t valueTaken = std::min(valueLength, kTextSize - 1 - length);
-        std::memcpy(result + length, define.value, valueTaken);
-        present.add(define.value, valueTaken);
+        std::memcpy(result + length, define.value.data(), valueTaken);
+        present.add(define.value.data(), valueTaken);
         length += valueTaken;
         const std::size_t suffixTaken = std::min(suffixLength, kTextSize - 1 - length);
         std::memcpy(result + length, found + nameLength, suffixTaken);
@@ -120,9 +120,9 @@ void tcTimingCompiler::substituteDefines(char* aLine)
 
 void tcTimingCompiler::handleDefine(const char* aLine)
 {
-    if (mModel->defineCount >= timing::kTableSlots)
+    if (mModel.defines.size() >= static_cast<std::size_t>(timing::kTableSlots))
     {
-        mModel->message("\n******* Too many #defines ***\n\n");
+        mMessage("\n******* Too many #defines ***\n\n");
         return;
     }
     const char* p = aLine + kDirectiveLength;
@@ -155,7 +155,7 @@ void tcTimingCompiler::handleDefine(const char* aLine)
             }
         }
     }
-    tsDefine& define = mModel->defines[mModel->defineCount++];
+    tsDefine& define = mModel.defines.emplace_back();
     text::copyCut(define.name, p, static_cast<std::size_t>(nameEnd - p));
     text::copyCut(define.value, value);
 }

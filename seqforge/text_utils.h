@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace text
 {
@@ -31,6 +32,17 @@ void copyCut(char (&aDest)[N], const char* aSource)
 {
     copyCut(aDest, aSource, std::strlen(aSource));
 }
+
+// The most characters a stored text holds (the capacity of the fixed texts the format grew from, less a terminator).
+constexpr std::size_t kMaxTextLength = 255;
+
+// Stores at most kMaxTextLength characters of [begin, begin + length).
+inline void copyCut(std::string& arDest, const char* aBegin, std::size_t aLength)
+{
+    arDest.assign(aBegin, aLength < kMaxTextLength ? aLength : kMaxTextLength);
+}
+
+inline void copyCut(std::string& arDest, const char* aSource) { copyCut(arDest, aSource, std::strlen(aSource)); }
 
 // The blank- or tab-separated token that starts at or after *cursor, which moves past it; false at the end.
 inline bool nextToken(const char*& aCursor, const char*& aBegin, std::size_t& aLength)

@@ -1,4 +1,5 @@
-// tcTimingCompiler: the timing source assembler and its fixed-capacity model of one compilation.
+// tcTimingCompiler: the timing source assembler and its model of one compilation, in containers whose capacities
+// are refusals.
 #pragma once
 
 #include <array>
@@ -41,20 +42,89 @@ enum teSectionMode : std::int32_t
 
 struct tsProgramEntry
 {
-    std::uint32_t vector;
-    char label[timing::kTextSize];
-    teOpcode opcode;
-    char target[timing::kTextSize];
-    std::int32_t argument;
-    std::int32_t resolvedTarget;
-    std::uint32_t word;
-    std::uint8_t keep;
+    std::uint32_t vector = 0;
+    std::string label;  // at most 255 characters, as every stored text
+    teOpcode opcode = NO_OPCODE;
+    std::string target;
+    std::int32_t argument = 0;
+    std::int32_t resolvedTarget = 0;
+    std::uint32_t word = 0;
+    std::uint8_t keep = 0;
 };
 
 struct tsDefine
 {
-    char name[timing::kTextSize];
-    char value[timing::kTextSize];
+    std::string name;
+    std::string value;
+};
+
+// A label exported by the opcode or address section: its name and the program index it names. Index 0 marks a
+// free slot, so the label of entry 0 does not stay.
+struct tsExport
+{
+    std::string name;
+    std::int32_t value = 0;
+    bool isFree() const { return value == 0; }
+};
+
+// A #var: its name and 32 bits, an integer or the bit pattern of a float.
+struct tsVariable
+{
+    std::string name;
+    std::uint32_t bits = 0;
+    bool isFree() const { return name.empty(); }
+};
+
+struct tsStringVariable
+{
+    std::string name;
+    std::string value;
+    bool isFree() const { return name.empty(); }
+};
+
+// One symbol table of at most timing::kTableSlots slots, filled in order. A slot whose content reads as free is
+// taken again by the next symbol and, until then, ends the table for every walk and lookup; only the last slot
+// can be such a one.
+template <typename T>
+class tcSymbolTable
+{
+public:
+    bool full() const
+    {
+        return mSlots.size() == static_cast<std::size_t>(timing::kTableSlots) && !mSlots.back().isFree();
+    }
+    // The slot the next symbol fills; the table must not be full.
+    T& take()
+    {
+        if (mSlots.empty() || !mSlots.back().isFree())
+        {
+            mSlots.emplace_back();
+        }
+        return mSlots.back();
+    }
+    // The first slot, up to the end of the table, whose name equals aName; -1 when none does.
+    int find(const char* aName) const
+    {
+        for (std::size_t slot = 0; slot < mSlots.size() && !mSlots[slot].isFree(); ++slot)
+        {
+            if (mSlots[slot].name == aName)
+            {
+                return static_cast<int>(slot);
+            }
+        }
+        return -1;
+    }
+    // A slot beyond those filled reads as an empty, free one.
+    const T& operator[](int aSlot) const
+    {
+        static const T kFree{};
+        return aSlot >= 0 && static_cast<std::size_t>(aSlot) < mSlots.size() ? mSlots[static_cast<std::size_t>(aSlot)]
+                                                                             : kFree;
+    }
+    void clear() { mSlots.clear(); }
+
+private:
+    std::vector<T> mSlots;
 };
 
 class tcTimingCompiler
@@ -101,57 +171,55 @@ public:
     int DecodeOutputData(const std::uint8_t* aImage, const tsDataField* apDataFields);
 
     // Read access to the model, for the writers and for callers that inspect a compilation.
-    int errorCount() const { return mModel->errorCount; }
-    float clockPeriod() const { return mModel->clockPeriod; }
-    std::uint16_t timingVersion() const { return mModel->timingVersion; }
-    std::uint16_t messageVersion() const { return mModel->messageVersion; }
-    const char* name() const { return mModel->name; }
-    const char* base() const { return mModel->base; }
-    const char* baseDirectory() const { return mModel->baseDirectory; }
-    const char* nameSpace() const { return mModel->nameSpace; }
-    std::int32_t programLength() const { return mModel->programLength; }
-    const tsProgramEntry& entry(int aIndex) const { return mModel->program[aIndex]; }
-    std::int32_t defineCount() const { return mModel->defineCount; }
-    const tsDefine& define(int aIndex) const { return mModel->defines[aIndex]; }
-    teSectionMode sectionMode() const { return mModel->sectionMode; }
-    std::int32_t addressValue(int aSlot) const { return mModel->addressValues[aSlot]; }
-    const char* addressName(int aSlot) const { return mModel->addressNames[aSlot]; }
-    std::int32_t opcodeValue(int aSlot) const { return mModel->opcodeValues[aSlot]; }
-    const char* opcodeName(int aSlot) const { return mModel->opcodeNames[aSlot]; }
-    std::uint32_t variableValue(int aSlot) const { return mModel->variableValues[aSlot]; }
-    const char* variableName(int aSlot) const { return mModel->variableNames[aSlot]; }
-    const char* stringVariableValue(int aSlot) const { return mModel->stringVariableValues[aSlot]; }
-    const char* stringVariableName(int aSlot) const { return mModel->stringVariableNames[aSlot]; }
+    int errorCount() const { return mModel.errorCount; }
+    float clockPeriod() const { return mModel.clockPeriod; }
+    std::uint16_t timingVersion() const { return mModel.timingVersion; }
+    std::uint16_t messageVersion() const { return mMessageVersion; }
+    const char* name() const { return mModel.name.c_str(); }
+    const char* base() const { return mModel.base.c_str(); }
+    const char* baseDirectory() const { return mModel.baseDirectory.c_str(); }
+    const char* nameSpace() const { return mModel.nameSpace.c_str(); }
+    std::int32_t programLength() const { return mModel.programLength; }
+    const tsProgramEntry& entry(int aIndex) const { return mModel.program[static_cast<std::size_t>(aIndex)]; }
+    std::int32_t defineCount() const { return static_cast<std::int32_t>(mModel.defines.size()); }
+    // A slot at or beyond defineCount() reads as an empty define.
+    const tsDefine& define(int aIndex) const;
+    teSectionMode sectionMode() const { return mModel.sectionMode; }
+    // A slot beyond a table's end reads as free: value 0 and empty texts.
+    std::int32_t addressValue(int aSlot) const { return mModel.addresses[aSlot].value; }
+    const char* addressName(int aSlot) const { return mModel.addresses[aSlot].name.c_str(); }
+    std::int32_t opcodeValue(int aSlot) const { return mModel.opcodes[aSlot].value; }
+    const char* opcodeName(int aSlot) const { return mModel.opcodes[aSlot].name.c_str(); }
+    std::uint32_t variableValue(int aSlot) const { return mModel.variables[aSlot].bits; }
+    const char* variableName(int aSlot) const { return mModel.variables[aSlot].name.c_str(); }
+    const char* stringVariableValue(int aSlot) const { return mModel.stringVariables[aSlot].value.c_str(); }
+    const char* stringVariableName(int aSlot) const { return mModel.stringVariables[aSlot].name.c_str(); }
 
 private:
+    // Everything a compilation produces; a reset puts each field back to the value it is given here.
     struct tsModel
     {
-        std::int32_t errorCount;
-        std::uint16_t messageVersion;
-        float clockPeriod;
-        std::uint16_t timingVersion;
-        char name[timing::kTextSize];
-        char base[timing::kTextSize];
-        char baseDirectory[timing::kTextSize];
-        char nameSpace[timing::kTextSize];
-        teSectionMode sectionMode;
-        std::int32_t programLength;
-        tsProgramEntry program[timing::kProgramCapacity];
-        std::int32_t defineCount;
-        tsDefine defines[timing::kTableSlots];
-        std::int32_t addressValues[timing::kTableSlots];
-        char addressNames[timing::kTableSlots][timing::kTextSize];
-        std::int32_t opcodeValues[timing::kTableSlots];
-        char opcodeNames[timing::kTableSlots][timing::kTextSize];
-        std::uint32_t variableValues[timing::kTableSlots];
-        char variableNames[timing::kTableSlots][timing::kTextSize];
-        char stringVariableValues[timing::kTableSlots][timing::kTextSize];
-        char stringVariableNames[timing::kTableSlots][timing::kTextSize];
-        tfMessageFunction message;
-        std::int32_t lineNumber;
+        std::int32_t errorCount = 0;
+        float clockPeriod = 1.0f;
+        std::uint16_t timingVersion = 0;
+        std::string name = "noname";
+        std::string base = "nobase";
+        std::string baseDirectory = ".";
+        std::string nameSpace;
+        teSectionMode sectionMode = eeProgramLines;
+        std::int32_t programLength = 0;
+        // All entries, accepted or not: the compiled file carries every word, and a refused line leaves its
+        // vector, label and opcode in the entry the next line fills.
+        std::vector<tsProgramEntry> program = std::vector<tsProgramEntry>(timing::kProgramCapacity);
+        std::vector<tsDefine> defines = {{"PROGRAMSIZE", "1024"}};  // at most timing::kTableSlots; the capacity as text
+        tcSymbolTable<tsExport> addresses;
+        tcSymbolTable<tsExport> opcodes;
+        tcSymbolTable<tsVariable> variables;
+        tcSymbolTable<tsStringVariable> stringVariables;
+        std::int32_t lineNumber = 0;
     };
-    // The model and the line table come from calloc: zero pages that the kernel hands out as they are first
-    // touched, so a short run of the tool never pays for clearing megabytes it does not use.
+    // The line table comes from calloc: zero pages that the kernel hands out as they are first touched, so a short
+    // run of the tool never pays for clearing the megabyte it does not use.
     struct tsFreeDeleter
     {
         void operator()(void* aMemory) const { std::free(aMemory); }
@@ -161,29 +229,30 @@ private:
     template <typename... Args>
     void error(const char* aFormat, Args... aArgs)
     {
-        mModel->message(aFormat, aArgs...);
-        ++mModel->errorCount;
+        mMessage(aFormat, aArgs...);
+        ++mModel.errorCount;
     }
     void handleDefine(const char* aLine);
     void substituteDefines(char* aLine);
     void addVariable(const char* aName, const char* aValue);
     void addStringVariable(const char* aName, const char* aValue);
-    void handleSectionLine(const char* aLine, std::int32_t* aValues, char (*aNames)[timing::kTextSize]);
+    void handleSectionLine(const char* aLine, tcSymbolTable<tsExport>& arTable);
     int readFirstPass(FILE* aFile, int& aReportedErrors);
     void storeLine(int aIndex, std::size_t& arUsed, const char* aText);
     void assembleSecondPass(int aStoredLines, int& aReportedErrors);
     void reportLineContext(int& aReportedErrors, int aLineNumber, const char* aText);
     const char* takeLabel(tsProgramEntry& aEntry, const char* aLabelStart, char* aColon);
     void reportMissingSymbols(const tsDataField* apDataFields, int& aResult);
-    tsProgramEntry& currentEntry() { return mModel->program[mModel->programLength]; }
+    tsProgramEntry& currentEntry() { return mModel.program[static_cast<std::size_t>(mModel.programLength)]; }
     // The outputs of a compilation: false (reported and counted) when the file could not be created or written.
     bool openedOutput(const tcOutputFile& aFile, const std::string& aFileName);
     bool committedOutput(tcOutputFile& aFile, const std::string& aFileName);
 
-    void applyResetValues();
     void buildLabelIndex();
 
-    std::unique_ptr<tsModel, tsFreeDeleter> mModel;
+    tfMessageFunction mMessage;
+    std::uint16_t mMessageVersion = 0;  // set once at construction; a reset leaves it
+    tsModel mModel;
     // The stored source lines, reused by every compilation: packed one after another with their terminators in a
     // block that holds the most any source can store, so that only the pages the lines fill are ever touched.
     static constexpr std::size_t kLineBytes = std::size_t{timing::kLineSlots} * timing::kTextSize;

@@ -34,7 +34,7 @@ TEST_F(AssemblerTest, WorkedExampleBuildsTheDocumentedWords)
     }
     EXPECT_EQ(compiler.entry(3).keep, 1);
     EXPECT_EQ(compiler.entry(2).resolvedTarget, 2);
-    EXPECT_STREQ(compiler.entry(0).label, "start");
+    EXPECT_EQ(compiler.entry(0).label, "start");
     EXPECT_EQ(compiler.FindAddress("wait"), 0);
     EXPECT_EQ(compiler.addressValue(0), 3);
     EXPECT_EQ(compiler.addressValue(1), 2);
@@ -159,7 +159,7 @@ TEST_F(AssemblerTest, FirstOfTwoEqualLabelsWinsAndFailedLinesKeepTheirLabel)
             "0000000000000000 jump late 0\n");
     // The refused line's label stays in entry 1, which the jump then overwrites without a label of its own.
     EXPECT_EQ(compiler.programLength(), 2);
-    EXPECT_STREQ(compiler.entry(1).label, "late");
+    EXPECT_EQ(compiler.entry(1).label, "late");
     EXPECT_EQ(word(1), 0x00010000u);
 }
 
@@ -180,7 +180,7 @@ TEST_F(AssemblerTest, FaultyLastLineLeavesItsFieldsInTheNextEntry)
             "1000000000000001 last: seta 0\n");
     EXPECT_EQ(compiler.programLength(), 1);
     const tsProgramEntry& next = compiler.entry(1);
-    EXPECT_STREQ(next.label, "last");
+    EXPECT_EQ(next.label, "last");
     EXPECT_EQ(next.opcode, SETA);
     EXPECT_EQ(next.vector, 0x8001u);
     EXPECT_EQ(word(1), 0x20008001u);
@@ -194,7 +194,7 @@ TEST_F(AssemblerTest, XLineKeepsTheSlotsCurrentVector)
     // The refused first line leaves its vector in entry 0; "x:" ends the line before any mnemonic.
     EXPECT_EQ(compiler.programLength(), 1);
     EXPECT_EQ(word(0), 0x7800F0F0u);
-    EXPECT_STREQ(compiler.entry(0).label, "again");
+    EXPECT_EQ(compiler.entry(0).label, "again");
     EXPECT_NE(messages().find("\nNo Opcode\n"), std::string::npos);
 }
 

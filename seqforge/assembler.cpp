@@ -1,40 +1,20 @@
 // tcTimingCompiler's two passes over a timing source, its program lines and the resolution of target labels.
 #include "seqforge/timing_compiler.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "seqforge/input_file.h"
 #include "seqforge/microcode.h"
 #include "seqforge/mnemonics.h"
 #include "seqforge/text_utils.h"
 
-using timing::kLineSlots;
 using timing::kProgramCapacity;
 using timing::kTextSize;
 
-namespace
-{
-
-template <typename T>
-T* allocateZeroed(std::size_t aCount)
-{
-    void* memory = std::calloc(aCount, sizeof(T));
-    if (memory == nullptr)
-    {
-        throw std::bad_alloc();
-    }
-    return static_cast<T*>(memory);
-}
-
-}  // namespace
-
 tcTimingCompiler::tcTimingCompiler(tfMessageFunction aMessage)
-    : mMessage(aMessage),
-      mLineText(allocateZeroed<char>(kLineBytes))
+    : mMessage(aMessage)
 {
 }
 
@@ -42,7 +22,7 @@ tcTimingCompiler::~tcTimingCompiler() = default;
 
 void tcTimingCompiler::Reset()
 {
-    mModel = tsModel{};
+    mModel = tsTimingModel{};
     mLabelIndexCurrent = false;
     mDefineKeys.clear();
     mDefineFirstBytes.clear();
@@ -68,13 +48,13 @@ int tcTimingCompiler::CompileTimingFile(const char* aPath, const tsDataField* ap
     mMessage("Reading input file: <%s>\n", aPath);
     int reportedErrors = 0;
     errno = 0;
-    const int storedLines = readFirstPass(file.get(), reportedErrors);
+    tcStoredLines lines = readFirstPass(file.get(), reportedErrors);
     // A source that could not be read to its end is not assembled as if it ended there unnoticed.
     if (std::ferror(file.get()) != 0)
     {
         error("Unable to read file <%s>: %s\n", aPath, std::strerror(errno != 0 ? errno : EIO));
     }
-    assembleSecondPass(storedLines, reportedErrors);
+    assembleSecondPass(lines, reportedErrors);
     int result = mModel.errorCount;
     BuildMicroCode();
     reportMissingSymbols(apDataFields, result);
@@ -92,13 +72,10 @@ void tcTimingCompiler::reportLineContext(int& aReportedErrors, int aLineNumber, 
     aReportedErrors = mModel.errorCount;
 }
 
-int tcTimingCompiler::readFirstPass(FILE* aFile, int& aReportedErrors)
+tcStoredLines tcTimingCompiler::readFirstPass(FILE* aFile, int& aReportedErrors)
 {
-    // One slot always stays empty to end the table, as in the stored-line format the tools have always used.
-    constexpr int kStorableLines = kLineSlots - 1;
+    tcStoredLines lines;
     char buffer[timing::kReadBufferSize];
-    int stored = 0;
-    std::size_t used = 0;  // bytes of the line block taken
     int pendingRepeat = 1;
     while (std::fgets(buffer, sizeof buffer, aFile) != nullptr)
     {
@@ -111,38 +88,27 @@ int tcTimingCompiler::readFirstPass(FILE* aFile, int& aReportedErrors)
             }
         }
 
-        int copies = 1;
-        if (pendingRepeat > 1)
-        {
-            copies = pendingRepeat;
-        }
-        bool full = false;
-        if (stored == kStorableLines)
-        {
-            full = true;
-        }
-        else
+        const int copies = pendingRepeat > 1 ? pendingRepeat : 1;
+        bool full = lines.full();
+        if (!full)
         {
             char slot[kTextSize];
             text::copyCut(slot, buffer);
             pendingRepeat = PreprocessLine(slot);
-            storeLine(stored++, used, slot);
+            lines.add(slot);
             for (int copy = 1; copy < copies && !full; ++copy)
             {
-                if (stored == kStorableLines)
+                full = lines.full();
+                if (!full)
                 {
-                    full = true;
-                }
-                else
-                {
-                    storeLine(stored++, used, slot);
+                    lines.add(slot);
                 }
             }
         }
         if (full)
         {
             error("\n***** Too many lines: no more than %d lines can be assembled, the rest is dropped\n\n",
-                  kStorableLines);
+                  tcStoredLines::kCapacity);
         }
         reportLineContext(aReportedErrors, mModel.lineNumber, buffer);
         if (full)
@@ -150,23 +116,14 @@ int tcTimingCompiler::readFirstPass(FILE* aFile, int& aReportedErrors)
             break;
         }
     }
-    return stored;
+    return lines;
 }
 
-// A stored line takes its length and a terminator: 999 lines of 255 characters fit the block.
-void tcTimingCompiler::storeLine(int aIndex, std::size_t& arUsed, const char* aText)
+void tcTimingCompiler::assembleSecondPass(tcStoredLines& arLines, int& aReportedErrors)
 {
-    const std::size_t bytes = std::strlen(aText) + 1;
-    mLineStarts[static_cast<std::size_t>(aIndex)] = static_cast<std::uint32_t>(arUsed);
-    std::memcpy(mLineText.get() + arUsed, aText, bytes);
-    arUsed += bytes;
-}
-
-void tcTimingCompiler::assembleSecondPass(int aStoredLines, int& aReportedErrors)
-{
-    for (int i = 0; i < aStoredLines; ++i)
+    for (int i = 0; i < arLines.count(); ++i)
     {
-        char* line = mLineText.get() + mLineStarts[static_cast<std::size_t>(i)];
+        char* line = arLines.line(i);
         mModel.lineNumber = i + 1;
         ParseLine(line);
         reportLineContext(aReportedErrors, i + 1, line);

@@ -15,7 +15,11 @@ constexpr char kDefine[] = "#define";
 constexpr char kRepeat[] = "#repeat";
 constexpr std::size_t kDirectiveLength = 7;
 
-bool startsWith(const char* aLine, const char* aWord) { return std::strncmp(aLine, aWord, kDirectiveLength) == 0; }
+// Most lines are no directive at all, which their first byte tells without a call.
+bool startsWith(const char* aLine, const char* aWord)
+{
+    return aLine[0] == aWord[0] && std::strncmp(aLine, aWord, kDirectiveLength) == 0;
+}
 
 // The count after "#repeat": skips the directive, the character after it and anything up to a letter or digit.
 int repeatCount(const char* aLine)

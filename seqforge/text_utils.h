@@ -65,7 +65,8 @@ inline bool nextToken(const char*& aCursor, const char*& aBegin, std::size_t& aL
 }
 
 // <cctype> classifiers take unsigned char values; source files may hold any byte.
-inline bool isAlpha(char aC) { return std::isalpha(static_cast<unsigned char>(aC)) != 0; }
+// isalpha as the tool runs it, in the "C" locale (it sets no other): the ASCII letters, tested without a call.
+inline bool isAlpha(char aC) { return static_cast<unsigned char>((aC | 0x20) - 'a') < 26; }
 inline bool isAlnum(char aC) { return std::isalnum(static_cast<unsigned char>(aC)) != 0; }
 inline bool isSpace(char aC) { return std::isspace(static_cast<unsigned char>(aC)) != 0; }
 

@@ -372,33 +372,35 @@ TEST_F(AssemblerTest, ProgramLinesBeyondTheProgramCapacityAreRefused)
     EXPECT_EQ(compiler.errorCount(), 1);
 }
 
-TEST_F(AssemblerTest, ClockPeriodsThatAreNoPositiveNumberAreRefused)
+TEST_F(AssemblerTest, ClockPeriodsAndRepeatTimesThatAreNoNumberAreRefused)
 {
-    // Each made every set count 0 (or refused every set) in silence about the clock.
-    const char* const clocks[] = {"nan", "-10", "1e308", "inf", "0", "twenty", "1e-50"};
-    for (const char* clock : clocks)
+    // Each made every set count 0 (or refused every set) in silence: a clock that is no positive number, and a
+    // time read by its leading digits. A refused clock leaves the default of 1, so set 30 still gives count 29.
+    struct tsCase
     {
-        SCOPED_TRACE(clock);
-        EXPECT_EQ(compile(std::string("#clock ") + clock + "\n0000000000000000 set 30\n"), 1);
-        EXPECT_NE(messages().find(std::string("\n#clock ") + clock + " is not a positive clock period.\n"),
-                  std::string::npos)
-            << messages();
-        EXPECT_FLOAT_EQ(compiler.clockPeriod(), 1.0f);
-        EXPECT_EQ(word(0), 0x101D0000u) << "30 periods of the default clock";
+        std::string source;
+        std::string message;
+        std::int32_t programLength;
+        std::uint32_t firstWord;  // a refused line leaves its opcode in the entry the next line would fill
+    };
+    std::vector<tsCase> cases;
+    for (const char* clock : {"nan", "-10", "1e308", "inf", "0", "twenty", "1e-50"})
+    {
+        cases.push_back({std::string("#clock ") + clock + "\n0000000000000000 set 30\n",
+                         std::string("\n#clock ") + clock + " is not a positive clock period.\n", 1, 0x101D0000u});
     }
-}
-
-TEST_F(AssemblerTest, RepeatTimesThatAreNoDecimalIntegerAreRefused)
-{
-    const char* const times[] = {"inf", "nan", "12abc", "1e3", "0x10", "ten", "+"};
-    for (const char* time : times)
+    for (const char* time : {"inf", "nan", "12abc", "1e3", "0x10", "ten", "+"})
     {
-        SCOPED_TRACE(time);
-        EXPECT_EQ(compile(std::string("#clock 10\n0000000000000000 set ") + time + "\n"), 1);
-        EXPECT_NE(messages().find(std::string("\n***** repeat time ") + time + " is not a decimal number\n\n"),
-                  std::string::npos)
-            << messages();
-        EXPECT_EQ(compiler.programLength(), 0);
+        cases.push_back({std::string("#clock 10\n0000000000000000 set ") + time + "\n",
+                         std::string("\n***** repeat time ") + time + " is not a decimal number\n\n", 0, 0x10000000u});
+    }
+    for (const tsCase& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(compile(c.source), 1);
+        EXPECT_NE(messages().find(c.message), std::string::npos) << messages();
+        EXPECT_EQ(compiler.programLength(), c.programLength);
+        EXPECT_EQ(word(0), c.firstWord);
     }
     // Signed decimal integers stay accepted: a negative time is a count of 0.
     EXPECT_EQ(compile("#clock 10\n0000000000000000 set -10\n0000000000000000 set +100\n"), 0);

@@ -8,6 +8,7 @@
 #include "seqforge/input_file.h"
 #include "seqforge/microcode.h"
 #include "seqforge/mnemonics.h"
+#include "seqforge/program_resolution.h"
 #include "seqforge/text_utils.h"
 
 using timing::kProgramCapacity;
@@ -325,16 +326,8 @@ void tcTimingCompiler::ParseOperands(teOpcode aOpcode, const char* aOperand1, co
 
 void tcTimingCompiler::BuildMicroCode()
 {
-    for (tsProgramEntry& entry : mModel.program)
+    for (const tsProgramEntry* entry : ResolveProgram(mModel.program, currentLabelIndex()))
     {
-        if (!entry.target.empty())
-        {
-            entry.resolvedTarget = FindLabel(entry.target.c_str());
-        }
-    }
-    for (tsProgramEntry& entry : mModel.program)
-    {
-        entry.word =
-            microcode::composeWord(entry.opcode, entry.keep, entry.argument + entry.resolvedTarget, entry.vector);
+        reportMissingLabel(entry->target.c_str());
     }
 }

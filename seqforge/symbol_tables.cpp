@@ -46,18 +46,28 @@ const tsDefine& tcTimingCompiler::define(int aIndex) const
     return aIndex >= 0 && aIndex < defineCount() ? mModel.defines[static_cast<std::size_t>(aIndex)] : kEmpty;
 }
 
-int tcTimingCompiler::FindLabel(const char* aName)
+const tcLabelIndex& tcTimingCompiler::currentLabelIndex()
 {
     if (!mLabelIndexCurrent)
     {
         mLabelIndex.build(mModel.program);
         mLabelIndexCurrent = true;
     }
-    const int index = mLabelIndex.find(mModel.program, aName);
+    return mLabelIndex;
+}
+
+void tcTimingCompiler::reportMissingLabel(const char* aName)
+{
+    error("\n***************** Label %s not found ***\n\n", aName);
+}
+
+int tcTimingCompiler::FindLabel(const char* aName)
+{
+    const int index = currentLabelIndex().find(mModel.program, aName);
     if (index >= 0)
     {
         return index;
     }
-    error("\n***************** Label %s not found ***\n\n", aName);
+    reportMissingLabel(aName);
     return 0;
 }

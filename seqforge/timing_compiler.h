@@ -116,7 +116,9 @@ private:
     tfMessageFunction mMessage;
     std::uint16_t mMessageVersion = 0;  // set once at construction; a reset leaves it
     tsTimingModel mModel;
-    // Rebuilt on the first lookup after a label changed.
+    // The index of the program's labels, rebuilt on the first lookup after a label changed.
+    const tcLabelIndex& currentLabelIndex();
+    void reportMissingLabel(const char* aName);
     tcLabelIndex mLabelIndex;
     bool mLabelIndexCurrent = false;
 

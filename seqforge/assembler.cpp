@@ -25,8 +25,6 @@ void tcTimingCompiler::Reset()
 {
     mModel = tsTimingModel{};
     mLabelIndexCurrent = false;
-    mDefineKeys.clear();
-    mDefineFirstBytes.clear();
 }
 
 int tcTimingCompiler::CompileTimingFile(const char* aPath, const tsDataField* apDataFields)

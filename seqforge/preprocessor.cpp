@@ -49,7 +49,10 @@ int tcTimingCompiler::PreprocessLine(char* aLine)
         handleDefine(aLine);
         return 1;
     }
-    substituteDefines(aLine);
+    for (int cut = mModel.defines.substitute(aLine); cut > 0; --cut)
+    {
+        error("\n***** Line longer than %d characters after #define substitution, cut\n\n", kTextSize - 1);
+    }
     if (startsWith(aLine, kRepeat))
     {
         return repeatCount(aLine);
@@ -61,70 +64,9 @@ int tcTimingCompiler::PreprocessLine(char* aLine)
     return 1;
 }
 
-void tcTimingCompiler::syncDefineKeys()
-{
-    // Defines are only ever added between resets, so the keys of the new ones are appended.
-    for (std::size_t i = mDefineKeys.size(); i < mModel.defines.size(); ++i)
-    {
-        const char* name = mModel.defines[i].name.c_str();
-        const std::size_t length = mModel.defines[i].name.size();
-        mDefineKeys.push_back({length > 0 ? name[0] : '\0', length > 0 ? name[length - 1] : '\0', length});
-        mDefineFirstBytes.add(name, length > 0 ? 1 : 0);
-    }
-}
-
-void tcTimingCompiler::substituteDefines(char* aLine)
-{
-    syncDefineKeys();
-    std::size_t lineLength = std::strlen(aLine);
-    // A define can occur in a line only where the line holds its name's first and last bytes; most lines hold
-    // the first byte of no define at all. Bytes that a replacement removes may stay marked.
-    text::tcByteSet present;
-    present.add(aLine, lineLength);
-    if (!present.sharesAny(mDefineFirstBytes))
-    {
-        return;
-    }
-    for (std::size_t i = 0; i < mModel.defines.size(); ++i)
-    {
-        const tsDefine& define = mModel.defines[i];
-        const tsDefineKey& key = mDefineKeys[i];
-        const std::size_t nameLength = key.length;
-        if (nameLength > 0 && !(present.has(key.first) && present.has(key.last)))
-        {
-            continue;
-        }
-        char* found = std::strstr(aLine, define.name.c_str());
-        if (found == nullptr)
-        {
-            continue;
-        }
-        const std::size_t valueLength = define.value.size();
-        const std::size_t prefixLength = static_cast<std::size_t>(found - aLine);
-        const std::size_t suffixLength = lineLength - prefixLength - nameLength;
-        if (lineLength - nameLength + valueLength > kTextSize - 1)
-        {
-            error("\n***** Line longer than %d characters after #define substitution, cut\n\n", kTextSize - 1);
-        }
-        char result[kTextSize];
-        text::copyCut(result, aLine, prefixLength);
-        std::size_t length = prefixLength;
-        const std::size_t valueTaken = std::min(valueLength, kTextSize - 1 - length);
-        std::memcpy(result + length, define.value.data(), valueTaken);
-        present.add(define.value.data(), valueTaken);
-        length += valueTaken;
-        const std::size_t suffixTaken = std::min(suffixLength, kTextSize - 1 - length);
-        std::memcpy(result + length, found + nameLength, suffixTaken);
-        length += suffixTaken;
-        result[length] = '\0';
-        std::memcpy(aLine, result, length + 1);
-        lineLength = length;
-    }
-}
-
 void tcTimingCompiler::handleDefine(const char* aLine)
 {
-    if (mModel.defines.size() >= static_cast<std::size_t>(timing::kTableSlots))
+    if (mModel.defines.full())
     {
         mMessage("\n******* Too many #defines ***\n\n");
         return;
@@ -159,7 +101,5 @@ void tcTimingCompiler::handleDefine(const char* aLine)
             }
         }
     }
-    tsDefine& define = mModel.defines.emplace_back();
-    text::copyCut(define.name, p, static_cast<std::size_t>(nameEnd - p));
-    text::copyCut(define.value, value);
+    mModel.defines.add(p, static_cast<std::size_t>(nameEnd - p), value);
 }

@@ -6,12 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "seqforge/capacities.h"
 #include "seqforge/text_utils.h"
-
-namespace timing
-{
-constexpr int kLineSlots = 1000;  // stored source lines; the last must stay empty
-}  // namespace timing
 
 class tcStoredLines
 {

@@ -40,12 +40,6 @@ const char* tcTimingCompiler::GetStringVariable(const char* aName) const
     return slot < 0 ? timing::kUndefinedString : mModel.stringVariables[slot].value.c_str();
 }
 
-const tsDefine& tcTimingCompiler::define(int aIndex) const
-{
-    static const tsDefine kEmpty{};
-    return aIndex >= 0 && aIndex < defineCount() ? mModel.defines[static_cast<std::size_t>(aIndex)] : kEmpty;
-}
-
 const tcLabelIndex& tcTimingCompiler::currentLabelIndex()
 {
     if (!mLabelIndexCurrent)

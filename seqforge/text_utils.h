@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "seqforge/capacities.h"
+
 namespace text
 {
 
@@ -33,8 +35,8 @@ void copyCut(char (&aDest)[N], const char* aSource)
     copyCut(aDest, aSource, std::strlen(aSource));
 }
 
-// The most characters a stored text holds (the capacity of the fixed texts the format grew from, less a terminator).
-constexpr std::size_t kMaxTextLength = 255;
+// The most characters a stored text holds.
+constexpr std::size_t kMaxTextLength = timing::kTextSize - 1;
 
 // Stores at most kMaxTextLength characters of [begin, begin + length).
 inline void copyCut(std::string& arDest, const char* aBegin, std::size_t aLength)

@@ -75,9 +75,9 @@ public:
     const char* nameSpace() const { return mModel.nameSpace.c_str(); }
     std::int32_t programLength() const { return mModel.programLength; }
     const tsProgramEntry& entry(int aIndex) const { return mModel.program[static_cast<std::size_t>(aIndex)]; }
-    std::int32_t defineCount() const { return static_cast<std::int32_t>(mModel.defines.size()); }
+    std::int32_t defineCount() const { return mModel.defines.count(); }
     // A slot at or beyond defineCount() reads as an empty define.
-    const tsDefine& define(int aIndex) const;
+    const tsDefine& define(int aIndex) const { return mModel.defines[aIndex]; }
     teSectionMode sectionMode() const { return mModel.sectionMode; }
     // A slot beyond a table's end reads as free: value 0 and empty texts.
     std::int32_t addressValue(int aSlot) const { return mModel.addresses[aSlot].value; }
@@ -98,7 +98,6 @@ private:
         ++mModel.errorCount;
     }
     void handleDefine(const char* aLine);
-    void substituteDefines(char* aLine);
     void addVariable(const char* aName, const char* aValue);
     void addStringVariable(const char* aName, const char* aValue);
     void handleSectionLine(const char* aLine, tcSymbolTable<tsExport>& arTable);
@@ -121,16 +120,4 @@ private:
     void reportMissingLabel(const char* aName);
     tcLabelIndex mLabelIndex;
     bool mLabelIndexCurrent = false;
-
-    // What the substitution needs to know of each define without reading its name: its first and last bytes and
-    // its length, kept in table order; and the first bytes of all names.
-    struct tsDefineKey
-    {
-        char first;
-        char last;
-        std::size_t length;
-    };
-    void syncDefineKeys();
-    std::vector<tsDefineKey> mDefineKeys;
-    text::tcByteSet mDefineFirstBytes;
 };

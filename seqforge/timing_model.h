@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "seqforge/capacities.h"
+#include "seqforge/define_table.h"
 #include "seqforge/microcode.h"
 
 namespace timing
 {
-constexpr int kTextSize = 256;          // every stored text: 255 characters and a terminator
-constexpr int kProgramCapacity = 1024;  // program entries, also the microcode RAM image size
-constexpr int kTableSlots = 1024;       // slots of each define and symbol table
-constexpr int kReadBufferSize = 254;    // one read takes at most 253 characters
-constexpr const char* kUndefinedString = "NOT DEFINED";
+constexpr const char* kUndefinedString = "NOT DEFINED";  // a string variable that was never defined
 }  // namespace timing
 
 // What the lines that are neither directives nor comments are: "#opcodes" and "#address" switch to their
@@ -37,12 +35,6 @@ struct tsProgramEntry
     std::int32_t resolvedTarget = 0;
     std::uint32_t word = 0;
     std::uint8_t keep = 0;
-};
-
-struct tsDefine
-{
-    std::string name;
-    std::string value;
 };
 
 // A label exported by the opcode or address section: its name and the program index it names. Index 0 marks a
@@ -129,7 +121,7 @@ struct tsTimingModel
     // All entries, accepted or not: the compiled file carries every word, and a refused line leaves its
     // vector, label and opcode in the entry the next line fills.
     std::vector<tsProgramEntry> program = std::vector<tsProgramEntry>(timing::kProgramCapacity);
-    std::vector<tsDefine> defines = {{"PROGRAMSIZE", "1024"}};  // at most timing::kTableSlots; the capacity as text
+    tcDefineTable defines;
     tcSymbolTable<tsExport> addresses;
     tcSymbolTable<tsExport> opcodes;
     tcSymbolTable<tsVariable> variables;

@@ -1,6 +1,7 @@
 // Tests of the assembler's passes, program lines, operands and label resolution.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -370,6 +371,54 @@ TEST_F(AssemblerTest, ProgramLinesBeyondTheProgramCapacityAreRefused)
     compiler.ParseProgramLine(line);
     EXPECT_EQ(compiler.programLength(), timing::kProgramCapacity);
     EXPECT_EQ(compiler.errorCount(), 1);
+}
+
+TEST_F(AssemblerTest, FullSymbolTablesRefuseTheNextSymbolAndKeepWhatTheyHold)
+{
+    // Beyond what 999 source lines reach, so driven line by line: each table takes 1024 symbols, then refuses.
+    constexpr int kLast = timing::kTableSlots - 1;
+    const struct
+    {
+        const char* section;  // the directive that starts the section, or nullptr for a directive line
+        const char* line;
+        const char* refusal;
+        std::function<bool()> lastSlotFilled;
+    } cases[] = {
+        {nullptr, "#var v 1", "\n***** Too many variables: no more than 1024\n\n",
+         [&] { return std::string(compiler.variableName(kLast)) == "v"; }},
+        {nullptr, "#stringvar s t", "\n***** Too many string variables: no more than 1024\n\n",
+         [&] { return std::string(compiler.stringVariableName(kLast)) == "s"; }},
+        {"#opcodes", "L", "\n***** Too many exported labels: no more than 1024\n\n",
+         [&] { return compiler.opcodeValue(kLast) == 1; }},
+        {"#address", "L", "\n***** Too many exported labels: no more than 1024\n\n",
+         [&] { return compiler.addressValue(kLast) == 1; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        compiler.Reset();
+        char unlabelled[] = "0000000000000000 return";
+        char labelled[] = "0000000000000000 L: return";  // entry 1: an index that an export keeps
+        compiler.ParseProgramLine(unlabelled);
+        compiler.ParseProgramLine(labelled);
+        if (c.section != nullptr)
+        {
+            compiler.ParseDirective(c.section);
+        }
+        std::string line = c.line;
+        for (int i = 0; i < timing::kTableSlots; ++i)
+        {
+            compiler.ParseLine(line.data());
+        }
+        EXPECT_EQ(compiler.errorCount(), 0) << messages();
+        EXPECT_TRUE(c.lastSlotFilled());
+        output_test::ClearMessages();
+        compiler.ParseLine(line.data());
+        EXPECT_EQ(messages(), c.refusal);
+        EXPECT_EQ(compiler.errorCount(), 1);
+        EXPECT_TRUE(c.lastSlotFilled());
+        EXPECT_EQ(compiler.variableName(timing::kTableSlots)[0], '\0') << "nothing beyond the last slot";
+    }
 }
 
 TEST_F(AssemblerTest, ClockPeriodsAndRepeatTimesThatAreNoNumberAreRefused)

@@ -2,12 +2,10 @@
 // are refusals.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "seqforge/data_fields.h"
 #include "seqforge/label_index.h"
@@ -111,13 +109,13 @@ private:
     // The outputs of a compilation: false (reported and counted) when the file could not be created or written.
     bool openedOutput(const tcOutputFile& aFile, const std::string& aFileName);
     bool committedOutput(tcOutputFile& aFile, const std::string& aFileName);
+    // The index of the program's labels, rebuilt on the first lookup after a label changed.
+    const tcLabelIndex& currentLabelIndex();
+    void reportMissingLabel(const char* aName);
 
     tfMessageFunction mMessage;
     std::uint16_t mMessageVersion = 0;  // set once at construction; a reset leaves it
     tsTimingModel mModel;
-    // The index of the program's labels, rebuilt on the first lookup after a label changed.
-    const tcLabelIndex& currentLabelIndex();
-    void reportMissingLabel(const char* aName);
     tcLabelIndex mLabelIndex;
     bool mLabelIndexCurrent = false;
 };

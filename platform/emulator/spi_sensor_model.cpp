@@ -205,7 +205,12 @@ void tcSpiSensorModel::receive(tsSpiTransfer aTransfer)
         mContext.timeline().recordEvent(mContext.nowUs(), mFrameSignal,
                                         {{mRegisterSignal, address}, {mValueSignal, value}});
     }
+    if (mTransfers.size() == kTransferRecordCapacity)
+    {
+        mTransfers.pop_front();
+    }
     mTransfers.push_back(std::move(aTransfer));
+    ++mTransferCount;
 }
 
 }  // namespace emu

@@ -5,6 +5,7 @@
 #include "emulator/board_context.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,7 +69,11 @@ public:
     void settle(std::int64_t aNowUs) override;
     std::int64_t nextChangeUs() const override;
 
-    const std::vector<tsSpiTransfer>& transfers() const { return mTransfers; }
+    // The record keeps the latest transfers, as many as this, so that a long run's memory stays bounded.
+    static constexpr std::size_t kTransferRecordCapacity = 4096;
+    // The transfers still held, oldest first, and how many there were in all.
+    const std::deque<tsSpiTransfer>& transfers() const { return mTransfers; }
+    std::uint64_t transferCount() const { return mTransferCount; }
     // Register address (11 bits) to value (28 bits), as decoded from the frames.
     const std::map<std::uint16_t, std::uint32_t>& registers() const { return mRegisters; }
     // Transfers the sensor could not take as register writes.
@@ -77,6 +82,7 @@ public:
     void forgetTransfers()
     {
         mTransfers.clear();
+        mTransferCount = 0;
         mRejected = 0;
     }
 
@@ -104,7 +110,8 @@ private:
     std::int64_t mLastFrameStartUs = kNever;
     // The readout time of that frame, as its start found the registers.
     std::int64_t mLastFrameReadoutUs = 0;
-    std::vector<tsSpiTransfer> mTransfers;
+    std::deque<tsSpiTransfer> mTransfers;
+    std::uint64_t mTransferCount = 0;
     std::map<std::uint16_t, std::uint32_t> mRegisters;
     int mRejected = 0;
 };

@@ -1,6 +1,9 @@
 // The hardware commands, each run under the emulated board's lock because the framework's thread calls into it.
 #include "camsim/emulated_hardware.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -32,9 +35,12 @@ const std::map<std::string, emu::teCall>& callNames()
 float volts(std::istream& aArguments)
 {
     std::string token = name(aArguments, "volts");
+    // Written with a point whatever the process's locale: the Python module runs in its user's, where strtof
+    // would want a comma.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     char* end = nullptr;
     errno = 0;
-    float value = std::strtof(token.c_str(), &end);
+    float value = strtof_l(token.c_str(), &end, cLocale);
     // A rail carries a finite voltage: nan, inf and what overflows a float are no reading of the converter.
     if (*end != '\0' || errno == ERANGE || !std::isfinite(value))
     {

@@ -29,6 +29,7 @@ TEST_PACKAGES=(
   pandoc man-db                         # the manual pages: Markdown to roff, and man's check of them
   graphviz                              # the board diagram (scripts/board-diagram.py)
   python3-pytest                        # the Python module's example suite (examples/python)
+  locales                               # localedef's sources: the Python module's test in a comma-decimal locale
 )
 
 # Libraries for the board that also need their armhf build (the native ones are in MAIN_PACKAGES).

@@ -121,7 +121,9 @@ public:
         forward();
         if (mStopped)
         {
-            throw py::error_already_set(std::move(*mStopped));
+            py::error_already_set stopped = std::move(*mStopped);
+            mStopped.reset();
+            throw stopped;
         }
     }
 
@@ -203,6 +205,14 @@ tcOpenBoard::tcOpenBoard(platform::tcSystem& aSystem, const std::string& aPlugin
                          camsim::tcEmulatorFace* aEmulator, py::object aLogSink)
     : mLogSink(std::move(aLogSink))
 {
+    // dlopen and the board read a C string: a path cut at a NUL would name another file.
+    for (const std::string* text : {&aPlugin, &aDevice})
+    {
+        if (text->find('\0') != std::string::npos)
+        {
+            throw py::value_error("embedded null character in a path");
+        }
+    }
     tcLogForwarding forwarding(mLogSink);
     try
     {
@@ -235,11 +245,15 @@ camsim::tsResult tcOpenBoard::run(const std::string& aName, const py::args& aWor
     mArguments.clear();
     for (const py::handle word : aWords)
     {
-        // An integer goes to the command as it is; anything else as the words of its text, as a script line has
-        // them.
-        if (PyLong_CheckExact(word.ptr()))
+        // An integer goes to the command as it is; one beyond a long long goes as its digits, which the command refuses
+        // as out of range as it does any number too large for its argument; anything else as the words of its text,
+        // as a script line has them.
+        int overflow = 0;
+        const long long number =
+            PyLong_CheckExact(word.ptr()) ? PyLong_AsLongLongAndOverflow(word.ptr(), &overflow) : 0;
+        if (PyLong_CheckExact(word.ptr()) && overflow == 0)
         {
-            mArguments.emplace_back(word.cast<long long>());
+            mArguments.emplace_back(number);
             continue;
         }
         const std::string text = py::str(word).cast<std::string>();

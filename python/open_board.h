@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include <pybind11/pybind11.h>
+#include "python/pybind11_headers.h"
 
 #include "camsim/board_session.h"
 #include "camsim/script_arguments.h"

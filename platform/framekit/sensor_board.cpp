@@ -87,9 +87,10 @@ int tcSensorBoard::fpgaVersion()
     {
         return -1;
     }
-    // Through void*: the mapping is page-aligned and the FPGA's words lie on 32-bit boundaries.
-    const std::uint32_t word =
-        *static_cast<volatile std::uint32_t*>(static_cast<void*>(static_cast<char*>(window) + offset));
+    // Through void*: the mapping is page-aligned and the FPGA's words lie on 32-bit boundaries. The read goes
+    // through the seam like every register access, so that a bus error (the bridge off) meets it too.
+    const std::uint32_t word = system.readRegister(
+        static_cast<const volatile std::uint32_t*>(static_cast<void*>(static_cast<char*>(window) + offset)));
     system.munmap(window, length);
     return static_cast<int>(word);
 }

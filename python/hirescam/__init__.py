@@ -17,6 +17,7 @@ import logging
 import numbers
 import operator
 import os
+import weakref
 
 from ._board import BoardError, HardwareBoard as _HardwareBoard, command_rows as _command_rows
 
@@ -36,9 +37,10 @@ _INSTALLED_PLUGIN = os.path.normpath(os.path.join(_PACKAGE, "..", "..", "..", "l
 
 
 def _default_plugin():
-    """The plug-in of the same installation, or of the build tree the package was built in."""
-    if os.path.exists(_INSTALLED_PLUGIN):
-        return _INSTALLED_PLUGIN
+    """The plug-in of the build tree the package was built in, or of the same installation.
+
+    The build tree's comes first: in a build tree the installation's place is the source tree's top, where any
+    libhirescam.so.0 is none of this build's."""
     try:
         from ._build_tree import PLUGIN
     except ImportError:
@@ -51,7 +53,8 @@ def _python_logging(category, level, text):
     logging.getLogger("hirescam." + category).log(level, "%s", text.rstrip("\n"))
 
 
-# The board's system backend is the whole process's: one board is open at a time.
+# The board's system backend is the whole process's: one board is open at a time. A weak reference, so that a board
+# dropped without close() is collected, and closed then.
 _open_board = None
 
 
@@ -153,7 +156,8 @@ class _Operations:
 
     def __init__(self, board_dir, open_session):
         global _open_board
-        if _open_board is not None:
+        self._session = None
+        if _open_board is not None and _open_board() is not None:
             raise BoardError("another board is open in this process; close it first")
         self._previous_dir = os.getcwd()
         # The plug-in reads its board files from the working directory, as under the framework.
@@ -163,18 +167,24 @@ class _Operations:
         except BaseException:
             os.chdir(self._previous_dir)
             raise
-        _open_board = self
+        _open_board = weakref.ref(self)
         self._call = self._session.call
 
     def close(self):
         """Deletes the board and unloads the plug-in; the working directory is the one before."""
         global _open_board
-        if _open_board is self:
-            self._session.close()
+        session, self._session = self._session, None
+        if session is not None:
+            session.close()
             _open_board = None
             os.chdir(self._previous_dir)
 
+    def __del__(self):
+        self.close()
+
     def __enter__(self):
+        if self._session is None:
+            raise BoardError("the board is closed")
         return self
 
     def __exit__(self, *exception):
@@ -300,6 +310,6 @@ class Board(_Operations):
     """The plug-in on this camera board through the Linux backend, as camrun runs it (as root)."""
 
     def __init__(self, board_dir, plugin=None, device="/dev/spidev0.0", log_to_logging=False):
-        plugin = os.path.abspath(plugin or _INSTALLED_PLUGIN)
+        plugin = os.path.abspath(plugin or _default_plugin())
         sink = _python_logging if log_to_logging else None
         super().__init__(board_dir, lambda: _HardwareBoard(plugin, device, sink))

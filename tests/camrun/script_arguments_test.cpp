@@ -18,7 +18,8 @@ using camsim::tcArguments;
 
 using tfReader = std::function<std::string(tcArguments&)>;
 
-const tfReader kInteger = [](tcArguments& aArguments) { return std::to_string(camsim::integer(aArguments, "exposure")); };
+const tfReader kInteger = [](tcArguments& aArguments)
+{ return std::to_string(camsim::integer(aArguments, "exposure")); };
 const tfReader kWord = [](tcArguments& aArguments) { return std::to_string(camsim::word(aArguments, "address")); };
 const tfReader kNumber = [](tcArguments& aArguments) { return std::to_string(camsim::number(aArguments, "seed")); };
 const tfReader kName = [](tcArguments& aArguments) { return camsim::name(aArguments, "stage"); };

@@ -5,7 +5,7 @@
 
 getFrameInterval only returns a member of the board (tens of nanoseconds in C++), so the CPU time of
 board.frame_interval() is the cost of the Python call itself: the method, the command table's dispatch, the
-arguments' words and the values' conversion. It must stay below 2 us. Then 100,000 operations (region, interval,
+arguments' and the values' conversion. It must stay below 2 us. Then 100,000 operations (region, interval,
 register-file reads, the virtual clock) must leave the process's resident memory where it was after a warm-up.
 """
 

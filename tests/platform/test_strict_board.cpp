@@ -323,9 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
             },
             "register write to 0xff216004 after RAM writes with no write barrier between: the FPGA may "
             "read the RAM before they land"},
-        tsViolationCase{"AccessOutsideEveryMapping",
-                        [](tcStrictBoardTest& aTest) { aTest.frameController().write(4096, 1); },
-                        "outside every mapping of /dev/mem"}),
+        tsViolationCase{"AccessOutsideEveryMapping", [](tcStrictBoardTest& aTest)
+                        { aTest.frameController().write(4096, 1); }, "outside every mapping of /dev/mem"}),
     [](const ::testing::TestParamInfo<tsViolationCase>& aInfo) { return aInfo.param.name; });
 
 TEST_F(tcStrictBoardTest, RightSensorSequenceTakesTheFrameWithoutViolation)

@@ -132,9 +132,8 @@ TEST_F(tcRegisterAccessTest, SettersAnswerNotSentWhenTheirWriteFailed)
         {"setROIArea", [](tc120MXS& aSensor) { return aSensor.setROIArea(0, 9183); }, sensor_map::kReadoutWindow},
         {"setTestPattern", [](tc120MXS& aSensor) { return aSensor.setTestPattern(tc120MXS::eeTestPattern3); },
          sensor_map::kTestPatternRegisters[0]},
-        {"setExposure",
-         [](tc120MXS& aSensor) { return static_cast<int>(aSensor.setExposure(std::chrono::microseconds{0})); },
-         sensor_map::kFrameControl},
+        {"setExposure", [](tc120MXS& aSensor)
+         { return static_cast<int>(aSensor.setExposure(std::chrono::microseconds{0})); }, sensor_map::kFrameControl},
     };
     sensor();
     for (const tsSetterCase& c : cases)

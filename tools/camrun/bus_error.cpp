@@ -26,9 +26,7 @@ extern "C" void busError(int /*aSignal*/)
 
 void reportBusErrors()
 {
-    struct sigaction action
-    {
-    };
+    struct sigaction action{};
     action.sa_handler = busError;
     sigemptyset(&action.sa_mask);
     sigaction(SIGBUS, &action, nullptr);

@@ -6,15 +6,15 @@
 #include <map>
 #include <mutex>
 
-struct gpiod_chip;
-struct gpiod_line;
-
 namespace platform
 {
 
-// The GPIO half is linked in one of two forms: libgpiod's lines (linux_gpio_lines.cpp, in the shared platform_sys)
-// or none, every GPIO call failing with ENODEV (no_gpio_lines.cpp, in the static platform_sys_lean of the board
-// tools, which load no library but the C library).
+struct tsGpiodLine;
+enum class teGpiodUse;
+
+// The GPIO half is linked in one of two forms: libgpiod's lines (linux_gpio_lines.cpp, on the API of the libgpiod
+// found through gpiod_lines.h, in the shared platform_sys) or none, every GPIO call failing with ENODEV
+// (no_gpio_lines.cpp, in the static platform_sys_lean of the board tools, which load no library but the C library).
 class tcLinuxSystem : public tcSystem
 {
 public:
@@ -57,17 +57,11 @@ public:
     int gpioRelease(int aLine) override;
 
 private:
-    struct tsRequest
-    {
-        gpiod_chip* chip;
-        gpiod_line* line;
-    };
-    template <typename tRequestCall>
-    int request(int aLine, tRequestCall aCall);
-    gpiod_line* requested(int aLine);
+    int request(int aLine, teGpiodUse aUse, int aValue);
+    tsGpiodLine* requested(int aLine);
 
     std::mutex mLock;
-    std::map<int, tsRequest> mRequests;
+    std::map<int, tsGpiodLine*> mRequests;
 };
 
 }  // namespace platform

@@ -24,11 +24,12 @@ enum class teGpiodUse
 // The consumer name the kernel shows for every line the board software holds.
 constexpr const char* kGpiodConsumer = "boardio";
 
-// The chip number (N of /dev/gpiochipN) and offset of the line named apName, from the first chip that has one:
-// 1, or 0 when no chip has one, or -1 with errno when a chip cannot be read.
-int gpiodFindLine(const char* apName, unsigned& arChip, unsigned& arOffset);
-// The line requested for aUse (an output starts at aValue, 0 or 1), or nullptr with errno.
-tsGpiodLine* gpiodRequest(unsigned aChip, unsigned aOffset, teGpiodUse aUse, int aValue);
+// The offset of the line named apName on the chip at apChipPath: 1, or 0 when the chip has no line of that name (or
+// the path is no GPIO chip), or -1 with errno when the chip cannot be read.
+int gpiodFindLine(const char* apChipPath, const char* apName, unsigned& arOffset);
+// The line at aOffset of the chip at apChipPath requested for aUse (an output starts at aValue, 0 or 1), or nullptr
+// with errno.
+tsGpiodLine* gpiodRequest(const char* apChipPath, unsigned aOffset, teGpiodUse aUse, int aValue);
 int gpiodSetValue(tsGpiodLine& arLine, int aValue);
 int gpiodGetValue(tsGpiodLine& arLine);
 // 1 with the line's new level (1 after a rising edge) when an edge arrived, 0 after the time-out, -1 with errno.

@@ -4,8 +4,6 @@
 #include <gpiod.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -21,17 +19,22 @@ struct tsGpiodLine
     gpiod_line* line;
 };
 
-int gpiodFindLine(const char* apName, unsigned& arChip, unsigned& arOffset)
+int gpiodFindLine(const char* apChipPath, const char* apName, unsigned& arOffset)
 {
-    char chipName[32] = {};
-    const int found = gpiod_ctxless_find_line(apName, chipName, sizeof chipName, &arOffset);
-    if (found == 1)
+    gpiod_chip* chip = gpiod_chip_open(apChipPath);
+    if (chip == nullptr)
     {
-        // libgpiod names the chip "gpiochipN".
-        const char* digits = chipName + std::strcspn(chipName, "0123456789");
-        arChip = static_cast<unsigned>(std::strtoul(digits, nullptr, 10));
+        return -1;
     }
-    return found;
+    gpiod_line* line = gpiod_chip_find_line(chip, apName);
+    const int error = errno;
+    if (line != nullptr)
+    {
+        arOffset = gpiod_line_offset(line);
+    }
+    gpiod_chip_close(chip);
+    errno = error;
+    return line != nullptr ? 1 : error == ENOENT ? 0 : -1;
 }
 
 namespace
@@ -57,9 +60,9 @@ int requestLine(gpiod_line* apLine, teGpiodUse aUse, int aValue)
 
 }  // namespace
 
-tsGpiodLine* gpiodRequest(unsigned aChip, unsigned aOffset, teGpiodUse aUse, int aValue)
+tsGpiodLine* gpiodRequest(const char* apChipPath, unsigned aOffset, teGpiodUse aUse, int aValue)
 {
-    gpiod_chip* chip = gpiod_chip_open_by_number(aChip);
+    gpiod_chip* chip = gpiod_chip_open(apChipPath);
     if (chip == nullptr)
     {
         return nullptr;

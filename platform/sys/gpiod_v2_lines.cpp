@@ -1,15 +1,11 @@
 // GPIO lines through libgpiod's API 2 (Debian 13's libgpiod 2.2).
 #include "sys/gpiod_lines.h"
 
-#include <dirent.h>
 #include <gpiod.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
-#include <string>
 
 namespace platform
 {
@@ -35,45 +31,22 @@ using tcSettings = std::unique_ptr<gpiod_line_settings, tsFreed<gpiod_line_setti
 using tcLineConfig = std::unique_ptr<gpiod_line_config, tsFreed<gpiod_line_config, gpiod_line_config_free>>;
 using tcRequestConfig = std::unique_ptr<gpiod_request_config, tsFreed<gpiod_request_config, gpiod_request_config_free>>;
 
-std::string chipPath(unsigned aChip) { return "/dev/gpiochip" + std::to_string(aChip); }
-
-int isChipName(const dirent* apEntry) { return std::strncmp(apEntry->d_name, "gpiochip", 8) == 0 ? 1 : 0; }
-
 }  // namespace
 
-int gpiodFindLine(const char* apName, unsigned& arChip, unsigned& arOffset)
+int gpiodFindLine(const char* apChipPath, const char* apName, unsigned& arOffset)
 {
-    // Every chip in the order of their names, as libgpiod 1 looks a line up; a chip that cannot be opened fails
-    // the look-up, as there.
-    dirent** entries = nullptr;
-    const int count = scandir("/dev", &entries, isChipName, alphasort);
-    if (count < 0)
+    if (!gpiod_is_gpiochip_device(apChipPath))
     {
-        return -1;
+        return 0;
     }
-    int found = 0;
-    for (int index = 0; index < count; ++index)
+    const tcChip chip(gpiod_chip_open(apChipPath));
+    const int offset = chip ? gpiod_chip_get_line_offset_from_name(chip.get(), apName) : -1;
+    if (offset >= 0)
     {
-        const std::string path = std::string("/dev/") + entries[index]->d_name;
-        if (found == 0 && gpiod_is_gpiochip_device(path.c_str()))
-        {
-            tcChip chip(gpiod_chip_open(path.c_str()));
-            const int offset = chip ? gpiod_chip_get_line_offset_from_name(chip.get(), apName) : -1;
-            if (offset >= 0)
-            {
-                arChip = static_cast<unsigned>(std::strtoul(entries[index]->d_name + 8, nullptr, 10));
-                arOffset = static_cast<unsigned>(offset);
-                found = 1;
-            }
-            else if (!chip || errno != ENOENT)
-            {
-                found = -1;
-            }
-        }
-        std::free(entries[index]);
+        arOffset = static_cast<unsigned>(offset);
+        return 1;
     }
-    std::free(entries);
-    return found;
+    return chip && errno == ENOENT ? 0 : -1;
 }
 
 namespace
@@ -127,9 +100,9 @@ void freeEvents(gpiod_edge_event_buffer* apEvents)
 
 }  // namespace
 
-tsGpiodLine* gpiodRequest(unsigned aChip, unsigned aOffset, teGpiodUse aUse, int aValue)
+tsGpiodLine* gpiodRequest(const char* apChipPath, unsigned aOffset, teGpiodUse aUse, int aValue)
 {
-    tcChip chip(gpiod_chip_open(chipPath(aChip).c_str()));
+    const tcChip chip(gpiod_chip_open(apChipPath));
     if (!chip)
     {
         return nullptr;

@@ -3,7 +3,11 @@
 
 #include "sys/gpiod_lines.h"
 
+#include <dirent.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform
 {
@@ -16,20 +20,58 @@ tcLinuxSystem::~tcLinuxSystem()
     }
 }
 
+namespace
+{
+
+constexpr const char* kChipPrefix = "gpiochip";
+
+// gpiochipN, as the kernel names its GPIO chips' devices.
+int isChipName(const dirent* apEntry)
+{
+    const std::size_t prefix = std::strlen(kChipPrefix);
+    const char* number = apEntry->d_name + prefix;
+    return std::strncmp(apEntry->d_name, kChipPrefix, prefix) == 0 && *number != '\0' &&
+                   std::strspn(number, "0123456789") == std::strlen(number)
+               ? 1
+               : 0;
+}
+
+}  // namespace
+
+std::string tcLinuxSystem::chipPath(int aChip) const
+{
+    return mChipDirectory + "/" + kChipPrefix + std::to_string(aChip);
+}
+
 int tcLinuxSystem::gpioFind(const char* apName)
 {
-    unsigned chip = 0;
-    unsigned offset = 0;
-    const int found = gpiodFindLine(apName, chip, offset);
-    if (found <= 0)
+    // Every chip in turn, until one has the line; a chip that cannot be read fails the look-up, as libgpiod 1's own
+    // look-up by name does.
+    dirent** entries = nullptr;
+    const int count = scandir(mChipDirectory.c_str(), &entries, isChipName, alphasort);
+    if (count < 0)
     {
-        if (found == 0)
-        {
-            errno = ENOENT;
-        }
         return -1;
     }
-    return static_cast<int>(chip) * kLinesPerChip + static_cast<int>(offset);
+    int found = 0;
+    int line = -1;
+    for (int index = 0; index < count; ++index)
+    {
+        const char* name = entries[index]->d_name;
+        unsigned offset = 0;
+        if (found == 0 && (found = gpiodFindLine((mChipDirectory + "/" + name).c_str(), apName, offset)) == 1)
+        {
+            line = static_cast<int>(std::strtol(name + std::strlen(kChipPrefix), nullptr, 10)) * kLinesPerChip +
+                   static_cast<int>(offset);
+        }
+        std::free(entries[index]);
+    }
+    std::free(entries);
+    if (found == 0)
+    {
+        errno = ENOENT;
+    }
+    return line;
 }
 
 int tcLinuxSystem::request(int aLine, teGpiodUse aUse, int aValue)
@@ -45,7 +87,7 @@ int tcLinuxSystem::request(int aLine, teGpiodUse aUse, int aValue)
         errno = EBUSY;
         return -1;
     }
-    tsGpiodLine* requested = gpiodRequest(static_cast<unsigned>(aLine / kLinesPerChip),
+    tsGpiodLine* requested = gpiodRequest(chipPath(aLine / kLinesPerChip).c_str(),
                                           static_cast<unsigned>(aLine % kLinesPerChip), aUse, aValue);
     if (requested == nullptr)
     {

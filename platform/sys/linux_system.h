@@ -5,6 +5,8 @@
 
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace platform
 {
@@ -21,7 +23,11 @@ public:
     // libgpiod names a line by chip and offset; the line number is chip number * kLinesPerChip + offset.
     static constexpr int kLinesPerChip = 1000;
 
-    tcLinuxSystem() = default;
+    // The GPIO chips are the gpiochipN devices of apChipDirectory.
+    explicit tcLinuxSystem(std::string aChipDirectory = "/dev")
+        : mChipDirectory(std::move(aChipDirectory))
+    {
+    }
     tcLinuxSystem(const tcLinuxSystem&) = delete;
     tcLinuxSystem& operator=(const tcLinuxSystem&) = delete;
     ~tcLinuxSystem() override;
@@ -57,9 +63,11 @@ public:
     int gpioRelease(int aLine) override;
 
 private:
+    std::string chipPath(int aChip) const;
     int request(int aLine, teGpiodUse aUse, int aValue);
     tsGpiodLine* requested(int aLine);
 
+    const std::string mChipDirectory;
     std::mutex mLock;
     std::map<int, tsGpiodLine*> mRequests;
 };

@@ -55,5 +55,9 @@ struct tsState
 // The one state of the process; each test sets it anew.
 tsState& state();
 tsChip* chipAt(const char* apPath);
+// The chip at apPath opened (one more open handle), or nullptr with errno ENOENT or the chip's openError.
+tsChip* openChip(const char* apPath);
+// The line held for apConsumer as asked (an output at aLevel): 0, or -1 with errno EBUSY when it is held already.
+int hold(tsLine& arLine, const char* apConsumer, teDirection aDirection, teEdge aEdge, int aLevel);
 
 }  // namespace fake_gpiod

@@ -29,126 +29,106 @@ fake_gpiod::tsLine& fakeLine(gpiod_line* apLine) { return apLine->chip->fake->li
 int request(gpiod_line* apLine, const char* apConsumer, fake_gpiod::teDirection aDirection, fake_gpiod::teEdge aEdge,
             int aLevel)
 {
-    fake_gpiod::tsLine& line = fakeLine(apLine);
-    if (line.held)
-    {
-        errno = EBUSY;
-        return -1;
-    }
-    line.held = true;
-    line.consumer = apConsumer;
-    line.direction = aDirection;
-    line.edge = aEdge;
-    if (aDirection == fake_gpiod::teDirection::eeOutput)
-    {
-        line.level = aLevel;
-    }
-    return 0;
+    return fake_gpiod::hold(fakeLine(apLine), apConsumer, aDirection, aEdge, aLevel);
 }
 
 }  // namespace
 
-gpiod_chip* gpiod_chip_open(const char* path)
+gpiod_chip* gpiod_chip_open(const char* apPath)
 {
-    fake_gpiod::tsChip* fake = fake_gpiod::chipAt(path);
-    if (fake == nullptr || fake->openError != 0)
-    {
-        errno = fake == nullptr ? ENOENT : fake->openError;
-        return nullptr;
-    }
-    ++state().openHandles;
-    return new gpiod_chip{fake, {}};
+    fake_gpiod::tsChip* fake = fake_gpiod::openChip(apPath);
+    return fake == nullptr ? nullptr : new gpiod_chip{fake, {}};
 }
 
-void gpiod_chip_close(gpiod_chip* chip)
+void gpiod_chip_close(gpiod_chip* apChip)
 {
     --state().openHandles;
-    delete chip;
+    delete apChip;
 }
 
-gpiod_line* gpiod_chip_get_line(gpiod_chip* chip, unsigned int offset)
+gpiod_line* gpiod_chip_get_line(gpiod_chip* apChip, unsigned int aOffset)
 {
-    if (offset >= chip->fake->lines.size())
+    if (aOffset >= apChip->fake->lines.size())
     {
         errno = EINVAL;
         return nullptr;
     }
-    chip->lines.push_back(std::make_unique<gpiod_line>(gpiod_line{chip, offset}));
-    return chip->lines.back().get();
+    apChip->lines.push_back(std::make_unique<gpiod_line>(gpiod_line{apChip, aOffset}));
+    return apChip->lines.back().get();
 }
 
-gpiod_line* gpiod_chip_find_line(gpiod_chip* chip, const char* name)
+gpiod_line* gpiod_chip_find_line(gpiod_chip* apChip, const char* apName)
 {
-    for (unsigned offset = 0; offset < chip->fake->lines.size(); ++offset)
+    for (unsigned offset = 0; offset < apChip->fake->lines.size(); ++offset)
     {
-        if (chip->fake->lines[offset].name == name)
+        if (apChip->fake->lines[offset].name == apName)
         {
-            return gpiod_chip_get_line(chip, offset);
+            return gpiod_chip_get_line(apChip, offset);
         }
     }
     errno = ENOENT;
     return nullptr;
 }
 
-unsigned int gpiod_line_offset(gpiod_line* line) { return line->offset; }
+unsigned int gpiod_line_offset(gpiod_line* apLine) { return apLine->offset; }
 
-int gpiod_line_request_output(gpiod_line* line, const char* consumer, int default_val)
+int gpiod_line_request_output(gpiod_line* apLine, const char* apConsumer, int aValue)
 {
-    return request(line, consumer, fake_gpiod::teDirection::eeOutput, fake_gpiod::teEdge::eeNone, default_val);
+    return request(apLine, apConsumer, fake_gpiod::teDirection::eeOutput, fake_gpiod::teEdge::eeNone, aValue);
 }
 
-int gpiod_line_request_input(gpiod_line* line, const char* consumer)
+int gpiod_line_request_input(gpiod_line* apLine, const char* apConsumer)
 {
-    return request(line, consumer, fake_gpiod::teDirection::eeInput, fake_gpiod::teEdge::eeNone, 0);
+    return request(apLine, apConsumer, fake_gpiod::teDirection::eeInput, fake_gpiod::teEdge::eeNone, 0);
 }
 
-int gpiod_line_request_rising_edge_events(gpiod_line* line, const char* consumer)
+int gpiod_line_request_rising_edge_events(gpiod_line* apLine, const char* apConsumer)
 {
-    return request(line, consumer, fake_gpiod::teDirection::eeInput, fake_gpiod::teEdge::eeRising, 0);
+    return request(apLine, apConsumer, fake_gpiod::teDirection::eeInput, fake_gpiod::teEdge::eeRising, 0);
 }
 
-int gpiod_line_request_falling_edge_events(gpiod_line* line, const char* consumer)
+int gpiod_line_request_falling_edge_events(gpiod_line* apLine, const char* apConsumer)
 {
-    return request(line, consumer, fake_gpiod::teDirection::eeInput, fake_gpiod::teEdge::eeFalling, 0);
+    return request(apLine, apConsumer, fake_gpiod::teDirection::eeInput, fake_gpiod::teEdge::eeFalling, 0);
 }
 
-int gpiod_line_request_both_edges_events(gpiod_line* line, const char* consumer)
+int gpiod_line_request_both_edges_events(gpiod_line* apLine, const char* apConsumer)
 {
-    return request(line, consumer, fake_gpiod::teDirection::eeInput, fake_gpiod::teEdge::eeBoth, 0);
+    return request(apLine, apConsumer, fake_gpiod::teDirection::eeInput, fake_gpiod::teEdge::eeBoth, 0);
 }
 
-void gpiod_line_release(gpiod_line* line)
+void gpiod_line_release(gpiod_line* apLine)
 {
-    fake_gpiod::tsLine& fake = fakeLine(line);
+    fake_gpiod::tsLine& fake = fakeLine(apLine);
     fake.held = false;
     fake.consumer.clear();
 }
 
-int gpiod_line_get_value(gpiod_line* line) { return fakeLine(line).level; }
+int gpiod_line_get_value(gpiod_line* apLine) { return fakeLine(apLine).level; }
 
-int gpiod_line_set_value(gpiod_line* line, int value)
+int gpiod_line_set_value(gpiod_line* apLine, int aValue)
 {
-    fakeLine(line).level = value;
+    fakeLine(apLine).level = aValue;
     return 0;
 }
 
-int gpiod_line_event_wait(gpiod_line* line, const timespec* timeout)
+int gpiod_line_event_wait(gpiod_line* apLine, const timespec* apTimeout)
 {
-    state().waitSeconds = timeout->tv_sec;
-    state().waitNanoseconds = timeout->tv_nsec;
-    return fakeLine(line).pendingEdges.empty() ? 0 : 1;
+    state().waitSeconds = apTimeout->tv_sec;
+    state().waitNanoseconds = apTimeout->tv_nsec;
+    return fakeLine(apLine).pendingEdges.empty() ? 0 : 1;
 }
 
-int gpiod_line_event_read(gpiod_line* line, gpiod_line_event* event)
+int gpiod_line_event_read(gpiod_line* apLine, gpiod_line_event* apEvent)
 {
-    fake_gpiod::tsLine& fake = fakeLine(line);
+    fake_gpiod::tsLine& fake = fakeLine(apLine);
     if (fake.pendingEdges.empty())
     {
         errno = EAGAIN;
         return -1;
     }
-    event->ts = timespec{1, 2};
-    event->event_type = fake.pendingEdges.front() != 0 ? GPIOD_LINE_EVENT_RISING_EDGE : GPIOD_LINE_EVENT_FALLING_EDGE;
+    apEvent->ts = timespec{1, 2};
+    apEvent->event_type = fake.pendingEdges.front() != 0 ? GPIOD_LINE_EVENT_RISING_EDGE : GPIOD_LINE_EVENT_FALLING_EDGE;
     fake.pendingEdges.pop_front();
     return 0;
 }

@@ -63,31 +63,25 @@ fake_gpiod::tsLine* fakeLine(gpiod_line_request* apRequest, unsigned aOffset)
 
 }  // namespace
 
-bool gpiod_is_gpiochip_device(const char* path) { return fake_gpiod::chipAt(path) != nullptr; }
+bool gpiod_is_gpiochip_device(const char* apPath) { return fake_gpiod::chipAt(apPath) != nullptr; }
 
-gpiod_chip* gpiod_chip_open(const char* path)
+gpiod_chip* gpiod_chip_open(const char* apPath)
 {
-    fake_gpiod::tsChip* fake = fake_gpiod::chipAt(path);
-    if (fake == nullptr || fake->openError != 0)
-    {
-        errno = fake == nullptr ? ENOENT : fake->openError;
-        return nullptr;
-    }
-    ++state().openHandles;
-    return new gpiod_chip{fake};
+    fake_gpiod::tsChip* fake = fake_gpiod::openChip(apPath);
+    return fake == nullptr ? nullptr : new gpiod_chip{fake};
 }
 
-void gpiod_chip_close(gpiod_chip* chip)
+void gpiod_chip_close(gpiod_chip* apChip)
 {
     --state().openHandles;
-    delete chip;
+    delete apChip;
 }
 
-int gpiod_chip_get_line_offset_from_name(gpiod_chip* chip, const char* name)
+int gpiod_chip_get_line_offset_from_name(gpiod_chip* apChip, const char* apName)
 {
-    for (unsigned offset = 0; offset < chip->fake->lines.size(); ++offset)
+    for (unsigned offset = 0; offset < apChip->fake->lines.size(); ++offset)
     {
-        if (chip->fake->lines[offset].name == name)
+        if (apChip->fake->lines[offset].name == apName)
         {
             return static_cast<int>(offset);
         }
@@ -98,106 +92,99 @@ int gpiod_chip_get_line_offset_from_name(gpiod_chip* chip, const char* name)
 
 gpiod_line_settings* gpiod_line_settings_new() { return new gpiod_line_settings; }
 
-void gpiod_line_settings_free(gpiod_line_settings* settings) { delete settings; }
+void gpiod_line_settings_free(gpiod_line_settings* apSettings) { delete apSettings; }
 
-int gpiod_line_settings_set_direction(gpiod_line_settings* settings, gpiod_line_direction direction)
+int gpiod_line_settings_set_direction(gpiod_line_settings* apSettings, gpiod_line_direction aDirection)
 {
-    settings->direction =
-        direction == GPIOD_LINE_DIRECTION_OUTPUT ? fake_gpiod::teDirection::eeOutput : fake_gpiod::teDirection::eeInput;
+    apSettings->direction = aDirection == GPIOD_LINE_DIRECTION_OUTPUT ? fake_gpiod::teDirection::eeOutput
+                                                                      : fake_gpiod::teDirection::eeInput;
     return 0;
 }
 
-int gpiod_line_settings_set_edge_detection(gpiod_line_settings* settings, gpiod_line_edge edge)
+int gpiod_line_settings_set_edge_detection(gpiod_line_settings* apSettings, gpiod_line_edge aEdge)
 {
-    switch (edge)
+    switch (aEdge)
     {
     case GPIOD_LINE_EDGE_RISING:
-        settings->edge = fake_gpiod::teEdge::eeRising;
+        apSettings->edge = fake_gpiod::teEdge::eeRising;
         break;
     case GPIOD_LINE_EDGE_FALLING:
-        settings->edge = fake_gpiod::teEdge::eeFalling;
+        apSettings->edge = fake_gpiod::teEdge::eeFalling;
         break;
     case GPIOD_LINE_EDGE_BOTH:
-        settings->edge = fake_gpiod::teEdge::eeBoth;
+        apSettings->edge = fake_gpiod::teEdge::eeBoth;
         break;
     case GPIOD_LINE_EDGE_NONE:
-        settings->edge = fake_gpiod::teEdge::eeNone;
+        apSettings->edge = fake_gpiod::teEdge::eeNone;
         break;
     }
     return 0;
 }
 
-int gpiod_line_settings_set_output_value(gpiod_line_settings* settings, gpiod_line_value value)
+int gpiod_line_settings_set_output_value(gpiod_line_settings* apSettings, gpiod_line_value aValue)
 {
-    settings->level = value == GPIOD_LINE_VALUE_ACTIVE ? 1 : 0;
+    apSettings->level = aValue == GPIOD_LINE_VALUE_ACTIVE ? 1 : 0;
     return 0;
 }
 
 gpiod_line_config* gpiod_line_config_new() { return new gpiod_line_config; }
 
-void gpiod_line_config_free(gpiod_line_config* config) { delete config; }
+void gpiod_line_config_free(gpiod_line_config* apConfig) { delete apConfig; }
 
-int gpiod_line_config_add_line_settings(gpiod_line_config* config, const unsigned int* offsets, size_t num_offsets,
-                                        gpiod_line_settings* settings)
+int gpiod_line_config_add_line_settings(gpiod_line_config* apConfig, const unsigned int* apOffsets, size_t aCount,
+                                        gpiod_line_settings* apSettings)
 {
-    if (num_offsets != 1 || config->added)
+    if (aCount != 1 || apConfig->added)
     {
         errno = EINVAL;  // the backend requests one line at a time
         return -1;
     }
-    config->offset = offsets[0];
-    config->settings = *settings;
-    config->added = true;
+    apConfig->offset = apOffsets[0];
+    apConfig->settings = *apSettings;
+    apConfig->added = true;
     return 0;
 }
 
 gpiod_request_config* gpiod_request_config_new() { return new gpiod_request_config; }
 
-void gpiod_request_config_free(gpiod_request_config* config) { delete config; }
+void gpiod_request_config_free(gpiod_request_config* apConfig) { delete apConfig; }
 
-void gpiod_request_config_set_consumer(gpiod_request_config* config, const char* consumer)
+void gpiod_request_config_set_consumer(gpiod_request_config* apConfig, const char* apConsumer)
 {
-    config->consumer = consumer;
+    apConfig->consumer = apConsumer;
 }
 
-gpiod_line_request* gpiod_chip_request_lines(gpiod_chip* chip, gpiod_request_config* req_cfg,
-                                             gpiod_line_config* line_cfg)
+gpiod_line_request* gpiod_chip_request_lines(gpiod_chip* apChip, gpiod_request_config* apRequestConfig,
+                                             gpiod_line_config* apLineConfig)
 {
-    if (!line_cfg->added || line_cfg->offset >= chip->fake->lines.size())
+    if (!apLineConfig->added || apLineConfig->offset >= apChip->fake->lines.size())
     {
         errno = EINVAL;
         return nullptr;
     }
-    fake_gpiod::tsLine& line = chip->fake->lines[line_cfg->offset];
-    if (line.held)
+    const gpiod_line_settings& settings = apLineConfig->settings;
+    const char* consumer = apRequestConfig != nullptr ? apRequestConfig->consumer.c_str() : "";
+    if (fake_gpiod::hold(apChip->fake->lines[apLineConfig->offset], consumer, settings.direction, settings.edge,
+                         settings.level) != 0)
     {
-        errno = EBUSY;
         return nullptr;
     }
-    line.held = true;
-    line.consumer = req_cfg != nullptr ? req_cfg->consumer : "";
-    line.direction = line_cfg->settings.direction;
-    line.edge = line_cfg->settings.edge;
-    if (line.direction == fake_gpiod::teDirection::eeOutput)
-    {
-        line.level = line_cfg->settings.level;
-    }
     ++state().openHandles;
-    return new gpiod_line_request{chip->fake, line_cfg->offset};
+    return new gpiod_line_request{apChip->fake, apLineConfig->offset};
 }
 
-void gpiod_line_request_release(gpiod_line_request* request)
+void gpiod_line_request_release(gpiod_line_request* apRequest)
 {
-    fake_gpiod::tsLine& line = request->fake->lines[request->offset];
+    fake_gpiod::tsLine& line = apRequest->fake->lines[apRequest->offset];
     line.held = false;
     line.consumer.clear();
     --state().openHandles;
-    delete request;
+    delete apRequest;
 }
 
-gpiod_line_value gpiod_line_request_get_value(gpiod_line_request* request, unsigned int offset)
+gpiod_line_value gpiod_line_request_get_value(gpiod_line_request* apRequest, unsigned int aOffset)
 {
-    const fake_gpiod::tsLine* line = fakeLine(request, offset);
+    const fake_gpiod::tsLine* line = fakeLine(apRequest, aOffset);
     if (line == nullptr)
     {
         return GPIOD_LINE_VALUE_ERROR;
@@ -205,47 +192,49 @@ gpiod_line_value gpiod_line_request_get_value(gpiod_line_request* request, unsig
     return line->level != 0 ? GPIOD_LINE_VALUE_ACTIVE : GPIOD_LINE_VALUE_INACTIVE;
 }
 
-int gpiod_line_request_set_value(gpiod_line_request* request, unsigned int offset, gpiod_line_value value)
+int gpiod_line_request_set_value(gpiod_line_request* apRequest, unsigned int aOffset, gpiod_line_value aValue)
 {
-    fake_gpiod::tsLine* line = fakeLine(request, offset);
+    fake_gpiod::tsLine* line = fakeLine(apRequest, aOffset);
     if (line == nullptr)
     {
         return -1;
     }
-    line->level = value == GPIOD_LINE_VALUE_ACTIVE ? 1 : 0;
+    line->level = aValue == GPIOD_LINE_VALUE_ACTIVE ? 1 : 0;
     return 0;
 }
 
-int gpiod_line_request_wait_edge_events(gpiod_line_request* request, int64_t timeout_ns)
+int gpiod_line_request_wait_edge_events(gpiod_line_request* apRequest, int64_t aTimeoutNs)
 {
-    state().waitSeconds = timeout_ns / 1000000000;
-    state().waitNanoseconds = timeout_ns % 1000000000;
-    return request->fake->lines[request->offset].pendingEdges.empty() ? 0 : 1;
+    state().waitSeconds = aTimeoutNs / 1000000000;
+    state().waitNanoseconds = aTimeoutNs % 1000000000;
+    return apRequest->fake->lines[apRequest->offset].pendingEdges.empty() ? 0 : 1;
 }
 
-int gpiod_line_request_read_edge_events(gpiod_line_request* request, gpiod_edge_event_buffer* buffer, size_t max_events)
+int gpiod_line_request_read_edge_events(gpiod_line_request* apRequest, gpiod_edge_event_buffer* apBuffer,
+                                        size_t aMaxEvents)
 {
-    fake_gpiod::tsLine& line = request->fake->lines[request->offset];
-    if (max_events < 1 || line.pendingEdges.empty())
+    fake_gpiod::tsLine& line = apRequest->fake->lines[apRequest->offset];
+    if (aMaxEvents < 1 || line.pendingEdges.empty())
     {
         errno = EINVAL;
         return -1;
     }
-    buffer->event.type = line.pendingEdges.front() != 0 ? GPIOD_EDGE_EVENT_RISING_EDGE : GPIOD_EDGE_EVENT_FALLING_EDGE;
+    apBuffer->event.type =
+        line.pendingEdges.front() != 0 ? GPIOD_EDGE_EVENT_RISING_EDGE : GPIOD_EDGE_EVENT_FALLING_EDGE;
     line.pendingEdges.pop_front();
     return 1;
 }
 
-gpiod_edge_event_buffer* gpiod_edge_event_buffer_new(size_t capacity)
+gpiod_edge_event_buffer* gpiod_edge_event_buffer_new(size_t aCapacity)
 {
-    return capacity == 1 ? new gpiod_edge_event_buffer{} : nullptr;
+    return aCapacity == 1 ? new gpiod_edge_event_buffer{} : nullptr;
 }
 
-void gpiod_edge_event_buffer_free(gpiod_edge_event_buffer* buffer) { delete buffer; }
+void gpiod_edge_event_buffer_free(gpiod_edge_event_buffer* apBuffer) { delete apBuffer; }
 
-gpiod_edge_event* gpiod_edge_event_buffer_get_event(gpiod_edge_event_buffer* buffer, unsigned long index)
+gpiod_edge_event* gpiod_edge_event_buffer_get_event(gpiod_edge_event_buffer* apBuffer, unsigned long aIndex)
 {
-    return index == 0 ? &buffer->event : nullptr;
+    return aIndex == 0 ? &apBuffer->event : nullptr;
 }
 
-gpiod_edge_event_type gpiod_edge_event_get_event_type(gpiod_edge_event* event) { return event->type; }
+gpiod_edge_event_type gpiod_edge_event_get_event_type(gpiod_edge_event* apEvent) { return apEvent->type; }

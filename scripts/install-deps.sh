@@ -9,7 +9,7 @@ set -euo pipefail
 # The main job: native tool chain, the platform libraries' INI reader and GPIO lines, and the diagram's plotting.
 MAIN_PACKAGES=(
   g++ make cmake ninja-build
-  libinih-dev libgpiod-dev pkgconf       # pkgconf: libgpiod's version, which chooses its API (platform/sys)
+  libinih-dev libgpiod-dev pkgconf      # pkgconf: libgpiod's version, which chooses its API (platform/sys)
   python3-matplotlib                    # the bring-up timing diagram from camsim's trace (scripts/bringup-diagram.py)
   pybind11-dev python3-dev              # the Python module hirescam (python/)
 )

@@ -22,7 +22,7 @@ constexpr std::chrono::microseconds kTriggeredFrameMargin{100};
 constexpr int kStreamTriggeredMode = 2;
 constexpr unsigned kStreamCountMask = 0xFFFF;
 
-void settle() { platform::sleepFor(std::chrono::microseconds(kSettleMicroS)); }
+void settle(platform::tcSystem& aSystem) { platform::sleepFor(aSystem, std::chrono::microseconds(kSettleMicroS)); }
 
 }  // namespace
 
@@ -79,19 +79,19 @@ int tc120MXSSensorBoard::start()
         mBufferCountBeforeCapture = count;
         mStreamer.setBufferCount(static_cast<int>((2 * static_cast<unsigned>(count)) & kStreamCountMask));
         mSensor.setFrameState(mSensor.captureFrameState());
-        settle();
+        settle(mSeam.sys());
         // An interval shorter than the wait's millisecond steps ends within it, and its end pulses once more.
         const bool periodEnded = startPwmPeriod(halfInterval);
         mFpga.pwm().enableCore(false);
         // The sensor reads the last frame out within the interval: an edge's pulse before then would cut into it.
-        platform::sleepFor(periodEnded ? interval : interval - halfInterval);
-        settle();
+        platform::sleepFor(mSeam.sys(), periodEnded ? interval : interval - halfInterval);
+        settle(mSeam.sys());
     }
     else
     {
-        settle();
+        settle(mSeam.sys());
         startPwmPeriod(halfInterval);
-        settle();
+        settle(mSeam.sys());
         mSensor.setFrameState(mSensor.captureFrameState());
     }
     mCapturing = true;
@@ -113,7 +113,7 @@ int tc120MXSSensorBoard::stop()
     mCapturing = false;
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
     // The frame in progress ends before the pulse stops.
-    platform::sleepFor(std::chrono::microseconds(static_cast<std::uint32_t>(mFrameInterval.load())));
+    platform::sleepFor(mSeam.sys(), std::chrono::microseconds(static_cast<std::uint32_t>(mFrameInterval.load())));
     {
         const std::lock_guard<std::mutex> pulse(mFramePulseLock);
         mFpga.pwm().enableCore(false);
@@ -183,7 +183,7 @@ void tc120MXSSensorBoard::Handler(unsigned int aPin, unsigned int aValue)
     // The period's end has already started the frame's second pulse: off before the next end would pulse a third
     // time, and quiet for an interval, within which the sensor reads that frame out, before another edge's pulse.
     mFpga.pwm().enableCore(false);
-    platform::sleepFor(interval);
+    platform::sleepFor(mSeam.sys(), interval);
 }
 
 }  // namespace RozEdarur

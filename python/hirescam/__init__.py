@@ -43,10 +43,6 @@ def _python_logging(category, level, text):
     logging.getLogger("hirescam." + category).log(level, "%s", text.rstrip("\n"))
 
 
-# The board's system backend is the whole process's: one board is open at a time.
-_open_board = None
-
-
 def _word(value):
     """A Python value as a command's word: flags as 0 and 1."""
     return int(value) if isinstance(value, bool) else value
@@ -56,27 +52,16 @@ class _Operations:
     """The board's operations and the emulated hardware's, each one command of the table."""
 
     def __init__(self, board_dir, open_session):
-        global _open_board
-        if _open_board is not None:
-            raise BoardError("another board is open in this process; close it first")
-        self._previous_dir = os.getcwd()
-        # The plug-in reads its board files from the working directory, as under the framework.
-        os.chdir(board_dir)
-        try:
-            self._session = open_session()
-        except BaseException:
-            os.chdir(self._previous_dir)
-            raise
-        _open_board = self
+        # Each board reads its files from its own directory, so boards on different directories can be open at once.
+        # A directory that cannot be listed is refused as opening it would be (FileNotFoundError, NotADirectoryError).
+        board_dir = os.path.abspath(board_dir)
+        os.scandir(board_dir).close()
+        self._session = open_session(board_dir)
         self._call = self._session.call
 
     def close(self):
-        """Deletes the board and unloads the plug-in; the working directory is the one before."""
-        global _open_board
-        if _open_board is self:
-            self._session.close()
-            _open_board = None
-            os.chdir(self._previous_dir)
+        """Deletes the board and unloads the plug-in; closing again does nothing."""
+        self._session.close()
 
     def __enter__(self):
         return self
@@ -378,7 +363,7 @@ class EmulatedBoard(_Operations):
         plugin = os.path.abspath(plugin or _default_plugin())
         sink = _python_logging if log_to_logging else None
         set_up = ["fail " + fault for fault in fail] + list(board)
-        super().__init__(board_dir, lambda: EmulatedSession(plugin, device, set_up, sink))
+        super().__init__(board_dir, lambda directory: EmulatedSession(directory, plugin, device, set_up, sink))
 
 
 class Board(_Operations):
@@ -387,4 +372,4 @@ class Board(_Operations):
     def __init__(self, board_dir, plugin=None, device="/dev/spidev0.0", log_to_logging=False):
         plugin = os.path.abspath(plugin or _INSTALLED_PLUGIN)
         sink = _python_logging if log_to_logging else None
-        super().__init__(board_dir, lambda: _HardwareBoard(plugin, device, sink))
+        super().__init__(board_dir, lambda directory: _HardwareBoard(directory, plugin, device, sink))

@@ -46,6 +46,7 @@ public:
     {
         return static_cast<std::uint32_t>(emu::tcTimingCoreModel::kBase);
     }
+    platform::tcSystem& system() override { return mBoard; }
     bool driveTrigger(int aLevel) override;
     tsResult undeclaredViolations() override;
 

@@ -7,6 +7,7 @@
 #include <istream>
 
 #include "camsim/command_result.h"
+#include "sys/system.h"
 
 namespace camsim
 {
@@ -42,8 +43,10 @@ public:
     virtual tsResult systemRam(std::istream& aArguments) = 0;
     virtual tsResult bridge(std::istream& aArguments) = 0;
 
-    // The physical address of the emulated board's timing-generator core, for seqforge's loader.
+    // The physical address of the emulated board's timing-generator core, for seqforge's loader, and the board as
+    // the system backend that loader (a tool, on the process's backend) is run on.
     virtual std::uint32_t timingCoreAddress() const = 0;
+    virtual platform::tcSystem& system() = 0;
     // Drives the board's trigger input to level; true when that made an edge event.
     virtual bool driveTrigger(int aLevel) = 0;
     // At the end of a run: the violations it did not declare as lines, with the failure they make; nothing when

@@ -29,16 +29,15 @@ constexpr int kUioDevicesSearched = 16;
 // The sysfs name of /dev/uio<aNumber>, without its newline; "" when there is no such device.
 std::string uioName(platform::tcSystem& aSystem, int aNumber)
 {
-    platform::tcSystem& system = aSystem;
     const std::string path = "/sys/class/uio/uio" + std::to_string(aNumber) + "/name";
-    const int descriptor = system.open(path.c_str(), O_RDONLY);
+    const int descriptor = aSystem.open(path.c_str(), O_RDONLY);
     if (descriptor < 0)
     {
         return {};
     }
     char text[64] = {};
-    const ssize_t length = system.read(descriptor, text, sizeof text - 1);
-    system.close(descriptor);
+    const ssize_t length = aSystem.read(descriptor, text, sizeof text - 1);
+    aSystem.close(descriptor);
     std::string name(text, length > 0 ? static_cast<std::size_t>(length) : 0);
     return name.substr(0, name.find('\n'));
 }

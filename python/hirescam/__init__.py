@@ -54,10 +54,14 @@ class _Operations:
     def __init__(self, board_dir, open_session):
         # Each board reads its files from its own directory, so boards on different directories can be open at once.
         # A directory that cannot be listed is refused as opening it would be (FileNotFoundError, NotADirectoryError).
-        board_dir = os.path.abspath(board_dir)
-        os.scandir(board_dir).close()
-        self._session = open_session(board_dir)
+        self._board_dir = os.path.abspath(board_dir)
+        os.scandir(self._board_dir).close()
+        self._session = open_session(self._board_dir)
         self._call = self._session.call
+
+    def _in_board_dir(self, path):
+        """A file name the methods take as the board's files are named: relative to the board directory."""
+        return os.path.join(self._board_dir, path)
 
     def close(self):
         """Deletes the board and unloads the plug-in; closing again does nothing."""
@@ -319,17 +323,21 @@ class _Operations:
 
     def trace(self, path):
         """Writes the timeline so far, and every later change, to path as a value change dump."""
-        self._call("trace", path)
+        self._call("trace", self._in_board_dir(path))
 
     # seqforge on the emulated board's timing-generator core; paths relative to the board directory. What seqforge
     # prints goes to the process's standard output and error.
+    def _timing_files(self, path, description):
+        """The compiled timing file and its description, if it had one, as the command's words."""
+        return [self._in_board_dir(name) for name in (path, description) if name is not None]
+
     def timing_load(self, path, description=None):
         """seqforge load's exit status (0, or -1 for its 255); description: the file's -d, if it had one."""
-        return self._call("timing", "load", path, *(() if description is None else (description,)))[1]
+        return self._call("timing", "load", *self._timing_files(path, description))[1]
 
     def timing_verify(self, path, description=None):
         """seqforge verify's exit status: 0 every word matches, 1 some differ (each printed), -1 not read."""
-        return self._call("timing", "verify", path, *(() if description is None else (description,)))[1]
+        return self._call("timing", "verify", *self._timing_files(path, description))[1]
 
     def timing_dump(self):
         """seqforge decode's exit status; the core's whole RAM is printed decoded."""

@@ -57,6 +57,10 @@ def test_two_boards_open_side_by_side_each_answer_from_their_own_files(tmp_path)
         # Rounded down to whole lines: each configured interval bounds its own board's.
         assert first.frame_interval() <= 106713 < second.frame_interval() <= 300000
         assert '"SN-FIRST"' in first.version() and '"SN-SECOND"' in second.version()
+        # The files a method names are the board's too: relative to its directory.
+        first.trace("timeline.vcd")
+        assert os.path.exists(os.path.join(first_dir, "timeline.vcd"))
+        assert not os.path.exists(os.path.join(second_dir, "timeline.vcd"))
         # Each on its own emulated hardware: the second's clock has not moved while the first is set.
         second_time = second.time()
         first.set_exposure(20000)

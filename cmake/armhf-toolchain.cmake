@@ -12,3 +12,7 @@ set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
 # The cross tool chain's own C library comes first: the multiarch armhf packages (inih, libgpiod) pull in
 # Debian's libc6:armhf, whose libc.so.6 must not be paired with the cross tool chain's dynamic loader.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm;-L;/usr/arm-linux-gnueabihf;-E;LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib)
+# 64-bit time_t and off_t on the 32-bit board, so that it still works after 2038-01-19; every library boundary
+# that carries a time_t must then be one built the same way (see docs/bringup.md on the libraries that are not).
+set(CMAKE_C_FLAGS_INIT "-D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "-D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64")

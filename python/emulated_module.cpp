@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -43,6 +44,38 @@ public:
     }
     // The board goes before the system it runs on, which is this object's member.
     ~tcEmulatedSession() { close(); }
+
+    // The next frame once read out, while capturing: its pixels (height x width, 16 bits) and its fields.
+    py::tuple grab()
+    {
+        const py::list capturing = board().call("isCapturing", py::args());
+        if (!capturing[0].cast<bool>())
+        {
+            hirescam::raiseBoardError("grab: the board is not capturing: no frame comes (start it first)");
+        }
+        emu::tsFrame frame;
+        try
+        {
+            frame = mFace.nextFrame();
+        }
+        catch (const std::exception& error)
+        {
+            hirescam::raiseBoardError(("grab: " + std::string(error.what())).c_str());
+        }
+        emu::tcFrameRenderer renderer(frame);
+        py::array_t<std::uint16_t> pixels(
+            {static_cast<py::ssize_t>(renderer.height()), static_cast<py::ssize_t>(renderer.width())});
+        for (std::uint32_t row = 0; row < renderer.height(); ++row)
+        {
+            renderer.row(row, pixels.mutable_data(static_cast<py::ssize_t>(row), 0));
+        }
+        py::dict fields;
+        for (const camsim::tsFrameKeyword& field : camsim::tcEmulatedHardware::frameFields(frame))
+        {
+            fields[py::str(field.name)] = field.text.empty() ? py::object(py::int_(field.value)) : py::str(field.text);
+        }
+        return py::make_tuple(pixels, fields);
+    }
     tcEmulatedSession(const tcEmulatedSession&) = delete;
     tcEmulatedSession& operator=(const tcEmulatedSession&) = delete;
 
@@ -61,5 +94,6 @@ PYBIND11_MODULE(_emulated, module)
     session.def(py::init<const std::string&, const std::string&, const std::string&, const std::vector<std::string>&,
                          py::object>(),
                 py::arg("board_dir"), py::arg("plugin"), py::arg("device"), py::arg("set_up"), py::arg("log_sink"));
+    session.def("grab", &tcEmulatedSession::grab);
     hirescam::bindCommands(session);
 }

@@ -11,6 +11,7 @@ MAIN_PACKAGES=(
   libinih-dev libgpiod-dev
   python3-matplotlib                    # the bring-up timing diagram from camsim's trace (scripts/bringup-diagram.py)
   pybind11-dev python3-dev              # the Python module hirescam (python/)
+  libpng-dev libtiff-dev libcfitsio-dev python3-numpy  # the emulated board's frames: camsim's grab, board.grab()
 )
 
 # The rest of the test command.
@@ -29,11 +30,13 @@ TEST_PACKAGES=(
   pandoc man-db                         # the manual pages: Markdown to roff, and man's check of them
   graphviz                              # the board diagram (scripts/board-diagram.py)
   python3-pytest                        # the Python module's example suite (examples/python)
+  qemu-system-arm device-tree-compiler linux-source flex bison kmod cpio   # the kernel bench (scripts/kernel-bench.sh)
 )
 
 # Libraries for the board that also need their armhf build (the native ones are in MAIN_PACKAGES).
 # Listing any here enables Debian's multiarch for armhf (dpkg --add-architecture armhf) before installing.
 TEST_ARMHF_PACKAGES=(libinih-dev:armhf libgpiod-dev:armhf libpython3-dev:armhf)
+TEST_ARMHF_PACKAGES+=(libpng-dev:armhf libtiff-dev:armhf libcfitsio-dev:armhf)  # camsim's frame files, tested there
 
 case "${1:-all}" in
   main) PACKAGES=("${MAIN_PACKAGES[@]}") ARMHF_PACKAGES=() ;;

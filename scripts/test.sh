@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: native (with the benchmarks), ASan+UBSan, TSan, armhf under qemu-arm, and the install.
+# Builds and runs every test: native (with the benchmarks), ASan+UBSan, TSan, armhf under qemu-arm and on Debian's
+# armhf kernel under qemu-system-arm (scripts/kernel-bench.sh), and the install.
 # Any failing step fails the script. Build directories: build, build-asan, build-tsan, build-armhf.
 # Then the Debian packages (scripts/package.sh) from the Release builds build and build-armhf.
 #   test.sh          everything
@@ -79,6 +80,9 @@ configure build-armhf -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/armhf-toolchain.cmake"
   -DCMAKE_BUILD_TYPE=Release -DHIRESCAM_WERROR=ON
 cmake --build build-armhf -j"$JOBS"
 ctest --test-dir build-armhf --output-on-failure --timeout 300 -j"$JOBS"
+
+step "3b/7 kernel bench: Debian's armhf kernel under qemu-system-arm with the board's device tree, now and past 2038"
+ARMHF_BUILD=build-armhf bash scripts/kernel-bench.sh
 
 step "4/7 benchmarks (Release, built in step 1): a brief run of each"
 mapfile -t benchmarks < <(find build/bench -maxdepth 1 -type f -executable | sort)

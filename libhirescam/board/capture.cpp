@@ -1,7 +1,6 @@
 // tc120MXSSensorBoard capture control: start, stop, the trigger mode and the trigger input's Handler.
 #include "board/board_messages.h"
 #include "board/sensor_board_120mxs.h"
-#include "framekit/board_lock_guard.h"
 #include "logsink/log.h"
 
 #include "sys/system.h"
@@ -26,22 +25,20 @@ void settle(platform::tcSystem& aSystem) { platform::sleepFor(aSystem, std::chro
 
 }  // namespace
 
-bool tc120MXSSensorBoard::startPwmPeriod(std::chrono::microseconds aTimeout)
+void tc120MXSSensorBoard::startPwmPeriod(std::chrono::microseconds aTimeout)
 {
     tcPwm& pwm = mFpga.pwm();
     pwm.enableInterrupts(true, true);
     // Takes an interrupt left pending from an earlier period, so the next wait sees this period's end.
     pwm.waitForInterrupt(std::chrono::microseconds{0});
+    // From off, the core pulses first at this period's end: a whole interval, at least a readout, after any pulse
+    // before, which is what keeps every frame sequence's pulses out of the readout of the frame before.
     pwm.enableCore(true);
-    return pwm.waitForInterrupt(aTimeout) == 1;
+    pwm.waitForInterrupt(aTimeout);
 }
 
-int tc120MXSSensorBoard::claimStart()
+int tc120MXSSensorBoard::start()
 {
-    // setROI holds the lock from its capturing check through its programming, so a region is never programmed
-    // under a capture that is starting. Only the checks and the claim are under it: the frame pulse's wait that
-    // follows would keep exposure, interval, version and bias changes waiting for up to half a frame.
-    const tcBoardLockGuard lock(mBoardMutex);
     if (validate() != eeSuccess)
     {
         return eeModeNotAccepted;
@@ -50,27 +47,16 @@ int tc120MXSSensorBoard::claimStart()
     {
         return eeCaptureNotStarted;
     }
-    if (captureBusy() || !mFpga.resetPipeline(false))
+    // Whole, like stop(): a start and a stop on two threads run one after the other, and a region or trigger-mode
+    // change waits until the capture runs (and is then refused as during capture).
+    const std::lock_guard<std::recursive_mutex> control(mCaptureControl);
+    if (isCapturing() || !mFpga.resetPipeline(false))
     {
         // On standard output, where the framework's users have always read it.
         LOG(Board, Info) << board_messages::kSyncError;
         return eeCaptureNotStarted;
     }
-    mStarting = true;
-    return eeSuccess;
-}
-
-int tc120MXSSensorBoard::start()
-{
-    const int refusal = claimStart();
-    if (refusal != eeSuccess)
-    {
-        return refusal;
-    }
     mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
-    const std::chrono::microseconds interval{mFrameInterval.load()};
-    const std::chrono::microseconds halfInterval{interval / 2};
-    const std::lock_guard<std::mutex> pulse(mFramePulseLock);
     if (mTriggerMode.load() != eeFreeRunning)
     {
         mStreamer.setMode(kStreamTriggeredMode);
@@ -80,22 +66,24 @@ int tc120MXSSensorBoard::start()
         mStreamer.setBufferCount(static_cast<int>((2 * static_cast<unsigned>(count)) & kStreamCountMask));
         mSensor.setFrameState(mSensor.captureFrameState());
         settle(mSeam.sys());
-        // An interval shorter than the wait's millisecond steps ends within it, and its end pulses once more.
-        const bool periodEnded = startPwmPeriod(halfInterval);
-        mFpga.pwm().enableCore(false);
-        // The sensor reads the last frame out within the interval: an edge's pulse before then would cut into it.
-        platform::sleepFor(mSeam.sys(), periodEnded ? interval : interval - halfInterval);
+        {
+            const std::lock_guard<std::mutex> pulse(mFramePulseLock);
+            startPwmPeriod(std::chrono::microseconds{mFrameInterval.load() / 2});
+            mFpga.pwm().enableCore(false);
+        }
         settle(mSeam.sys());
     }
     else
     {
         settle(mSeam.sys());
-        startPwmPeriod(halfInterval);
+        {
+            const std::lock_guard<std::mutex> pulse(mFramePulseLock);
+            startPwmPeriod(std::chrono::microseconds{mFrameInterval.load() / 2});
+        }
         settle(mSeam.sys());
         mSensor.setFrameState(mSensor.captureFrameState());
     }
     mCapturing = true;
-    mStarting = false;
     updateStatus(tcStatusReporter::eeCaptureStarted, "Starting capture...");
     return eeSuccess;
 }
@@ -107,19 +95,22 @@ int tc120MXSSensorBoard::stop()
     {
         return eeCaptureNotStarted;
     }
-    // Busy until the pulse is off: a region programmed meanwhile would change the readout of frames the sensor
-    // still takes, or of the one it still reads out.
-    ++mStopping;
+    // Whole: a region or trigger-mode change waits until the pulse is off, as it would change the readout of the
+    // frame the sensor still reads out; a start() waits too, so this stop cannot switch off its pulse.
+    const std::lock_guard<std::recursive_mutex> control(mCaptureControl);
     mCapturing = false;
-    mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
+    {
+        // A triggered frame sequence already under way ends first, its pulses taken in the capture frame state.
+        const std::lock_guard<std::mutex> pulse(mFramePulseLock);
+        mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
+    }
     // The frame in progress ends before the pulse stops.
     platform::sleepFor(mSeam.sys(), std::chrono::microseconds(static_cast<std::uint32_t>(mFrameInterval.load())));
     {
         const std::lock_guard<std::mutex> pulse(mFramePulseLock);
         mFpga.pwm().enableCore(false);
-        mFpga.resetPipeline(true);
     }
-    --mStopping;
+    mFpga.resetPipeline(true);
     if (mBufferCountBeforeCapture)
     {
         mStreamer.setBufferCount(*mBufferCountBeforeCapture);
@@ -136,12 +127,11 @@ bool tc120MXSSensorBoard::capturingTriggered() const
     return mCapturing.load() && mTriggerMode.load() == eeExternalTrigger;
 }
 
-bool tc120MXSSensorBoard::captureBusy() { return isCapturing() || mStarting.load() || mStopping.load() != 0; }
-
 int tc120MXSSensorBoard::setTrigger(teTriggerMode aMode)
 {
-    // A start under way reads the mode once; it holds for the capture it starts.
-    if (captureBusy())
+    // A start or stop under way finishes first: the mode it read holds for the capture it starts or ends.
+    const std::lock_guard<std::recursive_mutex> control(mCaptureControl);
+    if (isCapturing())
     {
         return eeCaputreInProgress;
     }
@@ -178,12 +168,12 @@ void tc120MXSSensorBoard::Handler(unsigned int aPin, unsigned int aValue)
     {
         return;
     }
-    const std::chrono::microseconds interval{mFrameInterval.load()};
-    startPwmPeriod(interval + kTriggeredFrameMargin);
-    // The period's end has already started the frame's second pulse: off before the next end would pulse a third
-    // time, and quiet for an interval, within which the sensor reads that frame out, before another edge's pulse.
+    // Read under the pulse lock, which a new interval's period write takes too: both waits are for periods of this
+    // length, the second one's end being the frame's second pulse.
+    const std::chrono::microseconds wait = std::chrono::microseconds{mFrameInterval.load()} + kTriggeredFrameMargin;
+    startPwmPeriod(wait);
+    mFpga.pwm().waitForInterrupt(wait);
     mFpga.pwm().enableCore(false);
-    platform::sleepFor(mSeam.sys(), interval);
 }
 
 }  // namespace RozEdarur

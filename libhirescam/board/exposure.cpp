@@ -6,7 +6,9 @@
 #include "logsink/log.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 
 namespace RozEdarur
 {
@@ -72,7 +74,9 @@ int tc120MXSSensorBoard::setFrameInterval(int aIntervalMicroS)
     const int rounded = period * (aIntervalMicroS / period);
     const int minimum = getMinFrameIntervalMicroS();
     LOG(Board, Info) << board_messages::kMinFrameInterval << minimum << '\n';
-    const int interval = std::max(rounded, minimum);
+    // Held at the longest period the PWM core can pace, so that the interval published is the one it paces.
+    const auto longest = static_cast<int>(period * (mFpga.pwm().longestPeriod().count() / period));
+    const int interval = std::max(std::min(rounded, longest), minimum);
     updateStatusFMT("setFrameInterval: %d uS", interval);
 
     if (const tsSensorResult accepted = mSensor.setFrameInterval(std::chrono::microseconds{interval});
@@ -80,15 +84,24 @@ int tc120MXSSensorBoard::setFrameInterval(int aIntervalMicroS)
     {
         return sensorCode(accepted);
     }
-    try
+    std::string periodRefusal;
     {
-        mFpga.pwm().setPeriodTime(std::chrono::microseconds{interval});
+        // A triggered frame sequence under way waits for periods of the interval it read: the new one comes after.
+        const std::lock_guard<std::mutex> pulse(mFramePulseLock);
+        try
+        {
+            mFpga.pwm().setPeriodTime(std::chrono::microseconds{interval});
+        }
+        catch (const std::runtime_error& error)
+        {
+            periodRefusal = error.what();
+        }
+        mFrameInterval = interval;
     }
-    catch (const std::runtime_error& error)
+    if (!periodRefusal.empty())
     {
-        updateStatusFMT(tcStatusReporter::eeError, "%s", error.what());
+        updateStatusFMT(tcStatusReporter::eeError, "%s", periodRefusal.c_str());
     }
-    mFrameInterval = interval;
     publish(words::kFrameInterval, interval);
     // The exposure never outlasts the new interval.
     const int code = sensorCode(mSensor.setExposure(std::chrono::microseconds{std::min(interval, low32(mExposure))}));

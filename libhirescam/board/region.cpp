@@ -53,10 +53,12 @@ int tc120MXSSensorBoard::setROI(ROI aRegion)
 {
     say("SetROI enter");
     say("SetROI region" + aRegion.toString());
-    // Held from the capturing check through the programming, so that start() cannot come in between.
+    // A start() or stop() under way finishes first, and none begins before the region is programmed: the sensor
+    // never reads a frame out with a window changed under it.
+    const std::lock_guard<std::recursive_mutex> control(mCaptureControl);
     const tcBoardLockGuard lock(mBoardMutex);
     int result;
-    if (captureBusy())
+    if (isCapturing())
     {
         say("SetROI eeCaputreInProgress");
         result = eeCaputreInProgress;
@@ -93,15 +95,19 @@ int tc120MXSSensorBoard::programMultipleROI()
     say("programMultipleROI " + region.toString());
     const std::uint32_t factor = mVerticalBinning;
     const auto startRow = static_cast<std::uint16_t>(static_cast<std::uint32_t>(region.y) * factor);
-    const auto endRow = static_cast<std::uint16_t>(static_cast<std::uint32_t>(region.y + region.height - 1) * factor);
+    // The last image row's last sensor row: each image row takes factor sensor rows.
+    const auto endRow = static_cast<std::uint16_t>(static_cast<std::uint32_t>(region.y + region.height) * factor - 1U);
     const int code = sensorCode(mSensor.setROIArea(startRow, endRow));
     if (code != 0)
     {
         say("programMultipleROIsetROIArea Error" + std::to_string(code));
         return code;
     }
+    // The exposure in force before the window changed: the interval's recomputation passes it through the sensor
+    // with the new window, which may limit it to the window's end, and that is not the exposure to keep.
+    const int exposure = getExposure();
     setFrameInterval(getFrameInterval());
-    setExposure(getExposure());
+    setExposure(exposure);
 
     const ROI image = getImageROI();
     say("image" + image.toString());

@@ -57,6 +57,9 @@ void tc120MXSSensorBoard::tcRegFileObs::update(tsUpdate aNotification)
 void tc120MXSSensorBoard::tcRegFileObs::changeVerticalBinning(std::uint32_t aFactor)
 {
     tc120MXSSensorBoard& board = *mpBoard;
+    // Whole: a stop() under way finishes first (the frame it lets end is read out in the old mode), and the change
+    // is then applied as after that stop, not dropped.
+    const std::lock_guard<std::recursive_mutex> control(board.mCaptureControl);
     // Checked before the sensor's mode changes: the region could not follow it.
     if (board.coresUnmapped())
     {

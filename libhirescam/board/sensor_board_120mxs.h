@@ -116,15 +116,10 @@ private:
     // Pixel format, gain and bias subtraction, set and published in the register file.
     void publishStartValues();
 
-    // start()'s checks, under the board lock; on success the capture is claimed (mStarting) until it runs.
-    int claimStart();
-    // Capturing, or a start() or stop() under way: the region and the trigger mode must not change.
-    bool captureBusy();
     // Capturing in external-trigger mode: an edge produces a frame.
     bool capturingTriggered() const;
-    // The PWM core started with its frame pulse (a triggered frame's, or free-running's first), then the wait for its
-    // period's end: whether that end came within aTimeout.
-    bool startPwmPeriod(std::chrono::microseconds aTimeout);
+    // The PWM core enabled from off, then the wait for its period's end (which brings the frame pulse) up to aTimeout.
+    void startPwmPeriod(std::chrono::microseconds aTimeout);
     void setRegion(const ROI& aRegion);
     // Replaces the bits aField of the bias-subtract word with aValue: in the frame controller, or while a test
     // pattern shows in the saved word.
@@ -148,12 +143,12 @@ private:
     // Changed by register-file writes, which may come from another thread than the framework's calls.
     std::atomic<std::uint16_t> mVerticalBinning{1};
     std::atomic<bool> mCapturing{false};
-    // From start()'s checks until capture runs; claimed under the board lock, which start() then releases.
-    std::atomic<bool> mStarting{false};
-    // The stop() calls under way, from clearing the capturing flag until the frame pulse is off.
-    std::atomic<int> mStopping{0};
-    // The frame pulse is used whole by start(), stop() and Handler: a triggered frame still running on the interrupt
-    // thread can then neither end the pulse of a capture started after it nor pulse after stop() ended capture.
+    // Held whole by start(), stop(), setTrigger, setROI and a binning change: capture starts and ends between
+    // whole calls, and the region and trigger mode change only while no capture runs, starts or ends.
+    std::recursive_mutex mCaptureControl;
+    // The frame pulse is used whole by start(), Handler and stop(), and a new interval's period is written under it:
+    // a triggered frame still running on the interrupt thread can then neither end the pulse of a capture started
+    // after it nor lose its pulses to stop(), and its waits are for periods of the length it read.
     std::mutex mFramePulseLock;
     // The region is four words that setROI (framework or register-file thread) replaces as a whole.
     mutable std::mutex mRegionLock;

@@ -194,9 +194,13 @@ tsSensorResult tc120MXS::setExposure(std::chrono::microseconds aRequested)
             std::chrono::microseconds(sensor120mxs::exposureMicroseconds(mFrameInterval.count(), startLine, line));
         LOG(Sensor, Info) << kSetExposure << " after: " << mExposure.count() << '\n';
     }
-    if (getFrameState() != eeFrameStateIdle)
     {
-        written = latestUnsent(written, setFrameState(mCaptureFrameState));
+        // One step under the register lock: a stop() that idles the sensor on another thread meanwhile is not undone.
+        tcRegisterLockGuard guard(mRegisterLock);
+        if (getFrameState() != eeFrameStateIdle)
+        {
+            written = latestUnsent(written, setFrameState(mCaptureFrameState));
+        }
     }
     return written;
 }

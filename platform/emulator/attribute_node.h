@@ -40,7 +40,7 @@ private:
         }
 
     private:
-        const std::string& mText;
+        std::string mText;  // a copy: the file outlives a node made for one open (tcIomemNode)
         std::size_t mOffset = 0;
     };
 

@@ -5,6 +5,7 @@
 #include "emulator/core_identities.h"
 #include "emulator/fpga_nodes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <utility>
@@ -22,12 +23,16 @@ tcEmulatedBoard::tcEmulatedBoard(const std::string& aSpiPath)
       mPwm(mFpga, mContext, kFpgaClockMHz),
       mFrameController(mFpga, mContext, mSensor, mPwm),
       mTimingCore(mFpga, mContext),
+      mFrames(mContext, mFpga, mFrameController),
       mSpidev(nullptr),
       mI2c(nullptr)
 {
     addIdentifiedCores(mFpga);
     // The frame pulse is wired to the sensor's trigger input.
     mPwm.connectOutput([this](int aLevel) { mSensor.setTrigger(aLevel); });
+    // Each frame the sensor starts goes down the link into the FPGA's cores.
+    mSensor.onFrameStart([this](const tsSensorReadout& aReadout, std::int64_t aReadoutUs)
+                         { mFrames.frameStarted(aReadout, aReadoutUs); });
     mFpga.addModel(mPwm);
     mFpga.addModel(mFrameController);
     mFpga.addModel(mTimingCore);
@@ -45,6 +50,7 @@ tcEmulatedBoard::tcEmulatedBoard(const std::string& aSpiPath)
     mI2c = i2c.get();
     addDevice("/dev/i2c-" + std::to_string(tcAds7828Model::kBus), std::move(i2c));
     addDevice("/dev/mem", std::make_unique<tcMemNode>(mFpga));
+    addDevice("/proc/iomem", std::make_unique<tcIomemNode>(mFpga));
     setPwmUio(kPwmUioNumber);
 }
 
@@ -67,6 +73,29 @@ void tcEmulatedBoard::advance(std::int64_t aMicroseconds)
 {
     tsLockGuard guard(lock());
     mContext.advance(aMicroseconds);
+}
+
+bool tcEmulatedBoard::awaitFrame(std::int64_t aLimitUs, tsFrame& arFrame)
+{
+    tsLockGuard guard(lock());
+    // Steps of a millisecond: a frame's start is seen within one of it, then its readout is waited out exactly.
+    constexpr std::int64_t kStepUs = 1000;
+    const std::uint64_t before = mFrames.frames();
+    const std::int64_t deadline = mContext.nowUs() + aLimitUs;
+    while (mFrames.frames() == before && mContext.nowUs() < deadline)
+    {
+        mContext.advance(std::min(kStepUs, deadline - mContext.nowUs()));
+    }
+    if (mFrames.frames() == before)
+    {
+        return false;
+    }
+    if (mFrames.last().endUs > mContext.nowUs())
+    {
+        mContext.advance(mFrames.last().endUs - mContext.nowUs());
+    }
+    arFrame = mFrames.last();
+    return true;
 }
 
 void tcEmulatedBoard::setPwmUio(int aNumber)

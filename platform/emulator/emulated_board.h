@@ -8,6 +8,7 @@
 #include "emulator/emulated_system.h"
 #include "emulator/fpga_space.h"
 #include "emulator/frame_controller_model.h"
+#include "emulator/frame_pipeline.h"
 #include "emulator/gpio_model.h"
 #include "emulator/i2c_node.h"
 #include "emulator/pwm_model.h"
@@ -78,6 +79,11 @@ public:
     tcFrameControllerModel& frameController() { return mFrameController; }
     tcPwmModel& pwm() { return mPwm; }
     tcTimingCoreModel& timingCore() { return mTimingCore; }
+    // The frames the sensor started, as the FPGA's cores make them; its scene and light.
+    tcFramePipeline& frames() { return mFrames; }
+    // Runs virtual time on until the next frame (after the last one started) has been read out, for at most
+    // aLimitUs: that frame, or false when none came.
+    bool awaitFrame(std::int64_t aLimitUs, tsFrame& arFrame);
     tcTimeline& timeline() { return mContext.timeline(); }
     const std::vector<tsViolation>& violations() const { return mContext.violations(); }
     // The UIO devices as the kernel probed them: the PWM's interrupt as /dev/uio<aNumber>, the only one; a negative
@@ -108,6 +114,7 @@ private:
     tcPwmModel mPwm;
     tcFrameControllerModel mFrameController;
     tcTimingCoreModel mTimingCore;
+    tcFramePipeline mFrames;
     tcSpidevNode* mSpidev;
     tcI2cNode* mI2c;
     std::vector<std::string> mUioPaths;

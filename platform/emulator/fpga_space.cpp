@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <sstream>
 #include <stdexcept>
 
@@ -181,18 +182,36 @@ void* tcFpgaSpace::map(std::uint64_t aOffset, std::size_t aLength, int& aError)
         aError = ENXIO;
         return nullptr;
     }
-    for (const tsRange& ram : mSystemRam)
+    for (const std::vector<tsRange>* refused : {&mSystemRam, &mClaimed})
     {
-        if (aOffset < ram.base + ram.bytes && ram.base < aOffset + aLength)
+        for (const tsRange& range : *refused)
         {
-            aError = EPERM;
-            return nullptr;
+            if (aOffset < range.base + range.bytes && range.base < aOffset + aLength)
+            {
+                aError = EPERM;
+                return nullptr;
+            }
         }
     }
     void* address = found->memory + (aOffset - found->base);
     mMappings.push_back({aOffset, aLength, address});
     mMapCalls.push_back(mMappings.back());
     return address;
+}
+
+std::string tcFpgaSpace::iomem() const
+{
+    std::ostringstream text;
+    text << std::hex << std::setfill('0');
+    for (const std::vector<tsRange>* ranges : {&mSystemRam, &mClaimed})
+    {
+        for (const tsRange& range : *ranges)
+        {
+            text << std::setw(8) << range.base << '-' << std::setw(8) << range.base + range.bytes - 1 << " : "
+                 << (ranges == &mSystemRam ? "System RAM" : range.name) << '\n';
+        }
+    }
+    return text.str();
 }
 
 int tcFpgaSpace::unmap(void* apAddress, std::size_t aLength)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -84,7 +85,15 @@ public:
 
     // The kernel's view of physical memory: a range it owns as system RAM (no reserved-memory node with no-map set
     // it aside) is refused to /dev/mem with EPERM, as a kernel with strict /dev/mem does even for root.
-    void addSystemRam(std::uint64_t aBase, std::uint64_t aBytes) { mSystemRam.push_back({aBase, aBytes}); }
+    void addSystemRam(std::uint64_t aBase, std::uint64_t aBytes) { mSystemRam.push_back({aBase, aBytes, {}}); }
+    // A range that a kernel driver has claimed (its node's reg, requested by the driver): refused to /dev/mem with
+    // EPERM, as a kernel with CONFIG_IO_STRICT_DEVMEM does even for root. aName is its /proc/iomem entry.
+    void addClaimedRange(std::uint64_t aBase, std::uint64_t aBytes, const std::string& aName)
+    {
+        mClaimed.push_back({aBase, aBytes, aName});
+    }
+    // The kernel's /proc/iomem over these ranges: "start-end : name", system RAM as "System RAM".
+    std::string iomem() const;
     // The bridge from the processor to the FPGA: while it is off (or the FPGA unconfigured) an access to a
     // register region raises SIGBUS in the accessing thread, as the bus error of the real board does.
     void setBridge(bool aOn) { mBridgeOn = aOn; }
@@ -114,6 +123,7 @@ private:
     {
         std::uint64_t base;
         std::uint64_t bytes;
+        std::string name;
     };
     tsRegion* region(std::uint64_t aAddress, std::size_t aLength);
     // The physical address behind a host pointer and the model of its core (nullptr for plain memory); false
@@ -132,6 +142,7 @@ private:
     std::vector<tsMapping> mMappings;
     std::vector<tsMapping> mMapCalls;
     std::vector<tsRange> mSystemRam;
+    std::vector<tsRange> mClaimed;
     bool mBridgeOn = true;
     // Threads with RAM writes since their last barrier.
     std::set<std::thread::id> mRamUnordered;

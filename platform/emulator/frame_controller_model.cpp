@@ -11,6 +11,12 @@ constexpr std::uint32_t kStatus = 0x004;
 constexpr std::uint32_t kLocked = 1U << 0;
 constexpr std::uint32_t kAligned = 1U << 1;
 constexpr std::uint32_t kLaneInversion = 0x008;
+constexpr std::uint32_t kResolution = 0x018;    // height << 16 | width
+constexpr std::uint32_t kBlankOffset = 0x01C;   // vertical << 16 | horizontal
+constexpr std::uint32_t kRegionOrigin = 0x024;  // y << 16 | x
+constexpr std::uint32_t kBiasSubtract = 0x040;
+constexpr std::uint32_t kBiasLevelMask = 0x7FF;  // bits 10..0
+constexpr std::uint32_t kBiasOn = 1U << 31;
 constexpr std::uint32_t kDpaReset = 0x028;
 constexpr std::uint32_t kDpaFifoReset = 0x02C;
 constexpr std::uint32_t kDpaHold = 0x030;
@@ -45,6 +51,24 @@ tcFpgaModel::teAccess tcFrameControllerModel::access(std::uint32_t aOffset) cons
     }
     // 0x00C is no register.
     return aOffset <= kLastRegister && aOffset != 0x00C ? teAccess::eeReadWrite : teAccess::eeNone;
+}
+
+tsFrameCut tcFrameControllerModel::frameCut()
+{
+    tsFrameCut cut;
+    cut.height = reg(kResolution) >> 16;
+    cut.width = reg(kResolution) & 0xFFFF;
+    cut.verticalOffset = reg(kBlankOffset) >> 16;
+    cut.horizontalOffset = reg(kBlankOffset) & 0xFFFF;
+    cut.originY = reg(kRegionOrigin) >> 16;
+    cut.originX = reg(kRegionOrigin) & 0xFFFF;
+    cut.biasLevel = reg(kBiasSubtract) & kBiasLevelMask;
+    cut.biasOn = (reg(kBiasSubtract) & kBiasOn) != 0;
+    cut.enabled = (reg(kControl) & kCoreEnable) != 0;
+    cut.linkUp = cut.enabled && (reg(kStatus) & kAligned) != 0;
+    cut.invertedLanes = (reg(kLaneInversion) ^ mWiring) & kAllLanes;
+    cut.unlockedLanes = ~reg(kDpaLock) & kAllLanes;
+    return cut;
 }
 
 void tcFrameControllerModel::setPllLockTime(std::int64_t aMicroseconds)

@@ -10,6 +10,27 @@
 namespace emu
 {
 
+// What the core does to a frame's stream, decoded from its registers.
+struct tsFrameCut
+{
+    // Resolution (0x018), blank offset (0x01C), region origin (0x024).
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    std::uint32_t verticalOffset = 0;
+    std::uint32_t horizontalOffset = 0;
+    std::uint32_t originY = 0;
+    std::uint32_t originX = 0;
+    // Bias subtract (0x040): level bits 10..0, enable bit 31.
+    std::uint32_t biasLevel = 0;
+    bool biasOn = false;
+    // The link: the core enabled (else it takes no frame), aligned, and the lanes whose words arrive wrong:
+    // inverted against the board's wiring, or not locked.
+    bool enabled = false;
+    bool linkUp = false;
+    std::uint32_t invertedLanes = 0;
+    std::uint32_t unlockedLanes = 0;
+};
+
 // After power-on and while the core is disabled the status shows the link unlocked, DPA-unlocked and unaligned.
 // - PLL lock: the receiver's PLL follows the sensor's clock: it locks kPllLockUs after the sensor is powered, out
 //   of reset and clocked, whatever the core does; the status shows it while the core is enabled.
@@ -49,6 +70,8 @@ public:
     void setAlignTime(std::int64_t aMicroseconds);
     void setWiring(std::uint32_t aLanes) { mWiring = aLanes & kAllLanes; }
     std::uint32_t wiring() const { return mWiring; }
+
+    tsFrameCut frameCut();
 
     const char* name() const override { return "frame controller"; }
     std::uint64_t base() const override { return kBase; }

@@ -49,6 +49,13 @@ std::int64_t tcPwmModel::periodStartUs(std::uint64_t aIndex) const
     return mStartUs + static_cast<std::int64_t>(std::ceil(static_cast<double>(aIndex) * periodUs()));
 }
 
+double tcPwmModel::dutyUs() const { return static_cast<double>(mDutyCycles) / mClockMHz; }
+
+std::int64_t tcPwmModel::pulseStartUs(std::uint64_t aIndex) const
+{
+    return mStartUs + static_cast<std::int64_t>(std::ceil(static_cast<double>(aIndex + 1) * periodUs() - dutyUs()));
+}
+
 void tcPwmModel::periodsEnded(std::uint32_t aControl, std::uint64_t aEnds)
 {
     if (aEnds == 0)
@@ -83,7 +90,6 @@ void tcPwmModel::settle(std::int64_t aNowUs)
         mStartUs = aNowUs;
         mPeriodCycles = period;
         mPeriodsSinceStart = 0;
-        high = mDutyCycles != 0;
     }
     else
     {
@@ -103,8 +109,8 @@ void tcPwmModel::settle(std::int64_t aNowUs)
             periodsEnded(control, ends - mPeriodsSinceStart);
             mPeriodsSinceStart = ends;
         }
-        const double phase = static_cast<double>(aNowUs - mStartUs) - static_cast<double>(ends) * periodUs();
-        high = phase < static_cast<double>(mDutyCycles) / mClockMHz;
+        // The pulse is the period's last duty time: it ends with the period, where the interrupt comes.
+        high = mDutyCycles != 0 && aNowUs >= pulseStartUs(mPeriodsSinceStart);
     }
     if (mStatusPosted && aNowUs > mStatusPostedUs)
     {
@@ -173,9 +179,8 @@ std::int64_t tcPwmModel::nextChangeUs() const
     std::int64_t next = mDeliveryUs;
     if (mRunning)
     {
-        const std::int64_t pulseEnd =
-            periodStartUs(mPeriodsSinceStart) + static_cast<std::int64_t>(std::ceil(mDutyCycles / mClockMHz));
-        const std::int64_t edge = pulseEnd > mContext.nowUs() ? pulseEnd : periodStartUs(mPeriodsSinceStart + 1);
+        const std::int64_t pulseStart = pulseStartUs(mPeriodsSinceStart);
+        const std::int64_t edge = pulseStart > mContext.nowUs() ? pulseStart : periodStartUs(mPeriodsSinceStart + 1);
         next = next == kNever || edge < next ? edge : next;
     }
     return next;

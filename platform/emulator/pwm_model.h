@@ -11,9 +11,9 @@ namespace emu
 {
 
 // Duty, invert-pulse and enable take effect on the write; a period written while the core runs takes effect when
-// the running period ends. Each period starts with the frame pulse of the
-// duty length (active low with invert-pulse), recorded on the timeline as FRAME_PULSE and driven into what the
-// board wires to the core's output.
+// the running period ends. Each period ends with the frame pulse of the duty length (active low with invert-pulse),
+// so enabling the core pulses first one period later; the pulse ends with its period, where the interrupt comes. It
+// is recorded on the timeline as FRAME_PULSE and driven into what the board wires to the core's output.
 class tcPwmModel : public tcFpgaModel
 {
 public:
@@ -57,8 +57,11 @@ private:
     double periodUs() const;
     // aEnds periods ended: counted, and the interrupt raised when it is enabled.
     void periodsEnded(std::uint32_t aControl, std::uint64_t aEnds);
+    double dutyUs() const;
     // The start of period aIndex since the core started, in whole microseconds (rounded up).
     std::int64_t periodStartUs(std::uint64_t aIndex) const;
+    // Where the frame pulse of period aIndex begins: its duty time before the period's end (rounded up).
+    std::int64_t pulseStartUs(std::uint64_t aIndex) const;
     // Status AND enable, with a posted status write not yet landed.
     bool interruptLevel() const;
     void deliver();

@@ -51,6 +51,7 @@ void tcSpiSensorModel::setReset(bool aHeld)
         mResetSince = now;
         mRegisters.clear();
         mLastFrameStartUs = kNever;
+        mIntegratingSinceUs = kNever;
         return;
     }
     const std::int64_t quietSince = quietResetSince();
@@ -110,12 +111,12 @@ void tcSpiSensorModel::setTrigger(int aLevel)
     const bool wasActive = (mTriggerLevel == 0) == mTriggerActiveLow;
     mTriggerLevel = aLevel;
     const bool active = (aLevel == 0) == mTriggerActiveLow;
-    const bool takingFrames = ((registerValue(kModeRegister) >> kFrameStateShift) & kFrameStateMask) != 0;
-    if (!active || wasActive || !running() || !takingFrames)
+    if (!active || wasActive || !running() || !takingFrames())
     {
         return;
     }
     const std::int64_t now = mContext.nowUs();
+    const std::int64_t integratedUs = mIntegratingSinceUs == kNever ? 0 : now - mIntegratingSinceUs;
     if (mLastFrameStartUs != kNever && now - mLastFrameStartUs < mLastFrameReadoutUs)
     {
         mContext.violation("frame trigger " + std::to_string(now - mLastFrameStartUs) +
@@ -126,6 +127,11 @@ void tcSpiSensorModel::setTrigger(int aLevel)
     ++mFramesStarted;
     mLastFrameStartUs = now;
     mLastFrameReadoutUs = frameReadoutUs();
+    mIntegratingSinceUs = now;
+    if (mFrameStart)
+    {
+        mFrameStart(decodeReadout(mRegisters, integratedUs), mLastFrameReadoutUs);
+    }
 }
 
 // Its state follows its pins and supply as they change; the one change of its own is the clock's settle time,
@@ -187,6 +193,23 @@ std::string tcSpiSensorModel::refusal(const tsSpiTransfer& aTransfer) const
     return {};
 }
 
+bool tcSpiSensorModel::takingFrames() const
+{
+    return ((registerValue(kModeRegister) >> kFrameStateShift) & kFrameStateMask) != 0;
+}
+
+void tcSpiSensorModel::store(std::uint16_t aAddress, std::uint32_t aValue)
+{
+    const bool wasTakingFrames = takingFrames();
+    mRegisters[aAddress] = aValue;
+    if (!wasTakingFrames && takingFrames())
+    {
+        mIntegratingSinceUs = mContext.nowUs();
+    }
+    mContext.timeline().recordEvent(mContext.nowUs(), mFrameSignal,
+                                    {{mRegisterSignal, aAddress}, {mValueSignal, aValue}});
+}
+
 void tcSpiSensorModel::receive(tsSpiTransfer aTransfer)
 {
     const std::string refused = refusal(aTransfer);
@@ -201,9 +224,15 @@ void tcSpiSensorModel::receive(tsSpiTransfer aTransfer)
         const auto address = static_cast<std::uint16_t>(((b[0] & 0x7FU) << 4) | (b[1] >> 4));
         const std::uint32_t value =
             ((b[1] & 0x0FU) << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 8) | b[4];
-        mRegisters[address] = value;
-        mContext.timeline().recordEvent(mContext.nowUs(), mFrameSignal,
-                                        {{mRegisterSignal, address}, {mValueSignal, value}});
+        const std::string valueRefused = registerRefusal(address, value);
+        if (valueRefused.empty())
+        {
+            store(address, value);
+        }
+        else
+        {
+            mContext.violation("sensor " + valueRefused);
+        }
     }
     mTransfers.push_back(std::move(aTransfer));
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "emulator/board_context.h"
+#include "emulator/sensor_readout.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +35,8 @@ struct tsSpiTransfer
 // frame while the sensor runs in a capture frame state (not 0); a trigger within the frame before's readout time is a
 // violation, and the sensor, still reading out, starts no frame for it. A frame is read out with the line length and
 // readout window it started with: writes after its start apply from the next frame.
+// Values: a register the sensor does not have, reserved bits set, a vertical mode code above 5 or a gain code it
+// has not are refused (registerRefusal), as a violation with the reason; the register keeps its value.
 class tcSpiSensorModel : public tcTimedModel
 {
 public:
@@ -62,6 +66,9 @@ public:
     // Frames the sensor started, and when the last one started (kNever before the first).
     std::uint64_t framesStarted() const { return mFramesStarted; }
     std::int64_t lastFrameStartUs() const { return mLastFrameStartUs; }
+    // Called at each frame's start with what the sensor reads out for it and its readout time.
+    using tcFrameStart = std::function<void(const tsSensorReadout&, std::int64_t aReadoutUs)>;
+    void onFrameStart(tcFrameStart aListener) { mFrameStart = std::move(aListener); }
 
     void receive(tsSpiTransfer aTransfer);
 
@@ -84,6 +91,10 @@ private:
     // Why the sensor cannot take aTransfer, or an empty text.
     std::string refusal(const tsSpiTransfer& aTransfer) const;
     std::uint32_t registerValue(std::uint16_t aAddress) const;
+    // In a capture frame state (register 3 bits 20..18 not 0).
+    bool takingFrames() const;
+    // A register value the sensor took.
+    void store(std::uint16_t aAddress, std::uint32_t aValue);
     // When XRESET low and MCLK_ENABLE low both began to hold, or kNever while either does not.
     std::int64_t quietResetSince() const;
 
@@ -104,6 +115,9 @@ private:
     std::int64_t mLastFrameStartUs = kNever;
     // The readout time of that frame, as its start found the registers.
     std::int64_t mLastFrameReadoutUs = 0;
+    // Where the light of the next frame began: the last trigger, or the write that entered a capture frame state.
+    std::int64_t mIntegratingSinceUs = kNever;
+    tcFrameStart mFrameStart;
     std::vector<tsSpiTransfer> mTransfers;
     std::map<std::uint16_t, std::uint32_t> mRegisters;
     int mRejected = 0;

@@ -101,10 +101,15 @@ std::uint32_t tcPwm::cycles(std::chrono::microseconds aTime, const char* apWhat)
     {
         std::ostringstream message;
         message << "tcPwm: " << apWhat << " of " << aTime.count() << " us does not fit the core (0 to "
-                << static_cast<long long>(limit / mClockMHz) << " us at " << mClockMHz << " MHz)";
+                << longestPeriod().count() << " us at " << mClockMHz << " MHz)";
         throw std::runtime_error(message.str());
     }
     return static_cast<std::uint32_t>(cycles);
+}
+
+std::chrono::microseconds tcPwm::longestPeriod() const
+{
+    return std::chrono::microseconds{static_cast<std::int64_t>(static_cast<double>(UINT32_MAX) / mClockMHz)};
 }
 
 void tcPwm::setPeriodTime(std::chrono::microseconds aPeriod)

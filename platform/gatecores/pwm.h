@@ -24,6 +24,8 @@ public:
     // Throws std::runtime_error for a period the core cannot hold (below one clock cycle, or more cycles than its
     // 32-bit counter holds) or not longer than the duty time; the register is then left unchanged.
     void setPeriodTime(std::chrono::microseconds aPeriod);
+    // The longest period the core's 32-bit counter holds at its clock, in whole microseconds.
+    std::chrono::microseconds longestPeriod() const;
     // Throws std::runtime_error for a negative duty time or one not shorter than the period.
     void setDutyTime(std::chrono::microseconds aDuty);
     void enableCore(bool aEnable);

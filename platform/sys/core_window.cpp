@@ -2,6 +2,7 @@
 #include "sys/core_window.h"
 
 #include "logsink/log.h"
+#include "sys/devmem_refusal.h"
 #include "sys/system.h"
 
 #include <cerrno>
@@ -56,12 +57,7 @@ tcCoreWindow::tcCoreWindow(platform::tcSystem& aSystem, std::uint64_t aBase, std
         // Errors always print, whatever the category's threshold.
         platform::tcLogMessage(*apCategory, platform::teLogLevel::eeError).stream()
             << "tcCoreWindow: 0x" << std::hex << pageBase << std::dec << ", " << length
-            << " bytes of /dev/mem not mapped"
-            << (error == EPERM ? ": the kernel owns the range as system RAM and its strict /dev/mem "
-                                 "refuses it even to root; set it aside in the device tree "
-                                 "(reserved-memory, no-map)"
-                               : "")
-            << '\n';
+            << " bytes of /dev/mem not mapped" << (error == EPERM ? ": " + devmemRefusal(pageBase) : "") << '\n';
         return;
     }
     mMapping = mapping;

@@ -16,11 +16,15 @@ import os
 
 from ._board import BoardError, HardwareBoard as _HardwareBoard, command_help as _command_help
 
-__all__ = ["Board", "BoardError", "CameraInfo", "EmulatedBoard", "Roi"]
+__all__ = ["Board", "BoardError", "CameraInfo", "EmulatedBoard", "Roi", "Timing"]
 
 Roi = collections.namedtuple("Roi", "y x width height")
 CameraInfo = collections.namedtuple(
     "CameraInfo", "code model maker sensor_region color_filter effective_width effective_height")
+# Microseconds, but the line time a float, the start line, the frame state and rows (first, last) as the sensor's
+# registers hold them.
+Timing = collections.namedtuple(
+    "Timing", "interval exposure readout line_time start_line frame_state rows")
 
 _PACKAGE = os.path.dirname(os.path.abspath(__file__))
 # Installed: <prefix>/lib/python3/dist-packages/hirescam beside <prefix>/lib/libhirescam.so.0.
@@ -122,6 +126,13 @@ class _Operations:
 
     def image_roi(self):
         return Roi(*self._call("getImageROI")[0])
+
+    def timing(self):
+        """Timing(interval, exposure, readout, line_time, start_line, frame_state, rows): the timing at a glance:
+        interval, exposure, readout and line time (us), exposure start line, frame state, readout rows (from the
+        sensor's registers)"""
+        values = self._call("timing")
+        return Timing(*values[1:13:2], rows=tuple(values[13:15]))
 
     def set_vertical_bin(self, factor):
         return self._call("setVerticalBin", factor)[0]
@@ -301,6 +312,35 @@ class _Operations:
 
     def advance(self, microseconds):
         return self._call("advance", microseconds)[0]
+
+    # The frames the emulated board makes.
+    def grab(self):
+        """The next frame once read out, while capturing: (pixels, fields), pixels a NumPy uint16 array of
+        height x width, fields a dict of what the models decoded (as frame() answers, without the statistics)."""
+        grab = getattr(self._session, "grab", None)
+        if grab is None:
+            raise BoardError("grab: a command of the emulated board (camsim), refused on the real board")
+        return grab()
+
+    def grab_files(self, path, count=1, scale=1):
+        """Writes the next count frames to path (.png, .tif, .fits, .raw; several as path-1...), scale times
+        smaller: [(file, frame number), ...]"""
+        values = self._call("grab", self._in_board_dir(path), count, "scale", scale)
+        return list(zip(values[0::2], values[1::2]))
+
+    def frame(self):
+        """The last frame as the models made it: a dict of its fields and its pixels' min, mean and max."""
+        values = self._call("frame")
+        return dict(zip(values[0::2], values[1::2]))
+
+    def scene(self, path):
+        """What the sensor looks at: a grayscale PNG file stretched over the array, or "chart", the built-in one."""
+        self._call("scene", path if path == "chart" else self._in_board_dir(path))
+
+    def light(self, level, noise=0, seed=0):
+        """The light on the scene (codes per ms at unity gain on white) and the noise's standard deviation in codes
+        with its seed: (level, noise, seed)"""
+        return tuple(self._call("light", level, noise, seed))
 
     # The timeline as data.
     def violations(self):

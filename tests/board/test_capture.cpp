@@ -4,12 +4,15 @@
 #include "tests/board/board_map.h"
 #include "tests/board/sensor_map.h"
 #include "tests/platform/gatecores_map.h"
+#include "tests/support/thread_state.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -26,8 +29,8 @@ namespace bad_pixel = gatecores_map::bad_pixel;
 constexpr std::int64_t kInterval = 106500;
 // start(): two 40 µs settles around the half-interval wait, which times out on poll's millisecond grid (54 ms).
 constexpr std::int64_t kStartUs = 40 + 54000 + 40;
-// A triggered start sleeps the interval's other half after the wait, so that its frame is read out before it returns.
-constexpr std::int64_t kTriggeredStartUs = kStartUs + (kInterval - kInterval / 2);
+// A triggered start runs the core for that half interval only: its period does not end, so it makes no pulse.
+constexpr std::int64_t kTriggeredStartUs = kStartUs;
 // The configured 80000 µs exposure begins at a start line: capture frame state 4.
 constexpr std::uint32_t kStartLineState = 4;
 using board_messages::kSyncError;
@@ -170,8 +173,9 @@ class tcStartTest : public tcCaptureTest, public testing::WithParamInterface<tsS
 {
 };
 
-// Free-running starts the pulse before the sensor leaves idle and keeps it running; a triggered start arms the
-// sensor first, gives it one pulse and switches the core off, and the stream waits for triggered frames.
+// Free-running starts the pulse before the sensor leaves idle (its first pulse ends the first period, after the
+// sensor took its capture frame state) and keeps it running; a triggered start arms the sensor first, runs the core
+// for half a period and switches it off, and the stream waits for triggered frames.
 TEST_P(tcStartTest, StartRunsThePulseSequenceOfTheModeAndReportsIt)
 {
     const tsStartCase& c = GetParam();
@@ -338,7 +342,7 @@ TEST_F(tcCaptureTest, TriggerModeCannotChangeWhileCapturing)
 }
 
 // A notification only prints its line unless a triggered capture runs: then it produces one frame sequence, the
-// core on for one period (the sensor takes the pulses at its start and at its end) and off before the next end.
+// core on for two periods (the sensor takes the pulse at the end of each) and off before a third.
 TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
 {
     struct tsCase
@@ -362,7 +366,7 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
              timed([this] { return board().stop(); });
              startIn(eeExternalTrigger);
          },
-         0, 1, 2 * kInterval, 1, 2},
+         0, 1, 2 * kInterval, 2, 2},
         {"stopped after triggered capture", [this] { timed([this] { return board().stop(); }); }, 4294967295U, 7, 0, 0,
          0},
     };
@@ -403,9 +407,9 @@ TEST_F(tcCaptureTest, HandlerPrintsItsLineAndPulsesOnlyDuringTriggeredCapture)
 }
 
 // Edges as fast as the interrupt thread takes them, the first right after a triggered start: every pulse comes a
-// frame readout after the one before, so the sensor starts the start's frame(s) and both frames of every edge. Also
-// with an interval shorter than the millisecond steps of the start's half-interval wait, whose period then ends
-// (and pulses) within it.
+// frame readout after the one before, so the sensor starts the start's frame (if any) and both frames of every
+// edge. Both intervals are shorter than twice the readout; the one below a millisecond is also shorter than the
+// millisecond steps of the start's half-interval wait, whose period then ends (and pulses) within it.
 TEST_F(tcCaptureTest, EdgesRightAfterTheStartAndEachOtherComeAfterTheSensorsReadout)
 {
     struct tsCase
@@ -415,7 +419,7 @@ TEST_F(tcCaptureTest, EdgesRightAfterTheStartAndEachOtherComeAfterTheSensorsRead
         std::uint64_t startFrames;
     };
     const std::vector<tsCase> cases = {
-        {"the configured interval", [] {}, 1},
+        {"the configured interval", [] {}, 0},
         {"an interval below a millisecond",
          [this]
          {
@@ -424,7 +428,7 @@ TEST_F(tcCaptureTest, EdgesRightAfterTheStartAndEachOtherComeAfterTheSensorsRead
              ASSERT_EQ(board().setFrameInterval(600), eeSuccess);
              ASSERT_EQ(board().getFrameInterval(), 500);
          },
-         2},
+         1},
     };
     constexpr std::uint64_t kEdges = 4;
     for (const tsCase& c : cases)
@@ -454,34 +458,34 @@ TEST_F(tcCaptureTest, EdgesRightAfterTheStartAndEachOtherComeAfterTheSensorsRead
     }
 }
 
-// While stop() lets the last frame end, capture no longer runs, but neither the region nor the trigger mode may
-// change yet: the sensor is still reading that frame out and the pulse is still on. Once stop() returned they may.
-TEST_F(tcCaptureTest, RegionAndTriggerModeWaitUntilStopHasEndedTheCapture)
+// While stop() lets the last frame end, a region or trigger-mode change on another thread waits: the sensor is
+// still reading that frame out and the pulse is still on. Once stop() has ended the capture the change is applied,
+// as after that stop, neither refused nor dropped.
+TEST_F(tcCaptureTest, RegionAndTriggerModeChangedDuringStopApplyOnceItEnded)
 {
+    const ROI changed(0, 0, 1024, 400);
     for (const teTriggerMode mode : {eeFreeRunning, eeExternalTrigger})
     {
         SCOPED_TRACE(mode);
         startIn(mode);
-        const ROI region = board().getROI();
-        const std::uint32_t window = mHardware.sensor().registers().at(sensor_map::kReadoutWindow);
         const teTriggerMode other = mode == eeFreeRunning ? eeExternalTrigger : eeFreeRunning;
-        bool capturing = true;
-        int regionCode = eeSuccess;
-        int triggerCode = eeSuccess;
+        std::future<std::pair<int, int>> change;
+        bool doneDuringStop = true;
         mHardware.mDuringSleep = [&]
         {
-            capturing = board().isCapturing();
-            regionCode = board().setROI(ROI(0, 0, 1024, 400));
-            triggerCode = board().setTrigger(other);
+            change = runUntilAsleepOrDone<std::pair<int, int>>(
+                [&] { return std::make_pair(board().setROI(changed), board().setTrigger(other)); });
+            doneDuringStop = ready(change);
         };
         EXPECT_EQ(timed([this] { return board().stop(); }), eeSuccess);
-        EXPECT_FALSE(capturing);
-        EXPECT_EQ(regionCode, eeCaputreInProgress);
-        EXPECT_EQ(triggerCode, eeCaputreInProgress);
-        EXPECT_EQ(board().getROI(), region);
-        EXPECT_EQ(mHardware.sensor().registers().at(sensor_map::kReadoutWindow), window);
-        EXPECT_EQ(board().getTrigger(), mode);
-        EXPECT_EQ(board().setTrigger(mode), eeSuccess) << "accepted again once stopped";
+        ASSERT_TRUE(change.valid());
+        std::pair<int, int> codes;
+        stdoutOf([&] { codes = change.get(); });
+        EXPECT_FALSE(doneDuringStop) << "changed while the sensor still read the last frame out";
+        EXPECT_EQ(codes, std::make_pair(int{eeSuccess}, int{eeSuccess}));
+        EXPECT_EQ(board().getROI(), changed);
+        EXPECT_EQ(board().getTrigger(), other);
+        stdoutOf([&] { ASSERT_EQ(board().setROI(kFullArray), eeSuccess); });
     }
 }
 

@@ -9,6 +9,7 @@
 #include "framekit/edge_delivery.h"
 #include "framekit/gpio_edge_source.h"
 #include "tests/support/robust_lists.h"
+#include "tests/support/thread_state.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -121,6 +121,48 @@ TEST_F(tcConcurrencyTest, TriggerEdgesDuringStartStopAndExposureChanges)
     mBoard.advance(3 * static_cast<std::int64_t>(b.getFrameInterval()));
     EXPECT_EQ(mBoard.pwm().periods(), periods);
     expectConsistentTiming();
+}
+
+// Exposure changes on one thread while capture starts and stops on another: an exposure change rewrites the frame
+// state only while the sensor captures, so a stop() on the other thread is never undone and the sensor idles once
+// capture has stopped.
+TEST_F(tcConcurrencyTest, ExposureChangesBesideStopLeaveTheSensorIdle)
+{
+    tc120MXSSensorBoard& b = board();
+    constexpr int kCycles = 200;
+    int capturingAfterStop = 0;
+    stdoutOf(
+        [&]
+        {
+            std::atomic<bool> stopped{false};
+            std::thread exposures(
+                [&]
+                {
+                    for (int round = 0; !stopped; ++round)
+                    {
+                        b.setExposure(round % 2 == 0 ? 20000 : 106000);
+                    }
+                });
+            for (int cycle = 0; cycle < kCycles; ++cycle)
+            {
+                b.start();
+                b.stop();
+                mBoard.locked(
+                    [&]
+                    {
+                        const std::uint32_t state =
+                            mBoard.sensor().registers().at(sensor_map::kFrameControl) >> sensor_map::kFrameStateShift &
+                            sensor_map::kFrameStateMask;
+                        capturingAfterStop += state != 0 ? 1 : 0;
+                    });
+            }
+            stopped = true;
+            exposures.join();
+        });
+    EXPECT_EQ(capturingAfterStop, 0) << "stops undone by an exposure change";
+    EXPECT_EQ(mBoard.sensor().registers().at(sensor_map::kFrameControl) >> sensor_map::kFrameStateShift &
+                  sensor_map::kFrameStateMask,
+              0U);
 }
 
 // Register-file writes run the observer on the writer's thread, beside setExposure on another.
@@ -325,8 +367,8 @@ public:
 // A board constructed on the test's own emulated board.
 using tcConcurrencyBoardTest = tcSensorBoardTest;
 
-// The emulated board, on which the first interrupt wait with a time-out (start()'s wait for the frame pulse) runs
-// an action first; it also notes when the thread mSleeper (a thread id) has slept.
+// The emulated board, on which the first interrupt wait with a time-out (the wait for a frame pulse of start() or
+// Handler) runs an action first.
 class tcPulseWaitBoard : public emu::tcEmulatedBoard
 {
 public:
@@ -340,39 +382,11 @@ public:
         }
         return emu::tcEmulatedBoard::poll(apDescriptors, aCount, aTimeoutMs);
     }
-    int nanosleep(const timespec* apRequest, timespec* apRemaining) override
-    {
-        const int result = emu::tcEmulatedBoard::nanosleep(apRequest, apRemaining);
-        if (syscall(SYS_gettid) == mSleeper.load())
-        {
-            mSleeperSlept = true;
-        }
-        return result;
-    }
     std::function<void()> mDuringWait;
-    std::atomic<long> mSleeper{0};
-    std::atomic<bool> mSleeperSlept{false};
 };
 
-// Whether a thread of this process is asleep in the kernel (on a lock, in a wait): the state after the command
-// name in /proc/self/task/<id>/stat is S or D. Without that file (an emulator's /proc) it cannot tell and answers
-// yes rather than keep its caller waiting for ever.
-bool threadAsleep(long aThread)
-{
-    std::ifstream stat("/proc/self/task/" + std::to_string(aThread) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-    {
-        return true;
-    }
-    // The command name is in parentheses and may hold spaces and parentheses: the state follows the last ')'.
-    const std::size_t nameEnd = line.rfind(')');
-    const char state = nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '?';
-    return state == 'S' || state == 'D';
-}
-
 // While start() waits for its frame pulse, the operations that take the board lock go on on another thread; a
-// region change is refused as while capturing, since start() has already checked that none runs.
+// region change waits for the capture to run and is then refused as during capture.
 TEST_F(tcConcurrencyBoardTest, StartReleasesTheBoardLockWhileItWaitsForTheFramePulse)
 {
     for (const teTriggerMode mode : {eeFreeRunning, eeExternalTrigger})
@@ -382,7 +396,9 @@ TEST_F(tcConcurrencyBoardTest, StartReleasesTheBoardLockWhileItWaitsForTheFrameP
         platform::setSystem(pulseWait);
         tc120MXSSensorBoard& b = board();
         std::future<int> others;
+        std::future<int> region;
         bool doneDuringWait = false;
+        bool regionDuringWait = true;
         stdoutOf(
             [&]
             {
@@ -395,17 +411,20 @@ TEST_F(tcConcurrencyBoardTest, StartReleasesTheBoardLockWhileItWaitsForTheFrameP
                                         {
                                             EXPECT_FALSE(b.getVersion().empty());
                                             EXPECT_TRUE(writeWord(kBiasValueWord, 0x123));
-                                            EXPECT_EQ(b.setExposure(50000), eeSuccess);
-                                            return b.setROI(ROI(0, 0, 1024, 400));
+                                            return b.setExposure(50000);
                                         });
-                    // Long enough for the four calls on a loaded machine; they wait only if start() holds the lock.
+                    // Long enough for the three calls on a loaded machine; they wait only if start() holds the lock.
                     doneDuringWait = others.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+                    region = runUntilAsleepOrDone<int>([&b] { return b.setROI(ROI(0, 0, 1024, 400)); });
+                    regionDuringWait = ready(region);
                 };
                 EXPECT_EQ(b.start(), eeSuccess);
             });
         ASSERT_TRUE(others.valid()) << "start() waited for no frame pulse";
         EXPECT_TRUE(doneDuringWait) << "the board lock was held across start()'s wait";
-        EXPECT_EQ(others.get(), eeCaputreInProgress);
+        EXPECT_EQ(others.get(), eeSuccess);
+        EXPECT_FALSE(regionDuringWait) << "the region changed under a starting capture";
+        stdoutOf([&] { EXPECT_EQ(region.get(), eeCaputreInProgress); });
         EXPECT_EQ(b.getROI(), kFullArray);
         EXPECT_TRUE(b.isCapturing());
         EXPECT_EQ(pulseWait.fpga().read32(kBase + kBiasSubtract), kBiasOn | 0x123U);
@@ -427,30 +446,24 @@ TEST_F(tcConcurrencyBoardTest, TriggeredFrameInFlightCannotEndTheNextCapturesPul
     tcPulseWaitBoard pulseWait;
     platform::setSystem(pulseWait);
     tc120MXSSensorBoard& b = board();
-    std::future<void> restart;
+    std::future<bool> restart;
     stdoutOf(
         [&]
         {
             ASSERT_EQ(b.initialize(), 0);
             ASSERT_EQ(b.setTrigger(eeExternalTrigger), eeSuccess);
             ASSERT_EQ(b.start(), eeSuccess);
+            // This frame goes on once the restart has run through (the fault) or waits for it.
             pulseWait.mDuringWait = [&]
             {
-                restart = std::async(std::launch::async,
-                                     [&b, &pulseWait]
-                                     {
-                                         pulseWait.mSleeper = syscall(SYS_gettid);
-                                         EXPECT_EQ(b.stop(), eeSuccess);
-                                         EXPECT_EQ(b.setTrigger(eeFreeRunning), eeSuccess);
-                                         EXPECT_EQ(b.start(), eeSuccess);
-                                     });
-                // This frame goes on once the restart has run through (the fault) or waits for it: past stop()'s
-                // sleep, its last call on the board before the frame pulse, and asleep.
-                while (restart.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
-                       !(pulseWait.mSleeperSlept.load() && threadAsleep(pulseWait.mSleeper.load())))
-                {
-                    std::this_thread::yield();
-                }
+                restart = runUntilAsleepOrDone<bool>(
+                    [&b]
+                    {
+                        EXPECT_EQ(b.stop(), eeSuccess);
+                        EXPECT_EQ(b.setTrigger(eeFreeRunning), eeSuccess);
+                        EXPECT_EQ(b.start(), eeSuccess);
+                        return true;
+                    });
             };
             // The trigger comes a frame readout after the start's own frame, as the sensor needs.
             pulseWait.advance(kFrameReadoutWaitUs);
@@ -466,6 +479,125 @@ TEST_F(tcConcurrencyBoardTest, TriggeredFrameInFlightCannotEndTheNextCapturesPul
     EXPECT_TRUE(pulseWait.violations().empty());
     mSensorBoard.reset();
     platform::setSystem(mBoard);
+}
+
+// The interleavings of start(), stop(), Handler and a new interval that the pulse waits meet: each ends in a state
+// that the calls one after the other would have left. The second call runs on another thread from the first's wait
+// for its frame pulse, until it has ended or waits.
+class tcPulseWaitRaceTest : public tcConcurrencyBoardTest
+{
+protected:
+    void SetUp() override
+    {
+        tcConcurrencyBoardTest::SetUp();
+        platform::setSystem(mPulseWait);
+        stdoutOf([this] { ASSERT_EQ(board().initialize(), 0); });
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(mPulseWait.violations().empty());
+        mSensorBoard.reset();
+        platform::setSystem(mBoard);
+        tcConcurrencyBoardTest::TearDown();
+    }
+    // A triggered capture whose start-up frame the sensor has read out: an edge now produces two frames.
+    void captureTriggered()
+    {
+        ASSERT_EQ(board().setTrigger(eeExternalTrigger), eeSuccess);
+        stdoutOf([this] { ASSERT_EQ(board().start(), eeSuccess); });
+        mPulseWait.advance(kFrameReadoutWaitUs);
+    }
+    // aFirst, with aSecond started from its first pulse wait; the second's result.
+    int race(const std::function<void()>& aFirst, const std::function<int()>& aSecond)
+    {
+        std::future<int> second;
+        mPulseWait.mDuringWait = [&] { second = runUntilAsleepOrDone(aSecond); };
+        int result = -1;
+        stdoutOf(
+            [&]
+            {
+                aFirst();
+                EXPECT_TRUE(second.valid()) << "the first call waited for no frame pulse";
+                result = second.valid() ? second.get() : -1;
+            });
+        return result;
+    }
+    bool pulseOn() { return (mPulseWait.fpga().read32(pwm::kBase + pwm::kControl) & pwm::kEnable) != 0; }
+    std::uint32_t frameState()
+    {
+        return mPulseWait.sensor().registers().at(sensor_map::kFrameControl) >> sensor_map::kFrameStateShift &
+               sensor_map::kFrameStateMask;
+    }
+
+    tcPulseWaitBoard mPulseWait;
+};
+
+// stop() while start() waits for its pulse: the capture started is the one stopped, not left marked capturing with
+// the pulse off (which would also refuse the next start() with 6).
+TEST_F(tcPulseWaitRaceTest, StopDuringAStartEndsTheCaptureItStarted)
+{
+    for (const teTriggerMode mode : {eeFreeRunning, eeExternalTrigger})
+    {
+        SCOPED_TRACE(testing::Message() << "trigger mode " << mode);
+        ASSERT_EQ(board().setTrigger(mode), eeSuccess);
+        EXPECT_EQ(race([this] { EXPECT_EQ(board().start(), eeSuccess); }, [this] { return board().stop(); }),
+                  eeSuccess);
+        EXPECT_FALSE(board().isCapturing());
+        EXPECT_FALSE(pulseOn());
+        EXPECT_EQ(frameState(), 0U);
+        stdoutOf([this] { EXPECT_EQ(board().start(), eeSuccess); });
+        stdoutOf([this] { board().stop(); });
+    }
+}
+
+// An edge while a triggered start() waits for its pulse: capture has not begun, so the edge makes no frame (as one
+// before the start), and nothing pulses into the start's period.
+TEST_F(tcPulseWaitRaceTest, EdgeDuringATriggeredStartMakesNoFrame)
+{
+    ASSERT_EQ(board().setTrigger(eeExternalTrigger), eeSuccess);
+    const std::uint64_t periods = mPulseWait.pwm().periods();
+    EXPECT_EQ(race([this] { EXPECT_EQ(board().start(), eeSuccess); },
+                   [this]
+                   {
+                       board().Handler(0, 1);
+                       return 0;
+                   }),
+              0);
+    EXPECT_EQ(mPulseWait.pwm().periods(), periods) << "no period ended";
+    EXPECT_EQ(mPulseWait.sensor().framesStarted(), 0U);
+    EXPECT_TRUE(board().isCapturing());
+    EXPECT_FALSE(pulseOn());
+    stdoutOf([this] { board().stop(); });
+}
+
+// stop() while an edge's frame sequence runs: the sequence's two frames are taken in the capture frame state, and
+// the sensor idles after them.
+TEST_F(tcPulseWaitRaceTest, StopDuringATriggeredFrameLetsItsFramesBeTaken)
+{
+    captureTriggered();
+    const std::uint64_t frames = mPulseWait.sensor().framesStarted();
+    EXPECT_EQ(race([this] { board().Handler(0, 1); }, [this] { return board().stop(); }), eeSuccess);
+    EXPECT_EQ(mPulseWait.sensor().framesStarted() - frames, 2U);
+    EXPECT_FALSE(board().isCapturing());
+    EXPECT_FALSE(pulseOn());
+    EXPECT_EQ(frameState(), 0U);
+}
+
+// A longer interval set while an edge's frame sequence runs: the core takes a period written while it runs at the
+// running period's end, so the sequence's waits must be for periods of one length. It keeps its own interval and
+// both its frames; the new interval applies after it.
+TEST_F(tcPulseWaitRaceTest, IntervalLengthenedDuringATriggeredFrameAppliesAfterIt)
+{
+    captureTriggered();
+    const int longer = 3 * board().getFrameInterval();
+    const std::uint64_t frames = mPulseWait.sensor().framesStarted();
+    EXPECT_EQ(race([this] { board().Handler(0, 1); }, [&] { return board().setFrameInterval(longer); }), eeSuccess);
+    EXPECT_EQ(mPulseWait.sensor().framesStarted() - frames, 2U) << "the second pulse came after the second wait";
+    EXPECT_FALSE(pulseOn());
+    EXPECT_EQ(board().getFrameInterval(), longer);
+    EXPECT_EQ(mPulseWait.fpga().read32(pwm::kBase + pwm::kPeriod),
+              static_cast<std::uint32_t>(longer) * pwm::kCyclesPerUs);
+    stdoutOf([this] { board().stop(); });
 }
 
 TEST_F(tcConcurrencyBoardTest, BoardLockOfAThreadThatDiedInSetExposureIsRecovered)

@@ -66,16 +66,13 @@ protected:
         mStatus.clear();
     }
     // Interval and exposure agree everywhere they are kept: the members, the register file and the PWM period.
-    void expectState(int aInterval, int aExposure, bool aPwmHoldsInterval = true)
+    void expectState(int aInterval, int aExposure)
     {
         EXPECT_EQ(board().getFrameInterval(), aInterval);
         EXPECT_EQ(exposure(), aExposure);
         EXPECT_EQ(registerWord(kIntervalWord), static_cast<std::uint32_t>(aInterval));
         EXPECT_EQ(registerWord(kExposureWord), static_cast<std::uint32_t>(aExposure));
-        if (aPwmHoldsInterval)
-        {
-            EXPECT_EQ(pwmPeriod(), static_cast<std::uint32_t>(aInterval) * pwm::kCyclesPerUs);
-        }
+        EXPECT_EQ(pwmPeriod(), static_cast<std::uint32_t>(aInterval) * pwm::kCyclesPerUs);
     }
     std::uint32_t pwmPeriod() { return mBoard.fpga().read32(pwm::kBase + pwm::kPeriod); }
 
@@ -221,38 +218,31 @@ TEST_F(tcExposureTest, GetExposurePrintsItsLineOnEveryCall)
     EXPECT_EQ(output, exposureLine(80000) + exposureLine(80000) + exposureLine(80000));
 }
 
-// The core's 32-bit counter ends at 95443717 µs: a longer interval is reported, yet stored and published.
-TEST_F(tcExposureTest, PeriodThePwmCoreRejectsIsReportedAndTheIntervalStillStored)
+// The core's 32-bit counter ends at 95443717 µs: a longer interval, asked for or needed by an exposure, is held at
+// the longest whole horizontal period below that, which is what the core paces, the board stores and publishes.
+TEST_F(tcExposureTest, IntervalLongerThanThePwmCoreHoldsIsHeldAtTheLongestItPaces)
 {
     struct tsCase
     {
-        int request;
-        int interval;
+        const char* request;
+        std::function<int(tc120MXSSensorBoard&)> set;
         int exposure;
-        bool coreTakesIt;
     };
     const std::vector<tsCase> cases = {
-        {kLongestPwmInterval + 499, kLongestPwmInterval, 95341160, true},
-        {100000000, 100000000, 99897656, false},
+        {"interval just below the counter's end",
+         [](tc120MXSSensorBoard& aBoard) { return aBoard.setFrameInterval(kLongestPwmInterval + 499); }, 95341160},
+        {"interval beyond it", [](tc120MXSSensorBoard& aBoard) { return aBoard.setFrameInterval(100000000); },
+         95341160},
+        {"exposure beyond it", [](tc120MXSSensorBoard& aBoard) { return aBoard.setExposure(100000000); },
+         kLongestPwmInterval},
     };
     for (const tsCase& c : cases)
     {
         SCOPED_TRACE(c.request);
         restoreStart();
-        const std::uint32_t periodBefore = pwmPeriod();
-        EXPECT_EQ(quiet([&] { return board().setFrameInterval(c.request); }), eeSuccess);
-        expectState(c.interval, c.exposure, c.coreTakesIt);
-        const std::vector<std::string> errors = reportsAt(tcStatusReporter::eeError);
-        if (c.coreTakesIt)
-        {
-            EXPECT_TRUE(errors.empty());
-        }
-        else
-        {
-            EXPECT_EQ(pwmPeriod(), periodBefore) << "the core keeps its period";
-            ASSERT_EQ(errors.size(), 1U);
-            EXPECT_EQ(errors[0].rfind("tcPwm: period of 100000000 us does not fit the core", 0), 0U) << errors[0];
-        }
+        EXPECT_EQ(quiet([&] { return c.set(board()); }), eeSuccess);
+        expectState(kLongestPwmInterval, c.exposure);
+        EXPECT_TRUE(reportsAt(tcStatusReporter::eeError).empty());
     }
 }
 

@@ -472,8 +472,8 @@ TEST_F(tcRegisterFileTest, VerticalBinningRescalesTheRegionAndPublishesIt)
     EXPECT_EQ(registerWord(kRegionHeightWord), 4500U);
     EXPECT_EQ(registerWord(kRegionFirstRowWord), 48U);
     EXPECT_EQ(verticalModeCode(), 1U);
-    // Sensor rows 96 to 9094, offset by the sensor's first row 32 and kept to groups of four.
-    EXPECT_EQ(readoutWindow(), 128U + 9123U * 16384U);
+    // Sensor rows 96 to 9095 (4500 image rows of two), offset by the sensor's first row 32.
+    EXPECT_EQ(readoutWindow(), 128U + 9127U * 16384U);
     EXPECT_NE(output.find("SetROI region(y=48, x=64, w=1024, h=4500)\n"), std::string::npos);
     EXPECT_EQ(board().getVerticalBin(), 1);
 

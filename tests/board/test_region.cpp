@@ -152,6 +152,41 @@ TEST_F(tcRegionTest, AcceptedRegionProgramsSensorRowsFrameControllerAndTiming)
     EXPECT_EQ(registerWord(kMinFrameIntervalWord), static_cast<std::uint32_t>(board().getMinFrameIntervalMicroS()));
 }
 
+// A region change recomputes interval and exposure for the new readout and keeps the exposure in force before it,
+// as a new setExposure of that exposure would (the interval recomputed first passes the old exposure through the
+// sensor with the new window, which would limit it to that window's last rows).
+TEST_F(tcRegionTest, RegionChangeKeepsTheExposureInForce)
+{
+    struct tsCase
+    {
+        int exposure;
+        ROI region;
+    };
+    const std::vector<tsCase> cases = {
+        {20000, ROI(1000, 2000, 4096, 2048)},
+        {80000, ROI(1000, 2000, 4096, 2048)},
+        {20000, ROI(100, 64, 1024, 200)},
+        {300000, ROI(0, 0, 8, 4)},
+    };
+    // Within half a line, as the sensor rounds the exposure's start to a line (11.1 us at 45 MHz and 500 cycles).
+    constexpr int kHalfLineUs = 6;
+    for (const tsCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.exposure << " " << c.region.toString());
+        ASSERT_EQ(setROI(kFullArray), eeSuccess);
+        stdoutOf([&] { ASSERT_EQ(board().setExposure(c.exposure), eeSuccess); });
+        ASSERT_EQ(setROI(c.region), eeSuccess);
+        int kept = 0;
+        int interval = 0;
+        stdoutOf([&] { kept = board().getExposure(); });
+        interval = board().getFrameInterval();
+        EXPECT_NEAR(kept, c.exposure, kHalfLineUs);
+        stdoutOf([&] { ASSERT_EQ(board().setExposure(c.exposure), eeSuccess); });
+        stdoutOf([&] { EXPECT_EQ(board().getExposure(), kept) << "as a new setExposure gives"; });
+        EXPECT_EQ(board().getFrameInterval(), interval);
+    }
+}
+
 struct tsBinnedCase
 {
     std::uint32_t factor;
@@ -160,12 +195,14 @@ struct tsBinnedCase
     std::uint32_t rowE;
 };
 
-// Sensor rows are image rows times the factor, each taken in 16 bits, then offset by the sensor's first row 32.
+// Each image row is factor sensor rows: the window runs from y times the factor to (y + height) times the factor
+// less one, each taken in 16 bits, then offset by the sensor's first row 32.
 const tsBinnedCase kBinnedCases[] = {
     {1, ROI(100, 64, 1024, 200), 132, 331},
-    {3, ROI(40, 0, 13280, 80), 152, 387},
-    // 4400 * 15 = 66000 and 4407 * 15 = 66105 leave 464 and 569 in 16 bits.
-    {15, ROI(4400, 8, 64, 8), 496, 599},
+    // Rows 120 to 359: all 240 sensor rows of the 80 image rows.
+    {3, ROI(40, 0, 13280, 80), 152, 391},
+    // 4400 * 15 = 66000 and 4408 * 15 - 1 = 66119 leave 464 and 583 in 16 bits.
+    {15, ROI(4400, 8, 64, 8), 496, 615},
 };
 
 TEST_F(tcRegionTest, SensorRowsAreTheRegionTimesTheVerticalBinningFactor)

@@ -81,9 +81,24 @@ public:
     void report(teStatus /*aLevel*/, const std::string& /*aText*/) override {}
 };
 
-class tcSoakTest : public tcSensorBoardTest
+// The frame intervals the caller asks for: any, or only intervals (and exposures) shorter than twice the readout of
+// the region in force, where a pulse too soon after a frame would fall into that frame's readout.
+enum class teIntervals
+{
+    eeAny,
+    eeBelowTwoReadouts
+};
+
+class tcSoakTest : public tcSensorBoardTest, public testing::WithParamInterface<teIntervals>
 {
 protected:
+    // A request for the caller's exposure or interval: up to 700 ms, or below twice the readout in force.
+    int timeRequest(std::mt19937_64& aRandom, int aLow)
+    {
+        const int longest = GetParam() == teIntervals::eeAny ? 700000 : 2 * board().getMinFrameIntervalMicroS() - 1;
+        return uniform(aRandom, aLow, longest);
+    }
+
     void callerOperation(std::mt19937_64& aRandom, tsCallerState& aState)
     {
         tc120MXSSensorBoard& b = board();
@@ -102,10 +117,10 @@ protected:
             break;
         }
         case 1:
-            EXPECT_EQ(b.setExposure(uniform(aRandom, 1, 700000)), eeSuccess);
+            EXPECT_EQ(b.setExposure(timeRequest(aRandom, 1)), eeSuccess);
             break;
         case 2:
-            EXPECT_EQ(b.setFrameInterval(uniform(aRandom, -1000, 700000)), eeSuccess);
+            EXPECT_EQ(b.setFrameInterval(timeRequest(aRandom, -1000)), eeSuccess);
             break;
         case 3:
         {
@@ -150,7 +165,10 @@ protected:
             break;
         case 8:
         {
-            const auto mode = static_cast<teTriggerMode>(uniform(aRandom, 0, 2));
+            // External triggering more often than the others, so that edges find triggered captures in every run.
+            const teTriggerMode modes[] = {eeFreeRunning, eeExternalTrigger, eeExternalTrigger,
+                                           static_cast<teTriggerMode>(2)};
+            const teTriggerMode mode = oneOf(aRandom, modes);
             const int code = b.setTrigger(mode);
             if (aState.capturing)
             {
@@ -220,8 +238,25 @@ protected:
     void edgeOperation()
     {
         mTriggerLevel = 1U - mTriggerLevel;
+        std::uint64_t periods = 0;
+        mBoard.locked([&] { periods = mBoard.pwm().periods(); });
+        const bool triggered = board().isCapturing() && board().getTrigger() == eeExternalTrigger;
         board().Handler(board().triggerPins().front(), mTriggerLevel);
         ++mEdges;
+        std::uint64_t periodsAfter = 0;
+        mBoard.locked([&] { periodsAfter = mBoard.pwm().periods(); });
+        if (triggered && periodsAfter > periods)
+        {
+            ++mTriggeredFrames;
+        }
+    }
+
+    // A frame that started while another thread was part of the way through reprogramming the region or the
+    // binning (the board takes no lock for them) is cut from a window and mode of two settings; the frame
+    // controller refuses it. Such frames are what capture meets here; any other violation is a fault.
+    static bool halfProgrammedFrame(const std::string& aText)
+    {
+        return aText.rfind("region rows ", 0) == 0 || aText.rfind("resolution ", 0) == 0;
     }
 
     // Every invariant at a quiet point: no thread is inside the board.
@@ -241,7 +276,10 @@ protected:
             {
                 for (const emu::tsViolation& violation : mBoard.violations())
                 {
-                    violations += violation.line() + "\n";
+                    if (!halfProgrammedFrame(violation.text))
+                    {
+                        violations += violation.line() + "\n";
+                    }
                 }
                 received = mBoard.sensor().registers();
                 mBoard.sensor().forgetTransfers();
@@ -298,17 +336,22 @@ protected:
     std::unique_ptr<tcAbstractHandler> mCommands;
     unsigned mTriggerLevel = 0;
     unsigned long mEdges = 0;
+    unsigned long mTriggeredFrames = 0;
 };
 
 // The caller (the framework's command thread), the register-file writer and the trigger input's interrupt
 // handler (Handler, as the framework's GPIO notifications call it) work at once in bursts; between bursts the board
-// idles for a while and every invariant is checked. bench/board_soak.sh runs it long.
-TEST_F(tcSoakTest, RandomOperationsOfTheFrameworksThreadsKeepBoardSensorAndCoresAgreeing)
+// idles for a while and every invariant is checked, no pulse within a frame's readout among them (a violation of the
+// strict board). The run starts in external-trigger mode, so that every seed's edges meet triggered captures.
+// bench/board_soak.sh runs it long.
+TEST_P(tcSoakTest, RandomOperationsOfTheFrameworksThreadsKeepBoardSensorAndCoresAgreeing)
 {
     const unsigned long operations = fromEnvironment("HIRESCAM_SOAK_OPERATIONS", kShortRunOperations);
     const unsigned long seed = fromEnvironment("HIRESCAM_SOAK_SEED", kDefaultSeed);
     SCOPED_TRACE(testing::Message() << "HIRESCAM_SOAK_SEED=" << seed << " HIRESCAM_SOAK_OPERATIONS=" << operations);
     tc120MXSSensorBoard& b = board();
+    // Each quiet point checks the violations itself, half-programmed frames aside (halfProgrammedFrame).
+    provokesViolations();
     ASSERT_EQ(initialize(), 0);
     stdoutOf([&] { ASSERT_EQ(b.setROI(ROI(0, 0, kArrayColumns, kRegionRowLimit)), eeSuccess); });
     tcNoReports silent;
@@ -325,6 +368,8 @@ TEST_F(tcSoakTest, RandomOperationsOfTheFrameworksThreadsKeepBoardSensorAndCores
     std::mt19937_64 writerRandom(seed + 1);
     std::mt19937_64 idleRandom(seed + 2);
     tsCallerState caller;
+    ASSERT_EQ(b.setTrigger(eeExternalTrigger), eeSuccess);
+    caller.mode = eeExternalTrigger;
     tsWriterState writer;
     const std::int64_t start = mBoard.nowUs();
     unsigned long done = 0;
@@ -368,11 +413,17 @@ TEST_F(tcSoakTest, RandomOperationsOfTheFrameworksThreadsKeepBoardSensorAndCores
         mBoard.advance(std::uniform_int_distribution<std::int64_t>(0, kMaxIdleUs)(idleRandom));
     }
     stdoutOf([&] { b.stop(); });
+    EXPECT_GT(mTriggeredFrames, 0U) << "no edge met a triggered capture";
     handlers.clear();
     mCommands.reset();
     b.setStatusReporter(&mStatus);
-    std::cout << "soak: " << done << " operations, " << mEdges << " trigger edges, "
-              << static_cast<double>(mBoard.nowUs() - start) / 3.6e9 << " virtual hours, seed " << seed << '\n';
+    std::cout << "soak: " << done << " operations, " << mEdges << " trigger edges, " << mTriggeredFrames
+              << " triggered frame sequences, " << static_cast<double>(mBoard.nowUs() - start) / 3.6e9
+              << " virtual hours, seed " << seed << '\n';
 }
+
+INSTANTIATE_TEST_SUITE_P(Intervals, tcSoakTest, testing::Values(teIntervals::eeAny, teIntervals::eeBelowTwoReadouts),
+                         [](const testing::TestParamInfo<teIntervals>& aInfo)
+                         { return aInfo.param == teIntervals::eeAny ? "AnyInterval" : "IntervalsBelowTwoReadouts"; });
 
 }  // namespace

@@ -40,6 +40,7 @@ TEST_P(DeviceReport, SaysWhatFailedOnce)
     emu::tcEmulatedBoard board("/dev/spidev0.0");
     std::ostringstream said;
     camrun::tcDeviceReport report(board, said);
+    const platform::tcInstalledSystem installed(report);  // as camrun installs it: the messages read through it too
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         errno = 0;
@@ -70,15 +71,28 @@ long claimedAddress(emu::tcEmulatedBoard& aBoard, camrun::tcDeviceReport& aRepor
     return result;
 }
 
-long systemRam(emu::tcEmulatedBoard& aBoard, camrun::tcDeviceReport& aReport)
+// Maps one page of /dev/mem at aBase through the report.
+long mapPage(camrun::tcDeviceReport& aReport, std::uint64_t aBase)
 {
-    aBoard.fpga().addSystemRam(0x12000000, 0x1000000);
     const int memory = aReport.open("/dev/mem", O_RDWR | O_SYNC);
-    void* map = aReport.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0x12000000);
+    void* map = aReport.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, aBase);
     const int error = errno;
     aReport.close(memory);
     errno = error;
     return map == MAP_FAILED ? -1 : 0;
+}
+
+long systemRam(emu::tcEmulatedBoard& aBoard, camrun::tcDeviceReport& aReport)
+{
+    aBoard.fpga().addSystemRam(0x12000000, 0x1000000);
+    return mapPage(aReport, 0x12000000);
+}
+
+// A driver bound to the PWM's node claims its registers (a UIO driver that requests its regions, say).
+long claimedRange(emu::tcEmulatedBoard& aBoard, camrun::tcDeviceReport& aReport)
+{
+    aBoard.fpga().addClaimedRange(0xff211000, 0x1000, "ff211000.pwm");
+    return mapPage(aReport, 0xff211000);
 }
 
 long busyLine(emu::tcEmulatedBoard&, camrun::tcDeviceReport& aReport)
@@ -108,9 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "camrun: cannot select I2C address 0x49 on /dev/i2c-1: Device or resource busy (a kernel driver has "
                   "claimed it: unbind the driver, or leave the chip out of the device tree)"},
         tsFailure{"system_ram", systemRam, EPERM,
-                  "camrun: cannot map 4096 bytes at 0x12000000 of /dev/mem: Operation not permitted (the range is "
-                  "system RAM, which the kernel's strict /dev/mem refuses even to root: set it aside with a "
-                  "reserved-memory node with no-map in the device tree)"},
+                  "camrun: cannot map 4096 bytes at 0x12000000 of /dev/mem: Operation not permitted (the kernel "
+                  "owns the range as system RAM and its strict /dev/mem refuses it even to root; set it aside in the "
+                  "device tree (reserved-memory, no-map))"},
+        tsFailure{"claimed_range", claimedRange, EPERM,
+                  "camrun: cannot map 4096 bytes at 0xff211000 of /dev/mem: Operation not permitted (a kernel "
+                  "driver has claimed the range (\"ff211000.pwm\" in /proc/iomem) and strict /dev/mem "
+                  "(IO_STRICT_DEVMEM) refuses claimed ranges even to root; leave the range out of that driver's "
+                  "device-tree node, or boot with iomem=relaxed)"},
         tsFailure{"no_line_name",
                   [](emu::tcEmulatedBoard&, camrun::tcDeviceReport& r) { return long{r.gpioFind("SHUTTER")}; }, ENOENT,
                   "camrun: no GPIO line \"SHUTTER\" in the device tree"},

@@ -133,6 +133,19 @@ TEST_F(tcEmulatedKernelTest, SystemRamIsRefusedToDevMemEvenToRoot)
     mBoard.close(memory);
 }
 
+TEST_F(tcEmulatedKernelTest, RangeClaimedByAKernelDriverIsRefusedToDevMemAndNamedInIomem)
+{
+    // A driver bound to the PWM's node that requests its registers: strict /dev/mem refuses them from then on.
+    mBoard.fpga().addClaimedRange(gatecores_map::pwm::kBase, 0x1000, "ff211000.pwm");
+    mBoard.fpga().addSystemRam(gatecores_map::bad_pixel::kMap, 0x1000000);
+    const int memory = open("/dev/mem", O_RDWR | O_SYNC);
+    errno = 0;
+    EXPECT_EQ(mBoard.mmap(4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, gatecores_map::pwm::kBase), MAP_FAILED);
+    EXPECT_EQ(errno, EPERM);
+    mBoard.close(memory);
+    EXPECT_EQ(read("/proc/iomem"), "12000000-12ffffff : System RAM\nff211000-ff211fff : ff211000.pwm\n");
+}
+
 TEST_F(tcEmulatedKernelTest, RamWrittenBeforeARegisterWriteNeedsABarrierBetween)
 {
     const int memory = open("/dev/mem", O_RDWR | O_SYNC);

@@ -55,7 +55,8 @@ TEST_F(tcSpiDeviceTest, SensorTakesOnlyMode0FramesWhileOutOfReset)
 {
     provokesViolations();
     tcSPIDevice device("/dev/spidev0.0");
-    char frame[] = {'\x87', '\xAF', '\xFF', '\xFF', '\xFF'};
+    // Register 0x7B, all 28 value bits: a register whose value the sensor takes whatever it is.
+    char frame[] = {'\x87', '\xBF', '\xFF', '\xFF', '\xFF'};
     device.write(frame, 5);  // still held in reset
     releaseSensor();
     tsSPIConfiguration configuration = device.getConfiguration();
@@ -69,16 +70,16 @@ TEST_F(tcSpiDeviceTest, SensorTakesOnlyMode0FramesWhileOutOfReset)
     EXPECT_EQ(mBoard.violations().size(), 3U);
     EXPECT_TRUE(mBoard.sensor().registers().empty());
     device.write(frame, 5);
-    EXPECT_EQ(mBoard.sensor().registers().at(0x7A), 0x0FFFFFFFU);
+    EXPECT_EQ(mBoard.sensor().registers().at(0x7B), 0x0FFFFFFFU);
 }
 
 TEST_F(tcSpiDeviceTest, ResetClearsTheSensorRegisters)
 {
     releaseSensor();
     tcSPIDevice device("/dev/spidev0.0");
-    char frame[] = {'\x80', '\x31', '\x00', '\x00', '\x02'};
+    char frame[] = {'\x80', '\x51', '\x00', '\x00', '\x02'};
     device.write(frame, 5);
-    ASSERT_EQ(mBoard.sensor().registers().at(3), 0x1000002U);
+    ASSERT_EQ(mBoard.sensor().registers().at(5), 0x1000002U);
     ASSERT_EQ(mReset.SetValue(0), 0);
     EXPECT_TRUE(mBoard.sensor().registers().empty());
 }

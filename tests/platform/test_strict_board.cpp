@@ -119,7 +119,7 @@ public:
         mPwm->write(pwm::kControl, pwm::kEnable);
     }
     // Frame pulses of aPeriodCycles with the board's 1 us pulse, inverted or not; the invert bit is set first, as
-    // the bring-up does, so that enabling the core makes the first pulse.
+    // the bring-up does, so that the first pulse comes at the end of the first period.
     void pulseFrames(std::uint32_t aPeriodCycles, bool aInverted)
     {
         const std::uint32_t invert = aInverted ? pwm::kInvertPulse : 0;
@@ -131,6 +131,47 @@ public:
     platform::tcCoreWindow& frameController() { return *mFrameController; }
     platform::tcCoreWindow& pwmCore() { return *mPwm; }
     emu::tcEmulatedBoard& board() { return mBoard; }
+    // The bring-up's link training up to the DPA lock, with the sensor streaming: the lanes lock at once.
+    void startTraining()
+    {
+        platform::tcCoreWindow& link = *mFrameController;
+        link.write(kLaneInversion, emu::tcFrameControllerModel::kDefaultWiring);
+        startFrames();
+        link.write(kControl, kEnable);
+        link.write(kDpaHold, 0);
+        link.write(kDpaReset, kAllLanes);
+        link.write(kDpaFifoReset, kAllLanes);
+        link.write(kDpaReset, 0);
+    }
+    // The running sensor's lines and readout window, and the link trained as the bring-up trains it while the
+    // sensor streams outside a capture frame state (no frame yet); the pulses stop after it, the held lanes
+    // keep their lock.
+    void trainLink(std::uint32_t aWindow = kFullWindow)
+    {
+        runSensor();
+        sendFrame(registerFrame(sensor_map::kHorizontalPeriod, kLineLength500));
+        sendFrame(registerFrame(sensor_map::kReadoutWindow, aWindow));
+        waitForThePll();
+        startTraining();
+        mFrameController->write(kDpaFifoReset, 0);
+        mFrameController->write(kDpaHold, kAllLanes);
+        mPwm->write(pwm::kControl, 0);
+    }
+    // Runs time on to the first frame after pulseFrames of 106713 us: the 1 us pulse that ends the first period
+    // starts it, 1 us before the period's end.
+    void awaitFirstFrame() { platform::sys().usleep(106713 - 1); }
+    // The frame controller's cut (resolution, blank offset, region origin: the full array's by default), then
+    // frames, up to the first one's start.
+    void cutFrames(std::uint32_t aResolution = halves(9184, 13280), std::uint32_t aBlankOffset = halves(33, 32),
+                   std::uint32_t aOrigin = 0)
+    {
+        mFrameController->write(kResolution, aResolution);
+        mFrameController->write(kBlankOffset, aBlankOffset);
+        mFrameController->write(kRoiOrigin, aOrigin);
+        sendFrame(registerFrame(sensor_map::kFrameControl, kTakingFrames));
+        pulseFrames(pwm::kCyclesPerUs * 106713, true);
+        awaitFirstFrame();
+    }
 
 protected:
     std::unique_ptr<Corvid::tcGpioSingle> mReset;
@@ -152,8 +193,10 @@ class tcViolationTest : public tcStrictBoardTest, public ::testing::WithParamInt
 {
 public:
     // The fixture's helpers for the cases' lambdas.
+    using tcStrictBoardTest::awaitFirstFrame;
     using tcStrictBoardTest::clock;
     using tcStrictBoardTest::configure;
+    using tcStrictBoardTest::cutFrames;
     using tcStrictBoardTest::holdInReset;
     using tcStrictBoardTest::pulseFrames;
     using tcStrictBoardTest::release;
@@ -162,6 +205,7 @@ public:
     using tcStrictBoardTest::sendFrame;
     using tcStrictBoardTest::settleClock;
     using tcStrictBoardTest::takeFullFrames;
+    using tcStrictBoardTest::trainLink;
     platform::tcCoreWindow& frameController() { return *mFrameController; }
     emu::tcEmulatedBoard& board() { return mBoard; }
 };
@@ -229,11 +273,12 @@ INSTANTIATE_TEST_SUITE_P(
                         [](tcStrictBoardTest& aTest)
                         {
                             aTest.takeFullFrames();
-                            // The 106713 us interval written as cycles of a 1 MHz clock: 2372 us at 45 MHz.
+                            // The 106713 us interval written as cycles of a 1 MHz clock: 2371.4 us at 45 MHz, so the
+                            // pulses end the periods at 2372 and 4743 us and begin 1 us before.
                             aTest.pulseFrames(106713, true);
-                            platform::sys().usleep(2372);
+                            platform::sys().usleep(2 * 2371);
                         },
-                        "frame trigger 2372 us after the last frame's start, within the sensor's frame readout time "
+                        "frame trigger 2371 us after the last frame's start, within the sensor's frame readout time "
                         "of 102423 us",
                         3},
         tsViolationCase{"FrameWithinTheReadoutOfAFrameWhoseWindowShrankAfterItsStart",
@@ -241,10 +286,11 @@ INSTANTIATE_TEST_SUITE_P(
                         {
                             aTest.takeFullFrames();
                             aTest.pulseFrames(106713, true);
+                            platform::sys().usleep(2371);
                             aTest.sendFrame(registerFrame(4, kEightRows));
-                            platform::sys().usleep(2372);
+                            platform::sys().usleep(2371);
                         },
-                        "frame trigger 2372 us after the last frame's start, within the sensor's frame readout time "
+                        "frame trigger 2371 us after the last frame's start, within the sensor's frame readout time "
                         "of 102423 us",
                         3},
         tsViolationCase{"FrameToAnUnpoweredSensor",
@@ -379,8 +425,113 @@ INSTANTIATE_TEST_SUITE_P(
                             core.write(timing::OffsetOf(timing::kStrobe), 1);
                             core.write(timing::OffsetOf(timing::kStrobe), 0);
                         },
-                        "timing core strobe pulse of 0 us; the core takes a pulse of at least 1 us"}),
+                        "timing core strobe pulse of 0 us; the core takes a pulse of at least 1 us"},
+        // Register values the sensor does not take: the register keeps its value.
+        tsViolationCase{"RegisterTheSensorDoesNotHave",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.runSensor();
+                            // The script's delay address 400 read as decimal.
+                            aTest.sendFrame(registerFrame(400, 0x64));
+                        },
+                        "sensor register 0x190 value 0x64: the sensor has no register 0x190 (its registers are 0x0 "
+                        "to 0x17f)"},
+        tsViolationCase{"ReservedBitsOfTheLineLength",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.runSensor();
+                            aTest.sendFrame(registerFrame(sensor_map::kHorizontalPeriod, kLineLength500 | 1U));
+                        },
+                        "sensor register 0x0 value 0x7cc01: reserved bits 0x1 set (the line length is bits 22..10)"},
+        tsViolationCase{"ReservedBitsOfTheFrameControl",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.runSensor();
+                            aTest.sendFrame(registerFrame(sensor_map::kFrameControl, kTakingFrames << 4));
+                        },
+                        "sensor register 0x3 value 0x400000: reserved bits 0x400000 set (bits 27..22)"},
+        tsViolationCase{"VerticalModeCodeAboveFive",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.runSensor();
+                            // A binning factor of 7 written as it is instead of as its code 4.
+                            aTest.sendFrame(
+                                registerFrame(sensor_map::kFrameControl, 7U << sensor_map::kVerticalModeShift));
+                        },
+                        "sensor register 0x3 value 0x38000: vertical mode code 7 (bits 17..15) above 5"},
+        tsViolationCase{"GainCodeTheSensorDoesNotHave",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.runSensor();
+                            aTest.sendFrame(registerFrame(sensor_map::kGain, 5U << sensor_map::kGainShift));
+                        },
+                        "sensor register 0x7a value 0xa0: gain code 5 is none of 3, 7, 12, 13 and 15"},
+        tsViolationCase{"GainCodeInTheWrongBits",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.runSensor();
+                            aTest.sendFrame(registerFrame(sensor_map::kGain, 15U << (sensor_map::kGainShift + 1)));
+                        },
+                        "sensor register 0x7a value 0x3c0: reserved bits 0x200 set (the gain code is bits 8..5)"},
+        // Frames the frame controller cannot cut as its registers say.
+        tsViolationCase{"FrameWithTheLinkDown",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.takeFullFrames();
+                            aTest.frameController().write(kControl, kEnable);
+                            aTest.pulseFrames(pwm::kCyclesPerUs * 106713, true);
+                            aTest.awaitFirstFrame();
+                        },
+                        "frame started with the link down: the frame controller's lanes are not aligned", 3},
+        tsViolationCase{"RegionOutsideTheRowsTheSensorReads",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.trainLink(kEightRows);
+                            aTest.cutFrames();
+                        },
+                        "region rows 0 to 9183 are not inside the image rows 0 to 7 that the sensor reads", 3},
+        tsViolationCase{"ResolutionPastTheLinesEnd",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.trainLink();
+                            aTest.cutFrames(halves(9184, 13280), halves(33, 64), halves(0, 32));
+                        },
+                        "resolution width 13280 from horizontal offset 64 passes the end of the sensor's "
+                        "13312-column lines",
+                        3},
+        tsViolationCase{"ResolutionFromTheWrongVerticalOffset",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.trainLink();
+                            aTest.cutFrames(halves(9184, 13280), halves(34, 32));
+                        },
+                        "resolution of 9184 rows from vertical offset 34 takes lines without rows (the sensor's "
+                        "rows are lines 33 to 9216)",
+                        3},
+        tsViolationCase{"ResolutionNeverProgrammed",
+                        [](tcStrictBoardTest& aTest)
+                        {
+                            aTest.trainLink();
+                            aTest.cutFrames(0, 0);
+                        },
+                        "resolution 0 x 0 takes no pixels", 3}),
     [](const ::testing::TestParamInfo<tsViolationCase>& aInfo) { return aInfo.param.name; });
+
+// The link trained before the first frame and the full array's cut: the frame controller takes each frame as the
+// sensor sends it, with what it decoded.
+TEST_F(tcStrictBoardTest, RightLinkAndCutTakeTheFramesWithoutViolation)
+{
+    trainLink();
+    cutFrames();
+    platform::sys().usleep(106713);
+    EXPECT_EQ(mBoard.frames().frames(), 2U);
+    const emu::tsFrame& frame = mBoard.frames().last();
+    EXPECT_TRUE(frame.cut.linkUp);
+    EXPECT_EQ(frame.startUs, mBoard.nowUs());
+    EXPECT_EQ(frame.endUs, frame.startUs + kFullFrameReadoutUs);
+    EXPECT_EQ(frame.sensor.imageRows(), 9184U);
+    EXPECT_EQ(frame.sensor.exposureUs, 106713) << "frame state 1: the whole interval since the frame before";
+}
 
 TEST_F(tcStrictBoardTest, RightSensorSequenceTakesTheFrameWithoutViolation)
 {
@@ -569,11 +720,11 @@ TEST_P(tcTriggerTest, FramesStartWhereThePulseEntersTheWiredActiveLevel)
     mBoard.sensor().setTriggerActiveLow(c.wiredActiveLow);
     takeFullFrames();
     const std::int64_t start = mBoard.nowUs();
-    // Periods exactly as long as the readout: the shortest pacing the sensor takes.
+    // Periods exactly as long as the readout: the shortest pacing the sensor takes. Each ends with its 1 us pulse.
     pulseFrames(pwm::kCyclesPerUs * kFullFrameReadoutUs, c.inverted);
-    platform::sys().usleep(2 * kFullFrameReadoutUs + 5);
+    platform::sys().usleep(3 * kFullFrameReadoutUs + 5);
     EXPECT_EQ(mBoard.sensor().framesStarted(), 3U);
-    EXPECT_EQ(mBoard.sensor().lastFrameStartUs(), start + 2 * kFullFrameReadoutUs + c.frameStartAfterPeriodUs);
+    EXPECT_EQ(mBoard.sensor().lastFrameStartUs(), start + 3 * kFullFrameReadoutUs - 1 + c.frameStartAfterPeriodUs);
 }
 
 INSTANTIATE_TEST_SUITE_P(WrongDrivers, tcTriggerTest,
@@ -618,14 +769,8 @@ TEST_F(tcStrictBoardTest, DisablingTheCoreDropsTheLinkAndStoppingFramesDropsUnhe
 {
     runSensor();
     waitForThePll();
+    startTraining();
     platform::tcCoreWindow& link = *mFrameController;
-    link.write(kLaneInversion, emu::tcFrameControllerModel::kDefaultWiring);
-    startFrames();
-    link.write(kControl, kEnable);
-    link.write(kDpaHold, 0);
-    link.write(kDpaReset, kAllLanes);
-    link.write(kDpaFifoReset, kAllLanes);
-    link.write(kDpaReset, 0);
     ASSERT_EQ(link.read(kDpaLock), kAllLanes);
     mPwm->write(pwm::kControl, 0);
     EXPECT_EQ(link.read(kDpaLock), 0U) << "unheld lanes lose the stream";
@@ -641,9 +786,10 @@ TEST_F(tcStrictBoardTest, AFrameIsReadOutWithTheWindowItStartedWith)
     sendFrame(registerFrame(0, kLineLength500));
     sendFrame(registerFrame(4, kEightRows));
     sendFrame(registerFrame(3, kTakingFrames));
-    pulseFrames(pwm::kCyclesPerUs * 1000, true);  // a frame at once, then one each millisecond
+    pulseFrames(pwm::kCyclesPerUs * 1000, true);  // a frame at the end of each millisecond
+    platform::sys().usleep(1000);
     sendFrame(registerFrame(4, kFullWindow));
-    platform::sys().usleep(1500);
+    platform::sys().usleep(1000);
     EXPECT_EQ(mBoard.sensor().framesStarted(), 2U);
     EXPECT_TRUE(mBoard.violations().empty()) << "the first frame was read out in 467 us";
     provokesViolations();
@@ -653,6 +799,8 @@ TEST_F(tcStrictBoardTest, AFrameIsReadOutWithTheWindowItStartedWith)
                                            "frame readout time of 102423 us");
 }
 
+// Each period ends with its pulse: enabling the core pulses first one period later, and the pulse ends with the
+// period, where the interrupt comes.
 TEST_F(tcStrictBoardTest, PwmStateTakesEffectOnTheWriteAndItsFramePulseIsOnTheTimeline)
 {
     mPwm->write(pwm::kPeriod, 45000);  // 1 ms
@@ -663,8 +811,7 @@ TEST_F(tcStrictBoardTest, PwmStateTakesEffectOnTheWriteAndItsFramePulseIsOnTheTi
     mPwm->write(pwm::kControl, 0);
     EXPECT_FALSE(mBoard.pwm().running()) << "without waiting for time to pass";
     EXPECT_EQ(mBoard.timeline().history("FRAME_PULSE"),
-              (std::vector<std::pair<std::int64_t, std::uint64_t>>{
-                  {0, 1}, {100, 0}, {1000, 1}, {1100, 0}, {2000, 1}, {2100, 0}}));
+              (std::vector<std::pair<std::int64_t, std::uint64_t>>{{900, 1}, {1000, 0}, {1900, 1}, {2000, 0}}));
     mPwm->write(pwm::kControl, pwm::kInvertPulse);
     EXPECT_EQ(mBoard.timeline().history("FRAME_PULSE").back(), (std::pair<std::int64_t, std::uint64_t>{2500, 1}))
         << "an inverted pulse idles high";
@@ -682,15 +829,30 @@ TEST_F(tcStrictBoardTest, APeriodWrittenWhileRunningTakesEffectWhenTheRunningPer
     mPwm->write(pwm::kPeriod, 90000);  // 2 ms
     platform::sys().usleep(3000);
     EXPECT_EQ(mBoard.timeline().history("FRAME_PULSE"),
-              (std::vector<std::pair<std::int64_t, std::uint64_t>>{{start, 1},
-                                                                   {start + 100, 0},
-                                                                   {start + 1000, 1},
-                                                                   {start + 1100, 0},
-                                                                   {start + 2000, 1},
-                                                                   {start + 2100, 0},
-                                                                   {start + 4000, 1},
-                                                                   {start + 4100, 0}}));
+              (std::vector<std::pair<std::int64_t, std::uint64_t>>{{start + 900, 1},
+                                                                   {start + 1000, 0},
+                                                                   {start + 1900, 1},
+                                                                   {start + 2000, 0},
+                                                                   {start + 3900, 1},
+                                                                   {start + 4000, 0}}));
     EXPECT_EQ(mBoard.pwm().periods(), 3U);
+}
+
+// A frame sequence needs the period's end: a driver that switches the core off before it (as if enabling pulsed at
+// once) gives the sensor no frame; one that waits for the period's interrupt gets the frame, and the core is off
+// before the next period ends.
+TEST_F(tcStrictBoardTest, TheCorePulsesAtThePeriodsEndNotWhenItIsEnabled)
+{
+    takeFullFrames();
+    pulseFrames(pwm::kCyclesPerUs * kFullFrameReadoutUs, true);
+    platform::sys().usleep(kFullFrameReadoutUs - 2);
+    mPwm->write(pwm::kControl, pwm::kInvertPulse);
+    EXPECT_EQ(mBoard.sensor().framesStarted(), 0U) << "switched off before its period ended";
+    pulseFrames(pwm::kCyclesPerUs * kFullFrameReadoutUs, true);
+    platform::sys().usleep(kFullFrameReadoutUs);
+    mPwm->write(pwm::kControl, pwm::kInvertPulse);
+    EXPECT_EQ(mBoard.sensor().framesStarted(), 1U) << "switched off at its period's end";
+    EXPECT_EQ(mBoard.pwm().periods(), 1U);
 }
 
 }  // namespace

@@ -33,6 +33,15 @@ def test_values_are_python_values(board):
     assert released[1] == 1 and isinstance(released[0], int)
 
 
+def test_the_timing_summary_shows_what_a_region_change_did(board):
+    assert board.initialize() == 0
+    assert board.set_exposure(20000) == 0
+    assert board.set_roi(1000, 2000, 4096, 2048) == 0
+    timing = board.timing()
+    assert timing == hirescam.Timing(23134, 20000, 23134, pytest.approx(11.1111, abs=1e-4), 282, 0, (1032, 3079))
+    assert isinstance(timing.line_time, float) and timing.interval == board.frame_interval()
+
+
 def _board_dir(tmp_path, name, region, frame_interval, exposure, serial):
     """A copy of the example board files with its own start region, frame interval, exposure and serial number."""
     directory = tmp_path / name

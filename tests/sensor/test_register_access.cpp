@@ -26,7 +26,7 @@ struct tsFrameCase
 TEST_F(tcRegisterAccessTest, EachWriteIsOneFiveByteFrameAndTheShadowKeepsTheFullValue)
 {
     const std::vector<tsFrameCase> cases{
-        {0x003A, 0x0A40A0, {0x83, 0xA0, 0x0A, 0x40, 0xA0}},   {0x007A, 0x0FFFFFFF, {0x87, 0xAF, 0xFF, 0xFF, 0xFF}},
+        {0x003A, 0x0A40A0, {0x83, 0xA0, 0x0A, 0x40, 0xA0}},   {0x007B, 0x0FFFFFFF, {0x87, 0xBF, 0xFF, 0xFF, 0xFF}},
         {0x0012, 0xF1234567, {0x81, 0x21, 0x23, 0x45, 0x67}},  // bits 31..28 are not sent
         {0x0803, 0x5, {0x80, 0x30, 0x00, 0x00, 0x05}},         // bit 11 falls on the write bit
         {0x0003, 0x6, {0x80, 0x30, 0x00, 0x00, 0x06}},
@@ -65,6 +65,8 @@ struct tsFieldCase
 
 TEST_F(tcRegisterAccessTest, FieldWriteChangesOnlyTheMaskedBits)
 {
+    // A register whose value the sensor takes whatever it is (the mode register refuses reserved bits).
+    constexpr std::uint16_t kAnyValue = 0x12;
     const std::vector<tsFieldCase> cases{
         {0xFFFFFFFF, 5, 7, 15, 0xFFFEFFFF},
         {0x00000000, 0xFF, 0x7, 4, 0x00000070},  // wider than the mask: only the masked bits
@@ -73,14 +75,14 @@ TEST_F(tcRegisterAccessTest, FieldWriteChangesOnlyTheMaskedBits)
     };
     for (const auto& c : cases)
     {
-        sensor().writeRegister(3, c.old);
+        sensor().writeRegister(kAnyValue, c.old);
         const std::size_t before = frameCount();
-        sensor().setRegisterField({3, c.mask, c.shift}, c.value);
+        sensor().setRegisterField({kAnyValue, c.mask, c.shift}, c.value);
         ASSERT_EQ(frameCount(), before + 1);
         std::uint32_t value = 0;
-        ASSERT_EQ(sensor().readShadowRegister(3, value).stage, tsSensorResult::eeDone);
+        ASSERT_EQ(sensor().readShadowRegister(kAnyValue, value).stage, tsSensorResult::eeDone);
         EXPECT_EQ(value, c.written);
-        EXPECT_EQ(sensor().getRegisterField({3, c.mask, c.shift}), c.value & c.mask);
+        EXPECT_EQ(sensor().getRegisterField({kAnyValue, c.mask, c.shift}), c.value & c.mask);
     }
 }
 

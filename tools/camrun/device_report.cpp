@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "sys/devmem_refusal.h"
 #include "sys/linux_system.h"
 
 namespace camrun
@@ -32,14 +33,13 @@ std::string tcDeviceReport::cause(int aError)
     return aError == EACCES || aError == EPERM ? text + " (camrun runs as root)" : text;
 }
 
-std::string tcDeviceReport::mappingCause(int aError)
+std::string tcDeviceReport::mappingCause(int aError, std::uint64_t aOffset)
 {
-    // Root is refused too: a kernel with strict /dev/mem maps no system RAM (the bad-pixel map's memory) to anyone.
+    // Root is refused too: strict /dev/mem maps no system RAM (the bad-pixel map's memory) and no range a driver
+    // claimed to anyone.
     if (aError == EPERM)
     {
-        return std::string(": ") + std::strerror(aError) +
-               " (the range is system RAM, which the kernel's strict /dev/mem refuses even to root: set it aside "
-               "with a reserved-memory node with no-map in the device tree)";
+        return std::string(": ") + std::strerror(aError) + " (" + platform::devmemRefusal(aOffset) + ")";
     }
     return cause(aError);
 }
@@ -130,7 +130,7 @@ void* tcDeviceReport::mmap(std::size_t aLength, int aProtection, int aFlags, int
         const int error = errno;
         std::ostringstream what;
         what << "cannot map " << aLength << " bytes at 0x" << std::hex << aOffset << " of " << pathOf(aDescriptor)
-             << mappingCause(error);
+             << mappingCause(error, aOffset);
         errno = error;
         report(what.str());
     }

@@ -1,6 +1,7 @@
 // camrun::tcDeviceReport: the system seam with every device node or GPIO line the board could not have reported.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -50,8 +51,9 @@ public:
 private:
     // ": <error text>", with a word on root for a refused permission.
     static std::string cause(int aError);
-    // The cause of a failed mapping of /dev/mem: EPERM is system RAM, whoever asks.
-    static std::string mappingCause(int aError);
+    // The cause of a failed mapping of /dev/mem at aOffset: EPERM is strict /dev/mem's (system RAM or a range a
+    // driver claimed), whoever asks.
+    static std::string mappingCause(int aError, std::uint64_t aOffset);
     // The path a descriptor was opened on, for the messages.
     std::string pathOf(int aDescriptor) const;
     // Reports a failure once; keeps errno for the caller.

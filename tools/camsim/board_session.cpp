@@ -15,6 +15,10 @@ tcBoardSession::tcBoardSession(RozEdarur::tcSensorBoard& aBoard, tcEmulatorFace*
       mEmulator(aEmulator),
       mSensorType(aSensorType)
 {
+    if (mEmulator != nullptr)
+    {
+        mEmulator->connectStream(aBoard.getStreamer());
+    }
     if (aBoard.triggerPins().empty())
     {
         return;
@@ -32,6 +36,10 @@ tcBoardSession::tcBoardSession(tcEmulatorFace& aEmulator)
 
 tcBoardSession::~tcBoardSession()
 {
+    if (mBoard != nullptr && mEmulator != nullptr)
+    {
+        mEmulator->connectStream(nullptr);
+    }
     if (mDelivery != nullptr)
     {
         mDelivery->stop();

@@ -9,6 +9,7 @@
 
 #include "camsim/script_arguments.h"
 #include "camsim/timing_program.h"
+#include "camsim/timing_summary.h"
 #include "framekit/multiple_roi_sensor.h"
 #include "framekit/register_file.h"
 
@@ -125,6 +126,15 @@ tsResult edge(tcBoardSession& aSession, std::istream& aArguments)
     return resultOf({level, std::string("delivered")});
 }
 
+tsResult grab(tcBoardSession& aSession, std::istream& aArguments)
+{
+    if (!aSession.board().isCapturing())
+    {
+        throw std::runtime_error("the board is not capturing: no frame comes (start it first)");
+    }
+    return aSession.emulator().grab(aArguments);
+}
+
 tsResult getCameraInfo(tcBoardSession& aSession, std::istream& /*arguments*/)
 {
     RozEdarur::tsCameraInfo info{};
@@ -198,6 +208,12 @@ tsResult setMultipleROI(tcBoardSession& aSession, std::istream& aArguments)
 tsResult programMultipleROI(tcBoardSession& aSession, std::istream& /*arguments*/)
 {
     return code(regionList(aSession.board()).programMultipleROI());
+}
+
+// One name for the timing the sensor holds (no words) and the timing core's program (a subcommand).
+tsResult timing(tcBoardSession& aSession, std::istream& aArguments)
+{
+    return (aArguments >> std::ws).eof() ? timingSummary(aSession, aArguments) : timingProgram(aSession, aArguments);
 }
 
 // A board operation without arguments that answers one value.
@@ -316,6 +332,12 @@ const std::vector<tsCommand>& commandTable()
         {"setNumberOfROI", "N", "the new count of the region list, held to 0..4096", false, setNumberOfROI},
         {"setMultipleROI", "I Y X W H", "sets entry I of the region list: I", false, setMultipleROI},
         {"programMultipleROI", "", "the code", false, programMultipleROI},
+        // Without words the sensor's timing; with one, seqforge's commands on the emulated board's timing core.
+        {"timing", "[load FILE [DESC]|verify FILE [DESC]|dump]",
+         "the timing at a glance: interval, exposure, readout and line time (us), exposure start line, frame state, "
+         "readout rows (from the sensor's registers); load, verify or dump: seqforge's on the emulated timing core, "
+         "printing what seqforge prints: the subcommand and seqforge's status",
+         false, timing, true},
         // The framework's commands: text-command handlers, the register file, the trigger input.
         {"getCustomHandlers", "", "builds the handler chain (once): its command names", false, getCustomHandlers},
         {"command", "NAME [ARGS...]", "the handler chain's reply to the text command", false, command},
@@ -351,11 +373,22 @@ const std::vector<tsCommand>& commandTable()
         {"trace", "FILE [bits]",
          "writes the timeline to FILE as a value change dump, with bits as 1-bit signals only (PulseView): FILE [bits]",
          true, onEmulator<&F::trace>, true},
-        // seqforge's commands on the emulated board's timing-generator core.
-        {"timing", "load FILE [DESC]|verify FILE [DESC]|dump",
-         "seqforge's load, verify or decode on the timing core, printing what seqforge prints: the subcommand and "
-         "seqforge's status",
-         true, timingProgram, true},
+        // The frames the emulated board makes.
+        {"grab", "FILE [N] [scale N]",
+         "while capturing, runs virtual time on until the next frame is read out and writes it to FILE (.png, .tif, "
+         ".fits, .raw; N frames as FILE-1...; scale N: N times smaller): each file and its frame's number",
+         true, grab, true},
+        {"frame", "",
+         "the last frame as the models made it: seq, start, end, y, x, width, height, binning, exposure, gain, bias, "
+         "biason, source, depth, mode, buffers, bytes (each name, then its value), then min, mean and max",
+         true, onEmulator<&F::frame>},
+        {"scene", "FILE|chart",
+         "what the sensor looks at: a grayscale PNG file stretched over the array, or the built-in chart: FILE or chart",
+         true, onEmulator<&F::scene>, true},
+        {"light", "LEVEL [NOISE [SEED]]",
+         "the light on the scene (codes per ms at unity gain on white, 2 at first) and the noise's standard deviation "
+         "in codes (0, none, at first) with its seed: LEVEL NOISE SEED",
+         true, onEmulator<&F::light>},
         // What the board's kernel and device tree do.
         {"claim", "ADDR", "a kernel driver has claimed I2C address ADDR on /dev/i2c-1 (EBUSY): 0x<addr>", true,
          onEmulator<&F::claim>},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "camsim/emulator_face.h"
+#include "camsim/frame_files.h"
 #include "emulator/emulated_board.h"
 
 namespace camsim
@@ -47,6 +48,18 @@ public:
         return static_cast<std::uint32_t>(emu::tcTimingCoreModel::kBase);
     }
     platform::tcSystem& system() override { return mBoard; }
+    tsResult grab(std::istream& aArguments) override;
+    tsResult frame(std::istream& aArguments) override;
+    tsResult scene(std::istream& aArguments) override;
+    tsResult light(std::istream& aArguments) override;
+    void connectStream(RozEdarur::tcStreamer* apStreamer) override;
+
+    // Runs virtual time on until the next frame has been read out; throws std::runtime_error when none comes within
+    // a minute of virtual time.
+    emu::tsFrame nextFrame();
+    // What the models decoded for a frame, field by field (docs/camsim.md, Frames).
+    static std::vector<tsFrameKeyword> frameFields(const emu::tsFrame& aFrame);
+
     bool driveTrigger(int aLevel) override;
     tsResult undeclaredViolations() override;
 

@@ -7,6 +7,7 @@
 #include <istream>
 
 #include "camsim/command_result.h"
+#include "framekit/streamer.h"
 #include "sys/system.h"
 
 namespace camsim
@@ -47,6 +48,14 @@ public:
     // the system backend that loader (a tool, on the process's backend) is run on.
     virtual std::uint32_t timingCoreAddress() const = 0;
     virtual platform::tcSystem& system() = 0;
+    // The frames: the next one written to files, the last one's state and pixel statistics, the scene and its light.
+    virtual tsResult grab(std::istream& aArguments) = 0;
+    virtual tsResult frame(std::istream& aArguments) = 0;
+    virtual tsResult scene(std::istream& aArguments) = 0;
+    virtual tsResult light(std::istream& aArguments) = 0;
+    // The board's stream object, which each frame reaches (null: none, once the board is gone).
+    virtual void connectStream(RozEdarur::tcStreamer* apStreamer) = 0;
+
     // Drives the board's trigger input to level; true when that made an edge event.
     virtual bool driveTrigger(int aLevel) = 0;
     // At the end of a run: the violations it did not declare as lines, with the failure they make; nothing when

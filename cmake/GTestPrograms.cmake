@@ -1,22 +1,13 @@
 # hirescam_gtest_program: registers a GoogleTest program with CTest, natively case by case, under the emulator whole.
 include_guard(GLOBAL)
 
-# GoogleTest's header, parsed once per program instead of once per source: a precompiled header saves about a second
-# of each test source's compile (a tenth at -O3, a sixth at -O1 and under the sanitizers) and costs six to eight
-# seconds to build, so only programs of many sources use it. A compiler cache (ccache) cannot cache a compile that
-# uses one, so a build through one leaves it off by default.
-if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-  set(_hirescam_test_pch_default OFF)
-else()
-  set(_hirescam_test_pch_default ON)
-endif()
-option(HIRESCAM_TEST_PCH "Precompile GoogleTest's header for each test program of eight sources or more"
-       ${_hirescam_test_pch_default})
-
 # A test program's sources compiled eight to a unit (a unity build): GoogleTest's and the project's headers are then
 # parsed once per eight sources, which halves the tests' compile time (measured: the three largest programs, 16, 12
 # and 16 sources, 146 processor seconds one by one, 103 four to a unit, 84 eight to a unit). The sources of one
 # program therefore keep their file-local names apart. clang-tidy, which reads each source on its own, turns it off.
+# No header is precompiled: with eight sources to a unit a precompiled GoogleTest header cost more than it saved
+# (measured on the three largest programs: 216 processor seconds with it, 122 without), and GCC's precompiled header
+# is no reproducible file, so an incremental build that kept an older one compiled other objects than a clean build.
 option(HIRESCAM_TEST_UNITY "Compile each test program's sources eight to a unit" ON)
 
 # Every program whose tests carry the label threads, so that a ThreadSanitizer build can build just those
@@ -53,11 +44,6 @@ function(hirescam_gtest_program target)
   # dereferences) still see the tests' code.
   if(NOT CMAKE_CROSSCOMPILING)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
-  endif()
-  get_target_property(sources ${target} SOURCES)
-  list(LENGTH sources source_count)
-  if(HIRESCAM_TEST_PCH AND source_count GREATER_EQUAL 8)
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
   endif()
   if(HIRESCAM_TEST_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

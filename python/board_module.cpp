@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include <pybind11/pybind11.h>
+#include "python/pybind11_headers.h"
 
 #include "camrun/device_report.h"
 #include "camsim/command_table.h"

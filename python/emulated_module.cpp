@@ -3,14 +3,11 @@
 #include <string>
 #include <vector>
 
-#include <pybind11/numpy.h>
-#include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
-
 #include "camsim/board_session.h"
 #include "camsim/emulated_hardware.h"
 #include "emulator/emulated_board.h"
 #include "python/open_board.h"
+#include "python/pybind11_headers.h"
 
 namespace py = pybind11;
 

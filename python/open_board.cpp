@@ -74,7 +74,9 @@ int pythonLevel(platform::teLogLevel aLevel)
     return 20;
 }
 
-// Takes the log sink's messages for a scope when a Python sink is set, and hands them over at its end.
+// Takes the log sink's messages for a scope when a Python sink is set, and hands them over at its end: at
+// finish(), which passes a KeyboardInterrupt or SystemExit of a handler on, or else (the scope left by an
+// exception, or the board's deletion) at the destructor, which can pass nothing on.
 class tcLogForwarding
 {
 public:
@@ -96,6 +98,10 @@ public:
         {
             forward();
         }
+        catch (py::error_already_set& error)
+        {
+            error.discard_as_unraisable("hirescam log sink");
+        }
         catch (...)
         {
             // A destructor must not throw: the board's call has ended; only copying its messages ran out of memory.
@@ -104,9 +110,19 @@ public:
     tcLogForwarding(const tcLogForwarding&) = delete;
     tcLogForwarding& operator=(const tcLogForwarding&) = delete;
 
+    // Hands the messages over now; throws py::error_already_set for a handler's KeyboardInterrupt or SystemExit.
+    void finish()
+    {
+        if (mCapture)
+        {
+            forward();
+        }
+    }
+
 private:
-    // Hands the captured messages to the Python sink; a failing handler is reported as Python reports one, and the
-    // board's call goes on.
+    // Hands the captured messages to the Python sink. A handler's error is reported as Python's logging reports
+    // one, and the board's call goes on; what is no error (KeyboardInterrupt, SystemExit) stops the forwarding and
+    // goes on to the caller, as Python's logging lets it.
     void forward()
     {
         const std::vector<platform::tsLogRecord> records = mCapture->records();
@@ -119,6 +135,10 @@ private:
             }
             catch (py::error_already_set& error)
             {
+                if (!error.matches(PyExc_Exception))
+                {
+                    throw;
+                }
                 error.discard_as_unraisable("hirescam log sink");
             }
         }
@@ -152,6 +172,14 @@ tcOpenBoard::tcOpenBoard(const platform::tsBoardSeam& aSeam, const std::string& 
                          camsim::tcEmulatorFace* aEmulator, py::object aLogSink)
     : mLogSink(std::move(aLogSink))
 {
+    // dlopen and the board read a C string: a path cut at a NUL would name another file.
+    for (const std::string* text : {&aPlugin, &aDevice})
+    {
+        if (text->find('\0') != std::string::npos)
+        {
+            throw py::value_error("embedded null character in a path");
+        }
+    }
     tcLogForwarding forwarding(mLogSink);
     try
     {
@@ -166,8 +194,10 @@ tcOpenBoard::tcOpenBoard(const platform::tsBoardSeam& aSeam, const std::string& 
     }
     catch (const std::exception& error)
     {
+        forwarding.finish();
         raiseBoardError(error.what());
     }
+    forwarding.finish();
 }
 
 tcOpenBoard::~tcOpenBoard()
@@ -183,10 +213,14 @@ camsim::tsResult tcOpenBoard::run(const std::string& aName, const py::args& aWor
     mLine.clear();
     for (const py::handle word : aWords)
     {
-        // Integers, the usual words, without a Python string on the way.
-        if (PyLong_CheckExact(word.ptr()))
+        // Integers, the usual words, without a Python string on the way; one beyond a long long goes as its digits,
+        // which the command refuses as out of range as it does any number too large for its argument.
+        int overflow = 0;
+        const long long number =
+            PyLong_CheckExact(word.ptr()) ? PyLong_AsLongLongAndOverflow(word.ptr(), &overflow) : 0;
+        if (PyLong_CheckExact(word.ptr()) && overflow == 0)
         {
-            mLine += std::to_string(word.cast<long long>());
+            mLine += std::to_string(number);
         }
         else
         {
@@ -198,14 +232,18 @@ camsim::tsResult tcOpenBoard::run(const std::string& aName, const py::args& aWor
     mArguments.clear();
     mArguments.str(mLine);
     tcLogForwarding forwarding(mLogSink);
+    camsim::tsResult result;
     try
     {
-        return mSession->run(aName, mArguments);
+        result = mSession->run(aName, mArguments);
     }
     catch (const std::exception& error)
     {
+        forwarding.finish();
         raiseBoardError(error.what());
     }
+    forwarding.finish();
+    return result;
 }
 
 py::list tcOpenBoard::call(const std::string& aName, const py::args& aWords)

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include <pybind11/pybind11.h>
+#include "python/pybind11_headers.h"
 
 #include "camsim/board_session.h"
 #include "framekit/plugin_library.h"

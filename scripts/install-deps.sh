@@ -31,6 +31,7 @@ TEST_PACKAGES=(
   graphviz                              # the board diagram (scripts/board-diagram.py)
   python3-pytest                        # the Python module's example suite (examples/python)
   qemu-system-arm device-tree-compiler linux-source flex bison kmod cpio   # the kernel bench (scripts/kernel-bench.sh)
+  locales                               # localedef's sources: the Python module's test in a comma-decimal locale
 )
 
 # Libraries for the board that also need their armhf build (the native ones are in MAIN_PACKAGES).

@@ -15,10 +15,13 @@ need file file
 need qemu-arm qemu-user
 need arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
 
-# build_package BUILD_DIR [CMAKE_ARGS...]: a Release build without tests, then its one .deb; prints its path.
+# build_package BUILD_DIR [CMAKE_ARGS...]: a Release build, then its one .deb; prints its path. A new build
+# directory is configured without tests; one already configured (a developer's tested build, HOST_BUILD=build) keeps
+# its tests: the packages hold no test program, so its package is the same.
 build_package() {
-  local dir="$1"; shift
-  configure "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHIRESCAM_WERROR=ON "$@" >&2
+  local dir="$1" testing=(-DBUILD_TESTING=OFF); shift
+  [[ ! -f "$dir/CMakeCache.txt" ]] || testing=()
+  configure "$dir" -DCMAKE_BUILD_TYPE=Release "${testing[@]}" -DHIRESCAM_WERROR=ON "$@" >&2
   cmake --build "$dir" -j"$JOBS" >&2
   rm -f "$dir"/hirescam_*.deb "$dir"/hirescam-dbgsym_*.ddeb   # a package of an older version must not be the one checked
   (cd "$dir" && cpack) >&2

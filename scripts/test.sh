@@ -112,8 +112,9 @@ echo "libhirescam.so.0 exports: $exported"
 "$prefix/bin/camsim" -C examples/board "$prefix/lib/libhirescam.so.0" examples/bringup.cams | tail -n 8
 
 step "6/7 Debian packages, host and armhf, from the Release builds above: built and checked"
-# Both packages are built from the tested Release builds; dropping their tests then rebuilds nothing.
+# Both packages are built from the tested Release builds, which keep their tests.
 HOST_BUILD=build ARMHF_BUILD=build-armhf bash scripts/package.sh
+grep -qx 'BUILD_TESTING:BOOL=ON' build/CMakeCache.txt || { echo "package: build lost its tests" >&2; exit 1; }
 
 step "7/7 fuzz smoke: libFuzzer targets (clang, ASan+UBSan) on their seeds plus 2000 runs each"
 bash scripts/fuzz.sh smoke

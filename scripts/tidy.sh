@@ -11,9 +11,9 @@ cd "$ROOT"
 need clang++ clang
 need run-clang-tidy clang-tidy
 
-# clang-tidy needs the compile commands (clang's own, with every optional part on, each source on its own, no header
-# precompiled) and the one generated header, the plug-in's build stamp.
-CC=clang CXX=clang++ configure build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=ON -DHIRESCAM_TEST_PCH=OFF \
+# clang-tidy needs the compile commands (clang's own, with every optional part on, each source on its own) and the
+# one generated header, the plug-in's build stamp.
+CC=clang CXX=clang++ configure build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=ON \
   -DHIRESCAM_TEST_UNITY=OFF -DHIRESCAM_BENCH=ON -DHIRESCAM_FUZZ=ON >/dev/null
 cmake --build build-tidy --target hirescam_build_stamp >/dev/null
 run-clang-tidy -p build-tidy -j "$JOBS" -quiet "$@"

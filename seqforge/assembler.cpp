@@ -1,143 +1,30 @@
 // tcTimingCompiler's two passes over a timing source, its program lines and the resolution of target labels.
 #include "seqforge/timing_compiler.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "seqforge/input_file.h"
 #include "seqforge/microcode.h"
+#include "seqforge/mnemonics.h"
+#include "seqforge/program_resolution.h"
 #include "seqforge/text_utils.h"
 
-using timing::kLineSlots;
 using timing::kProgramCapacity;
 using timing::kTextSize;
 
-namespace
-{
-
-struct tsMnemonic
-{
-    const char* text;
-    teOpcode opcode;
-};
-
-constexpr tsMnemonic kMnemonics[] = {
-    {"jump", JUMP},   {"set", REPEAT}, {"seta", SETA},     {"setb", SETB},   {"loopa", LOOPA},
-    {"loopb", LOOPB}, {"call", CALL},  {"return", RETURN}, {"waitt", WAITT}, {"extjump", EXTJUMP},
-};
-
-teOpcode lookUpMnemonic(const char* aMnemonic)
-{
-    for (const tsMnemonic& m : kMnemonics)
-    {
-        if (std::strcmp(m.text, aMnemonic) == 0)
-        {
-            return m.opcode;
-        }
-    }
-    return NO_OPCODE;
-}
-
-// Repeat counts and wait arguments fill the 11-bit operand field.
-constexpr int kMaxRepeatCount = static_cast<int>(microcode::kOperandMask);
-constexpr int kMaxWaitArgument = static_cast<int>(microcode::kOperandMask);
-
-template <typename T>
-T* allocateZeroed(std::size_t aCount)
-{
-    void* memory = std::calloc(aCount, sizeof(T));
-    if (memory == nullptr)
-    {
-        throw std::bad_alloc();
-    }
-    return static_cast<T*>(memory);
-}
-
-// Slots in use, counting the first free one: every table fills from slot 0 into its first free slot, so the
-// slots past that one are still zero from the allocation or the last reset.
-template <typename IsFree>
-std::size_t slotsToClear(IsFree aIsFree)
-{
-    std::size_t slot = 0;
-    while (slot < static_cast<std::size_t>(timing::kTableSlots) && !aIsFree(slot))
-    {
-        ++slot;
-    }
-    return std::min(slot + 1, static_cast<std::size_t>(timing::kTableSlots));
-}
-
-}  // namespace
-
 tcTimingCompiler::tcTimingCompiler(tfMessageFunction aMessage)
-    : mModel(allocateZeroed<tsModel>(1)),
-      mLineText(allocateZeroed<char>(kLineBytes))
+    : mMessage(aMessage)
 {
-    mModel->messageVersion = 0;
-    mModel->message = aMessage;
-    applyResetValues();  // the rest of a reset model is zero, as calloc left it
 }
 
 tcTimingCompiler::~tcTimingCompiler() = default;
 
 void tcTimingCompiler::Reset()
 {
-    tsModel& m = *mModel;
-    // Clearing only what a compilation can have written keeps a reset from touching megabytes of untouched pages.
-    const std::size_t defines = std::min(static_cast<std::size_t>(std::max(m.defineCount, 0)) + 1,
-                                         static_cast<std::size_t>(timing::kTableSlots));
-    const std::size_t addresses = slotsToClear([&](std::size_t aI) { return m.addressValues[aI] == 0; });
-    const std::size_t opcodes = slotsToClear([&](std::size_t aI) { return m.opcodeValues[aI] == 0; });
-    const std::size_t variables = slotsToClear([&](std::size_t aI) { return m.variableNames[aI][0] == '\0'; });
-    const std::size_t strings = slotsToClear([&](std::size_t aI) { return m.stringVariableNames[aI][0] == '\0'; });
-
-    const tfMessageFunction message = m.message;
-    const std::uint16_t messageVersion = m.messageVersion;
-    std::memset(&m, 0, offsetof(tsModel, program));  // the header fields; the program entries follow
-    std::memset(m.defines, 0, defines * sizeof m.defines[0]);
-    std::memset(m.addressValues, 0, addresses * sizeof m.addressValues[0]);
-    std::memset(m.addressNames, 0, addresses * sizeof m.addressNames[0]);
-    std::memset(m.opcodeValues, 0, opcodes * sizeof m.opcodeValues[0]);
-    std::memset(m.opcodeNames, 0, opcodes * sizeof m.opcodeNames[0]);
-    std::memset(m.variableValues, 0, variables * sizeof m.variableValues[0]);
-    std::memset(m.variableNames, 0, variables * sizeof m.variableNames[0]);
-    std::memset(m.stringVariableValues, 0, strings * sizeof m.stringVariableValues[0]);
-    std::memset(m.stringVariableNames, 0, strings * sizeof m.stringVariableNames[0]);
-    m.lineNumber = 0;
-    m.message = message;
+    mModel = tsTimingModel{};
     mLabelIndexCurrent = false;
-    mDefineKeys.clear();
-    mDefineFirstBytes.clear();
-    m.messageVersion = messageVersion;
-    applyResetValues();
-}
-
-void tcTimingCompiler::applyResetValues()
-{
-    mModel->clockPeriod = 1.0f;
-    text::copyCut(mModel->name, "noname");
-    text::copyCut(mModel->base, "nobase");
-    text::copyCut(mModel->baseDirectory, ".");
-    mModel->sectionMode = eeProgramLines;
-    // Field by field: a text is empty once its first byte is, so the rest of its 256 bytes (half a megabyte over
-    // the whole program) need not be cleared.
-    for (tsProgramEntry& entry : mModel->program)
-    {
-        entry.vector = 0;
-        entry.label[0] = '\0';
-        entry.opcode = NO_OPCODE;
-        entry.target[0] = '\0';
-        entry.argument = 0;
-        entry.resolvedTarget = 0;
-        entry.word = 0;
-        entry.keep = 0;
-    }
-    text::copyCut(mModel->defines[0].name, "PROGRAMSIZE");
-    text::copyCut(mModel->defines[0].value, "1024");
-    mModel->defineCount = 1;
 }
 
 int tcTimingCompiler::CompileTimingFile(const char* aPath, const tsDataField* apDataFields)
@@ -149,25 +36,25 @@ int tcTimingCompiler::CompileTimingFile(const char* aPath, const tsDataField* ap
     {
         if (problem.status == teInputStatus::eeRefused)
         {
-            mModel->message("Unable to open file <%s>: %s\n", aPath, problem.reason.c_str());
+            mMessage("Unable to open file <%s>: %s\n", aPath, problem.reason.c_str());
         }
         else
         {
-            mModel->message("Unable to open file <%s>\n", aPath);
+            mMessage("Unable to open file <%s>\n", aPath);
         }
         return -1;
     }
-    mModel->message("Reading input file: <%s>\n", aPath);
+    mMessage("Reading input file: <%s>\n", aPath);
     int reportedErrors = 0;
     errno = 0;
-    const int storedLines = readFirstPass(file.get(), reportedErrors);
+    tcStoredLines lines = readFirstPass(file.get(), reportedErrors);
     // A source that could not be read to its end is not assembled as if it ended there unnoticed.
     if (std::ferror(file.get()) != 0)
     {
         error("Unable to read file <%s>: %s\n", aPath, std::strerror(errno != 0 ? errno : EIO));
     }
-    assembleSecondPass(storedLines, reportedErrors);
-    int result = mModel->errorCount;
+    assembleSecondPass(lines, reportedErrors);
+    int result = mModel.errorCount;
     BuildMicroCode();
     reportMissingSymbols(apDataFields, result);
     return result;
@@ -175,26 +62,23 @@ int tcTimingCompiler::CompileTimingFile(const char* aPath, const tsDataField* ap
 
 void tcTimingCompiler::reportLineContext(int& aReportedErrors, int aLineNumber, const char* aText)
 {
-    if (mModel->errorCount == aReportedErrors)
+    if (mModel.errorCount == aReportedErrors)
     {
         return;
     }
-    mModel->message("Line %d: %s", aLineNumber, aText);
-    mModel->message("\n");
-    aReportedErrors = mModel->errorCount;
+    mMessage("Line %d: %s", aLineNumber, aText);
+    mMessage("\n");
+    aReportedErrors = mModel.errorCount;
 }
 
-int tcTimingCompiler::readFirstPass(FILE* aFile, int& aReportedErrors)
+tcStoredLines tcTimingCompiler::readFirstPass(FILE* aFile, int& aReportedErrors)
 {
-    // One slot always stays empty to end the table, as in the stored-line format the tools have always used.
-    constexpr int kStorableLines = kLineSlots - 1;
+    tcStoredLines lines;
     char buffer[timing::kReadBufferSize];
-    int stored = 0;
-    std::size_t used = 0;  // bytes of the line block taken
     int pendingRepeat = 1;
     while (std::fgets(buffer, sizeof buffer, aFile) != nullptr)
     {
-        ++mModel->lineNumber;
+        ++mModel.lineNumber;
         for (char* p = buffer; *p != '\0'; ++p)
         {
             if (*p == '\n' || *p == '\r')
@@ -203,63 +87,43 @@ int tcTimingCompiler::readFirstPass(FILE* aFile, int& aReportedErrors)
             }
         }
 
-        int copies = 1;
-        if (pendingRepeat > 1)
-        {
-            copies = pendingRepeat;
-        }
-        bool full = false;
-        if (stored == kStorableLines)
-        {
-            full = true;
-        }
-        else
+        const int copies = pendingRepeat > 1 ? pendingRepeat : 1;
+        bool full = lines.full();
+        if (!full)
         {
             char slot[kTextSize];
             text::copyCut(slot, buffer);
             pendingRepeat = PreprocessLine(slot);
-            storeLine(stored++, used, slot);
+            lines.add(slot);
             for (int copy = 1; copy < copies && !full; ++copy)
             {
-                if (stored == kStorableLines)
+                full = lines.full();
+                if (!full)
                 {
-                    full = true;
-                }
-                else
-                {
-                    storeLine(stored++, used, slot);
+                    lines.add(slot);
                 }
             }
         }
         if (full)
         {
             error("\n***** Too many lines: no more than %d lines can be assembled, the rest is dropped\n\n",
-                  kStorableLines);
+                  tcStoredLines::kCapacity);
         }
-        reportLineContext(aReportedErrors, mModel->lineNumber, buffer);
+        reportLineContext(aReportedErrors, mModel.lineNumber, buffer);
         if (full)
         {
             break;
         }
     }
-    return stored;
+    return lines;
 }
 
-// A stored line takes its length and a terminator: 999 lines of 255 characters fit the block.
-void tcTimingCompiler::storeLine(int aIndex, std::size_t& arUsed, const char* aText)
+void tcTimingCompiler::assembleSecondPass(tcStoredLines& arLines, int& aReportedErrors)
 {
-    const std::size_t bytes = std::strlen(aText) + 1;
-    mLineStarts[static_cast<std::size_t>(aIndex)] = static_cast<std::uint32_t>(arUsed);
-    std::memcpy(mLineText.get() + arUsed, aText, bytes);
-    arUsed += bytes;
-}
-
-void tcTimingCompiler::assembleSecondPass(int aStoredLines, int& aReportedErrors)
-{
-    for (int i = 0; i < aStoredLines; ++i)
+    for (int i = 0; i < arLines.count(); ++i)
     {
-        char* line = mLineText.get() + mLineStarts[static_cast<std::size_t>(i)];
-        mModel->lineNumber = i + 1;
+        char* line = arLines.line(i);
+        mModel.lineNumber = i + 1;
         ParseLine(line);
         reportLineContext(aReportedErrors, i + 1, line);
     }
@@ -289,7 +153,7 @@ void tcTimingCompiler::reportMissingSymbols(const tsDataField* apDataFields, int
         }
         if (missing != nullptr)
         {
-            mModel->message(missing, name);
+            mMessage(missing, name);
             ++aResult;
         }
     }
@@ -309,16 +173,16 @@ int tcTimingCompiler::ParseLine(char* aLine)
     default:
         break;
     }
-    switch (mModel->sectionMode)
+    switch (mModel.sectionMode)
     {
     case eeProgramLines:
         ParseProgramLine(aLine);
         return 0;
     case eeOpcodeSection:
-        handleSectionLine(aLine, mModel->opcodeValues, mModel->opcodeNames);
+        handleSectionLine(aLine, mModel.opcodes);
         return 0;
     case eeAddressSection:
-        handleSectionLine(aLine, mModel->addressValues, mModel->addressNames);
+        handleSectionLine(aLine, mModel.addresses);
         return 0;
     default:
         return -1;
@@ -339,7 +203,7 @@ void tcTimingCompiler::ParseProgramLine(char* aLine)
         error("\n***********No label or opcode after vector\n\n");
         return;
     }
-    if (mModel->programLength == kProgramCapacity)
+    if (mModel.programLength == kProgramCapacity)
     {
         error("\n***** Program is full: no more than %d entries\n\n", kProgramCapacity);
         return;
@@ -405,8 +269,9 @@ void tcTimingCompiler::ParseProgramLine(char* aLine)
         text::copyCut(operand2, token, length);
     }
 
-    const teOpcode opcode = lookUpMnemonic(mnemonic);
-    if (opcode == NO_OPCODE)
+    const tsMnemonic* row = FindMnemonic(mnemonic);
+    const teOpcode opcode = row != nullptr ? row->opcode : NO_OPCODE;
+    if (row == nullptr)
     {
         error("\n%s:************Invalid opcode\n\n", mnemonic);
     }
@@ -438,134 +303,29 @@ const char* tcTimingCompiler::takeLabel(tsProgramEntry& aEntry, const char* aLab
 
 void tcTimingCompiler::ParseOperands(teOpcode aOpcode, const char* aOperand1, const char* aOperand2)
 {
-    tsProgramEntry& entry = currentEntry();
-    std::int32_t argument = 0;
-    const char* target = "";
-    switch (aOpcode)
+    const tsMnemonic* row = MnemonicOf(aOpcode);
+    if (row == nullptr)
     {
-    case JUMP:
-        if (aOperand1 == nullptr)
-        {
-            error("\n***** no jump label...\n\n");
-            return;
-        }
-        target = aOperand1;
-        argument = static_cast<std::int32_t>(microcode::kAltAddrFlag);
-        if (aOperand2 != nullptr)
-        {
-            const std::int32_t flag = text::parseLong32(aOperand2, 10);
-            if (flag == 0 || flag == 1)
-            {
-                argument = flag * static_cast<std::int32_t>(microcode::kAltAddrFlag);
-            }
-        }
-        break;
-    case REPEAT:
-    {
-        if (aOperand1 == nullptr)
-        {
-            error("\n***** no repeat time...\n\n");
-            return;
-        }
-        // The time in clock periods, rounded half up; a period of 0 gives an infinite or undefined quotient,
-        // which is refused or taken as 0 rather than converted to an integer.
-        const float periods = static_cast<float>(text::parseLong32(aOperand1, 10)) / mModel->clockPeriod;
-        const double rounded = static_cast<double>(periods) + 0.5;
-        if (rounded >= kMaxRepeatCount + 2.0)
-        {
-            error("\n****** Repeat count greater than 2048 ****\n\n");
-            return;
-        }
-        argument = (std::isnan(rounded) || rounded < 1.0) ? 0 : static_cast<std::int32_t>(rounded) - 1;
-        break;
-    }
-    case SETA:
-    case SETB:
-    {
-        if (aOperand1 == nullptr)
-        {
-            error("\n***** no repeat count...\n\n");
-            return;
-        }
-        const std::int32_t count = text::parseLong32(aOperand1, 10);
-        if (count < 1 || count > microcode::kMaxLoopCount)
-        {
-            error("\n****** Set Loop count must be in range [1-2048] ****\n\n");
-            return;
-        }
-        argument = count % microcode::kMaxLoopCount;
-        break;
-    }
-    case LOOPA:
-    case LOOPB:
-    case CALL:
-        if (aOperand1 == nullptr)
-        {
-            error("\n***** no loop label...\n\n");
-            return;
-        }
-        target = aOperand1;
-        break;
-    case RETURN:
-        break;
-    case WAITT:
-    {
-        if (aOperand1 == nullptr)
-        {
-            error("\n***** no input index for WAITT...\n\n");
-            return;
-        }
-        std::int64_t value = static_cast<std::int64_t>(text::parseLong32(aOperand1, 10)) * 2 + 1;
-        if (aOperand2 != nullptr)
-        {
-            const char edge = static_cast<char>(std::toupper(static_cast<unsigned char>(aOperand2[0])));
-            if (edge == 'F')
-            {
-                value &= ~std::int64_t{1};
-            }
-            else if (edge != 'R')
-            {
-                error("\n***** Invalid WAITT edge (valid: (R)ising and (F)alling)\n\n");
-                return;
-            }
-        }
-        if (value < 0 || value > kMaxWaitArgument)
-        {
-            error("\n***** Invalid jump target mask\n\n");
-            return;
-        }
-        argument = static_cast<std::int32_t>(value);
-        break;
-    }
-    case EXTJUMP:
-        if (aOperand1 == nullptr)
-        {
-            error("\n***** no jump label for EXTJUMP...\n\n");
-            return;
-        }
-        target = aOperand1;
-        break;
-    default:  // NO_OPCODE: already counted where the mnemonic was refused
-        mModel->message("\n***** invalid opcode \n\n");
+        // Already counted where the mnemonic was refused.
+        mMessage("\n***** invalid opcode \n\n");
         return;
     }
-    text::copyCut(entry.target, target);
-    entry.argument = argument;
-    ++mModel->programLength;
+    const tsOperands operands = row->parse(aOperand1, aOperand2, mModel.clockPeriod);
+    if (!operands.accepted)
+    {
+        error(operands.refusal, operands.refusalDetail);
+        return;
+    }
+    tsProgramEntry& entry = currentEntry();
+    text::copyCut(entry.target, operands.target);
+    entry.argument = operands.argument;
+    ++mModel.programLength;
 }
 
 void tcTimingCompiler::BuildMicroCode()
 {
-    for (tsProgramEntry& entry : mModel->program)
+    for (const tsProgramEntry* entry : ResolveProgram(mModel.program, currentLabelIndex()))
     {
-        if (entry.target[0] != '\0')
-        {
-            entry.resolvedTarget = FindLabel(entry.target);
-        }
-    }
-    for (tsProgramEntry& entry : mModel->program)
-    {
-        entry.word =
-            microcode::composeWord(entry.opcode, entry.keep, entry.argument + entry.resolvedTarget, entry.vector);
+        reportMissingLabel(entry->target.c_str());
     }
 }

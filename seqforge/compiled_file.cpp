@@ -8,6 +8,7 @@
 #include "seqforge/input_file.h"
 #include "seqforge/little_endian.h"
 #include "seqforge/output_file.h"
+#include "seqforge/text_utils.h"
 #include "seqforge/timing_compiler.h"
 
 namespace
@@ -244,42 +245,12 @@ int WriteRecord(const tcTimingCompiler& aCompiler, tfMessageFunction aMessage, t
     }
 }
 
-// Copies text of at most aLength bytes, up to its first zero byte and cut to what a model text holds. A field of
-// no bytes may sit at the end of an empty image, whose buffer is then no address at all: it is not touched.
-void CopyText(char* aDestination, const char* aSource, size_t aLength)
+// Text of at most aLength bytes, up to its first zero byte and cut to what a model text holds. A field of no bytes
+// may sit at the end of an empty image, whose buffer is then no address at all: it is not touched.
+void CopyText(std::string& arDestination, const char* aSource, size_t aLength)
 {
-    const size_t count = aLength > 0 ? strnlen(aSource, std::min<size_t>(aLength, timing::kTextSize - 1)) : 0;
-    if (count > 0)
-    {
-        std::memcpy(aDestination, aSource, count);
-    }
-    aDestination[count] = '\0';
-}
-
-// The opcode and address tables end at their first slot whose value is 0; -1 when all are taken.
-int FirstZeroSlot(const std::int32_t* aValues)
-{
-    for (int slot = 0; slot < timing::kTableSlots; ++slot)
-    {
-        if (aValues[slot] == 0)
-        {
-            return slot;
-        }
-    }
-    return -1;
-}
-
-// The variable tables end at their first slot without a name; -1 when all are taken.
-int FirstUnnamedSlot(const char (*aNames)[timing::kTextSize])
-{
-    for (int slot = 0; slot < timing::kTableSlots; ++slot)
-    {
-        if (aNames[slot][0] == '\0')
-        {
-            return slot;
-        }
-    }
-    return -1;
+    const size_t count = aLength > 0 ? strnlen(aSource, std::min(aLength, text::kMaxTextLength)) : 0;
+    arDestination.assign(aSource, count);
 }
 
 }  // namespace
@@ -317,17 +288,17 @@ int tcTimingCompiler::GenerateOutputFile(const char* aPath, const tsDataField* a
         std::fputs("GenerateOutputFile apDataFields was null\n", stderr);
         return -1;
     }
-    const std::string fileName = aPath != nullptr ? aPath : std::string("Timing") + mModel->name + "Pgm.bin";
+    const std::string fileName = aPath != nullptr ? aPath : std::string("Timing") + mModel.name + "Pgm.bin";
     tcOutputFile file(fileName.c_str());
     if (!openedOutput(file, fileName))
     {
         return -1;
     }
-    mModel->message("\nGenerating output file: <%s>\n", fileName.c_str());
+    mMessage("\nGenerating output file: <%s>\n", fileName.c_str());
     tcFileImageSink sink;
-    if (WriteRecord(*this, mModel->message, sink, apDataFields) != 0)
+    if (WriteRecord(*this, mMessage, sink, apDataFields) != 0)
     {
-        ++mModel->errorCount;
+        ++mModel.errorCount;
         return -1;  // the previous file stays
     }
     if (!sink.bytes().empty())  // a record of no fields has no bytes at all
@@ -345,7 +316,7 @@ int tcTimingCompiler::EncodeOutputData(std::uint8_t* aBuffer, std::uint32_t aCap
         return -1;
     }
     tcMemorySink sink(aBuffer, aCapacity);
-    return WriteRecord(*this, mModel->message, sink, apDataFields);
+    return WriteRecord(*this, mMessage, sink, apDataFields);
 }
 
 int tcTimingCompiler::ReadCompiledFile(const char* aPath, const tsDataField* apDataFields)
@@ -409,59 +380,51 @@ int tcTimingCompiler::DecodeOutputData(const std::uint8_t* aImage, const tsDataF
         switch (field->type)
         {
         case eeFieldOpcode:
-        {
-            const int slot = FirstZeroSlot(mModel->opcodeValues);
-            if (slot >= 0)
+            if (!mModel.opcodes.full())
             {
                 const std::uint32_t word = ReadLittleEndian32(bytes);
                 std::int32_t index = timing::kProgramCapacity - 1;
-                while (index > 0 && mModel->program[index].word != word)
+                while (index > 0 && mModel.program[static_cast<std::size_t>(index)].word != word)
                 {
                     --index;
                 }
-                CopyText(mModel->opcodeNames[slot], NameOf(*field), timing::kTextSize);
-                mModel->opcodeValues[slot] = index;
+                tsExport& exported = mModel.opcodes.take();
+                CopyText(exported.name, NameOf(*field), timing::kTextSize);
+                exported.value = index;
             }
             break;
-        }
         case eeFieldAddress:
-        {
-            const int slot = FirstZeroSlot(mModel->addressValues);
-            if (slot >= 0)
+            if (!mModel.addresses.full())
             {
-                CopyText(mModel->addressNames[slot], NameOf(*field), timing::kTextSize);
-                mModel->addressValues[slot] = static_cast<std::int32_t>(ReadLittleEndian32(bytes));
+                tsExport& exported = mModel.addresses.take();
+                CopyText(exported.name, NameOf(*field), timing::kTextSize);
+                exported.value = static_cast<std::int32_t>(ReadLittleEndian32(bytes));
             }
             break;
-        }
         case eeFieldVariable:
-        {
-            const int slot = FirstUnnamedSlot(mModel->variableNames);
-            if (slot >= 0)
+            if (!mModel.variables.full())
             {
-                CopyText(mModel->variableNames[slot], NameOf(*field), timing::kTextSize);
-                mModel->variableValues[slot] = ReadLittleEndian32(bytes);
+                tsVariable& variable = mModel.variables.take();
+                CopyText(variable.name, NameOf(*field), timing::kTextSize);
+                variable.bits = ReadLittleEndian32(bytes);
             }
             break;
-        }
         case eeFieldStringVar:
-        {
-            const int slot = FirstUnnamedSlot(mModel->stringVariableNames);
-            if (slot >= 0)
+            if (!mModel.stringVariables.full())
             {
-                CopyText(mModel->stringVariableNames[slot], NameOf(*field), timing::kTextSize);
-                CopyText(mModel->stringVariableValues[slot], reinterpret_cast<const char*>(bytes), field->length);
+                tsStringVariable& variable = mModel.stringVariables.take();
+                CopyText(variable.name, NameOf(*field), timing::kTextSize);
+                CopyText(variable.value, reinterpret_cast<const char*>(bytes), field->length);
             }
             break;
-        }
         case eeFieldName:
-            CopyText(mModel->name, reinterpret_cast<const char*>(bytes), field->length);
+            CopyText(mModel.name, reinterpret_cast<const char*>(bytes), field->length);
             break;
         case eeFieldMessageVersion:
-            mModel->messageVersion = ReadLittleEndian16(bytes);
+            mMessageVersion = ReadLittleEndian16(bytes);
             break;
         case eeFieldTimingVersion:
-            mModel->timingVersion = ReadLittleEndian16(bytes);
+            mModel.timingVersion = ReadLittleEndian16(bytes);
             break;
         case eeFieldDataBlock:
             if (field->data != nullptr)
@@ -472,7 +435,7 @@ int tcTimingCompiler::DecodeOutputData(const std::uint8_t* aImage, const tsDataF
         case eeFieldProgram:
             for (int i = 0; i < timing::kProgramCapacity; ++i)
             {
-                tsProgramEntry& entry = mModel->program[i];
+                tsProgramEntry& entry = mModel.program[static_cast<std::size_t>(i)];
                 entry.word = ReadLittleEndian32(bytes + 4 * i);
                 entry.opcode = static_cast<teOpcode>(microcode::opcodeOf(entry.word));
                 entry.keep = microcode::keepOf(entry.word);
@@ -485,7 +448,7 @@ int tcTimingCompiler::DecodeOutputData(const std::uint8_t* aImage, const tsDataF
         {
             // Kept within the program so that the listing never walks past the last entry.
             const std::int32_t length = static_cast<std::int32_t>(ReadLittleEndian32(bytes));
-            mModel->programLength = std::clamp(length, 0, timing::kProgramCapacity);
+            mModel.programLength = std::clamp(length, 0, timing::kProgramCapacity);
             break;
         }
         case eeFieldPad:

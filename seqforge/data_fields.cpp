@@ -1,6 +1,7 @@
 // Output descriptions: description files, the built-in default, field sizes and the walk over a compiled image.
 #include "seqforge/data_fields.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -66,23 +67,22 @@ std::string LowerCase(std::string aWord)
     return aWord;
 }
 
-// Leading decimal digits of the word; none reads as 0, and a value beyond 32 bits stops at the largest one.
-std::uint32_t ParseLength(const std::string& aWord)
+// A length written in decimal digits only; none reads as 0, and a value beyond 32 bits stops at the largest one.
+// False for anything else (a sign, a hexadecimal prefix, an exponent, trailing text): reading its leading digits
+// would lay out another record than the one written.
+bool ParseLength(const std::string& aWord, std::uint32_t& arLength)
 {
     std::uint64_t value = 0;
     for (char c : aWord)
     {
         if (!std::isdigit(static_cast<unsigned char>(c)))
         {
-            break;
+            return false;
         }
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > UINT32_MAX)
-        {
-            return UINT32_MAX;
-        }
+        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), UINT32_MAX);
     }
-    return static_cast<std::uint32_t>(value);
+    arLength = static_cast<std::uint32_t>(value);
+    return true;
 }
 
 // The next whitespace-separated word of the rest of a line, which moves past it; empty at the end.
@@ -120,24 +120,26 @@ void ParseDescriptionLine(std::string_view aLine, tcDataFieldList& aList)
         std::fputs("\n", stderr);
         return;
     }
-    switch (keyword->arguments)
+    if (keyword->arguments == teArguments::eeNone)
     {
-    case teArguments::eeNone:
         aList.append(keyword->type, nullptr, 0);
-        break;
-    case teArguments::eeName:
-        aList.append(keyword->type, NextWord(aLine).c_str(), 0);
-        break;
-    case teArguments::eeLength:
-        aList.append(keyword->type, nullptr, ParseLength(NextWord(aLine)));
-        break;
-    case teArguments::eeNameAndLength:
+        return;
+    }
+    const std::string name = keyword->arguments == teArguments::eeLength ? std::string() : NextWord(aLine);
+    if (keyword->arguments == teArguments::eeName)
     {
-        const std::string name = NextWord(aLine);
-        aList.append(keyword->type, name.c_str(), ParseLength(NextWord(aLine)));
-        break;
+        aList.append(keyword->type, name.c_str(), 0);
+        return;
     }
+    const std::string lengthWord = NextWord(aLine);
+    std::uint32_t length = 0;
+    if (!ParseLength(lengthWord, length))
+    {
+        std::fprintf(stderr, "BuildDataFieldsFromDescFile: Invalid Field Length encountered : %s %s\n", word.c_str(),
+                     lengthWord.c_str());
+        return;
     }
+    aList.append(keyword->type, keyword->arguments == teArguments::eeLength ? nullptr : name.c_str(), length);
 }
 
 // What GetFieldValue answers for a field name, and which fields match it.
@@ -259,6 +261,17 @@ std::unique_ptr<tcDataFieldList> BuildDataFieldsFromDescFile(const char* aPath)
                      "BuildDataFieldsFromDescFile: record of %llu bytes exceeds the %lu bytes a compiled timing file "
                      "may hold\n",
                      static_cast<unsigned long long>(recordSize), static_cast<unsigned long>(kMaxRecordBytes));
+        return nullptr;
+    }
+    // A record without the program carries nothing to load: written, it would replace a good compiled file.
+    const tsDataField* field = list->fields();
+    while (field->type != eeFieldTerminate && field->type != eeFieldProgram)
+    {
+        ++field;
+    }
+    if (field->type != eeFieldProgram)
+    {
+        std::fprintf(stderr, "BuildDataFieldsFromDescFile: %s lays out no program\n", aPath);
         return nullptr;
     }
     return list;

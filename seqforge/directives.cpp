@@ -1,6 +1,7 @@
 // The # directives of a timing source and the lines of its opcode and address sections.
 #include "seqforge/timing_compiler.h"
 
+#include <cfloat>
 #include <cstring>
 
 #include "seqforge/text_utils.h"
@@ -128,26 +129,26 @@ int tcTimingCompiler::ParseDirective(const char* aLine)
         return -3;
     }
     const tsArguments arguments(aLine);
-    const auto setText = [&](char(&aField)[kTextSize], const char* aMissing)
+    const auto setText = [&](std::string& arField, const char* aMissing)
     {
         if (!arguments.hasFirst)
         {
             error(aMissing);
             return -1;
         }
-        text::copyCut(aField, arguments.first);
+        text::copyCut(arField, arguments.first);
         return 0;
     };
     switch (match->directive)
     {
     case teDirective::eeBaseDir:
-        return setText(mModel->baseDirectory, "\n#basedir not found.\n");
+        return setText(mModel.baseDirectory, "\n#basedir not found.\n");
     case teDirective::eeBase:
-        return setText(mModel->base, "\n#base not found.\n");
+        return setText(mModel.base, "\n#base not found.\n");
     case teDirective::eeNamespace:
-        return setText(mModel->nameSpace, "\n#namespace not found.\n");
+        return setText(mModel.nameSpace, "\n#namespace not found.\n");
     case teDirective::eeName:
-        return setText(mModel->name, "\n#name not found.\n");
+        return setText(mModel.name, "\n#name not found.\n");
     case teDirective::eeClock:
     {
         char run[kTextSize];
@@ -156,14 +157,23 @@ int tcTimingCompiler::ParseDirective(const char* aLine)
             error("\n#clock not found.\n");
             return -2;
         }
-        mModel->clockPeriod = static_cast<float>(std::strtod(run, nullptr));
+        // Every step length is divided by it: a period that is not a positive single-precision number would make
+        // every set count 0 (or refuse them all) without a word about the clock.
+        const double value = std::strtod(run, nullptr);
+        const float period = value > 0.0 && value <= FLT_MAX ? static_cast<float>(value) : 0.0f;
+        if (!(period > 0.0f))
+        {
+            error("\n#clock %s is not a positive clock period.\n", run);
+            return -2;
+        }
+        mModel.clockPeriod = period;
         return 0;
     }
     case teDirective::eeOpcodes:
-        mModel->sectionMode = eeOpcodeSection;
+        mModel.sectionMode = eeOpcodeSection;
         return 0;
     case teDirective::eeAddress:
-        mModel->sectionMode = eeAddressSection;
+        mModel.sectionMode = eeAddressSection;
         return 0;
     case teDirective::eeDefine:
     case teDirective::eeRepeat:
@@ -179,7 +189,7 @@ int tcTimingCompiler::ParseDirective(const char* aLine)
     {
         const char* x = std::strchr(aLine, 'x');
         const char* digits = x != nullptr ? x + 1 : aLine + 8;
-        mModel->timingVersion = static_cast<std::uint16_t>(text::parseULong32(digits, 16));
+        mModel.timingVersion = static_cast<std::uint16_t>(text::parseULong32(digits, 16));
         return 0;
     }
     }
@@ -193,12 +203,7 @@ void tcTimingCompiler::addVariable(const char* aName, const char* aValue)
         error("\nNo Variable Name\n");
         return;
     }
-    int slot = 0;
-    while (slot < kTableSlots && mModel->variableNames[slot][0] != '\0')
-    {
-        ++slot;
-    }
-    if (slot == kTableSlots)
+    if (mModel.variables.full())
     {
         error("\n***** Too many variables: no more than %d\n\n", kTableSlots);
         return;
@@ -208,8 +213,9 @@ void tcTimingCompiler::addVariable(const char* aName, const char* aValue)
         error("\nNo Variable Value\n");
         return;
     }
-    mModel->variableValues[slot] = variableBits(aValue);
-    text::copyCut(mModel->variableNames[slot], aName);
+    tsVariable& variable = mModel.variables.take();
+    variable.bits = variableBits(aValue);
+    text::copyCut(variable.name, aName);
 }
 
 void tcTimingCompiler::addStringVariable(const char* aName, const char* aValue)
@@ -224,21 +230,17 @@ void tcTimingCompiler::addStringVariable(const char* aName, const char* aValue)
         error("\nNo String Variable Value\n");
         return;
     }
-    int slot = 0;
-    while (slot < kTableSlots && mModel->stringVariableNames[slot][0] != '\0')
-    {
-        ++slot;
-    }
-    if (slot == kTableSlots)
+    if (mModel.stringVariables.full())
     {
         error("\n***** Too many string variables: no more than %d\n\n", kTableSlots);
         return;
     }
-    text::copyCut(mModel->stringVariableValues[slot], aValue);
-    text::copyCut(mModel->stringVariableNames[slot], aName);
+    tsStringVariable& variable = mModel.stringVariables.take();
+    text::copyCut(variable.value, aValue);
+    text::copyCut(variable.name, aName);
 }
 
-void tcTimingCompiler::handleSectionLine(const char* aLine, std::int32_t* aValues, char (*aNames)[kTextSize])
+void tcTimingCompiler::handleSectionLine(const char* aLine, tcSymbolTable<tsExport>& arTable)
 {
     const char* cursor = aLine;
     const char* token;
@@ -247,19 +249,17 @@ void tcTimingCompiler::handleSectionLine(const char* aLine, std::int32_t* aValue
     {
         return;
     }
-    int slot = 0;
-    while (slot < kTableSlots && aValues[slot] != 0)
-    {
-        ++slot;
-    }
-    if (slot == kTableSlots)
+    if (arTable.full())
     {
         error("\n***** Too many exported labels: no more than %d\n\n", kTableSlots);
         return;
     }
     char label[kTextSize];
     text::copyCut(label, token, length);
-    aValues[slot] = FindLabel(label);
+    // Looked up before the slot is taken: a label that is not found is reported, and its export reads as free.
+    const std::int32_t value = FindLabel(label);
+    tsExport& exported = arTable.take();
+    exported.value = value;
     // The stored name runs from the line's first column, so blanks before the label become part of it.
-    text::copyCut(aNames[slot], aLine, static_cast<std::size_t>(token - aLine) + length);
+    text::copyCut(exported.name, aLine, static_cast<std::size_t>(token - aLine) + length);
 }

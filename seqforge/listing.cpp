@@ -7,18 +7,18 @@
 #include <string>
 
 #include "seqforge/microcode.h"
+#include "seqforge/mnemonics.h"
 #include "seqforge/output_file.h"
 #include "seqforge/timing_compiler.h"
 
 namespace
 {
 
-const char* const kMnemonics[] = {"jump",  "set",  "seta",   "setb",  "loopa",
-                                  "loopb", "call", "return", "waitt", "extjump"};
-
-const char* MnemonicOf(teOpcode aOpcode)
+// The opcode's mnemonic, "???" for a slot without an instruction.
+const char* MnemonicText(teOpcode aOpcode)
 {
-    return aOpcode >= 0 && aOpcode <= microcode::kHighestValidOpcode ? kMnemonics[aOpcode] : "???";
+    const tsMnemonic* mnemonic = MnemonicOf(aOpcode);
+    return mnemonic != nullptr ? mnemonic->text : "???";
 }
 
 // A loop counter stores its largest count as 0; the listing shows the count the source gave.
@@ -144,11 +144,11 @@ void WriteProgram(FILE* aFile, const tcTimingCompiler& aCompiler)
         line.text(" ", 1);
         AppendVectorColumn(line, entry);
         line.text(" : ", 3);
-        line.padded(entry.label, 16, true);
+        line.padded(entry.label.c_str(), 16, true);
         line.text(" : ", 3);
-        line.padded(MnemonicOf(entry.opcode), 16, false);
+        line.padded(MnemonicText(entry.opcode), 16, false);
         line.text(" ", 1);
-        line.padded(entry.target, 16, false);
+        line.padded(entry.target.c_str(), 16, false);
         line.text(" ", 1);
         line.decimal(CountOf(entry));
         line.text("\n", 1);
@@ -200,7 +200,7 @@ void WriteSymbolTables(FILE* aFile, const tcTimingCompiler& aCompiler, bool aFlo
 
 int tcTimingCompiler::WriteListingFile(const char* aPath)
 {
-    const std::string fileName = aPath != nullptr ? aPath : std::string("Timing") + mModel->name + ".lst";
+    const std::string fileName = aPath != nullptr ? aPath : std::string("Timing") + mModel.name + ".lst";
     tcOutputFile file(fileName.c_str());
     if (!openedOutput(file, fileName))
     {
@@ -218,7 +218,7 @@ void tcTimingCompiler::WriteTestVectorFile(const char* aPath)
     FILE* file = std::fopen(fileName, "w");
     if (file == nullptr)
     {
-        mModel->message("Unable to open file <%s>\n", fileName);
+        mMessage("Unable to open file <%s>\n", fileName);
         return;
     }
     std::fprintf(file, "# Generated test_vector.txt\n");
@@ -231,7 +231,7 @@ void tcTimingCompiler::WriteTestVectorFile(const char* aPath)
     std::fprintf(file, "\n");
     for (int index = 0; index < timing::kProgramCapacity; ++index)
     {
-        const std::uint32_t word = mModel->program[index].word;
+        const std::uint32_t word = mModel.program[static_cast<std::size_t>(index)].word;
         std::fprintf(file, "W 11 %04x\n", static_cast<unsigned>(word >> 16));
         std::fprintf(file, "W 12 %04x\n", static_cast<unsigned>(word & 0xFFFFu));
         std::fprintf(file, "D 1 \n");

@@ -6,16 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace
 {
 
+constexpr const char* kTemporaryInfix = ".seqforge.";
 constexpr const char* kTemporarySuffix = ".tmp";
 
 // The file a path leads to: the path itself, or what a symbolic link resolves to.
@@ -39,7 +42,24 @@ std::string DirectoryOf(const std::string& aPath)
     return slash == 0 ? "/" : aPath.substr(0, slash);
 }
 
-// The process number in a temporary's name "<file>.<pid>.<attempt>.tmp", or 0 when the name is none of ours.
+// The largest process number the system hands out; a temporary named after a larger one was not made here.
+unsigned long HighestProcessNumber()
+{
+    constexpr unsigned long kKernelLimit = 4194304;  // PID_MAX_LIMIT: what pid_max can be raised to at most
+    unsigned long highest = kKernelLimit;
+    if (std::FILE* file = std::fopen("/proc/sys/kernel/pid_max", "r"))
+    {
+        if (std::fscanf(file, "%lu", &highest) != 1 || highest > kKernelLimit)
+        {
+            highest = kKernelLimit;
+        }
+        std::fclose(file);
+    }
+    return highest;
+}
+
+// The process number in a temporary's name "<file>.seqforge.<pid>.<attempt>.tmp", or 0 when the name is none
+// that this tool gives.
 pid_t TemporaryOwner(const char* apName, const std::string& aPrefix)
 {
     const std::size_t length = std::strlen(apName);
@@ -50,15 +70,23 @@ pid_t TemporaryOwner(const char* apName, const std::string& aPrefix)
         return 0;
     }
     const char* pid = apName + aPrefix.size();
+    if (!std::isdigit(static_cast<unsigned char>(*pid)))
+    {
+        return 0;
+    }
     char* end = nullptr;
     const unsigned long owner = std::strtoul(pid, &end, 10);
-    if (end == pid || *end != '.' || owner == 0 || owner > static_cast<unsigned long>(INT_MAX))
+    if (*end != '.' || owner == 0 || owner > HighestProcessNumber())
     {
         return 0;
     }
     const char* attempt = end + 1;
+    if (!std::isdigit(static_cast<unsigned char>(*attempt)))
+    {
+        return 0;
+    }
     std::strtoul(attempt, &end, 10);
-    if (end == attempt || end != apName + length - suffix)
+    if (end != apName + length - suffix)
     {
         return 0;
     }
@@ -66,12 +94,13 @@ pid_t TemporaryOwner(const char* apName, const std::string& aPrefix)
 }
 
 // Removes the temporaries of aTarget whose process has ended: a compile killed between creating and renaming
-// its output leaves one, and nothing else would ever remove it.
+// its output leaves one, and nothing else would ever remove it. Only a regular file of this user that bears a
+// name this tool gives is taken for one; a user's own files beside the output stay.
 void SweepAbandonedTemporaries(const std::string& aTarget)
 {
     const std::string directory = DirectoryOf(aTarget);
     const std::size_t slash = aTarget.rfind('/');
-    const std::string prefix = (slash == std::string::npos ? aTarget : aTarget.substr(slash + 1)) + ".";
+    const std::string prefix = (slash == std::string::npos ? aTarget : aTarget.substr(slash + 1)) + kTemporaryInfix;
     DIR* listing = opendir(directory.c_str());
     if (listing == nullptr)
     {
@@ -80,12 +109,73 @@ void SweepAbandonedTemporaries(const std::string& aTarget)
     while (const dirent* entry = readdir(listing))
     {
         const pid_t owner = TemporaryOwner(entry->d_name, prefix);
-        if (owner != 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH)
+        struct stat found = {};
+        if (owner != 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH &&
+            fstatat(dirfd(listing), entry->d_name, &found, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(found.st_mode) &&
+            found.st_uid == geteuid())
         {
             unlinkat(dirfd(listing), entry->d_name, 0);
         }
     }
     closedir(listing);
+}
+
+// Writes all of aData to aDescriptor, at aOffset or, for a device (aOffset < 0), where it stands: 0, or the
+// errno of the write that failed.
+int WriteAll(int aDescriptor, const char* aData, std::size_t aSize, off_t aOffset)
+{
+    while (aSize > 0)
+    {
+        const ssize_t written =
+            aOffset < 0 ? write(aDescriptor, aData, aSize) : pwrite(aDescriptor, aData, aSize, aOffset);
+        if (written < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (written <= 0)
+        {
+            return written < 0 ? errno : EIO;  // a device that takes nothing and reports no reason
+        }
+        aData += written;
+        aSize -= static_cast<std::size_t>(written);
+        if (aOffset >= 0)
+        {
+            aOffset += written;
+        }
+    }
+    return 0;
+}
+
+// Writes a regular file in place so that a full file system or a size limit leaves its old content: the space for
+// the new content is reserved before the first byte changes, and the file is cut to the new length only after
+// all of it was written. 0, or the errno of the step that failed.
+int ReplaceInPlace(int aDescriptor, const char* aData, std::size_t aSize)
+{
+    struct stat old = {};
+    if (fstat(aDescriptor, &old) != 0)
+    {
+        return errno;
+    }
+    if (aSize > static_cast<std::size_t>(old.st_size) && fallocate(aDescriptor, 0, 0, static_cast<off_t>(aSize)) != 0)
+    {
+        const int error = errno;
+        // A file system that cannot reserve space is written all the same, every write checked.
+        if (error != EOPNOTSUPP && error != ENOSYS)
+        {
+            // What a partial reservation added beyond the old end goes again; the old content was not touched.
+            if (ftruncate(aDescriptor, old.st_size) != 0)
+            {
+                return errno;
+            }
+            return error;
+        }
+    }
+    const int error = WriteAll(aDescriptor, aData, aSize, 0);
+    if (error != 0)
+    {
+        return error;
+    }
+    return ftruncate(aDescriptor, static_cast<off_t>(aSize)) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -118,22 +208,53 @@ tcOutputFile::tcOutputFile(const char* apPath)
     }
     if (descriptor < 0 && exists)
     {
-        descriptor = open(mTarget.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        // Not truncated here: the old content stays until the new one is all there (commit).
+        descriptor = open(mTarget.c_str(), O_WRONLY | O_CLOEXEC);
+        mInPlaceRegular = descriptor >= 0 && S_ISREG(old.st_mode);
     }
     if (descriptor < 0)
     {
         return;
     }
-    if ((mStream = fdopen(descriptor, "wb")) == nullptr)
+    mDescriptor = descriptor;
+    // Each write of the stream goes through pass(), which keeps the system's reason when one fails.
+    const cookie_io_functions_t functions = {nullptr, &tcOutputFile::pass, nullptr, nullptr};
+    if ((mStream = fopencookie(this, "w", functions)) == nullptr)
     {
-        close(descriptor);
         discard();
         return;
     }
     constexpr std::size_t kBufferBytes = 64 * 1024;
-    // Not cleared: stdio fills it before it writes it, and a small output never touches most of its pages.
+    // Not cleared: stdio fills it before it passes it on, and a small output never touches most of its pages.
     mBuffer.reset(new char[kBufferBytes]);  // make_unique would clear it
     std::setvbuf(mStream, mBuffer.get(), _IOFBF, kBufferBytes);
+}
+
+ssize_t tcOutputFile::pass(void* apFile, const char* apData, std::size_t aSize)
+{
+    tcOutputFile& file = *static_cast<tcOutputFile*>(apFile);
+    if (file.mInPlaceRegular)
+    {
+        // Gathered, so that the old content changes only once all of the new one can be written (commit).
+        try
+        {
+            file.mData.append(apData, aSize);
+        }
+        catch (const std::bad_alloc&)
+        {
+            file.mWriteError = ENOMEM;
+        }
+    }
+    else
+    {
+        file.mWriteError = WriteAll(file.mDescriptor, apData, aSize, -1);
+    }
+    if (file.mWriteError != 0)
+    {
+        errno = file.mWriteError;
+        return -1;
+    }
+    return static_cast<ssize_t>(aSize);
 }
 
 // A temporary beside the target that can take the old file's place unchanged (permissions, owner, group); -1
@@ -145,7 +266,8 @@ int tcOutputFile::openTemporary(const struct stat& aOld, bool aExists)
     int descriptor = -1;
     for (int attempt = 0; attempt < kAttempts && descriptor < 0; ++attempt)
     {
-        mTemporary = mTarget + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + kTemporarySuffix;
+        mTemporary =
+            mTarget + kTemporaryInfix + std::to_string(getpid()) + "." + std::to_string(attempt) + kTemporarySuffix;
         descriptor = open(mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && errno != EEXIST)
         {
@@ -185,6 +307,12 @@ void tcOutputFile::discard()
         std::fclose(mStream);
         mStream = nullptr;
     }
+    mData.clear();
+    if (mDescriptor >= 0)
+    {
+        close(mDescriptor);
+        mDescriptor = -1;
+    }
     if (!mTemporary.empty())
     {
         unlink(mTemporary.c_str());
@@ -194,14 +322,18 @@ void tcOutputFile::discard()
 
 int tcOutputFile::commit()
 {
-    // A write that failed before leaves the error flag; flushing again reports why. A file system may report a
-    // failed write only when the file is closed.
-    errno = 0;
-    const bool written = std::fflush(mStream) == 0 && std::ferror(mStream) == 0;
-    int error = written ? 0 : (errno != 0 ? errno : EIO);
+    // Closing the stream passes the last of the output on; a write that failed on the way left its reason.
     std::FILE* stream = mStream;
     mStream = nullptr;
-    if (std::fclose(stream) != 0 && error == 0)
+    int error = std::fclose(stream) == 0 ? 0 : (mWriteError != 0 ? mWriteError : EIO);
+    if (error == 0 && mInPlaceRegular)
+    {
+        error = ReplaceInPlace(mDescriptor, mData.data(), mData.size());
+    }
+    // A file system may report a failed write only when the file is closed.
+    const int descriptor = mDescriptor;
+    mDescriptor = -1;
+    if (close(descriptor) != 0 && error == 0)
     {
         error = errno;
     }
@@ -215,5 +347,6 @@ int tcOutputFile::commit()
         return error;
     }
     mTemporary.clear();
+    discard();
     return 0;
 }

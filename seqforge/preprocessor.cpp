@@ -15,7 +15,11 @@ constexpr char kDefine[] = "#define";
 constexpr char kRepeat[] = "#repeat";
 constexpr std::size_t kDirectiveLength = 7;
 
-bool startsWith(const char* aLine, const char* aWord) { return std::strncmp(aLine, aWord, kDirectiveLength) == 0; }
+// Most lines are no directive at all, which their first byte tells without a call.
+bool startsWith(const char* aLine, const char* aWord)
+{
+    return aLine[0] == aWord[0] && std::strncmp(aLine, aWord, kDirectiveLength) == 0;
+}
 
 // The count after "#repeat": skips the directive, the character after it and anything up to a letter or digit.
 int repeatCount(const char* aLine)
@@ -45,7 +49,10 @@ int tcTimingCompiler::PreprocessLine(char* aLine)
         handleDefine(aLine);
         return 1;
     }
-    substituteDefines(aLine);
+    for (int cut = mModel.defines.substitute(aLine); cut > 0; --cut)
+    {
+        error("\n***** Line longer than %d characters after #define substitution, cut\n\n", kTextSize - 1);
+    }
     if (startsWith(aLine, kRepeat))
     {
         return repeatCount(aLine);
@@ -57,72 +64,11 @@ int tcTimingCompiler::PreprocessLine(char* aLine)
     return 1;
 }
 
-void tcTimingCompiler::syncDefineKeys()
-{
-    // Defines are only ever added between resets, so the keys of the new ones are appended.
-    for (auto i = static_cast<int>(mDefineKeys.size()); i < mModel->defineCount; ++i)
-    {
-        const char* name = mModel->defines[i].name;
-        const std::size_t length = std::strlen(name);
-        mDefineKeys.push_back({length > 0 ? name[0] : '\0', length > 0 ? name[length - 1] : '\0', length});
-        mDefineFirstBytes.add(name, length > 0 ? 1 : 0);
-    }
-}
-
-void tcTimingCompiler::substituteDefines(char* aLine)
-{
-    syncDefineKeys();
-    std::size_t lineLength = std::strlen(aLine);
-    // A define can occur in a line only where the line holds its name's first and last bytes; most lines hold
-    // the first byte of no define at all. Bytes that a replacement removes may stay marked.
-    text::tcByteSet present;
-    present.add(aLine, lineLength);
-    if (!present.sharesAny(mDefineFirstBytes))
-    {
-        return;
-    }
-    for (int i = 0; i < mModel->defineCount; ++i)
-    {
-        const tsDefine& define = mModel->defines[i];
-        const tsDefineKey& key = mDefineKeys[static_cast<std::size_t>(i)];
-        const std::size_t nameLength = key.length;
-        if (nameLength > 0 && !(present.has(key.first) && present.has(key.last)))
-        {
-            continue;
-        }
-        char* found = std::strstr(aLine, define.name);
-        if (found == nullptr)
-        {
-            continue;
-        }
-        const std::size_t valueLength = std::strlen(define.value);
-        const std::size_t prefixLength = static_cast<std::size_t>(found - aLine);
-        const std::size_t suffixLength = lineLength - prefixLength - nameLength;
-        if (lineLength - nameLength + valueLength > kTextSize - 1)
-        {
-            error("\n***** Line longer than %d characters after #define substitution, cut\n\n", kTextSize - 1);
-        }
-        char result[kTextSize];
-        text::copyCut(result, aLine, prefixLength);
-        std::size_t length = prefixLength;
-        const std::size_t valueTaken = std::min(valueLength, kTextSize - 1 - length);
-        std::memcpy(result + length, define.value, valueTaken);
-        present.add(define.value, valueTaken);
-        length += valueTaken;
-        const std::size_t suffixTaken = std::min(suffixLength, kTextSize - 1 - length);
-        std::memcpy(result + length, found + nameLength, suffixTaken);
-        length += suffixTaken;
-        result[length] = '\0';
-        std::memcpy(aLine, result, length + 1);
-        lineLength = length;
-    }
-}
-
 void tcTimingCompiler::handleDefine(const char* aLine)
 {
-    if (mModel->defineCount >= timing::kTableSlots)
+    if (mModel.defines.full())
     {
-        mModel->message("\n******* Too many #defines ***\n\n");
+        mMessage("\n******* Too many #defines ***\n\n");
         return;
     }
     const char* p = aLine + kDirectiveLength;
@@ -155,7 +101,5 @@ void tcTimingCompiler::handleDefine(const char* aLine)
             }
         }
     }
-    tsDefine& define = mModel->defines[mModel->defineCount++];
-    text::copyCut(define.name, p, static_cast<std::size_t>(nameEnd - p));
-    text::copyCut(define.value, value);
+    mModel.defines.add(p, static_cast<std::size_t>(nameEnd - p), value);
 }

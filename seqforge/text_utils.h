@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "seqforge/capacities.h"
 
 namespace text
 {
@@ -32,6 +35,17 @@ void copyCut(char (&aDest)[N], const char* aSource)
     copyCut(aDest, aSource, std::strlen(aSource));
 }
 
+// The most characters a stored text holds.
+constexpr std::size_t kMaxTextLength = timing::kTextSize - 1;
+
+// Stores at most kMaxTextLength characters of [begin, begin + length).
+inline void copyCut(std::string& arDest, const char* aBegin, std::size_t aLength)
+{
+    arDest.assign(aBegin, aLength < kMaxTextLength ? aLength : kMaxTextLength);
+}
+
+inline void copyCut(std::string& arDest, const char* aSource) { copyCut(arDest, aSource, std::strlen(aSource)); }
+
 // The blank- or tab-separated token that starts at or after *cursor, which moves past it; false at the end.
 inline bool nextToken(const char*& aCursor, const char*& aBegin, std::size_t& aLength)
 {
@@ -53,7 +67,8 @@ inline bool nextToken(const char*& aCursor, const char*& aBegin, std::size_t& aL
 }
 
 // <cctype> classifiers take unsigned char values; source files may hold any byte.
-inline bool isAlpha(char aC) { return std::isalpha(static_cast<unsigned char>(aC)) != 0; }
+// isalpha as the tool runs it, in the "C" locale (it sets no other): the ASCII letters, tested without a call.
+inline bool isAlpha(char aC) { return static_cast<unsigned char>((aC | 0x20) - 'a') < 26; }
 inline bool isAlnum(char aC) { return std::isalnum(static_cast<unsigned char>(aC)) != 0; }
 inline bool isSpace(char aC) { return std::isspace(static_cast<unsigned char>(aC)) != 0; }
 
@@ -84,6 +99,16 @@ inline std::uint32_t parseULong32(const char* aS, int aBase)
         return UINT32_MAX;
     }
     return static_cast<std::uint32_t>(value);
+}
+
+// Whether the whole text is a decimal integer: an optional sign, then digits only.
+inline bool isDecimalInteger(const char* aS)
+{
+    if (*aS == '+' || *aS == '-')
+    {
+        ++aS;
+    }
+    return *aS != '\0' && std::strspn(aS, "0123456789") == std::strlen(aS);
 }
 
 // A set of byte values, as a 256-bit mask.

@@ -1,61 +1,23 @@
-// tcTimingCompiler: the timing source assembler and its fixed-capacity model of one compilation.
+// tcTimingCompiler: the timing source assembler and its model of one compilation, in containers whose capacities
+// are refusals.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "seqforge/data_fields.h"
-#include "seqforge/microcode.h"
+#include "seqforge/label_index.h"
+#include "seqforge/stored_lines.h"
 #include "seqforge/text_utils.h"
+#include "seqforge/timing_model.h"
 
 class tcOutputFile;
 struct tsInputRecord;
 
 // printf-style sink for every message of the assembler; the command line passes printf itself.
 using tfMessageFunction = int (*)(const char* aFormat, ...);
-
-namespace timing
-{
-constexpr int kTextSize = 256;          // every stored text: 255 characters and a terminator
-constexpr int kProgramCapacity = 1024;  // program entries, also the microcode RAM image size
-constexpr int kTableSlots = 1024;       // slots of each define and symbol table
-constexpr int kLineSlots = 1000;        // stored source lines; the last must stay empty
-constexpr int kReadBufferSize = 254;    // one read takes at most 253 characters
-constexpr const char* kUndefinedString = "NOT DEFINED";
-}  // namespace timing
-
-// What the lines that are neither directives nor comments are: "#opcodes" and "#address" switch to their
-// section, and nothing switches back.
-enum teSectionMode : std::int32_t
-{
-    eeProgramLines = 1,
-    eeOpcodeSection = 2,
-    eeAddressSection = 3,
-};
-
-struct tsProgramEntry
-{
-    std::uint32_t vector;
-    char label[timing::kTextSize];
-    teOpcode opcode;
-    char target[timing::kTextSize];
-    std::int32_t argument;
-    std::int32_t resolvedTarget;
-    std::uint32_t word;
-    std::uint8_t keep;
-};
-
-struct tsDefine
-{
-    char name[timing::kTextSize];
-    char value[timing::kTextSize];
-};
 
 class tcTimingCompiler
 {
@@ -101,110 +63,59 @@ public:
     int DecodeOutputData(const std::uint8_t* aImage, const tsDataField* apDataFields);
 
     // Read access to the model, for the writers and for callers that inspect a compilation.
-    int errorCount() const { return mModel->errorCount; }
-    float clockPeriod() const { return mModel->clockPeriod; }
-    std::uint16_t timingVersion() const { return mModel->timingVersion; }
-    std::uint16_t messageVersion() const { return mModel->messageVersion; }
-    const char* name() const { return mModel->name; }
-    const char* base() const { return mModel->base; }
-    const char* baseDirectory() const { return mModel->baseDirectory; }
-    const char* nameSpace() const { return mModel->nameSpace; }
-    std::int32_t programLength() const { return mModel->programLength; }
-    const tsProgramEntry& entry(int aIndex) const { return mModel->program[aIndex]; }
-    std::int32_t defineCount() const { return mModel->defineCount; }
-    const tsDefine& define(int aIndex) const { return mModel->defines[aIndex]; }
-    teSectionMode sectionMode() const { return mModel->sectionMode; }
-    std::int32_t addressValue(int aSlot) const { return mModel->addressValues[aSlot]; }
-    const char* addressName(int aSlot) const { return mModel->addressNames[aSlot]; }
-    std::int32_t opcodeValue(int aSlot) const { return mModel->opcodeValues[aSlot]; }
-    const char* opcodeName(int aSlot) const { return mModel->opcodeNames[aSlot]; }
-    std::uint32_t variableValue(int aSlot) const { return mModel->variableValues[aSlot]; }
-    const char* variableName(int aSlot) const { return mModel->variableNames[aSlot]; }
-    const char* stringVariableValue(int aSlot) const { return mModel->stringVariableValues[aSlot]; }
-    const char* stringVariableName(int aSlot) const { return mModel->stringVariableNames[aSlot]; }
+    int errorCount() const { return mModel.errorCount; }
+    float clockPeriod() const { return mModel.clockPeriod; }
+    std::uint16_t timingVersion() const { return mModel.timingVersion; }
+    std::uint16_t messageVersion() const { return mMessageVersion; }
+    const char* name() const { return mModel.name.c_str(); }
+    const char* base() const { return mModel.base.c_str(); }
+    const char* baseDirectory() const { return mModel.baseDirectory.c_str(); }
+    const char* nameSpace() const { return mModel.nameSpace.c_str(); }
+    std::int32_t programLength() const { return mModel.programLength; }
+    const tsProgramEntry& entry(int aIndex) const { return mModel.program[static_cast<std::size_t>(aIndex)]; }
+    std::int32_t defineCount() const { return mModel.defines.count(); }
+    // A slot at or beyond defineCount() reads as an empty define.
+    const tsDefine& define(int aIndex) const { return mModel.defines[aIndex]; }
+    teSectionMode sectionMode() const { return mModel.sectionMode; }
+    // A slot beyond a table's end reads as free: value 0 and empty texts.
+    std::int32_t addressValue(int aSlot) const { return mModel.addresses[aSlot].value; }
+    const char* addressName(int aSlot) const { return mModel.addresses[aSlot].name.c_str(); }
+    std::int32_t opcodeValue(int aSlot) const { return mModel.opcodes[aSlot].value; }
+    const char* opcodeName(int aSlot) const { return mModel.opcodes[aSlot].name.c_str(); }
+    std::uint32_t variableValue(int aSlot) const { return mModel.variables[aSlot].bits; }
+    const char* variableName(int aSlot) const { return mModel.variables[aSlot].name.c_str(); }
+    const char* stringVariableValue(int aSlot) const { return mModel.stringVariables[aSlot].value.c_str(); }
+    const char* stringVariableName(int aSlot) const { return mModel.stringVariables[aSlot].name.c_str(); }
 
 private:
-    struct tsModel
-    {
-        std::int32_t errorCount;
-        std::uint16_t messageVersion;
-        float clockPeriod;
-        std::uint16_t timingVersion;
-        char name[timing::kTextSize];
-        char base[timing::kTextSize];
-        char baseDirectory[timing::kTextSize];
-        char nameSpace[timing::kTextSize];
-        teSectionMode sectionMode;
-        std::int32_t programLength;
-        tsProgramEntry program[timing::kProgramCapacity];
-        std::int32_t defineCount;
-        tsDefine defines[timing::kTableSlots];
-        std::int32_t addressValues[timing::kTableSlots];
-        char addressNames[timing::kTableSlots][timing::kTextSize];
-        std::int32_t opcodeValues[timing::kTableSlots];
-        char opcodeNames[timing::kTableSlots][timing::kTextSize];
-        std::uint32_t variableValues[timing::kTableSlots];
-        char variableNames[timing::kTableSlots][timing::kTextSize];
-        char stringVariableValues[timing::kTableSlots][timing::kTextSize];
-        char stringVariableNames[timing::kTableSlots][timing::kTextSize];
-        tfMessageFunction message;
-        std::int32_t lineNumber;
-    };
-    // The model and the line table come from calloc: zero pages that the kernel hands out as they are first
-    // touched, so a short run of the tool never pays for clearing megabytes it does not use.
-    struct tsFreeDeleter
-    {
-        void operator()(void* aMemory) const { std::free(aMemory); }
-    };
-
     // Reports an error through the message function and counts it.
     template <typename... Args>
     void error(const char* aFormat, Args... aArgs)
     {
-        mModel->message(aFormat, aArgs...);
-        ++mModel->errorCount;
+        mMessage(aFormat, aArgs...);
+        ++mModel.errorCount;
     }
     void handleDefine(const char* aLine);
-    void substituteDefines(char* aLine);
     void addVariable(const char* aName, const char* aValue);
     void addStringVariable(const char* aName, const char* aValue);
-    void handleSectionLine(const char* aLine, std::int32_t* aValues, char (*aNames)[timing::kTextSize]);
-    int readFirstPass(FILE* aFile, int& aReportedErrors);
-    void storeLine(int aIndex, std::size_t& arUsed, const char* aText);
-    void assembleSecondPass(int aStoredLines, int& aReportedErrors);
+    void handleSectionLine(const char* aLine, tcSymbolTable<tsExport>& arTable);
+    // The first pass: the source read, preprocessed and stored; the second assembles what it stored.
+    tcStoredLines readFirstPass(FILE* aFile, int& aReportedErrors);
+    void assembleSecondPass(tcStoredLines& arLines, int& aReportedErrors);
     void reportLineContext(int& aReportedErrors, int aLineNumber, const char* aText);
     const char* takeLabel(tsProgramEntry& aEntry, const char* aLabelStart, char* aColon);
     void reportMissingSymbols(const tsDataField* apDataFields, int& aResult);
-    tsProgramEntry& currentEntry() { return mModel->program[mModel->programLength]; }
+    tsProgramEntry& currentEntry() { return mModel.program[static_cast<std::size_t>(mModel.programLength)]; }
     // The outputs of a compilation: false (reported and counted) when the file could not be created or written.
     bool openedOutput(const tcOutputFile& aFile, const std::string& aFileName);
     bool committedOutput(tcOutputFile& aFile, const std::string& aFileName);
+    // The index of the program's labels, rebuilt on the first lookup after a label changed.
+    const tcLabelIndex& currentLabelIndex();
+    void reportMissingLabel(const char* aName);
 
-    void applyResetValues();
-    void buildLabelIndex();
-
-    std::unique_ptr<tsModel, tsFreeDeleter> mModel;
-    // The stored source lines, reused by every compilation: packed one after another with their terminators in a
-    // block that holds the most any source can store, so that only the pages the lines fill are ever touched.
-    static constexpr std::size_t kLineBytes = std::size_t{timing::kLineSlots} * timing::kTextSize;
-    std::unique_ptr<char[], tsFreeDeleter> mLineText;
-    std::array<std::uint32_t, timing::kLineSlots> mLineStarts{};  // each stored line's offset in mLineText
-
-    // The first entry that carries each label, in an open-addressing table of twice as many slots as entries
-    // (each slot: entry index + 1, or 0 when free); rebuilt on the first lookup after a label changed.
-    static constexpr std::size_t kLabelSlots = 2 * timing::kProgramCapacity;
-    std::array<std::int16_t, kLabelSlots> mLabelSlots{};
+    tfMessageFunction mMessage;
+    std::uint16_t mMessageVersion = 0;  // set once at construction; a reset leaves it
+    tsTimingModel mModel;
+    tcLabelIndex mLabelIndex;
     bool mLabelIndexCurrent = false;
-
-    // What the substitution needs to know of each define without reading its name: its first and last bytes and
-    // its length, kept in table order; and the first bytes of all names.
-    struct tsDefineKey
-    {
-        char first;
-        char last;
-        std::size_t length;
-    };
-    void syncDefineKeys();
-    std::vector<tsDefineKey> mDefineKeys;
-    text::tcByteSet mDefineFirstBytes;
 };

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 #include "seqforge/input_file.h"
+#include "seqforge/layout_warnings.h"
 #include "seqforge/little_endian.h"
 #include "seqforge/microcode.h"
 #include "seqforge/timing_compiler.h"
 #include "seqforge/timing_generator.h"
 
 bool tcTimingGenerator::ReadImage(const char* apCaller, const char* apPath, const tsDataField* apDataFields,
-                                  std::vector<std::uint8_t>& arImage)
+                                  tsInputRecord& arRecord)
 {
     if (apDataFields == nullptr)
     {
@@ -30,9 +30,8 @@ bool tcTimingGenerator::ReadImage(const char* apCaller, const char* apPath, cons
                      apCaller, recordSize, kMaxRecordBytes);
         return false;
     }
-    tsInputRecord record;
     tsInputProblem problem;
-    if (!ReadInputRecord(apPath, recordSize, record, problem))
+    if (!ReadInputRecord(apPath, recordSize, arRecord, problem))
     {
         switch (problem.status)
         {
@@ -48,13 +47,12 @@ bool tcTimingGenerator::ReadImage(const char* apCaller, const char* apPath, cons
         }
         return false;
     }
-    if (record.bytes.size() < recordSize)
+    if (arRecord.bytes.size() < recordSize)
     {
         std::fprintf(stderr, "%sFiles size %zu did not match expected size %" PRIu64 "\n", apCaller,
-                     record.bytes.size(), recordSize);
+                     arRecord.bytes.size(), recordSize);
         return false;
     }
-    arImage = std::move(record.bytes);
     return true;
 }
 
@@ -97,14 +95,16 @@ int tcTimingGenerator::LoadCompiledTimingFile(const char* apPath, bool aPrint, c
 {
     ClearMaps();
     constexpr const char* kCaller = "LoadCompiledTimingFile";
-    std::vector<std::uint8_t> image;
-    if (!IsUsable() || !ReadImage(kCaller, apPath, apDataFields, image))
+    tsInputRecord record;
+    if (!IsUsable() || !ReadImage(kCaller, apPath, apDataFields, record))
     {
         return -1;
     }
-    RegisterNames(image.data(), apDataFields);
+    // Warned of before the core is written, since the words then written may be nonsense.
+    WarnOfAnotherLayout(apPath, record, apDataFields);
+    RegisterNames(record.bytes.data(), apDataFields);
     std::vector<std::uint32_t> words;
-    if (!ReadProgramWords(kCaller, image, apDataFields, words))
+    if (!ReadProgramWords(kCaller, record.bytes, apDataFields, words))
     {
         return -1;
     }
@@ -117,10 +117,10 @@ int tcTimingGenerator::LoadCompiledTimingFile(const char* apPath, bool aPrint, c
 int tcTimingGenerator::VerifyCompiledTimingFile(const char* apPath, const tsDataField* apDataFields)
 {
     constexpr const char* kCaller = "VerifyCompiledTimingFile";
-    std::vector<std::uint8_t> image;
+    tsInputRecord record;
     std::vector<std::uint32_t> words;
-    if (!IsUsable() || !ReadImage(kCaller, apPath, apDataFields, image) ||
-        !ReadProgramWords(kCaller, image, apDataFields, words))
+    if (!IsUsable() || !ReadImage(kCaller, apPath, apDataFields, record) ||
+        !ReadProgramWords(kCaller, record.bytes, apDataFields, words))
     {
         return -1;
     }

@@ -11,6 +11,8 @@
 #include "seqforge/data_fields.h"
 #include "seqforge/timing_core_window.h"
 
+struct tsInputRecord;
+
 class tcTimingGenerator
 {
 public:
@@ -60,7 +62,7 @@ private:
     // The record of a compiled file, read whole; false, with a message that begins with apCaller, when the file
     // cannot be read or is shorter than the description lays out.
     static bool ReadImage(const char* apCaller, const char* apPath, const tsDataField* apDataFields,
-                          std::vector<std::uint8_t>& arImage);
+                          tsInputRecord& arRecord);
     // The program words of a record; false, with a message, when it holds more than its field or the RAM.
     bool ReadProgramWords(const char* apCaller, const std::vector<std::uint8_t>& aImage,
                           const tsDataField* apDataFields, std::vector<std::uint32_t>& arWords) const;

@@ -39,6 +39,10 @@ float tcAds7828Model::reference(bool aInternalOn)
 
 void tcAds7828Model::command(std::uint8_t aCommand)
 {
+    if (mCommands.size() == kCommandRecordCapacity)
+    {
+        mCommands.pop_front();
+    }
     mCommands.push_back(aCommand);
     const int select = (aCommand >> 4) & 0x07;
     // Select bits: C2 picks the odd channel of the pair, C1..C0 the pair.

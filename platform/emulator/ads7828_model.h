@@ -5,7 +5,7 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <deque>
 
 namespace emu
 {
@@ -38,7 +38,10 @@ public:
     void command(std::uint8_t aCommand);
     std::array<std::uint8_t, 2> result() const;
 
-    const std::vector<std::uint8_t>& commands() const { return mCommands; }
+    // The record keeps the latest command bytes, as many as this, so that a long run's memory stays bounded.
+    static constexpr std::size_t kCommandRecordCapacity = 4096;
+    // The command bytes still held, oldest first.
+    const std::deque<std::uint8_t>& commands() const { return mCommands; }
 
 private:
     float reference(bool aInternalOn);
@@ -51,7 +54,7 @@ private:
     float mExternalReference = 0.0F;
     std::int64_t mReferenceOnSince = tcTimedModel::kNever;
     std::uint16_t mResult = 0;
-    std::vector<std::uint8_t> mCommands;
+    std::deque<std::uint8_t> mCommands;
 };
 
 }  // namespace emu

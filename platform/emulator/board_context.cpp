@@ -1,6 +1,8 @@
 // emu::tcBoardContext: a stepped clock; a long wait with a busy model is cut short to keep the steps bounded.
 #include "emulator/board_context.h"
 
+#include "emulator/virtual_clock.h"
+
 namespace emu
 {
 namespace
@@ -20,7 +22,7 @@ void tcBoardContext::settle()
 
 void tcBoardContext::advance(std::int64_t aMicroseconds)
 {
-    const std::int64_t target = mNowUs + aMicroseconds;
+    const std::int64_t target = advancedClock(mNowUs, aMicroseconds);
     for (int stop = 0; stop < kMaxStops; ++stop)
     {
         std::int64_t next = target;

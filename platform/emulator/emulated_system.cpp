@@ -1,6 +1,8 @@
 // emu::tcEmulatedSystem: dispatches the seam's calls to the device node a descriptor was opened on.
 #include "emulator/emulated_system.h"
 
+#include "emulator/virtual_clock.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 
@@ -46,6 +48,17 @@ void tcEmulatedSystem::failCall(teCall aCall, const std::string& aPath, int aErr
     mFaults.push_back({aCall, aPath, aError, aOccurrence});
 }
 
+std::vector<tsPendingFault> tcEmulatedSystem::pendingFaults() const
+{
+    tsLockGuard guard(mLock);
+    std::vector<tsPendingFault> pending;
+    for (const tsFault& fault : mFaults)
+    {
+        pending.push_back({fault.call, fault.path, fault.error});
+    }
+    return pending;
+}
+
 std::vector<tsCallRecord> tcEmulatedSystem::callLog() const
 {
     tsLockGuard guard(mLock);
@@ -86,7 +99,7 @@ std::int64_t tcEmulatedSystem::nowUs() const
 void tcEmulatedSystem::advance(std::int64_t aMicroseconds)
 {
     tsLockGuard guard(mLock);
-    mNowUs += aMicroseconds;
+    mNowUs = advancedClock(mNowUs, aMicroseconds);
 }
 
 bool tcEmulatedSystem::faulted(teCall aCall, const std::string& aPath, unsigned long aRequest)
@@ -261,7 +274,7 @@ int tcEmulatedSystem::usleep(useconds_t aMicroseconds)
 
 int tcEmulatedSystem::nanosleep(const timespec* apRequest, timespec* apRemaining)
 {
-    if (apRequest == nullptr || apRequest->tv_nsec < 0 || apRequest->tv_nsec >= 1000000000)
+    if (apRequest == nullptr || apRequest->tv_sec < 0 || apRequest->tv_nsec < 0 || apRequest->tv_nsec >= 1000000000)
     {
         return fail(EINVAL);
     }
@@ -270,9 +283,11 @@ int tcEmulatedSystem::nanosleep(const timespec* apRequest, timespec* apRemaining
         tsLockGuard guard(mLock);
         cut = interrupted(teCall::eeSleep, kSleepPath);
     }
-    // Rounded up to whole microseconds, the clock's unit.
+    // Rounded up to whole microseconds, the clock's unit; seconds beyond the clock's limit are as far as the limit.
     const std::int64_t requested =
-        static_cast<std::int64_t>(apRequest->tv_sec) * 1000000 + (apRequest->tv_nsec + 999) / 1000;
+        apRequest->tv_sec >= kClockLimitUs / 1000000
+            ? kClockLimitUs
+            : static_cast<std::int64_t>(apRequest->tv_sec) * 1000000 + (apRequest->tv_nsec + 999) / 1000;
     const std::int64_t slept = cut ? requested / 2 : requested;
     advance(slept);
     if (apRemaining != nullptr)

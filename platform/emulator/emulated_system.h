@@ -44,6 +44,14 @@ struct tsCallRecord
     }
 };
 
+// An injected fault that has not fired yet.
+struct tsPendingFault
+{
+    teCall call;
+    std::string path;
+    int error;
+};
+
 // Device nodes are registered by path (addDevice); every other path is missing (ENOENT), and a node opens only
 // in its access mode, read-write for devices (EACCES). Descriptors start at 1000. Each open, close, ioctl, read, write, mmap and poll is logged and
 // can be made to fail (failCall), as can sleeps. Sleeps advance a virtual clock at once. There are no GPIO lines. Register
@@ -69,6 +77,8 @@ public:
     // took the last of them, so that failCall(call, path, error) twice fails the next two. A failing close still
     // releases the descriptor, as the kernel's does.
     void failCall(teCall aCall, const std::string& aPath, int aError, int aOccurrence = 1);
+    // The faults still queued, in the order they were injected: a test whose fault never came can say so.
+    std::vector<tsPendingFault> pendingFaults() const;
     // The log keeps the latest calls, as many as this, so that a long run's memory stays bounded.
     static constexpr std::size_t kCallLogCapacity = 4096;
     // The calls still held, oldest first.

@@ -234,7 +234,12 @@ void tcSpiSensorModel::receive(tsSpiTransfer aTransfer)
             mContext.violation("sensor " + valueRefused);
         }
     }
+    if (mTransfers.size() == kTransferRecordCapacity)
+    {
+        mTransfers.pop_front();
+    }
     mTransfers.push_back(std::move(aTransfer));
+    ++mTransferCount;
 }
 
 }  // namespace emu

@@ -6,6 +6,7 @@
 #include "emulator/sensor_readout.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -75,7 +76,11 @@ public:
     void settle(std::int64_t aNowUs) override;
     std::int64_t nextChangeUs() const override;
 
-    const std::vector<tsSpiTransfer>& transfers() const { return mTransfers; }
+    // The record keeps the latest transfers, as many as this, so that a long run's memory stays bounded.
+    static constexpr std::size_t kTransferRecordCapacity = 4096;
+    // The transfers still held, oldest first, and how many there were in all.
+    const std::deque<tsSpiTransfer>& transfers() const { return mTransfers; }
+    std::uint64_t transferCount() const { return mTransferCount; }
     // Register address (11 bits) to value (28 bits), as decoded from the frames.
     const std::map<std::uint16_t, std::uint32_t>& registers() const { return mRegisters; }
     // Transfers the sensor could not take as register writes.
@@ -84,6 +89,7 @@ public:
     void forgetTransfers()
     {
         mTransfers.clear();
+        mTransferCount = 0;
         mRejected = 0;
     }
 
@@ -118,7 +124,8 @@ private:
     // Where the light of the next frame began: the last trigger, or the write that entered a capture frame state.
     std::int64_t mIntegratingSinceUs = kNever;
     tcFrameStart mFrameStart;
-    std::vector<tsSpiTransfer> mTransfers;
+    std::deque<tsSpiTransfer> mTransfers;
+    std::uint64_t mTransferCount = 0;
     std::map<std::uint16_t, std::uint32_t> mRegisters;
     int mRejected = 0;
 };

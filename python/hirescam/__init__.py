@@ -12,6 +12,8 @@ stay integers, as the camera framework sees them.
 
 import collections
 import logging
+import numbers
+import operator
 import os
 
 from ._board import BoardError, HardwareBoard as _HardwareBoard, command_help as _command_help
@@ -32,9 +34,10 @@ _INSTALLED_PLUGIN = os.path.normpath(os.path.join(_PACKAGE, "..", "..", "..", "l
 
 
 def _default_plugin():
-    """The plug-in of the same installation, or of the build tree the package was built in."""
-    if os.path.exists(_INSTALLED_PLUGIN):
-        return _INSTALLED_PLUGIN
+    """The plug-in of the build tree the package was built in, or of the same installation.
+
+    The build tree's comes first: in a build tree the installation's place is the source tree's top, where any
+    libhirescam.so.0 is none of this build's."""
     try:
         from ._build_tree import PLUGIN
     except ImportError:
@@ -52,12 +55,26 @@ def _word(value):
     return int(value) if isinstance(value, bool) else value
 
 
+# A number argument is a Python integer (or what stands for one, as numpy's): a text such as "100" is a TypeError, as
+# Python's own functions answer, not a number read from its characters.
+_integer = operator.index
+
+
+def _volts(value):
+    """A voltage argument: a real number, not a text."""
+    if not isinstance(value, numbers.Real) or isinstance(value, bool):
+        raise TypeError("volts must be a real number, not %s" % type(value).__name__)
+    return float(value)
+
+
 class _Operations:
     """The board's operations and the emulated hardware's, each one command of the table."""
 
     def __init__(self, board_dir, open_session):
+        self._session = None
         # Each board reads its files from its own directory, so boards on different directories can be open at once.
-        # A directory that cannot be listed is refused as opening it would be (FileNotFoundError, NotADirectoryError).
+        # A directory that cannot be listed is refused as opening it would be (FileNotFoundError, NotADirectoryError,
+        # ValueError for a NUL character).
         self._board_dir = os.path.abspath(board_dir)
         os.scandir(self._board_dir).close()
         self._session = open_session(self._board_dir)
@@ -69,9 +86,16 @@ class _Operations:
 
     def close(self):
         """Deletes the board and unloads the plug-in; closing again does nothing."""
-        self._session.close()
+        session, self._session = self._session, None
+        if session is not None:
+            session.close()
+
+    def __del__(self):
+        self.close()
 
     def __enter__(self):
+        if self._session is None:
+            raise BoardError("the board is closed")
         return self
 
     def __exit__(self, *exception):
@@ -95,14 +119,14 @@ class _Operations:
         return CameraInfo(values[0], values[1], values[2], Roi(*values[3]), *values[4:])
 
     def set_clock_setting(self, setting):
-        return self._call("setClockSetting", setting)[0]
+        return self._call("setClockSetting", _integer(setting))[0]
 
     def clock_setting(self):
         """(code, setting)"""
         return tuple(self._call("getClockSetting"))
 
     def set_exposure(self, microseconds):
-        return self._call("setExposure", microseconds)[0]
+        return self._call("setExposure", _integer(microseconds))[0]
 
     def exposure(self):
         return self._call("getExposure")[0]
@@ -111,7 +135,7 @@ class _Operations:
         return self._call("getMinFrameIntervalMicroS")[0]
 
     def set_frame_interval(self, microseconds):
-        return self._call("setFrameInterval", microseconds)[0]
+        return self._call("setFrameInterval", _integer(microseconds))[0]
 
     def frame_interval(self):
         return self._call("getFrameInterval")[0]
@@ -119,7 +143,7 @@ class _Operations:
     def set_roi(self, y, x=None, width=None, height=None):
         """set_roi(y, x, width, height) or set_roi(Roi(...))"""
         region = y if x is None else Roi(y, x, width, height)
-        return self._call("setROI", *region)[0]
+        return self._call("setROI", *map(_integer, region))[0]
 
     def roi(self):
         return Roi(*self._call("getROI")[0])
@@ -135,37 +159,37 @@ class _Operations:
         return Timing(*values[1:13:2], rows=tuple(values[13:15]))
 
     def set_vertical_bin(self, factor):
-        return self._call("setVerticalBin", factor)[0]
+        return self._call("setVerticalBin", _integer(factor))[0]
 
     def vertical_bin(self):
         return self._call("getVerticalBin")[0]
 
     def set_horizontal_bin(self, factor):
-        return self._call("setHorizontalBin", factor)[0]
+        return self._call("setHorizontalBin", _integer(factor))[0]
 
     def horizontal_bin(self):
         return self._call("getHorizontalBin")[0]
 
     def set_shutter_mode(self, mode):
-        return self._call("setShutterMode", mode)[0]
+        return self._call("setShutterMode", _integer(mode))[0]
 
     def shutter_mode(self):
         return self._call("getShutterMode")[0]
 
     def set_bpp(self, mode):
-        return self._call("setBPP", mode)[0]
+        return self._call("setBPP", _integer(mode))[0]
 
     def set_color(self, color):
         return self._call("setColor", _word(bool(color)))[0]
 
     def set_test_pattern(self, pattern):
-        return self._call("setTestPattern", pattern)[0]
+        return self._call("setTestPattern", _integer(pattern))[0]
 
     def test_pattern(self):
         return self._call("getTestPattern")[0]
 
     def set_trigger(self, mode):
-        return self._call("setTrigger", mode)[0]
+        return self._call("setTrigger", _integer(mode))[0]
 
     def trigger(self):
         return self._call("getTrigger")[0]
@@ -176,10 +200,10 @@ class _Operations:
 
     def peek(self, register):
         """(code, value) of a sensor register"""
-        return tuple(self._call("peek", register))
+        return tuple(self._call("peek", _integer(register)))
 
     def poke(self, register, value):
-        return self._call("poke", register, value)[0]
+        return self._call("poke", _integer(register), _integer(value))[0]
 
     def validate(self):
         return self._call("validate")[0]
@@ -194,16 +218,16 @@ class _Operations:
         return self._call("stop")[0]
 
     def temperature(self, sensor):
-        return self._call("getTemperature", sensor)[0]
+        return self._call("getTemperature", _integer(sensor))[0]
 
     def version(self):
         return self._call("getVersion")[0]
 
     def save(self, slot):
-        return self._call("save", slot)[0]
+        return self._call("save", _integer(slot))[0]
 
     def recall(self, slot):
-        return self._call("recall", slot)[0]
+        return self._call("recall", _integer(slot))[0]
 
     def power(self, on):
         return self._call("power", _word(bool(on)))[0]
@@ -216,10 +240,10 @@ class _Operations:
         return tuple(self._call("getMirroring", _word(bool(vertical))))
 
     def set_number_of_roi(self, count):
-        return self._call("setNumberOfROI", count)[0]
+        return self._call("setNumberOfROI", _integer(count))[0]
 
     def set_multiple_roi(self, index, region):
-        return self._call("setMultipleROI", index, *region)[0]
+        return self._call("setMultipleROI", _integer(index), *map(_integer, region))[0]
 
     def program_multiple_roi(self):
         return self._call("programMultipleROI")[0]
@@ -235,13 +259,13 @@ class _Operations:
 
     def write(self, address, value):
         """Writes a register-file word: True when a handler took it."""
-        return self._call("write", address, value)[1] == "handled"
+        return self._call("write", _integer(address), _integer(value))[1] == "handled"
 
     def read(self, address):
-        return self._call("read", address)[1]
+        return self._call("read", _integer(address))[1]
 
     def notify(self, kind, address, value):
-        return self._call("notify", kind, address, value)[1] == "handled"
+        return self._call("notify", _integer(kind), _integer(address), _integer(value))[1] == "handled"
 
     def edge(self, level):
         """Drives the trigger input: True when the board's Handler took an edge."""
@@ -250,7 +274,7 @@ class _Operations:
     # The emulated hardware's test face (refused with its name on the board itself).
     def spi(self, register):
         """The sensor register as received over SPI, or None when never written."""
-        value = self._call("spi", register)[1]
+        value = self._call("spi", _integer(register))[1]
         return None if value == "unwritten" else value
 
     def spi_frames(self):
@@ -259,7 +283,7 @@ class _Operations:
 
     def fpga(self, address, value=None):
         """An FPGA register by physical address, written first when value is given."""
-        words = (address,) if value is None else (address, value)
+        words = (_integer(address),) if value is None else (_integer(address), _integer(value))
         return self._call("fpga", *words)[1]
 
     def gpio(self, line):
@@ -270,37 +294,37 @@ class _Operations:
         return tuple(self._call("pwm"))
 
     def rail(self, channel, volts):
-        return self._call("rail", channel, volts)[1]
+        return self._call("rail", _integer(channel), _volts(volts))[1]
 
     def fault(self, stage, delay):
         """fault("pll" | "dpa" | "align", microseconds or None for never), or fault("lanes", mask)"""
-        return self._call("fault", stage, "never" if delay is None else delay)[1]
+        return self._call("fault", stage, "never" if delay is None else _integer(delay))[1]
 
     def wiring(self, mask):
-        return self._call("wiring", mask)[0]
+        return self._call("wiring", _integer(mask))[0]
 
     def fail(self, call, path, errno):
         """The next call (open, ioctl, read, write, mmap, poll) on path fails with errno."""
-        self._call("fail", call, path, errno)
+        self._call("fail", call, path, _integer(errno))
 
     # What the board's kernel and device tree do. The plug-in meets uio and sysram while its board is made: give
     # those as EmulatedBoard(board=[...]).
     def claim(self, address):
         """A kernel driver has claimed the I2C address on /dev/i2c-1: I2C_SLAVE answers EBUSY."""
-        self._call("claim", address)
+        self._call("claim", _integer(address))
 
     def spi_mode(self, mode=None):
         """The sensor's spidev mode, set first to mode (0 to 3) when given, as another program would leave it."""
-        return self._call("spimode", *(() if mode is None else (mode,)))[0]
+        return self._call("spimode", *(() if mode is None else (_integer(mode),)))[0]
 
     def uio(self, number):
         """The PWM's interrupt as the only UIO device, /dev/uio<number>, or none for None: the device's path."""
-        value = self._call("uio", "none" if number is None else number)[0]
+        value = self._call("uio", "none" if number is None else _integer(number))[0]
         return None if value == "none" else value
 
     def sysram(self, address, size):
         """The kernel owns the physical range as system RAM: /dev/mem refuses to map it (EPERM)."""
-        self._call("sysram", address, size)
+        self._call("sysram", _integer(address), _integer(size))
 
     def bridge(self, on):
         """The bridge to the FPGA; while it is off the next FPGA register access ends the process with SIGBUS."""
@@ -311,7 +335,7 @@ class _Operations:
         return self._call("time")[0]
 
     def advance(self, microseconds):
-        return self._call("advance", microseconds)[0]
+        return self._call("advance", _integer(microseconds))[0]
 
     # The frames the emulated board makes.
     def grab(self):
@@ -354,7 +378,7 @@ class _Operations:
 
     def held(self, signal, value, microseconds):
         """Asserts each stretch at value lasted at least microseconds: the shortest; else BoardError."""
-        return self._call("held", "%s=%s" % (signal, value), microseconds)[1]
+        return self._call("held", "%s=%s" % (signal, _integer(value)), _integer(microseconds))[1]
 
     def before(self, first, second):
         """Asserts the first change first came before second: (time_us, time_us or None); else BoardError."""
@@ -418,6 +442,6 @@ class Board(_Operations):
     """The plug-in on this camera board through the Linux backend, as camrun runs it (as root)."""
 
     def __init__(self, board_dir, plugin=None, device="/dev/spidev0.0", log_to_logging=False):
-        plugin = os.path.abspath(plugin or _INSTALLED_PLUGIN)
+        plugin = os.path.abspath(plugin or _default_plugin())
         sink = _python_logging if log_to_logging else None
         super().__init__(board_dir, lambda directory: _HardwareBoard(directory, plugin, device, sink))

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "camrun/bus_error.h"
 #include "camrun/once_each.h"
+#include "camsim/bus_error.h"
 #include "emulator/emulated_board.h"
 #include "logsink/captured_log.h"
 #include "sys/system.h"
@@ -28,10 +28,10 @@ TEST(CamrunBusError, SaysWhatABusErrorMeansAndEnds)
     board.fpga().setBridge(false);
     EXPECT_EXIT(
         {
-            camrun::reportBusErrors();
+            camsim::reportBusErrors("camrun");
             board.readRegister(identity);
         },
-        testing::ExitedWithCode(camrun::kBusErrorStatus),
+        testing::ExitedWithCode(camsim::kBusErrorStatus),
         "camrun: bus error on an FPGA register access: the bridge from the processor to the FPGA is off or the FPGA "
         "is not configured");
     board.fpga().setBridge(true);

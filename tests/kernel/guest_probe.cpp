@@ -1,7 +1,7 @@
 // kernel_guest_probe: the kernel bench's checks of the platform's Linux backend, run inside the booted guest.
 // Each check prints one line, "ok", "FAIL" or "LIMIT" (a Debian library's own limit), then its name and detail;
 // the exit status is 1 when any check failed.
-#include "camrun/bus_error.h"
+#include "camsim/bus_error.h"
 #include "logsink/log.h"
 #include "sys/core_window.h"
 #include "sys/linux_system.h"
@@ -164,7 +164,7 @@ void checkWindow(const char* apName, std::uint64_t aBase, bool aExpectMapped)
 // A mapping where nothing answers: the first access is a bus error, reported as camrun reports it.
 int touchEmpty(std::uint64_t aBase)
 {
-    camrun::reportBusErrors();
+    camsim::reportBusErrors("camrun");
     platform::tcCoreWindow window(platform::sys(), aBase, 4096, logCategoryKernelProbe());
     std::printf("read 0x%08X\n", window.read(0));
     return window.ok() ? 0 : 2;

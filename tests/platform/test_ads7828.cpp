@@ -53,6 +53,23 @@ TEST_F(tcAds7828Test, SingleEndedCommandBytePerChannelAndItsVoltage)
     }
 }
 
+TEST_F(tcAds7828Test, TheRecordKeepsTheLatestCommandBytes)
+{
+    Corvid::tcADS7828 adc(1, 0x49, 2.5F);
+    adc.SetPowerDown(false);
+    adc.SetInternalReference(true);
+    constexpr std::size_t kCapacity = emu::tcAds7828Model::kCommandRecordCapacity;
+    float volts = 0.0F;
+    for (std::size_t conversion = 0; conversion < kCapacity; ++conversion)
+    {
+        ASSERT_EQ(adc.Volts(0, volts, true), 0);
+    }
+    ASSERT_EQ(adc.Volts(7, volts, true), 0);
+    EXPECT_EQ(mBoard.adc().commands().size(), kCapacity);
+    EXPECT_EQ(mBoard.adc().commands().back(), 0xFC) << "the newest is kept";
+    EXPECT_EQ(mBoard.adc().commands().front(), 0x8C);
+}
+
 TEST_F(tcAds7828Test, PowerDownAndReferenceBitsReadWhatThePartWould)
 {
     Corvid::tcADS7828 adc(1, 0x49, 2.5F);

@@ -2,6 +2,7 @@
 // driver that would stop or misbehave on the real board does so here first.
 #include "boardio/gpio.h"
 #include "emulator/core_identities.h"
+#include "emulator/virtual_clock.h"
 #include "tests/board/board_map.h"
 #include "tests/platform/board_fixture.h"
 #include "tests/platform/gatecores_map.h"
@@ -17,7 +18,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -229,6 +233,34 @@ TEST_F(tcEmulatedKernelTest, SignalsCutSleepsAndWaitsShort)
     EXPECT_EQ(errno, EINTR);
     EXPECT_EQ(mBoard.gpioWaitEvent(line, 1000, value), 0);
     mBoard.gpioRelease(line);
+}
+
+TEST(tcEmulatedClock, NoSleepOrWaitMovesTheClockToItsLimit)
+{
+    const timespec second{1, 0};
+    const timespec farBeyond{std::numeric_limits<time_t>::max(), 0};
+    // Each way the clock moves, from one microsecond before the limit: refused, and the clock stays.
+    const std::vector<std::pair<const char*, std::function<void(emu::tcEmulatedBoard&)>>> moves{
+        {"advance", [](emu::tcEmulatedBoard& aBoard) { aBoard.advance(1); }},
+        {"usleep", [](emu::tcEmulatedBoard& aBoard) { aBoard.usleep(1); }},
+        {"nanosleep", [&](emu::tcEmulatedBoard& aBoard) { aBoard.nanosleep(&second, nullptr); }},
+        {"nanosleep past 2^63 us", [&](emu::tcEmulatedBoard& aBoard) { aBoard.nanosleep(&farBeyond, nullptr); }},
+        {"gpio wait", [](emu::tcEmulatedBoard& aBoard)
+         {
+             const int line = aBoard.gpioFind("TRIGGER_IN");
+             ASSERT_EQ(aBoard.gpioRequestEvents(line, platform::teGpioEdge::eeRising), 0);
+             int value = 0;
+             aBoard.gpioWaitEvent(line, 1, value);
+         }}};
+    const std::int64_t lastUs = emu::kClockLimitUs - 1;
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE(move.first);
+        emu::tcEmulatedBoard board;
+        board.advance(lastUs);
+        EXPECT_THROW(move.second(board), std::overflow_error);
+        EXPECT_EQ(board.nowUs(), lastUs);
+    }
 }
 
 TEST_F(tcEmulatedKernelTest, SleepsAndWaitsOfTheSeamResumeAfterASignal)

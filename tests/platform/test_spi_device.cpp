@@ -73,6 +73,29 @@ TEST_F(tcSpiDeviceTest, SensorTakesOnlyMode0FramesWhileOutOfReset)
     EXPECT_EQ(mBoard.sensor().registers().at(0x7B), 0x0FFFFFFFU);
 }
 
+TEST_F(tcSpiDeviceTest, TheRecordKeepsTheLatestTransfersAndCountsThemAll)
+{
+    releaseSensor();
+    tcSPIDevice device("/dev/spidev0.0");
+    constexpr std::size_t kCapacity = emu::tcSpiSensorModel::kTransferRecordCapacity;
+    // Register 0x010 written with the transfer's number: the record's oldest and newest say which it kept.
+    const auto frameOf = [](std::size_t aNumber)
+    {
+        return std::vector<std::uint8_t>{0x81, 0x00, static_cast<std::uint8_t>(aNumber >> 16),
+                                         static_cast<std::uint8_t>(aNumber >> 8), static_cast<std::uint8_t>(aNumber)};
+    };
+    for (std::size_t number = 0; number < kCapacity + 10; ++number)
+    {
+        std::vector<std::uint8_t> bytes = frameOf(number);
+        ASSERT_EQ(device.write(reinterpret_cast<char*>(bytes.data()), 5), 5);
+    }
+    EXPECT_EQ(mBoard.sensor().transfers().size(), kCapacity);
+    EXPECT_EQ(mBoard.sensor().transferCount(), kCapacity + 10);
+    EXPECT_EQ(mBoard.sensor().transfers().front().bytes, frameOf(10));
+    EXPECT_EQ(mBoard.sensor().transfers().back().bytes, frameOf(kCapacity + 9));
+    EXPECT_EQ(mBoard.sensor().registers().at(0x10), kCapacity + 9);
+}
+
 TEST_F(tcSpiDeviceTest, ResetClearsTheSensorRegisters)
 {
     releaseSensor();

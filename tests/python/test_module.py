@@ -2,10 +2,13 @@
 logging, the real board's refusal on a PC, and values that match what camsim's scripts show."""
 
 import inspect
+import locale
 import logging
 import os
 import shutil
 import struct
+import subprocess
+import sys
 
 import pytest
 
@@ -204,3 +207,102 @@ def test_seqforge_loads_verifies_and_dumps_the_emulated_timing_core(board, tmp_p
     assert board.timing_load(str(tmp_path / "missing.ctf")) == -1
     assert "not able to open" in capfd.readouterr().err
     assert board.violations() == []
+
+
+def test_a_board_dropped_without_close_is_closed_when_collected():
+    here = os.getcwd()
+    hirescam.EmulatedBoard(BOARD_DIR).initialize()  # the board is dropped at once
+    assert os.getcwd() == here
+    with hirescam.EmulatedBoard(BOARD_DIR) as again:  # no "another board is open"
+        assert again.time() == 0
+
+
+def test_a_closed_board_is_no_context():
+    board = hirescam.EmulatedBoard(BOARD_DIR)
+    board.close()
+    with pytest.raises(hirescam.BoardError, match="the board is closed"):
+        with board:
+            pass
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda board: board.set_exposure(2**100), hirescam.BoardError, "out of range for exposure: " + str(2**100)),
+    (lambda board: board.set_exposure(-2**100), hirescam.BoardError, "out of range for exposure: -" + str(2**100)),
+    (lambda board: board.set_exposure("100"), TypeError, "str"),
+    (lambda board: board.set_exposure(100.0), TypeError, "float"),
+    (lambda board: board.set_roi(hirescam.Roi("0", 0, 64, 64)), TypeError, "str"),
+    (lambda board: board.poke("0x10", 1), TypeError, "str"),
+    (lambda board: board.rail(0, "2.5"), TypeError, "volts must be a real number, not str"),
+    (lambda board: board.advance("10"), TypeError, "str"),
+])
+def test_number_arguments_are_numbers(board, call, error, message):
+    with pytest.raises(error, match=message):
+        call(board)
+    assert board.time() == 0, "nothing ran"
+
+
+def test_a_path_with_a_nul_is_refused_before_it_is_cut():
+    for arguments in ({"plugin": "/nonexistent/a\x00b"}, {"device": "/dev/spidev0.0\x00x"}):
+        with pytest.raises(ValueError, match="embedded null character"):
+            hirescam.EmulatedBoard(BOARD_DIR, **arguments)
+    with hirescam.EmulatedBoard(BOARD_DIR) as board:  # nothing was left open
+        assert board.time() == 0
+
+
+def test_a_keyboard_interrupt_in_a_log_handler_reaches_the_caller(caplog):
+    class Raising(logging.Handler):
+        def __init__(self, error):
+            super().__init__()
+            self.error = error
+
+        def emit(self, record):
+            raise self.error
+
+    def raising_from_handler(error, call):
+        handler = Raising(error)
+        logger.addHandler(handler)
+        try:
+            return call()
+        finally:
+            logger.removeHandler(handler)
+
+    caplog.set_level(logging.DEBUG, logger="hirescam")
+    logger = logging.getLogger("hirescam")
+    with hirescam.EmulatedBoard(BOARD_DIR, log_to_logging=True) as board:
+        # A handler's error is reported as logging reports one, and the call goes on.
+        assert raising_from_handler(ValueError("a handler's fault"), board.initialize) == 0
+        with pytest.raises(KeyboardInterrupt):
+            raising_from_handler(KeyboardInterrupt, lambda: board.set_exposure(20000))
+        assert board.exposure() == 20000
+    # Also when the command fails after its messages: the interrupt, not its BoardError.
+    with hirescam.EmulatedBoard(BOARD_DIR, log_to_logging=True, board=["advance 4611686018427387903"]) as board:
+        with pytest.raises(KeyboardInterrupt):
+            raising_from_handler(KeyboardInterrupt, board.initialize)
+
+
+def test_a_voltage_is_read_with_a_point_whatever_the_locale(board, tmp_path, monkeypatch):
+    # A locale whose decimal separator is a comma, made here so that the test needs no generated system locale.
+    made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", str(tmp_path / "de_DE.UTF-8")],
+                          capture_output=True, text=True)
+    assert made.returncode in (0, 1), made.stderr  # 1: made, with warnings
+    monkeypatch.setenv("LOCPATH", str(tmp_path))
+    previous = locale.setlocale(locale.LC_ALL)
+    locale.setlocale(locale.LC_ALL, "de_DE.UTF-8")
+    try:
+        assert locale.localeconv()["decimal_point"] == ","
+        assert board.rail(0, 2.5) == pytest.approx(2.5)
+    finally:
+        locale.setlocale(locale.LC_ALL, previous)
+
+
+def test_from_a_build_tree_the_build_trees_plugin_comes_first(tmp_path):
+    # The package three levels below a directory that holds a libhirescam.so.0 of its own, as a build tree inside
+    # the source tree is when a plug-in was copied to the top.
+    package = tmp_path / "build" / "python" / "hirescam"
+    shutil.copytree(os.path.dirname(hirescam.__file__), package)
+    (tmp_path / "libhirescam.so.0").write_bytes(b"not this build's")
+    script = "import hirescam; print(hirescam._default_plugin())"
+    shown = subprocess.run([sys.executable, "-c", script], env=dict(os.environ, PYTHONPATH=str(package.parent)),
+                           capture_output=True, text=True, check=True).stdout.strip()
+    assert shown == hirescam._default_plugin()
+    assert shown != str(tmp_path / "libhirescam.so.0")

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <deque>
 #include <stdexcept>
 
 namespace
@@ -94,7 +95,7 @@ TEST_F(tcPowerTest, SuccessfulPowerUpPrintsEverySupplyAndLeavesTheSensorReleased
     EXPECT_TRUE(mBoard.timeline().history("MCLK_ENABLE").empty());
     EXPECT_EQ(mBoard.nowUs(), 315000);
     // Nine conversions: channel 0 twice, then 1 to 7, single-ended on the internal reference.
-    const std::vector<std::uint8_t> expected{0x8C, 0x8C, 0xCC, 0x9C, 0xDC, 0xAC, 0xEC, 0xBC, 0xFC};
+    const std::deque<std::uint8_t> expected{0x8C, 0x8C, 0xCC, 0x9C, 0xDC, 0xAC, 0xEC, 0xBC, 0xFC};
     EXPECT_EQ(mBoard.adc().commands(), expected);
     // The SPI port was set to mode 0, 8 bits, MSB first, 4 MHz: seen on a frame once the clock runs.
     platform::sys().gpioSetValue(platform::sys().gpioFind("MCLK_ENABLE"), 1);

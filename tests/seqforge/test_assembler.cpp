@@ -1,6 +1,7 @@
 // Tests of the assembler's passes, program lines, operands and label resolution.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ TEST_F(AssemblerTest, WorkedExampleBuildsTheDocumentedWords)
     }
     EXPECT_EQ(compiler.entry(3).keep, 1);
     EXPECT_EQ(compiler.entry(2).resolvedTarget, 2);
-    EXPECT_STREQ(compiler.entry(0).label, "start");
+    EXPECT_EQ(compiler.entry(0).label, "start");
     EXPECT_EQ(compiler.FindAddress("wait"), 0);
     EXPECT_EQ(compiler.addressValue(0), 3);
     EXPECT_EQ(compiler.addressValue(1), 2);
@@ -159,7 +160,7 @@ TEST_F(AssemblerTest, FirstOfTwoEqualLabelsWinsAndFailedLinesKeepTheirLabel)
             "0000000000000000 jump late 0\n");
     // The refused line's label stays in entry 1, which the jump then overwrites without a label of its own.
     EXPECT_EQ(compiler.programLength(), 2);
-    EXPECT_STREQ(compiler.entry(1).label, "late");
+    EXPECT_EQ(compiler.entry(1).label, "late");
     EXPECT_EQ(word(1), 0x00010000u);
 }
 
@@ -180,7 +181,7 @@ TEST_F(AssemblerTest, FaultyLastLineLeavesItsFieldsInTheNextEntry)
             "1000000000000001 last: seta 0\n");
     EXPECT_EQ(compiler.programLength(), 1);
     const tsProgramEntry& next = compiler.entry(1);
-    EXPECT_STREQ(next.label, "last");
+    EXPECT_EQ(next.label, "last");
     EXPECT_EQ(next.opcode, SETA);
     EXPECT_EQ(next.vector, 0x8001u);
     EXPECT_EQ(word(1), 0x20008001u);
@@ -194,7 +195,7 @@ TEST_F(AssemblerTest, XLineKeepsTheSlotsCurrentVector)
     // The refused first line leaves its vector in entry 0; "x:" ends the line before any mnemonic.
     EXPECT_EQ(compiler.programLength(), 1);
     EXPECT_EQ(word(0), 0x7800F0F0u);
-    EXPECT_STREQ(compiler.entry(0).label, "again");
+    EXPECT_EQ(compiler.entry(0).label, "again");
     EXPECT_NE(messages().find("\nNo Opcode\n"), std::string::npos);
 }
 
@@ -372,13 +373,88 @@ TEST_F(AssemblerTest, ProgramLinesBeyondTheProgramCapacityAreRefused)
     EXPECT_EQ(compiler.errorCount(), 1);
 }
 
-TEST_F(AssemblerTest, ClockPeriodOfZeroNeitherCrashesNorWraps)
+TEST_F(AssemblerTest, FullSymbolTablesRefuseTheNextSymbolAndKeepWhatTheyHold)
 {
-    EXPECT_EQ(compile("#clock 0\n0000000000000000 set 10\n0000000000000000 set 0\n0000000000000000 set -10\n"), 1);
-    EXPECT_NE(messages().find("Repeat count greater than 2048"), std::string::npos);
-    EXPECT_EQ(compiler.programLength(), 2);
+    // Beyond what 999 source lines reach, so driven line by line: each table takes 1024 symbols, then refuses.
+    constexpr int kLast = timing::kTableSlots - 1;
+    const struct
+    {
+        const char* section;  // the directive that starts the section, or nullptr for a directive line
+        const char* line;
+        const char* refusal;
+        std::function<bool()> lastSlotFilled;
+    } cases[] = {
+        {nullptr, "#var v 1", "\n***** Too many variables: no more than 1024\n\n",
+         [&] { return std::string(compiler.variableName(kLast)) == "v"; }},
+        {nullptr, "#stringvar s t", "\n***** Too many string variables: no more than 1024\n\n",
+         [&] { return std::string(compiler.stringVariableName(kLast)) == "s"; }},
+        {"#opcodes", "L", "\n***** Too many exported labels: no more than 1024\n\n",
+         [&] { return compiler.opcodeValue(kLast) == 1; }},
+        {"#address", "L", "\n***** Too many exported labels: no more than 1024\n\n",
+         [&] { return compiler.addressValue(kLast) == 1; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        compiler.Reset();
+        char unlabelled[] = "0000000000000000 return";
+        char labelled[] = "0000000000000000 L: return";  // entry 1: an index that an export keeps
+        compiler.ParseProgramLine(unlabelled);
+        compiler.ParseProgramLine(labelled);
+        if (c.section != nullptr)
+        {
+            compiler.ParseDirective(c.section);
+        }
+        std::string line = c.line;
+        for (int i = 0; i < timing::kTableSlots; ++i)
+        {
+            compiler.ParseLine(line.data());
+        }
+        EXPECT_EQ(compiler.errorCount(), 0) << messages();
+        EXPECT_TRUE(c.lastSlotFilled());
+        output_test::ClearMessages();
+        compiler.ParseLine(line.data());
+        EXPECT_EQ(messages(), c.refusal);
+        EXPECT_EQ(compiler.errorCount(), 1);
+        EXPECT_TRUE(c.lastSlotFilled());
+        EXPECT_EQ(compiler.variableName(timing::kTableSlots)[0], '\0') << "nothing beyond the last slot";
+    }
+}
+
+TEST_F(AssemblerTest, ClockPeriodsAndRepeatTimesThatAreNoNumberAreRefused)
+{
+    // Each made every set count 0 (or refused every set) in silence: a clock that is no positive number, and a
+    // time read by its leading digits. A refused clock leaves the default of 1, so set 30 still gives count 29.
+    struct tsCase
+    {
+        std::string source;
+        std::string message;
+        std::int32_t programLength;
+        std::uint32_t firstWord;  // a refused line leaves its opcode in the entry the next line would fill
+    };
+    std::vector<tsCase> cases;
+    for (const char* clock : {"nan", "-10", "1e308", "inf", "0", "twenty", "1e-50"})
+    {
+        cases.push_back({std::string("#clock ") + clock + "\n0000000000000000 set 30\n",
+                         std::string("\n#clock ") + clock + " is not a positive clock period.\n", 1, 0x101D0000u});
+    }
+    for (const char* time : {"inf", "nan", "12abc", "1e3", "0x10", "ten", "+"})
+    {
+        cases.push_back({std::string("#clock 10\n0000000000000000 set ") + time + "\n",
+                         std::string("\n***** repeat time ") + time + " is not a decimal number\n\n", 0, 0x10000000u});
+    }
+    for (const tsCase& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(compile(c.source), 1);
+        EXPECT_NE(messages().find(c.message), std::string::npos) << messages();
+        EXPECT_EQ(compiler.programLength(), c.programLength);
+        EXPECT_EQ(word(0), c.firstWord);
+    }
+    // Signed decimal integers stay accepted: a negative time is a count of 0.
+    EXPECT_EQ(compile("#clock 10\n0000000000000000 set -10\n0000000000000000 set +100\n"), 0);
     EXPECT_EQ(word(0), 0x10000000u);
-    EXPECT_EQ(word(1), 0x10000000u);
+    EXPECT_EQ(word(1), 0x10090000u);
 }
 
 }  // namespace

@@ -59,6 +59,12 @@ TEST_F(CommandLineTest, LongHelpNamesEveryCommandAndSucceeds)
         {
             EXPECT_NE(run.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
         }
+        // What the short list says wrongly, the long help does not repeat.
+        for (const char* untrue : {"outfile .bin", "load a .tim", "clear and trap PC"})
+        {
+            EXPECT_EQ(run.out.find(untrue), std::string::npos) << untrue;
+        }
+        EXPECT_NE(run.out.find("\n  cat      -a     not implemented"), std::string::npos);
     }
     EXPECT_TRUE(fs::is_empty(mScratch));  // nothing compiled
 }

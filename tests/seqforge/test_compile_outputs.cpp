@@ -136,18 +136,66 @@ TEST_F(CommandLineTest, TemporariesOfKilledCompilesAreRemovedAndOthersKept)
     waitpid(ended, nullptr, 0);
     const std::string dead = std::to_string(ended);
     const std::string live = std::to_string(getppid());
-    for (const std::string& name :
-         {"a.ctf." + dead + ".0.tmp", "a.lst." + dead + ".3.tmp", "a.ctf." + live + ".0.tmp",
-          std::string("a.ctf.notes.tmp"), "b.ctf." + dead + ".0.tmp", "a.ctf." + dead + ".0.tmp.keep"})
+    const std::vector<std::string> removed = {"a.ctf.seqforge." + dead + ".0.tmp", "a.lst.seqforge." + dead + ".3.tmp"};
+    // A user's files that only look like temporaries: without the tool's name, after a process number that no
+    // system hands out, a directory, and a link to a file that must survive.
+    const std::vector<std::string> kept = {"a.ctf.seqforge." + live + ".0.tmp",
+                                           "a.ctf.seqforge." + dead + ".0.tmp.keep",
+                                           "a.ctf.notes.tmp",
+                                           "b.ctf.seqforge." + dead + ".0.tmp",
+                                           "a.ctf." + dead + ".0.tmp",
+                                           "a.ctf.seqforge.99999999.0.tmp",
+                                           "a.ctf.seqforge.+" + dead + ".0.tmp",
+                                           "a.ctf.seqforge." + dead + ".x.tmp",
+                                           "precious"};
+    for (const std::string& name : removed)
     {
         WriteText(name, "left behind");
     }
+    for (const std::string& name : kept)
+    {
+        WriteText(name, "a user's file");
+    }
+    fs::create_directory("a.lst.seqforge." + dead + ".1.tmp");
+    fs::create_symlink("precious", "a.lst.seqforge." + dead + ".2.tmp");
     ASSERT_EQ(RunCli({"compile", "-i", "a.tim"}).status, 0);
-    std::vector<std::string> kept = {
-        "a.ctf", "a.ctf." + live + ".0.tmp", "a.ctf." + dead + ".0.tmp.keep", "a.ctf.notes.tmp", "a.lst",
-        "a.tim", "b.ctf." + dead + ".0.tmp"};
-    std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(DirectoryNames(), kept);
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"a.ctf", "a.lst", "a.tim", "a.lst.seqforge." + dead + ".1.tmp",
+                                     "a.lst.seqforge." + dead + ".2.tmp"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(DirectoryNames(), expected);
+    EXPECT_EQ(ReadFile("precious"), "a user's file");
+}
+
+TEST_F(CommandLineTest, AFullFileSystemLeavesAFileWrittenInPlaceAsItWasAndSaysWhy)
+{
+    fs::copy_file(kFixtures + "/cli_exports.tim", "a.tim");
+    ASSERT_EQ(RunCli({"compile", "-i", "a.tim"}).status, 0);
+    const std::vector<std::uint8_t> goodCompiled = ReadBytes("a.ctf");
+    const std::vector<std::uint8_t> goodListing = ReadBytes("a.lst");
+    // Hard links make both outputs be written in place; a longer source makes both longer than before.
+    fs::create_hard_link("a.ctf", "compiled-link");
+    fs::create_hard_link("a.lst", "listing-link");
+    const std::vector<std::uint8_t> source = ReadBytes("a.tim");
+    std::string longer = "#name longer\n";
+    for (int i = 0; i < 100; ++i)
+    {
+        longer += "0000000000000000 return\n";
+    }
+    WriteText("a.tim", longer + std::string(source.begin(), source.end()));
+
+    // The limit lies above both old files and the new compiled file (of fixed size), below the new listing.
+    const rlim_t limit = std::max(goodCompiled.size(), goodListing.size()) + 1;
+    const tsRunOutput run = RunCliWithFileLimit({"compile", "-i", "a.tim"}, limit);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("Unable to write file <a.lst>: File too large\n"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadBytes("a.lst"), goodListing);
+    EXPECT_EQ(ReadBytes("listing-link"), goodListing);
+    EXPECT_EQ(fs::hard_link_count("a.lst"), 2u);
+    // The compiled file fitted: written in place, its links see the new content.
+    EXPECT_NE(ReadBytes("a.ctf"), goodCompiled);
+    EXPECT_EQ(ReadBytes("compiled-link"), ReadBytes("a.ctf"));
+    EXPECT_EQ(fs::hard_link_count("a.ctf"), 2u);
 }
 
 TEST_F(CommandLineTest, AHardLinkedOutputIsWrittenInPlaceAndStaysLinked)

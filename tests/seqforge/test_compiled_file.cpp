@@ -310,7 +310,7 @@ TEST_F(CompiledFile, ReadingBackRestoresTheModel)
         EXPECT_EQ(read->entry(3).keep, 1);
         EXPECT_EQ(read->entry(4).vector, 0xF0F0u);
         EXPECT_EQ(read->entry(4).argument, 1024);
-        EXPECT_STREQ(read->entry(2).label, "");
+        EXPECT_EQ(read->entry(2).label, "");
 
         EXPECT_STREQ(read->opcodeName(0), "Addr2");
         EXPECT_EQ(read->opcodeValue(0), 2);

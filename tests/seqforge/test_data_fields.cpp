@@ -70,7 +70,7 @@ TEST(DescriptionFile, ReadsKeywordsInAnyCaseWithTheirArguments)
                                      {eeFieldName, nullptr, 16},
                                      {eeFieldStringVar, "Label", 12},
                                      {eeFieldPad, nullptr, 0},  // missing length
-                                     {eeFieldPad, nullptr, 7},  // leading digits of 7x
+                                     {eeFieldPad, nullptr, 7},
                                      {eeFieldOpcode, "Loop", 0},
                                      {eeFieldProgram, nullptr, 0},
                                      {eeFieldProgramLength, nullptr, 0},
@@ -78,7 +78,7 @@ TEST(DescriptionFile, ReadsKeywordsInAnyCaseWithTheirArguments)
                                      {eeFieldTerminate, nullptr, 0},
                                      // After the end marker: still read, then the list is ended again.
                                      {eeFieldPad, nullptr, 4294967295u},
-                                     {eeFieldName, nullptr, 0},
+                                     {eeFieldName, nullptr, 4},
                                      {eeFieldTerminate, nullptr, 0},
                                  });
 }
@@ -192,13 +192,54 @@ TEST(GetFieldValue, WalkPastTheLimitAnswersMinusOneWithoutReading)
     EXPECT_EQ(GetFieldValue("compilesize", "", nullptr, fields), -1);
 }
 
-TEST(DescriptionFile, EmptyFileIsJustTheEndMarker)
+TEST(DescriptionFile, OneThatLaysOutNoProgramGivesNoDescription)
 {
+    // Each laid out a record without the program, which replaced a good compiled file.
     output_test::tcScratchDir scratch;
-    output_test::WriteFile(scratch.path("empty.desc"), "");
-    const auto list = BuildQuietly(scratch.path("empty.desc"));
-    ASSERT_NE(list, nullptr);
-    ExpectFields(list->fields(), {{eeFieldTerminate, nullptr, 0}});
+    const char* const texts[] = {
+        "",
+        "terminate\n",
+        "// a comment\n",
+        "address Addr1\nchecksum\nterminate\n",
+        "address Addr1\nterminate\nprogram\n",  // a program after the end marker is no part of the record
+    };
+    for (const char* text : texts)
+    {
+        SCOPED_TRACE(text);
+        const std::string path = scratch.path("no_program.desc");
+        output_test::WriteFile(path, text);
+        std::string errors;
+        EXPECT_EQ(BuildQuietly(path, &errors), nullptr);
+        EXPECT_NE(errors.find("BuildDataFieldsFromDescFile: " + path + " lays out no program\n"), std::string::npos)
+            << errors;
+    }
+}
+
+TEST(DescriptionFile, LengthsThatAreNotPlainDecimalRefuseTheirLine)
+{
+    // Read by their leading digits, these gave another layout in silence.
+    output_test::tcScratchDir scratch;
+    const struct
+    {
+        const char* line;
+        const char* refused;  // the keyword and length word as reported
+    } cases[] = {
+        {"pad 0x10", "pad 0x10"}, {"pad 1e3", "pad 1e3"},   {"pad 12abc", "pad 12abc"},         {"pad -1", "pad -1"},
+        {"PAD +4", "pad +4"},     {"name 3.5", "name 3.5"}, {"stringvar S -5", "stringvar -5"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const std::string path = scratch.path("lenient.desc");
+        output_test::WriteFile(path, std::string("program\n") + c.line + "\npad 3\nterminate\n");
+        std::string errors;
+        const auto list = BuildQuietly(path, &errors);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(errors,
+                  std::string("BuildDataFieldsFromDescFile: Invalid Field Length encountered : ") + c.refused + "\n");
+        ExpectFields(list->fields(),
+                     {{eeFieldProgram, nullptr, 0}, {eeFieldPad, nullptr, 3}, {eeFieldTerminate, nullptr, 0}});
+    }
 }
 
 TEST(DescriptionFile, OverlongLinesAreReadWholeAndNamesCutTo255Characters)
@@ -206,15 +247,16 @@ TEST(DescriptionFile, OverlongLinesAreReadWholeAndNamesCutTo255Characters)
     output_test::tcScratchDir scratch;
     const std::string longName(5000, 'n');
     output_test::WriteFile(scratch.path("long.desc"), "variable " + longName + " " + std::string(5000, 'x') +
-                                                          "\nstringvar " + longName + " 20\nterminate\n");
+                                                          "\nstringvar " + longName + " 20\nprogram\nterminate\n");
     std::string errors;
     const auto list = BuildQuietly(scratch.path("long.desc"), &errors);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(errors, "");
     const std::string cut(255, 'n');
-    ExpectFields(
-        list->fields(),
-        {{eeFieldVariable, cut.c_str(), 0}, {eeFieldStringVar, cut.c_str(), 20}, {eeFieldTerminate, nullptr, 0}});
+    ExpectFields(list->fields(), {{eeFieldVariable, cut.c_str(), 0},
+                                  {eeFieldStringVar, cut.c_str(), 20},
+                                  {eeFieldProgram, nullptr, 0},
+                                  {eeFieldTerminate, nullptr, 0}});
 }
 
 // One GetFieldValue request and where its answer lies in the image.

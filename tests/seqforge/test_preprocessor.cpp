@@ -84,8 +84,8 @@ TEST_P(DefineLineTest, StoresNameAndValue)
         return;
     }
     ASSERT_EQ(compiler.defineCount(), 2);
-    EXPECT_STREQ(compiler.define(1).name, c.name);
-    EXPECT_STREQ(compiler.define(1).value, c.value);
+    EXPECT_EQ(compiler.define(1).name, c.name);
+    EXPECT_EQ(compiler.define(1).value, c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,8 +85,28 @@ TEST_F(TimingGeneratorTest, LoadFillsTheWholeRamAndAcceptsAnEmptyProgramAndTrail
     const tsOutput output =
         Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, DefaultDataFields()); });
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(output.err, "");
+    EXPECT_EQ(output.err, "Warning: " + recordPath +
+                              " holds 4166 bytes, but the output description lays out 4156: was it written with "
+                              "another description (-d)?\n");
     EXPECT_EQ(core.accesses(), (std::vector<Access>{{W, reg::kRamAddress, 0}})) << Describe(core.accesses());
+}
+
+TEST_F(TimingGeneratorTest, LoadWarnsOfAWrongChecksumBeforeTheCoreIsWritten)
+{
+    std::vector<std::uint8_t> bytes = EncodeDefaultRecord(twentyWordRecord());
+    const std::uint32_t good = ReadLittleEndian32(bytes.data() + kDefaultChecksumOffset);
+    bytes[kDefaultChecksumOffset] ^= 0x01;  // one bit of the stored sum
+    WriteBytes(recordPath, bytes);
+    int result = -2;
+    const tsOutput output =
+        Capture([&] { result = driver().LoadCompiledTimingFile(recordPath.c_str(), true, DefaultDataFields()); });
+    // Still loaded, as the file may be sound; the warning comes first, the listing of what was written after it.
+    EXPECT_EQ(result, 0);
+    char warning[160];
+    std::snprintf(warning, sizeof warning, ": checksum 0x%08X differs from the sum 0x%08X of the bytes before it\n",
+                  good ^ 0x01u, good);
+    EXPECT_EQ(output.err, "Warning: " + recordPath + warning + RepeatListing(kRecordWords));
+    EXPECT_EQ(core.count(W, reg::kRamData), kRecordWords);
 }
 
 // Refusals after which the RAM is untouched: what is in the file, the RAM, and what the loader says.

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "camrun/bus_error.h"
 #include "camrun/device_report.h"
 #include "camrun/once_each.h"
+#include "camsim/bus_error.h"
 #include "camsim/script_file.h"
 #include "camsim/script_runner.h"
 #include "framekit/plugin_library.h"
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
         {
             // Installed before makeSensor and removed after the board is deleted.
             platform::tcInstalledSystem installed(devices);
-            camrun::reportBusErrors();
+            camsim::reportBusErrors("camrun");
             std::unique_ptr<RozEdarur::tcSensorBoard> board;
             {
                 // The plug-in's own error lines repeat what the report says (one per window of a missing

@@ -62,6 +62,7 @@ public:
 
     bool driveTrigger(int aLevel) override;
     tsResult undeclaredViolations() override;
+    tsResult unfiredFaults() override;
 
     // Ends the trace, if any, at the current virtual time: its last changes and its closing time. The message of a
     // trace that could not be written ("" when it was).

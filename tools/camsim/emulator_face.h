@@ -61,6 +61,8 @@ public:
     // At the end of a run: the violations it did not declare as lines, with the failure they make; nothing when
     // there are none.
     virtual tsResult undeclaredViolations() = 0;
+    // At the end of a run: the injected faults that never fired, as the failure they make; nothing when none is left.
+    virtual tsResult unfiredFaults() = 0;
 };
 
 }  // namespace camsim

@@ -1,6 +1,10 @@
 // The hardware commands, each run under the emulated board's lock because the framework's thread calls into it.
 #include "camsim/emulated_hardware.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -19,9 +23,6 @@ namespace camsim
 namespace
 {
 
-// The virtual clock stays below 2^62 µs (146000 years), so the models' deadlines (now plus a wait) cannot overflow.
-constexpr long long kClockLimitUs = 1LL << 62;
-
 const std::map<std::string, emu::teCall>& callNames()
 {
     static const std::map<std::string, emu::teCall> names{
@@ -34,9 +35,12 @@ const std::map<std::string, emu::teCall>& callNames()
 float volts(std::istream& aArguments)
 {
     std::string token = name(aArguments, "volts");
+    // Written with a point whatever the process's locale: the Python module runs in its user's, where strtof
+    // would want a comma.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     char* end = nullptr;
     errno = 0;
-    float value = std::strtof(token.c_str(), &end);
+    float value = strtof_l(token.c_str(), &end, cLocale);
     // A rail carries a finite voltage: nan, inf and what overflows a float are no reading of the converter.
     if (*end != '\0' || errno == ERANGE || !std::isfinite(value))
     {
@@ -120,6 +124,24 @@ tsResult tcEmulatedHardware::fail(std::istream& aArguments)
     return resultOf({call, path, static_cast<long long>(error)});
 }
 
+tsResult tcEmulatedHardware::unfiredFaults()
+{
+    tsResult result;
+    const std::vector<emu::tsPendingFault> pending = mBoard.pendingFaults();
+    for (const emu::tsPendingFault& fault : pending)
+    {
+        const auto named = std::find_if(callNames().begin(), callNames().end(),
+                                        [&](const auto& aName) { return aName.second == fault.call; });
+        result.failure +=
+            (result.failure.empty() ? "" : ", ") + named->first + " " + fault.path + " " + std::to_string(fault.error);
+    }
+    if (!pending.empty())
+    {
+        result.failure = std::to_string(pending.size()) + " faults never fired: " + result.failure;
+    }
+    return result;
+}
+
 tsResult tcEmulatedHardware::pwm(std::istream& /*arguments*/)
 {
     namespace pwm = gatecores::pwm;
@@ -183,6 +205,11 @@ tsResult tcEmulatedHardware::held(std::istream& aArguments)
     if (edge.anyValue)
     {
         throw std::runtime_error("held needs SIGNAL=VALUE");
+    }
+    // No stretch is shorter than nothing: a negative least would pass whatever the signal did.
+    if (least < 0)
+    {
+        throw std::runtime_error("not a duration: " + std::to_string(least));
     }
     emu::tsHold hold{};
     mBoard.locked([&] { hold = emu::shortestHold(mBoard.timeline(), edge.signal, edge.value); });
@@ -304,7 +331,7 @@ tsResult tcEmulatedHardware::spiFrames(std::istream& /*arguments*/)
     mBoard.locked(
         [&]
         {
-            counts = {static_cast<long long>(mBoard.sensor().transfers().size()),
+            counts = {static_cast<long long>(mBoard.sensor().transferCount()),
                       static_cast<long long>(mBoard.sensor().rejectedFrames())};
         });
     return resultOf(std::move(counts));
@@ -371,12 +398,7 @@ tsResult tcEmulatedHardware::advance(std::istream& aArguments)
     {
         throw std::runtime_error("time runs forward only");
     }
-    bool beyondLimit = false;
-    mBoard.locked([&] { beyondLimit = microseconds >= kClockLimitUs - mBoard.nowUs(); });
-    if (beyondLimit)
-    {
-        throw std::runtime_error("virtual time would pass its limit of 2^62 microseconds");
-    }
+    // The emulated board refuses a move past its clock's limit.
     mBoard.advance(microseconds);
     return resultOf({static_cast<long long>(mBoard.nowUs())});
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "camsim/board_session.h"
+#include "camsim/bus_error.h"
 #include "camsim/command_table.h"
 #include "camsim/emulated_hardware.h"
 #include "camsim/script_file.h"
@@ -116,6 +117,8 @@ int main(int argc, char** argv)
         std::perror(directory);
         return 2;
     }
+    // The emulated board raises SIGBUS where the real one would (the bridge to the FPGA off): said as camrun says it.
+    camsim::reportBusErrors("camsim");
     try
     {
         emu::tcEmulatedBoard hardware(device);

@@ -67,15 +67,19 @@ bool tcScriptRunner::run(std::istream& aScript)
     {
         return true;
     }
-    // What the hardware would not have done fails the run, unless the script declared it.
-    const tsResult undeclared = mEmulator->undeclaredViolations();
-    show(undeclared.lines);
-    if (undeclared.failure.empty())
+    // What the hardware would not have done fails the run, unless the script declared it; so does a fault it
+    // injected that never fired, since the run then did not test what it meant to.
+    bool passed = true;
+    for (const tsResult& end : {mEmulator->undeclaredViolations(), mEmulator->unfiredFaults()})
     {
-        return true;
+        show(end.lines);
+        if (!end.failure.empty())
+        {
+            mResults << "! " << end.failure << std::endl;
+            passed = false;
+        }
     }
-    mResults << "! " << undeclared.failure << std::endl;
-    return false;
+    return passed;
 }
 
 void tcScriptRunner::execute(const std::string& aLine)

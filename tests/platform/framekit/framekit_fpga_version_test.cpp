@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "emulator/core_identities.h"
 #include "emulator/emulated_board.h"
@@ -40,6 +41,20 @@ TEST(FpgaVersion, IsMinusOneWhenDevMemFails)
         EXPECT_EQ(static_cast<int>(emu::tsCoreAddresses::kSystemIdWord0), board.fpgaVersion())
             << "the fault was one call";
     }
+}
+
+TEST(FpgaVersion, IsARegisterReadThatTheBridgeOffMakesABusError)
+{
+    emu::tcEmulatedBoard hardware;
+    platform::tcInstalledSystem installed(hardware);
+    tcMinimalBoard board;
+    hardware.fpga().setBridge(false);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer takes SIGBUS itself: it reports the bus error and exits 1.
+    EXPECT_EXIT(board.fpgaVersion(), testing::ExitedWithCode(1), "AddressSanitizer: BUS");
+#else
+    EXPECT_EXIT(board.fpgaVersion(), testing::KilledBySignal(SIGBUS), "");
+#endif
 }
 
 }  // namespace

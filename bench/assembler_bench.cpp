@@ -48,7 +48,8 @@ void BM_CompileLargestSource(benchmark::State& aState)
     tcTimingCompiler compiler(&discardMessage);
     for (auto _ : aState)
     {
-        const int errors = compiler.CompileTimingFile(path.c_str(), DefaultDataFields());
+        // Not const: Google Benchmark 1.8 deprecates DoNotOptimize of a const value.
+        int errors = compiler.CompileTimingFile(path.c_str(), DefaultDataFields());
         benchmark::DoNotOptimize(errors);
         if (compiler.errorCount() != 0 || compiler.programLength() != 935)
         {

@@ -115,8 +115,7 @@ BENCHMARK(BM_SetExposure)->Arg(0)->Arg(1);
 void BM_SetFrameInterval(benchmark::State& aState)
 {
     tsRig rig;
-    alternate(aState, rig,
-              [&rig](bool aLonger)
+    alternate(aState, rig, [&rig](bool aLonger)
               { benchmark::DoNotOptimize(rig.sensor->setFrameInterval(aLonger ? 200000us : 106713us)); });
 }
 BENCHMARK(BM_SetFrameInterval);

@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
-# Formats every C++ file in the house style (.clang-format) with clang-format 15; --check changes nothing and fails
-# on a file that differs, or whose first include is not its own header.
+# Formats every C++ file in the house style (.clang-format) with clang-format 19, on Debian 12 and 13 alike;
+# --check changes nothing and fails on a file that differs, or whose first include is not its own header.
 #   format.sh           format the tree
 #   format.sh --check   the test command's check
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
-need clang-format-15 clang-format-15
+need clang-format-19 clang-format-19
 case "${1:-}" in
   "") mode=(-i) ;;
   --check) mode=(--dry-run -Werror) ;;
   *) echo "usage: format.sh [--check]" >&2; exit 2 ;;
 esac
 
-# Braces around every body of an if, else, for, while and do: clang-format 15's InsertBraces, which Debian 12's
-# default clang-format 14 (and the editors' clangd) cannot read, so it is added to .clang-format here.
+# Braces around every body of an if, else, for, while and do: InsertBraces (clang-format 15 on), which Debian 12's
+# default clang-format 14 (and the editors' clangd) cannot read, so it is added to .clang-format here. One version
+# formats on both releases, since each version lays some code out its own way.
 style="$(mktemp)"
 trap 'rm -f "$style"' EXIT
 { cat .clang-format; echo "InsertBraces: true"; } >"$style"
-git ls-files '*.cpp' '*.h' | xargs clang-format-15 --style="file:$style" "${mode[@]}"
+git ls-files '*.cpp' '*.h' | xargs clang-format-19 --style="file:$style" "${mode[@]}"
 
 # clang-format sorts includes within their blocks only: that X.cpp's first include is its X.h is checked here.
 if [[ "${mode[0]}" == --dry-run ]]; then

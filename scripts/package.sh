@@ -30,13 +30,25 @@ build_package() {
   echo "${debs[0]}"
 }
 
-# check_depends DEB: the runtime libraries' Debian packages are named in Depends.
+# check_depends DEB: every library of the system that the package's programs and libraries load is named in Depends,
+# by the Debian package that installed it on this machine for the package's architecture: the release's own names
+# (libgpiod2 on Debian 12, libgpiod3 on Debian 13), and none dropped for a library whose package is missing.
 check_depends() {
-  local names
-  names="$(dpkg-deb -f "$1" Depends | sed 's/ *([^)]*)//g')"   # the names, without version constraints
-  for package in libc6 libstdc++6 libinih1 libgpiod2; do
-    [[ ", $names," == *", $package,"* ]] || fail "$1: Depends does not name $package"
+  local deb="$1" names multiarch tree own needed owner
+  names="$(dpkg-deb -f "$deb" Depends | sed 's/ *([^)]*)//g')"   # the names, without version constraints
+  multiarch="$(dpkg-architecture -a "$(dpkg-deb -f "$deb" Architecture)" -qDEB_HOST_MULTIARCH 2>/dev/null)"
+  tree="$scratch/depends"
+  rm -rf "$tree" && dpkg-deb -x "$deb" "$tree"
+  own="$(find "$tree" -name 'lib*.so*' -printf '%f\n')"
+  needed="$(find "$tree" -type f -exec file {} + | awk -F: '/ ELF / { print $1 }' | xargs readelf -d |
+            sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u | { grep -vxF "$own" || true; })"
+  [[ -n "$needed" ]] || fail "$deb: its binaries load no library of the system"
+  for library in $needed; do
+    owner="$(dpkg -S "*/$multiarch/$library" 2>/dev/null | sed -n '1s/[:,].*//p')"
+    [[ -n "$owner" ]] || fail "$deb: no installed package has $multiarch/$library"
+    [[ ", $names," == *", $owner,"* ]] || fail "$deb: Depends does not name $owner (for $library)"
   done
+  echo "Depends names the packages of $(tr '\n' ' ' <<<"$needed")"
 }
 
 # debug_package DEB: the path of DEB's debug-symbol package, which cpack writes beside it.

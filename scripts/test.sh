@@ -76,8 +76,9 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure --timeout 300 -j"$JOBS" -L threads
 
 step "3/7 armhf cross-build and tests under qemu-arm"
+# BUILD_TESTING given too: a build directory that an earlier package build configured without its tests gets them back.
 configure build-armhf -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/armhf-toolchain.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DHIRESCAM_WERROR=ON
+  -DCMAKE_BUILD_TYPE=Release -DHIRESCAM_WERROR=ON -DBUILD_TESTING=ON
 cmake --build build-armhf -j"$JOBS"
 ctest --test-dir build-armhf --output-on-failure --timeout 300 -j"$JOBS"
 

@@ -111,9 +111,8 @@ bool tcEmulatedSystem::faulted(teCall aCall, const std::string& aPath, unsigned 
 bool tcEmulatedSystem::interrupted(teCall aCall, const std::string& aPath)
 {
     // Faults of one call and path queue: only the first counts this call.
-    const auto fault =
-        std::find_if(mFaults.begin(), mFaults.end(),
-                     [&](const tsFault& aFault) { return aFault.call == aCall && aFault.path == aPath; });
+    const auto fault = std::find_if(mFaults.begin(), mFaults.end(), [&](const tsFault& aFault)
+                                    { return aFault.call == aCall && aFault.path == aPath; });
     if (fault == mFaults.end() || --fault->remaining > 0)
     {
         return false;

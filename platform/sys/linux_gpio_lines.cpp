@@ -1,7 +1,9 @@
 // The GPIO lines of the seam's real backend, through libgpiod: the shared seam's, for programs that drive lines.
 #include "sys/linux_system.h"
 
-#include <gpiod.h>
+#include "sys/gpiod_lines.h"
+
+#include <dirent.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,33 +14,67 @@ namespace platform
 
 tcLinuxSystem::~tcLinuxSystem()
 {
-    for (auto& [line, request] : mRequests)
+    for (auto& [line, requested] : mRequests)
     {
-        gpiod_line_release(request.line);
-        gpiod_chip_close(request.chip);
+        gpiodRelease(requested);
     }
+}
+
+namespace
+{
+
+constexpr const char* kChipPrefix = "gpiochip";
+
+// gpiochipN, as the kernel names its GPIO chips' devices.
+int isChipName(const dirent* apEntry)
+{
+    const std::size_t prefix = std::strlen(kChipPrefix);
+    const char* number = apEntry->d_name + prefix;
+    return std::strncmp(apEntry->d_name, kChipPrefix, prefix) == 0 && *number != '\0' &&
+                   std::strspn(number, "0123456789") == std::strlen(number)
+               ? 1
+               : 0;
+}
+
+}  // namespace
+
+std::string tcLinuxSystem::chipPath(int aChip) const
+{
+    return mChipDirectory + "/" + kChipPrefix + std::to_string(aChip);
 }
 
 int tcLinuxSystem::gpioFind(const char* apName)
 {
-    char chipName[32] = {};
-    unsigned int offset = 0;
-    const int found = gpiod_ctxless_find_line(apName, chipName, sizeof chipName, &offset);
-    if (found <= 0)
+    // Every chip in turn, until one has the line; a chip that cannot be read fails the look-up, as libgpiod 1's own
+    // look-up by name does.
+    dirent** entries = nullptr;
+    const int count = scandir(mChipDirectory.c_str(), &entries, isChipName, alphasort);
+    if (count < 0)
     {
-        if (found == 0)
-        {
-            errno = ENOENT;
-        }
         return -1;
     }
-    // libgpiod names the chip "gpiochipN".
-    const char* digits = chipName + std::strcspn(chipName, "0123456789");
-    return static_cast<int>(std::strtol(digits, nullptr, 10)) * kLinesPerChip + static_cast<int>(offset);
+    int found = 0;
+    int line = -1;
+    for (int index = 0; index < count; ++index)
+    {
+        const char* name = entries[index]->d_name;
+        unsigned offset = 0;
+        if (found == 0 && (found = gpiodFindLine((mChipDirectory + "/" + name).c_str(), apName, offset)) == 1)
+        {
+            line = static_cast<int>(std::strtol(name + std::strlen(kChipPrefix), nullptr, 10)) * kLinesPerChip +
+                   static_cast<int>(offset);
+        }
+        std::free(entries[index]);
+    }
+    std::free(entries);
+    if (found == 0)
+    {
+        errno = ENOENT;
+    }
+    return line;
 }
 
-template <typename tRequestCall>
-int tcLinuxSystem::request(int aLine, tRequestCall aCall)
+int tcLinuxSystem::request(int aLine, teGpiodUse aUse, int aValue)
 {
     if (aLine < 0)
     {
@@ -51,24 +87,17 @@ int tcLinuxSystem::request(int aLine, tRequestCall aCall)
         errno = EBUSY;
         return -1;
     }
-    gpiod_chip* chip = gpiod_chip_open_by_number(static_cast<unsigned>(aLine / kLinesPerChip));
-    if (chip == nullptr)
+    tsGpiodLine* requested = gpiodRequest(chipPath(aLine / kLinesPerChip).c_str(),
+                                          static_cast<unsigned>(aLine % kLinesPerChip), aUse, aValue);
+    if (requested == nullptr)
     {
         return -1;
     }
-    gpiod_line* line = gpiod_chip_get_line(chip, static_cast<unsigned>(aLine % kLinesPerChip));
-    if (line == nullptr || aCall(line) != 0)
-    {
-        const int error = errno;
-        gpiod_chip_close(chip);
-        errno = error;
-        return -1;
-    }
-    mRequests[aLine] = {chip, line};
+    mRequests[aLine] = requested;
     return 0;
 }
 
-gpiod_line* tcLinuxSystem::requested(int aLine)
+tsGpiodLine* tcLinuxSystem::requested(int aLine)
 {
     std::lock_guard<std::mutex> guard(mLock);
     const auto found = mRequests.find(aLine);
@@ -77,75 +106,53 @@ gpiod_line* tcLinuxSystem::requested(int aLine)
         errno = EPERM;
         return nullptr;
     }
-    return found->second.line;
+    return found->second;
 }
 
-namespace
-{
-constexpr const char* kConsumer = "boardio";
-}
+int tcLinuxSystem::gpioRequestOutput(int aLine, int aValue) { return request(aLine, teGpiodUse::eeOutput, aValue); }
 
-int tcLinuxSystem::gpioRequestOutput(int aLine, int aValue)
-{
-    return request(aLine,
-                   [aValue](gpiod_line* apLine) { return gpiod_line_request_output(apLine, kConsumer, aValue); });
-}
-
-int tcLinuxSystem::gpioRequestInput(int aLine)
-{
-    return request(aLine, [](gpiod_line* apLine) { return gpiod_line_request_input(apLine, kConsumer); });
-}
+int tcLinuxSystem::gpioRequestInput(int aLine) { return request(aLine, teGpiodUse::eeInput, 0); }
 
 int tcLinuxSystem::gpioRequestEvents(int aLine, teGpioEdge aEdge)
 {
-    return request(aLine,
-                   [aEdge](gpiod_line* apLine)
-                   {
-                       switch (aEdge)
-                       {
-                       case teGpioEdge::eeRising:
-                           return gpiod_line_request_rising_edge_events(apLine, kConsumer);
-                       case teGpioEdge::eeFalling:
-                           return gpiod_line_request_falling_edge_events(apLine, kConsumer);
-                       case teGpioEdge::eeBoth:
-                           break;
-                       }
-                       return gpiod_line_request_both_edges_events(apLine, kConsumer);
-                   });
+    switch (aEdge)
+    {
+    case teGpioEdge::eeRising:
+        return request(aLine, teGpiodUse::eeRisingEdges, 0);
+    case teGpioEdge::eeFalling:
+        return request(aLine, teGpiodUse::eeFallingEdges, 0);
+    case teGpioEdge::eeBoth:
+        break;
+    }
+    return request(aLine, teGpiodUse::eeBothEdges, 0);
 }
 
 int tcLinuxSystem::gpioSetValue(int aLine, int aValue)
 {
-    gpiod_line* line = requested(aLine);
-    return line == nullptr ? -1 : gpiod_line_set_value(line, aValue);
+    tsGpiodLine* line = requested(aLine);
+    return line == nullptr ? -1 : gpiodSetValue(*line, aValue);
 }
 
 int tcLinuxSystem::gpioGetValue(int aLine)
 {
-    gpiod_line* line = requested(aLine);
-    return line == nullptr ? -1 : gpiod_line_get_value(line);
+    tsGpiodLine* line = requested(aLine);
+    return line == nullptr ? -1 : gpiodGetValue(*line);
 }
 
 int tcLinuxSystem::gpioWaitEvent(int aLine, std::int64_t aTimeoutUs, int& aValue)
 {
-    gpiod_line* line = requested(aLine);
+    tsGpiodLine* line = requested(aLine);
     if (line == nullptr)
     {
         return -1;
     }
-    const timespec timeout{static_cast<time_t>(aTimeoutUs / 1000000), static_cast<long>(aTimeoutUs % 1000000) * 1000};
-    const int waited = gpiod_line_event_wait(line, &timeout);
-    if (waited != 1)
+    // A negative time-out is refused, as the kernel refuses it.
+    if (aTimeoutUs < 0)
     {
-        return waited;
-    }
-    gpiod_line_event event{};
-    if (gpiod_line_event_read(line, &event) != 0)
-    {
+        errno = EINVAL;
         return -1;
     }
-    aValue = event.event_type == GPIOD_LINE_EVENT_RISING_EDGE ? 1 : 0;
-    return 1;
+    return gpiodWaitEvent(*line, aTimeoutUs, aValue);
 }
 
 int tcLinuxSystem::gpioRelease(int aLine)
@@ -157,8 +164,7 @@ int tcLinuxSystem::gpioRelease(int aLine)
         errno = EPERM;
         return -1;
     }
-    gpiod_line_release(found->second.line);
-    gpiod_chip_close(found->second.chip);
+    gpiodRelease(found->second);
     mRequests.erase(found);
     return 0;
 }

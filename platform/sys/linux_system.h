@@ -5,23 +5,29 @@
 
 #include <map>
 #include <mutex>
-
-struct gpiod_chip;
-struct gpiod_line;
+#include <string>
+#include <utility>
 
 namespace platform
 {
 
-// The GPIO half is linked in one of two forms: libgpiod's lines (linux_gpio_lines.cpp, in the shared platform_sys)
-// or none, every GPIO call failing with ENODEV (no_gpio_lines.cpp, in the static platform_sys_lean of the board
-// tools, which load no library but the C library).
+struct tsGpiodLine;
+enum class teGpiodUse;
+
+// The GPIO half is linked in one of two forms: libgpiod's lines (linux_gpio_lines.cpp, on the API of the libgpiod
+// found through gpiod_lines.h, in the shared platform_sys) or none, every GPIO call failing with ENODEV
+// (no_gpio_lines.cpp, in the static platform_sys_lean of the board tools, which load no library but the C library).
 class tcLinuxSystem : public tcSystem
 {
 public:
     // libgpiod names a line by chip and offset; the line number is chip number * kLinesPerChip + offset.
     static constexpr int kLinesPerChip = 1000;
 
-    tcLinuxSystem() = default;
+    // The GPIO chips are the gpiochipN devices of apChipDirectory.
+    explicit tcLinuxSystem(std::string aChipDirectory = "/dev")
+        : mChipDirectory(std::move(aChipDirectory))
+    {
+    }
     tcLinuxSystem(const tcLinuxSystem&) = delete;
     tcLinuxSystem& operator=(const tcLinuxSystem&) = delete;
     ~tcLinuxSystem() override;
@@ -57,17 +63,13 @@ public:
     int gpioRelease(int aLine) override;
 
 private:
-    struct tsRequest
-    {
-        gpiod_chip* chip;
-        gpiod_line* line;
-    };
-    template <typename tRequestCall>
-    int request(int aLine, tRequestCall aCall);
-    gpiod_line* requested(int aLine);
+    std::string chipPath(int aChip) const;
+    int request(int aLine, teGpiodUse aUse, int aValue);
+    tsGpiodLine* requested(int aLine);
 
+    const std::string mChipDirectory;
     std::mutex mLock;
-    std::map<int, tsRequest> mRequests;
+    std::map<int, tsGpiodLine*> mRequests;
 };
 
 }  // namespace platform

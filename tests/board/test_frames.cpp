@@ -34,7 +34,8 @@ protected:
             [this, stream]
             {
                 mBoard.frames().setStreamSource(
-                    [stream] {
+                    [stream]
+                    {
                         return emu::tsStreamSettings{stream->getMode(), stream->getBufferCount(),
                                                      stream->getBytesPerPixel()};
                     });

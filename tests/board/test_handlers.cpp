@@ -406,7 +406,8 @@ TEST_F(tcRegisterFileTest, EveryNotificationIsLoggedAndOnlyBoardWordsAreHandled)
     const std::size_t frames = spiFrames();
     bool handled = true;
     output = stdoutOf(
-        [&] {
+        [&]
+        {
             handled =
                 tcRegisterFile::getInstance(nullptr, true)->notifyObservers(notification(eeRegisterRead, kGainWord, 7));
         });

@@ -373,18 +373,15 @@ INSTANTIATE_TEST_SUITE_P(
                               aBoard.failCall(emu::teCall::eeIoctl, "/dev/spidev0.0", EINVAL);
                           },
                           sensor_map::kSpiSettingsRefused, "Sensor powerup error!"},
-        tsFailedStageCase{"SupplyOutOfLimits", noFault,
-                          [](emu::tcEmulatedBoard& aBoard) { aBoard.adc().setInput(1, 2.2F); },
-                          sensor_map::kSupplyCheckFailed, "Sensor powerup error!"},
+        tsFailedStageCase{"SupplyOutOfLimits", noFault, [](emu::tcEmulatedBoard& aBoard)
+                          { aBoard.adc().setInput(1, 2.2F); }, sensor_map::kSupplyCheckFailed, "Sensor powerup error!"},
         tsFailedStageCase{"ConverterUnreadable", [](emu::tcEmulatedBoard& aBoard) { aBoard.claimI2cAddress(0x49); },
                           noFault, sensor_map::kSupplyCheckFailed, "Sensor powerup error!"},
-        tsFailedStageCase{"PllNeverLocks", noFault,
-                          [](emu::tcEmulatedBoard& aBoard)
+        tsFailedStageCase{"PllNeverLocks", noFault, [](emu::tcEmulatedBoard& aBoard)
                           { aBoard.frameController().setPllLockTime(emu::tcFrameControllerModel::kNever); },
                           kPllNotLocked, nullptr},
-        tsFailedStageCase{"DpaLaneStuck", noFault,
-                          [](emu::tcEmulatedBoard& aBoard) { aBoard.frameController().setStuckLanes(0x1); },
-                          kLanesNotLocked, nullptr}),
+        tsFailedStageCase{"DpaLaneStuck", noFault, [](emu::tcEmulatedBoard& aBoard)
+                          { aBoard.frameController().setStuckLanes(0x1); }, kLanesNotLocked, nullptr}),
     [](const ::testing::TestParamInfo<tsFailedStageCase>& aInfo) { return aInfo.param.name; });
 
 // A link that does not align: no bad-pixel map, but pixel depth, gain and bias are still set and dumped.

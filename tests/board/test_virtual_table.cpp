@@ -47,10 +47,7 @@ struct tsSlot
 };
 
 #define SLOT(aName)                                                                                                    \
-    tsSlot                                                                                                             \
-    {                                                                                                                  \
-#aName, slotOf(&tc120MXSSensorBoard::aName)                                                                    \
-    }
+    tsSlot { #aName, slotOf(&tc120MXSSensorBoard::aName) }
 
 TEST(tcVirtualTableTest, OperationsSitInTheFrameworksOrderAfterTheTwoDestructorSlots)
 {

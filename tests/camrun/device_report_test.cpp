@@ -105,10 +105,9 @@ long busyLine(emu::tcEmulatedBoard&, camrun::tcDeviceReport& aReport)
 INSTANTIATE_TEST_SUITE_P(
     Failures, DeviceReport,
     testing::Values(
-        tsFailure{"missing_node",
-                  [](emu::tcEmulatedBoard&, camrun::tcDeviceReport& r)
-                  { return long{r.open("/dev/spidev9.9", O_RDWR)}; },
-                  ENOENT, "camrun: cannot open /dev/spidev9.9: No such file or directory"},
+        tsFailure{"missing_node", [](emu::tcEmulatedBoard&, camrun::tcDeviceReport& r)
+                  { return long{r.open("/dev/spidev9.9", O_RDWR)}; }, ENOENT,
+                  "camrun: cannot open /dev/spidev9.9: No such file or directory"},
         tsFailure{"not_root",
                   [](emu::tcEmulatedBoard& b, camrun::tcDeviceReport& r)
                   {

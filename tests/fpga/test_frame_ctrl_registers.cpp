@@ -35,22 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
         tsSetCase{"LaneInversion", [](tcCore& c) { c.setLaneInversion(0xFFFFFFFF); }, kLaneInversion, 0x0FFFFFFF},
         tsSetCase{"ClearIrqFlags", [](tcCore& c) { c.clearIrqFlags(0x80000001); }, kIrqFlags, 0x80000001},
         tsSetCase{"IrqMask", [](tcCore& c) { c.setIrqMask(0xF000000F); }, kIrqMask, 0xF000000F},
-        tsSetCase{"RoiResCnt",
-                  [](tcCore& c) {
-                      c.setRoiResCntConfig({9184, 13280});
-                  },
-                  kResolution, 0x23E033E0},
-        tsSetCase{"BlankOffset",
-                  [](tcCore& c) {
-                      c.setBlankOffsetConfig({33, 132});
-                  },
-                  kBlankOffset, 0x00210084},
+        tsSetCase{"RoiResCnt", [](tcCore& c) { c.setRoiResCntConfig({9184, 13280}); }, kResolution, 0x23E033E0},
+        tsSetCase{"BlankOffset", [](tcCore& c) { c.setBlankOffsetConfig({33, 132}); }, kBlankOffset, 0x00210084},
         tsSetCase{"ClearWriteFaults", [](tcCore& c) { c.clearWriteFaults(0x90000003); }, kWriteFaults, 0x90000003},
-        tsSetCase{"RoiOrigin",
-                  [](tcCore& c) {
-                      c.setRoiConfig({8, 16});
-                  },
-                  kRoiOrigin, 0x00080010},
+        tsSetCase{"RoiOrigin", [](tcCore& c) { c.setRoiConfig({8, 16}); }, kRoiOrigin, 0x00080010},
         tsSetCase{"DPAReset", [](tcCore& c) { c.setDPAReset(0xFFFFFFFF); }, kDpaReset, 0x0FFFFFFF},
         tsSetCase{"DPAFifoReset", [](tcCore& c) { c.setDPAFifoReset(0xF0000001); }, kDpaFifoReset, 0x00000001},
         tsSetCase{"DPAHold", [](tcCore& c) { c.setDPAHold(0xFFFFFFFF); }, kDpaHold, 0x0FFFFFFF},

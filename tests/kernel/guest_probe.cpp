@@ -224,9 +224,7 @@ void setClock(long long aSeconds)
 // stat: busybox's own stat (32-bit time) fails with EOVERFLOW on what was made past 2038.
 void checkNode(const char* apName, const char* apPath, const std::string& aType)
 {
-    struct stat status
-    {
-    };
+    struct stat status{};
     const bool present = ::stat(apPath, &status) == 0;
     const int error = errno;
     const bool right = aType == "absent" ? !present && error == ENOENT

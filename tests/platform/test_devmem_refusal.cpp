@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](emu::tcEmulatedBoard& aBoard) { aBoard.fpga().addSystemRam(0xff200000, 0x20000); },
                       "the kernel owns the range as system RAM and its strict /dev/mem refuses it even to root; set it "
                       "aside in the device tree (reserved-memory, no-map)"},
-        tsRefusalCase{"ClaimedByADriver",
-                      [](emu::tcEmulatedBoard& aBoard)
+        tsRefusalCase{"ClaimedByADriver", [](emu::tcEmulatedBoard& aBoard)
                       { aBoard.fpga().addClaimedRange(0xff211000, 0x1000, "ff211000.pwm"); },
                       "a kernel driver has claimed the range (\"ff211000.pwm\" in /proc/iomem) and strict /dev/mem "
                       "(IO_STRICT_DEVMEM) refuses claimed ranges even to root; leave the range out of that driver's "

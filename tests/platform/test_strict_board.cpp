@@ -379,19 +379,16 @@ INSTANTIATE_TEST_SUITE_P(
             },
             "register write to 0xff216004 after RAM writes with no write barrier between: the FPGA may "
             "read the RAM before they land"},
-        tsViolationCase{"AccessOutsideEveryMapping",
-                        [](tcStrictBoardTest& aTest) { aTest.frameController().write(4096, 1); },
-                        "outside every mapping of /dev/mem"},
+        tsViolationCase{"AccessOutsideEveryMapping", [](tcStrictBoardTest& aTest)
+                        { aTest.frameController().write(4096, 1); }, "outside every mapping of /dev/mem"},
         // The timing-generator core that seqforge loads.
-        tsViolationCase{"ReadOfTheTimingCoresWriteOnlyControl",
-                        [](tcStrictBoardTest&)
+        tsViolationCase{"ReadOfTheTimingCoresWriteOnlyControl", [](tcStrictBoardTest&)
                         { EXPECT_EQ(timingCore().read(timing::OffsetOf(timing::kControl)), 0U); },
                         "read of timing core offset 0x8, a write-only register"},
         tsViolationCase{"TimingCoreRegisterItDoesNotDecode",
                         [](tcStrictBoardTest&) { timingCore().write(timing::OffsetOf(timing::kUnused), 1); },
                         "write to timing core offset 0x4, outside its register map"},
-        tsViolationCase{"TimingCoreRamAddressPastItsRam",
-                        [](tcStrictBoardTest&)
+        tsViolationCase{"TimingCoreRamAddressPastItsRam", [](tcStrictBoardTest&)
                         { timingCore().write(timing::OffsetOf(timing::kRamAddress), kTimingRamWords); },
                         "timing core RAM address 1024 past its 1024-word RAM"},
         tsViolationCase{"TimingCoreDataWrittenOnPastItsLastWord",

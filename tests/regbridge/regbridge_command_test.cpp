@@ -227,9 +227,7 @@ TEST(RegbridgeCommandLine, FailuresGiveTheirMessageAndStatus)
          ""},
         {"read answered with three of four bytes",
          "/dev/spidev0.0",
-         [](tcSpidevSystem& arBus) {
-             arBus.spidev().queueResponse({0x7A, 0x11, 0x22, 0x7B, 0x33});
-         },
+         [](tcSpidevSystem& arBus) { arBus.spidev().queueResponse({0x7A, 0x11, 0x22, 0x7B, 0x33}); },
          {"0x10"},
          kRegbridgeUnconfirmedStatus,
          "Read 0x00332211 from 0x00000010\n",

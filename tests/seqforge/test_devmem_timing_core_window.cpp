@@ -120,7 +120,8 @@ TEST(DevMemWindow, FailuresToOpenOrMapLeaveAnUnusableDriver)
         }
         std::unique_ptr<tcTimingGenerator> generator;
         const tsOutput output = Capture(
-            [&] {
+            [&]
+            {
                 generator = std::make_unique<tcTimingGenerator>(std::make_unique<tcDevMemTimingCoreWindow>(c.address));
             });
         EXPECT_EQ(output.err, c.err);

@@ -42,9 +42,7 @@ void reportBusErrors(const char* apProgram)
         "not configured; load the FPGA's configuration and enable its bridges before %s (see docs/bringup.md)\n",
         apProgram, apProgram);
     gMessageLength = length < 0 ? 0 : std::min(static_cast<std::size_t>(length), sizeof gMessage - 1);
-    struct sigaction action
-    {
-    };
+    struct sigaction action{};
     action.sa_handler = busError;
     sigemptyset(&action.sa_mask);
     sigaction(SIGBUS, &action, nullptr);

@@ -214,7 +214,8 @@ void tcEmulatedHardware::connectStream(RozEdarur::tcStreamer* apStreamer)
                 return;
             }
             mBoard.frames().setStreamSource(
-                [apStreamer] {
+                [apStreamer]
+                {
                     return emu::tsStreamSettings{apStreamer->getMode(), apStreamer->getBufferCount(),
                                                  apStreamer->getBytesPerPixel()};
                 });

@@ -19,12 +19,14 @@ namespace
 class tcHardwareBoard : public hirescam::tcClosableBoard
 {
 public:
-    tcHardwareBoard(const std::string& aPlugin, const std::string& aDevice, py::object aLogSink)
+    // boardDir: the directory the board reads its files from.
+    tcHardwareBoard(const std::string& aBoardDir, const std::string& aPlugin, const std::string& aDevice,
+                    py::object aLogSink)
         : mDevices(mLinux, mReport)
     {
         try
         {
-            open(mDevices, aPlugin, aDevice, nullptr, std::move(aLogSink));
+            open(platform::tsBoardSeam{&mDevices, aBoardDir}, aPlugin, aDevice, nullptr, std::move(aLogSink));
         }
         catch (const py::error_already_set&)
         {
@@ -134,8 +136,8 @@ PYBIND11_MODULE(_board, module)
     module.doc() = "The camera board's operations through the command table, on the board itself.";
     hirescam::addBoardError(module);
     py::class_<tcHardwareBoard> board(module, "HardwareBoard");
-    board.def(py::init<const std::string&, const std::string&, py::object>(), py::arg("plugin"), py::arg("device"),
-              py::arg("log_sink"));
+    board.def(py::init<const std::string&, const std::string&, const std::string&, py::object>(), py::arg("board_dir"),
+              py::arg("plugin"), py::arg("device"), py::arg("log_sink"));
     hirescam::bindCommands(board);
     // The command table's rows, from which the package makes its methods and their docstrings.
     module.def("command_rows", &commandRows,

@@ -18,9 +18,9 @@ class tcEmulatedSession : public hirescam::tcClosableBoard
 {
 public:
     // setUp: the emulated board's command lines ("claim 0x49", "fail mmap /dev/mem 19"), run before the board is
-    // made, as camsim's --board.
-    tcEmulatedSession(const std::string& aPlugin, const std::string& aDevice, const std::vector<std::string>& aSetUp,
-                      py::object aLogSink)
+    // made, as camsim's --board. boardDir: the directory the board reads its files from.
+    tcEmulatedSession(const std::string& aBoardDir, const std::string& aPlugin, const std::string& aDevice,
+                      const std::vector<std::string>& aSetUp, py::object aLogSink)
         : mHardware(aDevice),
           mFace(mHardware)
     {
@@ -37,7 +37,7 @@ public:
         {
             hirescam::raiseBoardError(error.what());
         }
-        open(mHardware, aPlugin, aDevice, &mFace, std::move(aLogSink));
+        open(platform::tsBoardSeam{&mHardware, aBoardDir}, aPlugin, aDevice, &mFace, std::move(aLogSink));
     }
     // The board goes before the system it runs on, which is this object's member.
     ~tcEmulatedSession() { close(); }
@@ -88,8 +88,9 @@ PYBIND11_MODULE(_emulated, module)
     module.doc() = "The plug-in's board on the emulated camera board, through the command table.";
     hirescam::adoptBoardError(py::module_::import("hirescam._board").attr("BoardError"));
     py::class_<tcEmulatedSession> session(module, "EmulatedSession");
-    session.def(py::init<const std::string&, const std::string&, const std::vector<std::string>&, py::object>(),
-                py::arg("plugin"), py::arg("device"), py::arg("set_up"), py::arg("log_sink"));
+    session.def(py::init<const std::string&, const std::string&, const std::string&, const std::vector<std::string>&,
+                         py::object>(),
+                py::arg("board_dir"), py::arg("plugin"), py::arg("device"), py::arg("set_up"), py::arg("log_sink"));
     session.def("grab", &tcEmulatedSession::grab);
     hirescam::bindCommands(session);
 }

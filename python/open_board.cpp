@@ -201,7 +201,7 @@ void raiseBoardError(const char* aMessage)
     throw py::error_already_set();
 }
 
-tcOpenBoard::tcOpenBoard(platform::tcSystem& aSystem, const std::string& aPlugin, const std::string& aDevice,
+tcOpenBoard::tcOpenBoard(const platform::tsBoardSeam& aSeam, const std::string& aPlugin, const std::string& aDevice,
                          camsim::tcEmulatorFace* aEmulator, py::object aLogSink)
     : mLogSink(std::move(aLogSink))
 {
@@ -218,9 +218,11 @@ tcOpenBoard::tcOpenBoard(platform::tcSystem& aSystem, const std::string& aPlugin
     {
         mLibrary = std::make_unique<RozEdarur::tcPluginLibrary>(aPlugin);
         const int type = mLibrary->sensorType();
-        // Installed before makeSensor and removed after the board is deleted.
-        mInstalled = std::make_unique<platform::tcInstalledSystem>(aSystem);
-        mBoard = mLibrary->makeSensor(aDevice.c_str());
+        {
+            // The board takes the seam when it is made and keeps it.
+            const platform::tcInstalledSeam installed(aSeam);
+            mBoard = mLibrary->makeSensor(aDevice.c_str());
+        }
         mSession = std::make_unique<camsim::tcBoardSession>(*mBoard, aEmulator, type);
     }
     catch (const std::exception& error)
@@ -236,7 +238,6 @@ tcOpenBoard::~tcOpenBoard()
     tcLogForwarding forwarding(mLogSink);
     mSession.reset();
     mBoard.reset();
-    mInstalled.reset();
     mLibrary.reset();
 }
 

@@ -1,4 +1,4 @@
-// hirescam::tcOpenBoard: the plug-in's board opened for Python on a system backend, with its command session.
+// hirescam::tcOpenBoard: the plug-in's board opened for Python on its own seam, with its command session.
 #pragma once
 
 #include <memory>
@@ -13,7 +13,7 @@
 #include "camsim/script_arguments.h"
 #include "framekit/plugin_library.h"
 #include "logsink/captured_log.h"
-#include "sys/system.h"
+#include "sys/board_seam.h"
 
 namespace hirescam
 {
@@ -21,10 +21,11 @@ namespace hirescam
 class tcOpenBoard
 {
 public:
-    // Loads the plug-in and makes its board on system (installed for the board's life; both must outlive this
-    // object), as the framework does. logSink: None, or a callable (category, level, text) that takes the log
-    // sink's messages during each call instead of the standard streams. Throws std::runtime_error.
-    tcOpenBoard(platform::tcSystem& aSystem, const std::string& aPlugin, const std::string& aDevice,
+    // Loads the plug-in and makes its board through makeSensor, as the framework does, on seam: its system (which
+    // must outlive this object) and its board directory. The seam is the process's only while makeSensor runs, so
+    // boards on other seams can be open beside this one. logSink: None, or a callable (category, level, text) that
+    // takes the log sink's messages during each call instead of the standard streams. Throws std::runtime_error.
+    tcOpenBoard(const platform::tsBoardSeam& aSeam, const std::string& aPlugin, const std::string& aDevice,
                 camsim::tcEmulatorFace* aEmulator, pybind11::object aLogSink);
     ~tcOpenBoard();
     tcOpenBoard(const tcOpenBoard&) = delete;
@@ -42,7 +43,6 @@ private:
     // The arguments of the call in progress, as the command reads them (kept for the next call's).
     std::vector<camsim::tcArgument> mArguments;
     std::unique_ptr<RozEdarur::tcPluginLibrary> mLibrary;
-    std::unique_ptr<platform::tcInstalledSystem> mInstalled;
     std::unique_ptr<RozEdarur::tcSensorBoard> mBoard;
     std::unique_ptr<camsim::tcBoardSession> mSession;
 };

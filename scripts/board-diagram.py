@@ -62,7 +62,7 @@ def board_dot():
     power = source(POWER_SOURCE)
     adc_bus, adc_address = constant("kAdcBus", POWER_SOURCE), constant("kAdcAddress", POWER_SOURCE)
     spi_speed = constant("kSpiSpeedHz", POWER_SOURCE)
-    lines = found(r'outputLine\("([A-Z_]+)"\)', power, "the control lines", POWER_SOURCE, every=True)
+    lines = found(r'outputLine\("([A-Z_]+)",', power, "the control lines", POWER_SOURCE, every=True)
     rails = found(r'^\s*\{"([A-Z0-9_]+)", [0-9.]+F, [0-9.]+F\}', power, "the supply rails", POWER_SOURCE, every=True)
     temp_bus, temp_address = constant("kDefaultBus", TEMPPROBE_SOURCE), constant("kDefaultAddress", TEMPPROBE_SOURCE)
     bridge_device = constant("kDefaultDevicePath", REGBRIDGE_SOURCE)

@@ -38,7 +38,8 @@ tcDevMemTimingCoreWindow::tcDevMemTimingCoreWindow(std::uint32_t aAddress)
                      static_cast<unsigned>(aAddress));
         return;
     }
-    mWindow = std::make_unique<platform::tcCoreWindow>(aAddress, kWindowBytes, logCategoryTimingCore());
+    mWindow =
+        std::make_unique<platform::tcCoreWindow>(platform::sys(), aAddress, kWindowBytes, logCategoryTimingCore());
 }
 
 std::uint32_t tcDevMemTimingCoreWindow::read(std::uint32_t aRegister)

@@ -26,11 +26,12 @@ constexpr const char* kFpgaAddressFile = "fpga_addresses.ini";
 
 }  // namespace
 
-tc120MXSSensorBoard::tc120MXSSensorBoard(const std::string& aDevice)
-    : tcSensorBoard(kIOPins, kFpgaRegionBase, kFpgaRegionLength, kPinBlockWords, gPinBlock),
+tc120MXSSensorBoard::tc120MXSSensorBoard(const std::string& aDevice, const platform::tsBoardSeam& aSeam)
+    : tcSensorBoard(kIOPins, kFpgaRegionBase, kFpgaRegionLength, kPinBlockWords, gPinBlock, aSeam.sys()),
       tcMultipleROISensor(1),
-      mFpga(kFpgaAddressFile),
-      mSensor(aDevice),
+      mSeam(aSeam),
+      mFpga(kFpgaAddressFile, aSeam),
+      mSensor(aDevice, aSeam),
       mRegion(kFullArrayRoi),
       mRegFileObs(this)
 {

@@ -21,7 +21,7 @@ constexpr std::chrono::microseconds kTriggeredFrameMargin{100};
 constexpr int kStreamTriggeredMode = 2;
 constexpr unsigned kStreamCountMask = 0xFFFF;
 
-void settle() { platform::sleepFor(std::chrono::microseconds(kSettleMicroS)); }
+void settle(platform::tcSystem& aSystem) { platform::sleepFor(aSystem, std::chrono::microseconds(kSettleMicroS)); }
 
 }  // namespace
 
@@ -65,22 +65,22 @@ int tc120MXSSensorBoard::start()
         mBufferCountBeforeCapture = count;
         mStreamer.setBufferCount(static_cast<int>((2 * static_cast<unsigned>(count)) & kStreamCountMask));
         mSensor.setFrameState(mSensor.captureFrameState());
-        settle();
+        settle(mSeam.sys());
         {
             const std::lock_guard<std::mutex> pulse(mFramePulseLock);
             startPwmPeriod(std::chrono::microseconds{mFrameInterval.load() / 2});
             mFpga.pwm().enableCore(false);
         }
-        settle();
+        settle(mSeam.sys());
     }
     else
     {
-        settle();
+        settle(mSeam.sys());
         {
             const std::lock_guard<std::mutex> pulse(mFramePulseLock);
             startPwmPeriod(std::chrono::microseconds{mFrameInterval.load() / 2});
         }
-        settle();
+        settle(mSeam.sys());
         mSensor.setFrameState(mSensor.captureFrameState());
     }
     mCapturing = true;
@@ -105,7 +105,7 @@ int tc120MXSSensorBoard::stop()
         mSensor.setFrameState(tc120MXS::eeFrameStateIdle);
     }
     // The frame in progress ends before the pulse stops.
-    platform::sleepFor(std::chrono::microseconds(static_cast<std::uint32_t>(mFrameInterval.load())));
+    platform::sleepFor(mSeam.sys(), std::chrono::microseconds(static_cast<std::uint32_t>(mFrameInterval.load())));
     {
         const std::lock_guard<std::mutex> pulse(mFramePulseLock);
         mFpga.pwm().enableCore(false);

@@ -47,9 +47,9 @@ constexpr tsPixelDepth kPixelDepths[] = {
 };
 
 // The first line of a version file, or "???" when the file cannot be opened or read.
-std::string versionLine(const char* apPath)
+std::string versionLine(const std::string& aPath)
 {
-    const platform::tsBoardFile line = platform::readBoardFileLine(apPath, kVersionLineLimit);
+    const platform::tsBoardFile line = platform::readBoardFileLine(aPath, kVersionLineLimit);
     // A file without a line end gives its whole text; an empty file gives an empty line.
     return line.status == platform::tsBoardFile::eeRead ? line.text : kUnknownVersion;
 }
@@ -78,7 +78,7 @@ std::string tc120MXSSensorBoard::getVersion()
     std::string version;
     for (const char* path : kVersionFiles)
     {
-        version += '"' + versionLine(path) + "\" ";
+        version += '"' + versionLine(mSeam.pathOf(path)) + "\" ";
     }
     // The plug-in's own build date and time.
     version += "\"SW:" HIRESCAM_BUILD_STAMP "\" ";

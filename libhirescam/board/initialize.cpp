@@ -94,7 +94,7 @@ int initializeResult(const tsSensorResult& aResult)
 int tc120MXSSensorBoard::initialize()
 {
     boardRegisterFile().registerObserver(&mRegFileObs);
-    const INIReader config(kConfigFile);
+    const INIReader config(kConfigFile, mSeam.directory);
     if (const tsFpgaResult cores = initializeFpga(config); !cores.isDone())
     {
         return initializeResult(cores);

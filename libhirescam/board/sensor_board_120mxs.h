@@ -5,6 +5,7 @@
 #include "framekit/multiple_roi_sensor.h"
 #include "framekit/sensor_board.h"
 #include "sensor/tc120mxs.h"
+#include "sys/board_seam.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,7 +22,10 @@ namespace RozEdarur
 class tc120MXSSensorBoard : public tcSensorBoard, public tcMultipleROISensor
 {
 public:
-    explicit tc120MXSSensorBoard(const std::string& aDevice);
+    // The board and its members reach the hardware through aSeam's system, which must outlive the board, and read
+    // their files from its directory; the framework's entry point gives the process's.
+    explicit tc120MXSSensorBoard(const std::string& aDevice,
+                                 const platform::tsBoardSeam& aSeam = platform::processSeam());
     ~tc120MXSSensorBoard() override;
     tc120MXSSensorBoard(const tc120MXSSensorBoard&) = delete;
     tc120MXSSensorBoard& operator=(const tc120MXSSensorBoard&) = delete;
@@ -128,6 +132,7 @@ private:
     bool coresUnmapped();
     tcCanon120FrameCtrl& frameCtrl() { return mFpga.frameCtrl(); }
 
+    platform::tsBoardSeam mSeam;
     tc120MXSFpga mFpga;
     tc120MXS mSensor;
     std::atomic<std::int64_t> mExposure{0};

@@ -9,8 +9,9 @@ namespace RozEdarur
 
 namespace reg = frame_ctrl;
 
-tcCanon120FrameCtrl::tcCanon120FrameCtrl(unsigned aBase)
-    : mWindow(aBase, reg::kRegisterCount)
+tcCanon120FrameCtrl::tcCanon120FrameCtrl(unsigned aBase, platform::tcSystem& aSystem)
+    : mSystem(aSystem),
+      mWindow(aSystem, aBase, reg::kRegisterCount)
 {
 }
 

@@ -33,7 +33,8 @@ public:
         std::uint16_t x;
     };
 
-    explicit tcCanon120FrameCtrl(unsigned aBase);
+    // The core's registers, and the waits of its link training, go through aSystem, which must outlive the core.
+    explicit tcCanon120FrameCtrl(unsigned aBase, platform::tcSystem& aSystem = platform::sys());
     virtual ~tcCanon120FrameCtrl() = default;
     tcCanon120FrameCtrl(const tcCanon120FrameCtrl&) = delete;
     tcCanon120FrameCtrl& operator=(const tcCanon120FrameCtrl&) = delete;
@@ -85,6 +86,7 @@ private:
     bool lockDpa();
     bool alignWords();
 
+    platform::tcSystem& mSystem;
     tcRegisterWindow mWindow;
 };
 

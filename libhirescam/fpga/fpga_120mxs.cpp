@@ -39,15 +39,15 @@ constexpr std::uint32_t kPllDumpRegister = 0xC0;
 
 const ROI kFullArrayRoi(0, 0, 13280, 9184);
 
-tc120MXSFpga::tc120MXSFpga(const std::string& /*aAddressFile*/)
+tc120MXSFpga::tc120MXSFpga(const std::string& /*aAddressFile*/, const platform::tsBoardSeam& aSeam)
     : mClockMhz(kClockMhz),
-      mSysId(kSysIdBase, kSysIdRegisters),
-      mFrameCtrl(kFrameCtrlBase),
-      mPwm(kPwmBase, static_cast<double>(kClockMhz), kPwmInterruptDevice),
-      mPixelShift(kPixelShiftBase),
+      mSysId(aSeam.sys(), kSysIdBase, kSysIdRegisters),
+      mFrameCtrl(kFrameCtrlBase, aSeam.sys()),
+      mPwm(kPwmBase, static_cast<double>(kClockMhz), kPwmInterruptDevice, aSeam.sys()),
+      mPixelShift(kPixelShiftBase, aSeam.sys()),
       mBadPixelReplacement(kBadPixelCoreBase, kBadPixelReaderBase, kBadPixelRegionBase, kBadPixelMapBase,
-                           RozEdarur::kFullArrayRoi),
-      mPll(std::make_unique<tcRegisterWindow>(kPllBase, kPllRegisters))
+                           RozEdarur::kFullArrayRoi, aSeam),
+      mPll(std::make_unique<tcRegisterWindow>(aSeam.sys(), kPllBase, kPllRegisters))
 {
 }
 

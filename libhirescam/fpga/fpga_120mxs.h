@@ -8,6 +8,7 @@
 #include "gatecores/bad_pixel_replacement.h"
 #include "gatecores/pixel_shift.h"
 #include "gatecores/pwm.h"
+#include "sys/board_seam.h"
 
 #include <memory>
 #include <string>
@@ -21,8 +22,10 @@ extern const ROI kFullArrayRoi;
 class tc120MXSFpga
 {
 public:
-    // aAddressFile is accepted and not read: the core addresses are fixed.
-    explicit tc120MXSFpga(const std::string& aAddressFile);
+    // aAddressFile is accepted and not read: the core addresses are fixed. The cores are reached through aSeam's
+    // system, which must outlive this object; the bad-pixel map is read from its directory.
+    explicit tc120MXSFpga(const std::string& aAddressFile,
+                          const platform::tsBoardSeam& aSeam = platform::processSeam());
     virtual ~tc120MXSFpga() = default;
     tc120MXSFpga(const tc120MXSFpga&) = delete;
     tc120MXSFpga& operator=(const tc120MXSFpga&) = delete;

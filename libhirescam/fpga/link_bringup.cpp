@@ -27,13 +27,14 @@ constexpr int kMaxTries = 200;
 // Reads until the value read is done or kMaxTries waits of aPoll have passed, reporting each wait (with the
 // value that made it and the waits so far) before taking it; answers the last value read.
 template <typename tRead, typename tDone, typename tReportWait>
-auto readPollTimeout(tRead aRead, tDone aDone, std::chrono::microseconds aPoll, tReportWait aReportWait)
+auto readPollTimeout(platform::tcSystem& aSystem, tRead aRead, tDone aDone, std::chrono::microseconds aPoll,
+                     tReportWait aReportWait)
 {
     auto value = aRead();
     for (int tries = 0; !aDone(value) && tries < kMaxTries; ++tries)
     {
         aReportWait(value, tries);
-        platform::sleepFor(aPoll);
+        platform::sleepFor(aSystem, aPoll);
         value = aRead();
     }
     return value;
@@ -63,13 +64,13 @@ tsFpgaResult tcCanon120FrameCtrl::enableCore(bool aEnable)
 
 bool tcCanon120FrameCtrl::lockPll()
 {
-    const bool locked =
-        readPollTimeout([this] { return readStatus().locked; }, [](bool aLocked) { return aLocked; }, kPllPoll,
-                        [](bool, int aTries)
-                        {
-                            LOG(Link, Info) << "Locked " << 0 << '\n';
-                            LOG(Link, Info) << " tries: " << aTries << '\n';
-                        });
+    const bool locked = readPollTimeout(
+        mSystem, [this] { return readStatus().locked; }, [](bool aLocked) { return aLocked; }, kPllPoll,
+        [](bool, int aTries)
+        {
+            LOG(Link, Info) << "Locked " << 0 << '\n';
+            LOG(Link, Info) << " tries: " << aTries << '\n';
+        });
     LOG(Link, Info) << " Locked " << locked << '\n';
     if (!locked)
     {
@@ -85,7 +86,7 @@ bool tcCanon120FrameCtrl::lockDpa()
     setDPAFifoReset(reg::kAllLanes);
     setDPAReset(0);
     const unsigned lock = readPollTimeout(
-        [this] { return readDPALock(); }, [](unsigned aLock) { return aLock == reg::kAllLanes; }, kDpaPoll,
+        mSystem, [this] { return readDPALock(); }, [](unsigned aLock) { return aLock == reg::kAllLanes; }, kDpaPoll,
         [](unsigned aLock, int aTries)
         { LOG(Link, Info) << "DPA Lock: " << std::hex << aLock << std::dec << " tries: " << aTries << '\n'; });
     LOG(Link, Info) << "DPA Lock: " << std::hex << lock << '\n';
@@ -102,7 +103,7 @@ bool tcCanon120FrameCtrl::lockDpa()
 bool tcCanon120FrameCtrl::alignWords()
 {
     const bool aligned = readPollTimeout(
-        [this] { return readStatus().aligned; }, [](bool aAligned) { return aAligned; }, kAlignPoll,
+        mSystem, [this] { return readStatus().aligned; }, [](bool aAligned) { return aAligned; }, kAlignPoll,
         [](bool, int aTries) { LOG(Link, Info) << "Deserializer Status:   Not Aligned tries: " << aTries << '\n'; });
     LOG(Link, Info) << " Aligned " << aligned << '\n';
     if (!aligned)

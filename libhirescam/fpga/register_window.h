@@ -17,10 +17,10 @@ namespace RozEdarur
 class tcRegisterWindow : public platform::tcCoreWindow
 {
 public:
-    // Maps aCount registers from physical address aBase (any 4-byte alignment). Failures are logged in
-    // perror's form ("/dev/mem" or "mmap") and leave ok() false; nothing throws.
-    tcRegisterWindow(std::uint32_t aBase, std::uint32_t aCount)
-        : platform::tcCoreWindow(aBase, std::size_t{aCount} * sizeof(std::uint32_t), logCategoryFpga())
+    // Maps aCount registers from physical address aBase (any 4-byte alignment) through aSystem. Failures are logged
+    // in perror's form ("/dev/mem" or "mmap") and leave ok() false; nothing throws.
+    tcRegisterWindow(platform::tcSystem& aSystem, std::uint32_t aBase, std::uint32_t aCount)
+        : platform::tcCoreWindow(aSystem, aBase, std::size_t{aCount} * sizeof(std::uint32_t), logCategoryFpga())
     {
     }
 };

@@ -74,23 +74,23 @@ bool withinLimits(const INIReader& aLimits, const tsSupply& aSupply, double aRea
 }
 
 // A control line as an output; a line missing from the device tree refuses the sensor object.
-Corvid::tcGpioSingle outputLine(const char* apName)
+Corvid::tcGpioSingle outputLine(const char* apName, platform::tcSystem& aSystem)
 {
-    const int pin = GetPinFromDTName(apName);
+    const int pin = GetPinFromDTName(apName, aSystem);
     if (pin < 0)
     {
         throw std::runtime_error(std::string("GPIO ") + apName + " not found in DT");
     }
-    Corvid::tcGpioSingle line(static_cast<unsigned>(pin));
+    Corvid::tcGpioSingle line(static_cast<unsigned>(pin), aSystem);
     line.SetDirection(1, 0);
     return line;
 }
 
 }  // namespace
 
-int GetPinFromDTName(const char* apName)
+int GetPinFromDTName(const char* apName, platform::tcSystem& aSystem)
 {
-    const int pin = Corvid::tcGpio::GetPinFromDTName(apName);
+    const int pin = Corvid::tcGpio::GetPinFromDTName(apName, aSystem);
     if (pin < 0)
     {
         LOG(Power, Error) << "ERROR: GPIO " << apName << " not found in DT\n";
@@ -100,15 +100,16 @@ int GetPinFromDTName(const char* apName)
     return pin;
 }
 
-tc120MXS::tc120MXS(const std::string& aSpiPath)
-    : mAdc(kAdcBus, kAdcAddress, kAdcReferenceVolts),
-      mSpi(aSpiPath),
+tc120MXS::tc120MXS(const std::string& aSpiPath, const platform::tsBoardSeam& aSeam)
+    : mSeam(aSeam),
+      mAdc(kAdcBus, kAdcAddress, kAdcReferenceVolts, aSeam.sys()),
+      mSpi(aSpiPath, aSeam.sys()),
       mRegisterLock(true)
 {
     LOG(Power, Info) << kConstructor << ": Constructing tc120MXS\n";
     LOG(Power, Info) << kConstructor << ": Exporting/configuring120MXS control GPIOs\n";
-    mReset = outputLine("XRESET");
-    mClockEnable = outputLine("MCLK_ENABLE");
+    mReset = outputLine("XRESET", mSeam.sys());
+    mClockEnable = outputLine("MCLK_ENABLE", mSeam.sys());
     LOG(Power, Info) << kConstructor << ": Configuring voltage check ADC...";
     mAdc.SetPowerDown(false);
     mAdc.SetInternalReference(true);
@@ -135,13 +136,13 @@ tsSensorResult tc120MXS::powerUp()
     }
     LOG(Power, Info) << kPowerUp << ": Done!\n";
 
-    const INIReader limits(kLimitFile);
+    const INIReader limits(kLimitFile, mSeam.directory);
     LOG(Power, Info) << kPowerUp << ": toggling power supplies on\n";
     mClockEnable.SetValue(0);
     mReset.SetValue(0);
-    platform::sleepFor(kResetHold);
+    platform::sleepFor(mSeam.sys(), kResetHold);
     mReset.SetValue(1);
-    platform::sleepFor(kResetRelease);
+    platform::sleepFor(mSeam.sys(), kResetRelease);
 
     LOG(Power, Info) << kPowerUp << ": Verifying voltages...\n";
     return checkSupplies(limits);
@@ -150,7 +151,7 @@ tsSensorResult tc120MXS::powerUp()
 void tc120MXS::SensorInitRegisters()
 {
     mClockEnable.SetValue(1);
-    platform::sleepFor(kClockStart);
+    platform::sleepFor(mSeam.sys(), kClockStart);
     LOG(Sensor, Info) << kInitRegisters << ": Configuring initial settings ";
     writeRegistersFromFile(kInitScript);
     LOG(Sensor, Info) << kInitRegisters << ": Done!\n";
@@ -174,7 +175,7 @@ tsSensorResult tc120MXS::checkSupplies(const INIReader& aLimits)
     {
         return converterUnreadable(0);
     }
-    platform::sleepFor(kConverterSettle);
+    platform::sleepFor(mSeam.sys(), kConverterSettle);
     // Every supply is read and shown, also after one has failed.
     tsSensorResult result = tsSensorResult::done();
     for (std::size_t channel = 0; channel < kSupplies.size(); ++channel)

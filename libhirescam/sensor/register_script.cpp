@@ -82,7 +82,7 @@ void tc120MXS::writeRegistersFromFile(const std::string& aPath)
 {
     // Held for the whole script, delays included, so no other write falls between two of its lines.
     tcRegisterLockGuard guard(mRegisterLock);
-    const platform::tsBoardFile file = platform::readBoardFile(aPath, kScriptSizeLimit);
+    const platform::tsBoardFile file = platform::readBoardFile(mSeam.pathOf(aPath), kScriptSizeLimit);
     LOG(Sensor, Info) << '\n' << kFromFile << "File: " << aPath << '\n';
     // A missing script is no error (the sensor stays unconfigured); one that is not a script file is said so.
     if (file.status == platform::tsBoardFile::eeRefused)
@@ -111,7 +111,7 @@ void tc120MXS::writeRegistersFromFile(const std::string& aPath)
         }
         if (line.address == kDelayAddress)
         {
-            platform::sleepFor(std::chrono::microseconds(line.value));
+            platform::sleepFor(mSeam.sys(), std::chrono::microseconds(line.value));
             continue;
         }
         LOG(Sensor, Info) << std::hex << line.address << ": " << line.value << '\n';

@@ -7,6 +7,7 @@
 #include "boardio/spi_device.h"
 #include "sensor/register_field.h"
 #include "sensor/sensor_result.h"
+#include "sys/board_seam.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,8 +16,8 @@
 #include <map>
 #include <string>
 
-// The line number of a device-tree GPIO name (negative when missing), logged.
-int GetPinFromDTName(const char* apName);
+// The line number of a device-tree GPIO name on aSystem (negative when missing), logged.
+int GetPinFromDTName(const char* apName, platform::tcSystem& aSystem = platform::sys());
 
 class INIReader;
 
@@ -49,8 +50,9 @@ public:
     };
 
     // Throws std::runtime_error when a control line is missing from the device tree: the sensor could be
-    // neither reset nor clocked.
-    explicit tc120MXS(const std::string& aSpiPath);
+    // neither reset nor clocked. Its devices and lines are reached through aSeam's system, which must outlive the
+    // sensor; its supply limits and register script are read from aSeam's directory.
+    explicit tc120MXS(const std::string& aSpiPath, const platform::tsBoardSeam& aSeam = platform::processSeam());
     virtual ~tc120MXS();
     tc120MXS(const tc120MXS&) = delete;
     tc120MXS& operator=(const tc120MXS&) = delete;
@@ -75,7 +77,7 @@ public:
     void SensorInitRegisters();
     void powerDown();
 
-    // Throws std::exception at a line that cannot be read.
+    // aPath is named in the seam's directory. Throws std::exception at a line that cannot be read.
     void writeRegistersFromFile(const std::string& aPath);
 
     // Timing, readout window and modes: setters answer done, eeRefused for a value they refuse (nothing written),
@@ -115,6 +117,7 @@ private:
     // Line time in microseconds, or 0 when no usable master clock is set.
     float lineTime();
 
+    platform::tsBoardSeam mSeam;
     float mMasterClockMHz = 0.0F;
     std::chrono::microseconds mFrameInterval{0};
     // Chosen by setExposure under the board's lock, read by the board's start() without it.

@@ -116,7 +116,7 @@ tsSensorResult tc120MXS::setTestPattern(teTestPattern aPattern)
     {
         result =
             latestUnsent(result, writeRegister(entry.address, aPattern == eeTestPatternOff ? entry.off : entry.on));
-        platform::sleepFor(std::chrono::microseconds(sensor120mxs::kTestPatternWriteGapUs));
+        platform::sleepFor(mSeam.sys(), std::chrono::microseconds(sensor120mxs::kTestPatternWriteGapUs));
     }
     return result;
 }

@@ -34,15 +34,16 @@ std::string hexAddress(int aAddress)
 
 }  // namespace
 
-tcADS7828::tcADS7828(int aBus, int aAddress, float aReference)
-    : mPath("/dev/i2c-" + std::to_string(aBus)),
+tcADS7828::tcADS7828(int aBus, int aAddress, float aReference, platform::tcSystem& aSystem)
+    : mSystem(aSystem),
+      mPath("/dev/i2c-" + std::to_string(aBus)),
       mWhere(mPath + " address " + hexAddress(aAddress)),
       mDescriptor(-1),
       mReference(aReference),
       mPowerDown(true),
       mInternalReference(false)
 {
-    platform::tcSystem& system = platform::sys();
+    platform::tcSystem& system = mSystem;
     mDescriptor = system.open(mPath.c_str(), O_RDWR);
     if (mDescriptor < 0)
     {
@@ -69,7 +70,7 @@ tcADS7828::~tcADS7828()
 {
     if (mDescriptor >= 0)
     {
-        platform::sys().close(mDescriptor);
+        mSystem.close(mDescriptor);
     }
 }
 
@@ -100,7 +101,7 @@ int tcADS7828::Volts(int aChannel, float& aVolts, bool aSingleEnded)
         LOG(Adc, Error) << "tcADS7828: " << mWhere << " is not open: no conversion\n";
         return -1;
     }
-    platform::tcSystem& system = platform::sys();
+    platform::tcSystem& system = mSystem;
     const std::uint8_t command = commandByte(aChannel, aSingleEnded);
     std::uint8_t result[2] = {};
     if (system.write(mDescriptor, &command, 1) != 1 || system.read(mDescriptor, result, sizeof result) != 2)

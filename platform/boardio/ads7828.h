@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sys/system.h"
+
 namespace Corvid
 {
 
@@ -11,8 +13,9 @@ class tcADS7828
 {
 public:
     // Opens /dev/i2c-<aBus> and selects the converter at aAddress; failures are logged in perror's form and make
-    // every conversion fail. aReference is the reference voltage in volts that a full-scale code stands for.
-    tcADS7828(int aBus, int aAddress, float aReference);
+    // every conversion fail. aReference is the reference voltage in volts that a full-scale code stands for. The bus
+    // is reached through aSystem, which must outlive the converter.
+    tcADS7828(int aBus, int aAddress, float aReference, platform::tcSystem& aSystem = platform::sys());
     ~tcADS7828();
     tcADS7828(const tcADS7828&) = delete;
     tcADS7828& operator=(const tcADS7828&) = delete;
@@ -28,6 +31,7 @@ public:
 private:
     std::uint8_t commandByte(int aChannel, bool aSingleEnded) const;
 
+    platform::tcSystem& mSystem;
     std::string mPath;
     // The bus node and the address, as the messages name the converter.
     std::string mWhere;

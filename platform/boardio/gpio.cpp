@@ -29,15 +29,23 @@ void reportFailure(const char* apOperation, int aPin)
 
 }  // namespace
 
+tcGpio::tcGpio(platform::tcSystem& aSystem)
+    : mSystem(aSystem)
+{
+}
+
 tcGpio::~tcGpio()
 {
     for (const unsigned pin : mArmed)
     {
-        platform::sys().gpioRelease(static_cast<int>(pin));
+        mSystem.gpioRelease(static_cast<int>(pin));
     }
 }
 
-int tcGpio::GetPinFromDTName(const char* apName) { return apName == nullptr ? -1 : platform::sys().gpioFind(apName); }
+int tcGpio::GetPinFromDTName(const char* apName, platform::tcSystem& aSystem)
+{
+    return apName == nullptr ? -1 : aSystem.gpioFind(apName);
+}
 
 int tcGpio::SetEdge(unsigned aPin, unsigned aEdge, unsigned aMode)
 {
@@ -46,24 +54,23 @@ int tcGpio::SetEdge(unsigned aPin, unsigned aEdge, unsigned aMode)
         LOG(Gpio, Error) << "GPIO " << static_cast<int>(aPin) << ": not a line, edge not set\n";
         return -1;
     }
-    platform::tcSystem& system = platform::sys();
     std::unique_lock<std::mutex> lock(mLock);
     // Announced first, so that no new wait starts while this one waits for those in progress.
     ++mChanges;
     mIdle.wait(lock, [this] { return mWaits == 0; });
-    const int result = changeEdge(system, aPin, aEdge, aMode);
+    const int result = changeEdge(aPin, aEdge, aMode);
     --mChanges;
     lock.unlock();
     mIdle.notify_all();
     return result;
 }
 
-int tcGpio::changeEdge(platform::tcSystem& aSystem, unsigned aPin, unsigned aEdge, unsigned aMode)
+int tcGpio::changeEdge(unsigned aPin, unsigned aEdge, unsigned aMode)
 {
     const int pin = static_cast<int>(aPin);
     if (mArmed.erase(aPin) != 0)
     {
-        aSystem.gpioRelease(pin);
+        mSystem.gpioRelease(pin);
     }
     if (aMode == 0)
     {
@@ -72,7 +79,7 @@ int tcGpio::changeEdge(platform::tcSystem& aSystem, unsigned aPin, unsigned aEdg
     const platform::teGpioEdge edge = aEdge == eeRisingEdge    ? platform::teGpioEdge::eeRising
                                       : aEdge == eeFallingEdge ? platform::teGpioEdge::eeFalling
                                                                : platform::teGpioEdge::eeBoth;
-    if (aSystem.gpioRequestEvents(pin, edge) != 0)
+    if (mSystem.gpioRequestEvents(pin, edge) != 0)
     {
         reportFailure("edge request", pin);
         return -1;
@@ -97,7 +104,7 @@ int tcGpio::WaitForEdge(unsigned aPin, std::chrono::microseconds aTimeout, unsig
     const auto deadline = std::chrono::steady_clock::now() + aTimeout;
     std::chrono::microseconds left = aTimeout;
     int waited = 0;
-    while ((waited = platform::sys().gpioWaitEvent(static_cast<int>(aPin), left.count(), value)) < 0 && errno == EINTR)
+    while ((waited = mSystem.gpioWaitEvent(static_cast<int>(aPin), left.count(), value)) < 0 && errno == EINTR)
     {
         left = std::max(std::chrono::microseconds(0), std::chrono::duration_cast<std::chrono::microseconds>(
                                                           deadline - std::chrono::steady_clock::now()));
@@ -118,25 +125,29 @@ int tcGpio::WaitForEdge(unsigned aPin, std::chrono::microseconds aTimeout, unsig
 class tcGpioSingle::tcRequest
 {
 public:
-    explicit tcRequest(int aPin)
-        : mPin(aPin)
+    tcRequest(platform::tcSystem& aSystem, int aPin)
+        : mSystem(aSystem),
+          mPin(aPin)
     {
     }
     tcRequest(const tcRequest&) = delete;
     tcRequest& operator=(const tcRequest&) = delete;
-    ~tcRequest() { platform::sys().gpioRelease(mPin); }
+    ~tcRequest() { mSystem.gpioRelease(mPin); }
 
 private:
+    platform::tcSystem& mSystem;
     int mPin;
 };
 
 tcGpioSingle::tcGpioSingle()
-    : mPin(-1)
+    : mpSystem(nullptr),
+      mPin(-1)
 {
 }
 
-tcGpioSingle::tcGpioSingle(unsigned aPin)
-    : mPin(isLine(aPin) ? static_cast<int>(aPin) : -1)
+tcGpioSingle::tcGpioSingle(unsigned aPin, platform::tcSystem& aSystem)
+    : mpSystem(&aSystem),
+      mPin(isLine(aPin) ? static_cast<int>(aPin) : -1)
 {
 }
 
@@ -158,7 +169,7 @@ int tcGpioSingle::SetDirection(unsigned aOutput, unsigned aValue)
     }
     // A new direction is a new request of the line.
     mRequest.reset();
-    platform::tcSystem& system = platform::sys();
+    platform::tcSystem& system = *mpSystem;
     const int requested =
         aOutput != 0 ? system.gpioRequestOutput(mPin, aValue != 0 ? 1 : 0) : system.gpioRequestInput(mPin);
     if (requested != 0)
@@ -166,7 +177,7 @@ int tcGpioSingle::SetDirection(unsigned aOutput, unsigned aValue)
         reportFailure("request", mPin);
         return -1;
     }
-    mRequest = std::make_shared<tcRequest>(mPin);
+    mRequest = std::make_shared<tcRequest>(system, mPin);
     return 0;
 }
 
@@ -176,7 +187,7 @@ int tcGpioSingle::SetValue(unsigned aValue)
     {
         return -1;
     }
-    if (platform::sys().gpioSetValue(mPin, aValue != 0 ? 1 : 0) != 0)
+    if (mpSystem->gpioSetValue(mPin, aValue != 0 ? 1 : 0) != 0)
     {
         reportFailure("set value", mPin);
         return -1;
@@ -184,6 +195,6 @@ int tcGpioSingle::SetValue(unsigned aValue)
     return 0;
 }
 
-int tcGpioSingle::GetValue() const { return mPin < 0 ? -1 : platform::sys().gpioGetValue(mPin); }
+int tcGpioSingle::GetValue() const { return mPin < 0 ? -1 : mpSystem->gpioGetValue(mPin); }
 
 }  // namespace Corvid

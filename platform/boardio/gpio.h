@@ -7,10 +7,7 @@
 #include <mutex>
 #include <set>
 
-namespace platform
-{
-class tcSystem;
-}
+#include "sys/system.h"
 
 namespace Corvid
 {
@@ -29,13 +26,14 @@ public:
         eeBothEdges = 2,
     };
 
-    tcGpio() = default;
+    // The lines are reached through aSystem, which must outlive this object.
+    explicit tcGpio(platform::tcSystem& aSystem = platform::sys());
     tcGpio(const tcGpio&) = delete;
     tcGpio& operator=(const tcGpio&) = delete;
     ~tcGpio();
 
-    // The line number of a device-tree line name; negative when no line has that name.
-    static int GetPinFromDTName(const char* apName);
+    // The line number of a device-tree line name on aSystem; negative when no line has that name.
+    static int GetPinFromDTName(const char* apName, platform::tcSystem& aSystem = platform::sys());
 
     // Mode 1 arms notifications of the given edges (teEdge) of the line, mode 0 disarms them. 0, or -1 when the
     // line cannot be requested or the pin is not a line.
@@ -46,8 +44,9 @@ public:
 
 private:
     // SetEdge's work, under the lock with no wait in progress.
-    int changeEdge(platform::tcSystem& aSystem, unsigned aPin, unsigned aEdge, unsigned aMode);
+    int changeEdge(unsigned aPin, unsigned aEdge, unsigned aMode);
 
+    platform::tcSystem& mSystem;
     std::mutex mLock;
     std::condition_variable mIdle;
     std::set<unsigned> mArmed;
@@ -61,8 +60,9 @@ class tcGpioSingle
 public:
     // A placeholder that refers to no line.
     tcGpioSingle();
-    // A negative line number (a name that was not found) gives an object that refuses to drive anything.
-    explicit tcGpioSingle(unsigned aPin);
+    // A negative line number (a name that was not found) gives an object that refuses to drive anything. The line
+    // is reached through aSystem, which must outlive every copy.
+    explicit tcGpioSingle(unsigned aPin, platform::tcSystem& aSystem = platform::sys());
 
     // aOutput 1 requests the line as an output starting at aValue, 0 as an input. 0, or -1 (logged as an error).
     int SetDirection(unsigned aOutput, unsigned aValue);
@@ -75,6 +75,7 @@ private:
     class tcRequest;
     bool usable(const char* apOperation) const;
 
+    platform::tcSystem* mpSystem;
     int mPin;
     std::shared_ptr<tcRequest> mRequest;
 };

@@ -43,10 +43,10 @@ bool convert(const std::string& aText, tConvert aConvert, tValue& aValue)
 
 }  // namespace
 
-INIReader::INIReader(const std::string& aPath)
+INIReader::INIReader(const std::string& aPath, const std::string& aDirectory)
     : mError(0)
 {
-    const platform::tsBoardFile file = platform::readBoardFile(aPath, kSizeLimit);
+    const platform::tsBoardFile file = platform::readBoardFile(platform::boardFilePath(aDirectory, aPath), kSizeLimit);
     // A missing file is an ordinary case (the defaults are meant); one that is there but refused is said so, with
     // why (not a regular file, or larger than the limit, which the reason names).
     if (file.status == platform::tsBoardFile::eeRefused)

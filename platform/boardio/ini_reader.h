@@ -13,7 +13,8 @@ public:
     // A board's INI files are small: a larger file, or one that is no regular file, is not read (see readBoardFile).
     static constexpr std::size_t kSizeLimit = 64 * 1024;
 
-    explicit INIReader(const std::string& aPath);
+    // aPath is opened in aDirectory (empty: the working directory, see boardFilePath); messages name it as given.
+    explicit INIReader(const std::string& aPath, const std::string& aDirectory = {});
 
     // inih's result: 0 when the whole file parsed, -1 when it could not be read, else the first bad line's number.
     int ParseError() const { return mError; }

@@ -17,12 +17,13 @@ LOG_DEFINE_CATEGORY(Spi)
 
 }  // namespace
 
-tcSPIDevice::tcSPIDevice(std::string aPath)
-    : mPath(std::move(aPath)),
+tcSPIDevice::tcSPIDevice(std::string aPath, platform::tcSystem& aSystem)
+    : mSystem(aSystem),
+      mPath(std::move(aPath)),
       mDescriptor(-1),
       mConfiguration()
 {
-    mDescriptor = platform::sys().open(mPath.c_str(), O_RDWR);
+    mDescriptor = mSystem.open(mPath.c_str(), O_RDWR);
     if (mDescriptor < 0)
     {
         platform::logSystemError(logCategorySpi(), mPath.c_str());
@@ -33,7 +34,7 @@ tcSPIDevice::~tcSPIDevice()
 {
     if (mDescriptor >= 0)
     {
-        platform::sys().close(mDescriptor);
+        mSystem.close(mDescriptor);
     }
 }
 
@@ -41,7 +42,7 @@ bool tcSPIDevice::isOpen() const { return mDescriptor >= 0; }
 
 tsSPIConfiguration tcSPIDevice::getConfiguration()
 {
-    platform::tcSystem& system = platform::sys();
+    platform::tcSystem& system = mSystem;
     tsSPIConfiguration configuration = mConfiguration;
     if (system.ioctl(mDescriptor, SPI_IOC_RD_MODE32, &configuration.mode) < 0 ||
         system.ioctl(mDescriptor, SPI_IOC_RD_LSB_FIRST, &configuration.lsbFirst) < 0 ||
@@ -56,7 +57,7 @@ tsSPIConfiguration tcSPIDevice::getConfiguration()
 
 bool tcSPIDevice::setConfiguration(tsSPIConfiguration& aConfiguration)
 {
-    platform::tcSystem& system = platform::sys();
+    platform::tcSystem& system = mSystem;
     // Each setting by name, so that a refusal says which one the driver would not take.
     const struct
     {
@@ -96,7 +97,7 @@ long tcSPIDevice::write(char* apData, long aLength)
     transfer.len = static_cast<std::uint32_t>(aLength);
     transfer.speed_hz = mConfiguration.speedHz;
     transfer.bits_per_word = mConfiguration.bitsPerWord;
-    const int sent = platform::sys().ioctl(mDescriptor, SPI_IOC_MESSAGE(1), &transfer);
+    const int sent = mSystem.ioctl(mDescriptor, SPI_IOC_MESSAGE(1), &transfer);
     if (sent < 0)
     {
         platform::logSystemError(logCategorySpi(), mPath.c_str());

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sys/system.h"
+
 // The settings of an SPI device as spidev reports and accepts them.
 struct tsSPIConfiguration
 {
@@ -16,8 +18,9 @@ struct tsSPIConfiguration
 class tcSPIDevice
 {
 public:
-    // Opens the node; a node that cannot be opened is logged in perror's form and leaves the device closed.
-    explicit tcSPIDevice(std::string aPath);
+    // Opens the node through aSystem, which must outlive the device; a node that cannot be opened is logged in
+    // perror's form and leaves the device closed.
+    explicit tcSPIDevice(std::string aPath, platform::tcSystem& aSystem = platform::sys());
     ~tcSPIDevice();
     tcSPIDevice(const tcSPIDevice&) = delete;
     tcSPIDevice& operator=(const tcSPIDevice&) = delete;
@@ -31,6 +34,7 @@ public:
     long write(char* apData, long aLength);
 
 private:
+    platform::tcSystem& mSystem;
     std::string mPath;
     int mDescriptor;
     tsSPIConfiguration mConfiguration;

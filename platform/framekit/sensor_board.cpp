@@ -1,15 +1,12 @@
 // Base implementations of the sensor board's operations, its lock, I/O connector and status reports.
 #include "framekit/sensor_board.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "framekit/clock_handler.h"
-#include "sys/system.h"
+#include "sys/core_window.h"
 
 namespace RozEdarur
 {
@@ -38,8 +35,10 @@ unsigned bit(int aPin) { return 1u << static_cast<unsigned>(aPin); }
 }  // namespace
 
 tcSensorBoard::tcSensorBoard(int aNumIOPins, unsigned aFpgaBase, unsigned aFpgaLength, int aTriggerPinCount,
-                             int* aTriggerPins)
-    : mNumIOPins(aNumIOPins < 0 ? 0 : (aNumIOPins > 32 ? 32 : aNumIOPins)),
+                             int* aTriggerPins, platform::tcSystem& aSystem)
+    : mSystem(aSystem),
+      mGpio(aSystem),
+      mNumIOPins(aNumIOPins < 0 ? 0 : (aNumIOPins > 32 ? 32 : aNumIOPins)),
       mFpgaBase(aFpgaBase),
       mFpgaLength(aFpgaLength),
       mStatusReporter(&stdoutReporter)
@@ -69,30 +68,10 @@ int tcSensorBoard::fpgaVersion()
     {
         return -1;
     }
-    // Through the system seam, so that the emulated board answers it too; read-write like every FPGA window of the
-    // platform (the emulated board refuses other opens), mapped for reading only.
-    platform::tcSystem& system = platform::sys();
-    int memory = system.open("/dev/mem", O_RDWR | O_SYNC);
-    if (memory < 0)
-    {
-        return -1;
-    }
-    const auto page = static_cast<unsigned>(system.pageSize());
-    const unsigned pageStart = mFpgaBase & ~(page - 1);
-    std::size_t offset = mFpgaBase - pageStart;
-    std::size_t length = offset + sizeof(std::uint32_t);
-    void* window = system.mmap(length, PROT_READ, MAP_SHARED, memory, pageStart);
-    system.close(memory);
-    if (window == MAP_FAILED)
-    {
-        return -1;
-    }
-    // Through void*: the mapping is page-aligned and the FPGA's words lie on 32-bit boundaries. The read goes
-    // through the seam like every register access, so that a bus error (the bridge off) meets it too.
-    const std::uint32_t word = system.readRegister(
-        static_cast<const volatile std::uint32_t*>(static_cast<void*>(static_cast<char*>(window) + offset)));
-    system.munmap(window, length);
-    return static_cast<int>(word);
+    // Through the board's system, so that the emulated board answers it too. A window that did not map is this
+    // operation's -1, not an error of its own.
+    const platform::tcCoreWindow window(mSystem, mFpgaBase, sizeof(std::uint32_t));
+    return window.ok() ? static_cast<int>(window.read(0)) : -1;
 }
 
 int tcSensorBoard::calibrate() { return eeNotSupported; }

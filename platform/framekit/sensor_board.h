@@ -19,6 +19,7 @@
 #include "framekit/roi.h"
 #include "framekit/status_reporter.h"
 #include "framekit/streamer.h"
+#include "sys/system.h"
 
 namespace RozEdarur
 {
@@ -31,7 +32,9 @@ public:
     // numIOPins: pins of the I/O connector (setIO..., getNumPins); fpgaBase, fpgaLength: the physical range
     // of the board's FPGA registers; triggerPinCount entries of triggerPins: the GPIO numbers of the
     // trigger input, the first of them the one edges are armed on. triggerPins may be null when the count is 0.
-    tcSensorBoard(int aNumIOPins, unsigned aFpgaBase, unsigned aFpgaLength, int aTriggerPinCount, int* aTriggerPins);
+    // system: what the board's FPGA range and trigger input are reached through; it must outlive the board.
+    tcSensorBoard(int aNumIOPins, unsigned aFpgaBase, unsigned aFpgaLength, int aTriggerPinCount, int* aTriggerPins,
+                  platform::tcSystem& aSystem = platform::sys());
     ~tcSensorBoard() override;
 
     // Ignores register-file notifications; boards that react register an observer of their own.
@@ -41,7 +44,7 @@ public:
     virtual tcAbstractHandler* getCustomHandlers(tcAbstractHandler* aParent,
                                                  std::map<std::string, tcAbstractHandler*>* aCommands);
     virtual bool resetFpga();
-    // The first word of the FPGA register range (its version), read through /dev/mem on the system seam; -1 when
+    // The first word of the FPGA register range (its version), read through /dev/mem on the board's system; -1 when
     // unreadable.
     virtual int fpgaVersion();
     virtual int GetCameraInfo(tsCameraInfo* aInfo) = 0;
@@ -131,6 +134,7 @@ public:
 protected:
     // The board lock: recursive and robust; whoever locks it handles EOWNERDEAD (pthread_mutex_consistent).
     pthread_mutex_t mBoardMutex;
+    platform::tcSystem& mSystem;
     Corvid::tcGpio mGpio;
     std::vector<unsigned> mTriggerPins;
     tcStreamer mStreamer;

@@ -20,13 +20,14 @@ constexpr std::size_t kMapFileSizeLimit = 1024 * 1024;
 }  // namespace
 
 tcBadPixelReplacement::tcBadPixelReplacement(unsigned aCore, unsigned aReader, unsigned aRegion, unsigned aMap,
-                                             RozEdarur::ROI aSensor)
-    : mSensor(aSensor),
+                                             RozEdarur::ROI aSensor, const platform::tsBoardSeam& aSeam)
+    : mSeam(aSeam),
+      mSensor(aSensor),
       mMapAddress(aMap),
-      mCore(aCore, bad::kId + 4, logCategoryBadPixel()),
-      mReader(aReader, bad::kReaderId + 4, logCategoryBadPixel()),
-      mRegion(aRegion, bad::kSize + 4, logCategoryBadPixel()),
-      mMap(aMap, bad::kMapCapacity * 4, logCategoryBadPixel())
+      mCore(aSeam.sys(), aCore, bad::kId + 4, logCategoryBadPixel()),
+      mReader(aSeam.sys(), aReader, bad::kReaderId + 4, logCategoryBadPixel()),
+      mRegion(aSeam.sys(), aRegion, bad::kSize + 4, logCategoryBadPixel()),
+      mMap(aSeam.sys(), aMap, bad::kMapCapacity * 4, logCategoryBadPixel())
 {
 }
 
@@ -51,7 +52,7 @@ bool tcBadPixelReplacement::setData(const std::string& aData)
     std::string text = aData;
     if (!aData.empty() && aData.find('\n') == std::string::npos)
     {
-        const platform::tsBoardFile file = platform::readBoardFile(aData, kMapFileSizeLimit);
+        const platform::tsBoardFile file = platform::readBoardFile(mSeam.pathOf(aData), kMapFileSizeLimit);
         if (file.status != platform::tsBoardFile::eeRead)
         {
             LOG(BadPixel, Error) << aData << ": " << file.error << '\n';
@@ -73,7 +74,7 @@ bool tcBadPixelReplacement::setData(const std::string& aData)
         mMap.write(static_cast<std::uint32_t>(index * 4), map.entries[index]);
     }
     // The map is RAM, mapped write-combining: its words must land before the reader is told to read them.
-    platform::sys().writeBarrier();
+    mSeam.sys().writeBarrier();
     mReader.write(bad::kMapCount, static_cast<std::uint32_t>(map.entries.size()));
     mCore.setBits(bad::kControl, bad::kOn, !map.entries.empty());
     if (!map.entries.empty())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framekit/roi.h"
+#include "sys/board_seam.h"
 #include "sys/core_window.h"
 
 #include <string>
@@ -10,15 +11,18 @@ class tcBadPixelReplacement
 {
 public:
     // aCore, aReader, aRegion: physical bases of the core's three register pages; aMap: the map memory;
-    // aSensor: the full sensor array, the coordinates of map entries.
-    tcBadPixelReplacement(unsigned aCore, unsigned aReader, unsigned aRegion, unsigned aMap, RozEdarur::ROI aSensor);
+    // aSensor: the full sensor array, the coordinates of map entries; aSeam: the system the core is reached through
+    // (it must outlive the core) and the directory map files are named in.
+    tcBadPixelReplacement(unsigned aCore, unsigned aReader, unsigned aRegion, unsigned aMap, RozEdarur::ROI aSensor,
+                          const platform::tsBoardSeam& aSeam = platform::processSeam());
 
     // Checks that every window is mapped and the core and reader identify themselves and are ready, then points
     // the reader at the map memory and the region at the full array. Answers whether the core is ready.
     bool initialize();
     // true holds the core in reset.
     void reset(bool aReset);
-    // Loads a map: aData is map text when it is empty or holds a line end, else the name of a map file.
+    // Loads a map: aData is map text when it is empty or holds a line end, else the name of a map file in the
+    // seam's directory.
     // A non-empty map switches replacement on, an empty one off. A file that cannot be read, is no regular file or
     // holds more than 1 MiB, or a malformed map, is logged as an error and changes nothing (false).
     bool setData(const std::string& aData);
@@ -39,6 +43,7 @@ public:
 private:
     bool windowsMapped() const;
 
+    platform::tsBoardSeam mSeam;
     RozEdarur::ROI mSensor;
     unsigned mMapAddress;
     platform::tcCoreWindow mCore;

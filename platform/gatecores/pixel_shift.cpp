@@ -13,8 +13,8 @@ LOG_DEFINE_CATEGORY(PixelShift)
 
 }  // namespace
 
-tcPixelShift::tcPixelShift(unsigned aBase)
-    : mWindow(aBase, shift::kId + 4, logCategoryPixelShift())
+tcPixelShift::tcPixelShift(unsigned aBase, platform::tcSystem& aSystem)
+    : mWindow(aSystem, aBase, shift::kId + 4, logCategoryPixelShift())
 {
 }
 

@@ -12,7 +12,8 @@ public:
         eeShiftRight = 1,
     };
 
-    explicit tcPixelShift(unsigned aBase);
+    // The registers are reached through aSystem, which must outlive the core.
+    explicit tcPixelShift(unsigned aBase, platform::tcSystem& aSystem = platform::sys());
 
     // The registers are mapped and the core identifies itself.
     bool initialized() const;

@@ -27,28 +27,27 @@ constexpr const char* kUioName = "pwm";
 constexpr int kUioDevicesSearched = 16;
 
 // The sysfs name of /dev/uio<aNumber>, without its newline; "" when there is no such device.
-std::string uioName(int aNumber)
+std::string uioName(platform::tcSystem& aSystem, int aNumber)
 {
-    platform::tcSystem& system = platform::sys();
     const std::string path = "/sys/class/uio/uio" + std::to_string(aNumber) + "/name";
-    const int descriptor = system.open(path.c_str(), O_RDONLY);
+    const int descriptor = aSystem.open(path.c_str(), O_RDONLY);
     if (descriptor < 0)
     {
         return {};
     }
     char text[64] = {};
-    const ssize_t length = system.read(descriptor, text, sizeof text - 1);
-    system.close(descriptor);
+    const ssize_t length = aSystem.read(descriptor, text, sizeof text - 1);
+    aSystem.close(descriptor);
     std::string name(text, length > 0 ? static_cast<std::size_t>(length) : 0);
     return name.substr(0, name.find('\n'));
 }
 
 // The UIO device named kUioName: probe order decides the numbers, so the given path is only the default.
-std::string interruptDevice(const std::string& aDefault)
+std::string interruptDevice(platform::tcSystem& aSystem, const std::string& aDefault)
 {
     for (int number = 0; number < kUioDevicesSearched; ++number)
     {
-        const std::string name = uioName(number);
+        const std::string name = uioName(aSystem, number);
         if (name == kUioName)
         {
             return "/dev/uio" + std::to_string(number);
@@ -67,13 +66,15 @@ std::string interruptDevice(const std::string& aDefault)
 
 // The interrupt device by value, as the core library's interface gives it to its callers.
 tcPwm::tcPwm(unsigned aBase, double aClockMHz,
-             std::string aInterruptDevice)  // NOLINT(performance-unnecessary-value-param)
-    : mWindow(aBase, pwm::kId + 4, logCategoryPwm()),
+             std::string aInterruptDevice,  // NOLINT(performance-unnecessary-value-param)
+             platform::tcSystem& aSystem)
+    : mSystem(aSystem),
+      mWindow(aSystem, aBase, pwm::kId + 4, logCategoryPwm()),
       mClockMHz(aClockMHz),
-      mInterruptDevice(interruptDevice(aInterruptDevice)),
+      mInterruptDevice(interruptDevice(aSystem, aInterruptDevice)),
       mInterrupt(-1)
 {
-    mInterrupt = platform::sys().open(mInterruptDevice.c_str(), O_RDWR);
+    mInterrupt = mSystem.open(mInterruptDevice.c_str(), O_RDWR);
     if (mInterrupt < 0)
     {
         platform::logSystemError(logCategoryPwm(), mInterruptDevice.c_str());
@@ -84,7 +85,7 @@ tcPwm::~tcPwm()
 {
     if (mInterrupt >= 0)
     {
-        platform::sys().close(mInterrupt);
+        mSystem.close(mInterrupt);
     }
 }
 
@@ -155,7 +156,7 @@ void tcPwm::enableInterrupts(bool aCore, bool aLine)
     }
     mWindow.setBits(pwm::kControl, pwm::kIrqEnable, aCore);
     const std::uint32_t enable = aLine ? 1 : 0;
-    if (platform::sys().write(mInterrupt, &enable, sizeof enable) != sizeof enable)
+    if (mSystem.write(mInterrupt, &enable, sizeof enable) != sizeof enable)
     {
         platform::logSystemError(logCategoryPwm(), mInterruptDevice.c_str());
     }
@@ -163,7 +164,7 @@ void tcPwm::enableInterrupts(bool aCore, bool aLine)
 
 int tcPwm::waitForInterrupt(std::chrono::microseconds aTimeout)
 {
-    platform::tcSystem& system = platform::sys();
+    platform::tcSystem& system = mSystem;
     pollfd interrupt{mInterrupt, POLLIN, 0};
     // A signal that interrupts the poll (the framework may install handlers) leaves it waiting for the time left.
     const auto deadline = std::chrono::steady_clock::now() + aTimeout;

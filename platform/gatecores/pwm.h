@@ -10,8 +10,10 @@
 class tcPwm
 {
 public:
-    // aBase: physical address of the core; aClockMHz: the core's clock; aInterruptDevice: its UIO node.
-    tcPwm(unsigned aBase, double aClockMHz, std::string aInterruptDevice);
+    // aBase: physical address of the core; aClockMHz: the core's clock; aInterruptDevice: its UIO node; aSystem:
+    // what both are reached through, which must outlive the core.
+    tcPwm(unsigned aBase, double aClockMHz, std::string aInterruptDevice,
+          platform::tcSystem& aSystem = platform::sys());
     ~tcPwm();
     tcPwm(const tcPwm&) = delete;
     tcPwm& operator=(const tcPwm&) = delete;
@@ -39,6 +41,7 @@ private:
     // Clears the period-end status and waits until the clear has reached the core.
     void clearStatus();
 
+    platform::tcSystem& mSystem;
     platform::tcCoreWindow mWindow;
     double mClockMHz;
     std::string mInterruptDevice;

@@ -105,6 +105,15 @@ tsBoardFile readRegularFile(const std::string& aPath, tRead aRead)
 
 }  // namespace
 
+std::string boardFilePath(const std::string& aDirectory, const std::string& aName)
+{
+    if (aDirectory.empty() || (!aName.empty() && aName[0] == '/'))
+    {
+        return aName;
+    }
+    return aDirectory.back() == '/' ? aDirectory + aName : aDirectory + '/' + aName;
+}
+
 tsBoardFile readBoardFile(const std::string& aPath, std::size_t aLimit)
 {
     return readRegularFile(aPath,

@@ -20,6 +20,10 @@ struct tsBoardFile
     std::string error;
 };
 
+// aName as it is opened from aDirectory: inside it, unless aDirectory is empty (the working directory) or aName
+// absolute.
+std::string boardFilePath(const std::string& aDirectory, const std::string& aName);
+
 // Reads aPath whole. A FIFO, device or directory is refused without waiting on it or reading from it, and so is a
 // file of more than aLimit bytes, so that a wrong file can neither hang the board nor fill its memory.
 tsBoardFile readBoardFile(const std::string& aPath, std::size_t aLimit);

@@ -12,17 +12,33 @@
 namespace platform
 {
 
-tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes, const platform::tcLogCategory& aCategory)
-    : mMapping(nullptr),
+tcCoreWindow::tcCoreWindow(platform::tcSystem& aSystem, std::uint64_t aBase, std::size_t aBytes,
+                           const platform::tcLogCategory& aCategory)
+    : tcCoreWindow(aSystem, aBase, aBytes, &aCategory)
+{
+}
+
+tcCoreWindow::tcCoreWindow(platform::tcSystem& aSystem, std::uint64_t aBase, std::size_t aBytes)
+    : tcCoreWindow(aSystem, aBase, aBytes, nullptr)
+{
+}
+
+tcCoreWindow::tcCoreWindow(platform::tcSystem& aSystem, std::uint64_t aBase, std::size_t aBytes,
+                           const platform::tcLogCategory* apCategory)
+    : mSystem(aSystem),
+      mMapping(nullptr),
       mMappedLength(0),
       mRegisters(nullptr)
 {
-    platform::tcSystem& system = platform::sys();
+    platform::tcSystem& system = aSystem;
     const auto page = static_cast<std::uint64_t>(system.pageSize());
     const int memory = system.open("/dev/mem", O_RDWR | O_SYNC);
     if (memory < 0)
     {
-        platform::logSystemError(aCategory, "/dev/mem");
+        if (apCategory != nullptr)
+        {
+            platform::logSystemError(*apCategory, "/dev/mem");
+        }
         return;
     }
     const std::uint64_t pageBase = aBase / page * page;
@@ -30,12 +46,16 @@ tcCoreWindow::tcCoreWindow(std::uint64_t aBase, std::size_t aBytes, const platfo
     const std::size_t length = static_cast<std::size_t>((aBytes + pageOffset + page - 1) / page * page);
     void* mapping = system.mmap(length, PROT_READ | PROT_WRITE, MAP_SHARED, memory, pageBase);
     system.close(memory);
+    if (mapping == MAP_FAILED && apCategory == nullptr)
+    {
+        return;
+    }
     if (mapping == MAP_FAILED)
     {
         const int error = errno;
-        platform::logSystemError(aCategory, "mmap");
+        platform::logSystemError(*apCategory, "mmap");
         // Errors always print, whatever the category's threshold.
-        platform::tcLogMessage(aCategory, platform::teLogLevel::eeError).stream()
+        platform::tcLogMessage(*apCategory, platform::teLogLevel::eeError).stream()
             << "tcCoreWindow: 0x" << std::hex << pageBase << std::dec << ", " << length
             << " bytes of /dev/mem not mapped" << (error == EPERM ? ": " + devmemRefusal(pageBase) : "") << '\n';
         return;
@@ -50,7 +70,7 @@ tcCoreWindow::~tcCoreWindow()
 {
     if (mMapping != nullptr)
     {
-        platform::sys().munmap(mMapping, mMappedLength);
+        mSystem.munmap(mMapping, mMappedLength);
     }
 }
 

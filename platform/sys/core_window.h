@@ -16,9 +16,13 @@ namespace platform
 class tcCoreWindow
 {
 public:
-    // Maps aBytes from physical address aBase (any alignment). Failures are logged under the owner's aCategory in
-    // perror's form ("/dev/mem" or "mmap") and leave the window unusable; nothing throws.
-    tcCoreWindow(std::uint64_t aBase, std::size_t aBytes, const platform::tcLogCategory& aCategory);
+    // Maps aBytes from physical address aBase (any alignment) through aSystem, which must outlive the window.
+    // Failures are logged under the owner's aCategory in perror's form ("/dev/mem" or "mmap") and leave the window
+    // unusable; nothing throws.
+    tcCoreWindow(platform::tcSystem& aSystem, std::uint64_t aBase, std::size_t aBytes,
+                 const platform::tcLogCategory& aCategory);
+    // The same, for an owner that answers a failed mapping itself: nothing is logged.
+    tcCoreWindow(platform::tcSystem& aSystem, std::uint64_t aBase, std::size_t aBytes);
     ~tcCoreWindow();
     tcCoreWindow(const tcCoreWindow&) = delete;
     tcCoreWindow& operator=(const tcCoreWindow&) = delete;
@@ -29,13 +33,13 @@ public:
     // The access goes through the seam, so that an emulated core sees it.
     std::uint32_t read(std::uint32_t aOffset) const
     {
-        return ok() ? platform::sys().readRegister(&mRegisters[aOffset / 4]) : 0;
+        return ok() ? mSystem.readRegister(&mRegisters[aOffset / 4]) : 0;
     }
     void write(std::uint32_t aOffset, std::uint32_t aValue)
     {
         if (ok())
         {
-            platform::sys().writeRegister(&mRegisters[aOffset / 4], aValue);
+            mSystem.writeRegister(&mRegisters[aOffset / 4], aValue);
         }
     }
     void setBits(std::uint32_t aOffset, std::uint32_t aBits, bool aSet)
@@ -44,6 +48,11 @@ public:
     }
 
 private:
+    // apCategory: where failures are logged, or null for none.
+    tcCoreWindow(platform::tcSystem& aSystem, std::uint64_t aBase, std::size_t aBytes,
+                 const platform::tcLogCategory* apCategory);
+
+    platform::tcSystem& mSystem;
     void* mMapping;
     std::size_t mMappedLength;
     volatile std::uint32_t* mRegisters;

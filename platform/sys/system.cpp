@@ -27,12 +27,12 @@ tcSystem& sys()
     return system != nullptr ? *system : linuxSystem();
 }
 
-void sleepFor(std::chrono::microseconds aTime)
+void sleepFor(tcSystem& aSystem, std::chrono::microseconds aTime)
 {
     const auto count = aTime.count() < 0 ? 0 : aTime.count();
     timespec request{static_cast<time_t>(count / 1000000), static_cast<long>(count % 1000000) * 1000};
     timespec remaining{};
-    while (sys().nanosleep(&request, &remaining) != 0 && errno == EINTR)
+    while (aSystem.nanosleep(&request, &remaining) != 0 && errno == EINTR)
     {
         request = remaining;
     }
@@ -41,5 +41,12 @@ void sleepFor(std::chrono::microseconds aTime)
 void setSystem(tcSystem& aSystem) { gSystem.store(&aSystem); }
 
 void resetSystem() { gSystem.store(nullptr); }
+
+tcInstalledSystem::tcInstalledSystem(tcSystem& aSystem)
+    : mpOuter(gSystem.exchange(&aSystem))
+{
+}
+
+tcInstalledSystem::~tcInstalledSystem() { gSystem.store(mpOuter); }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// platform::tcSystem: the one process-wide seam through which the platform libraries reach the kernel and GPIO lines.
+// platform::tcSystem: the seam through which the platform libraries reach the kernel and GPIO lines.
 #pragma once
 
 #include <poll.h>
@@ -62,23 +62,28 @@ public:
     virtual int gpioRelease(int aLine) = 0;
 };
 
-// Sleeps the whole time through the backend's nanosleep, resuming with what is left when a signal interrupts.
-void sleepFor(std::chrono::microseconds aTime);
+// Sleeps the whole time through aSystem's nanosleep, resuming with what is left when a signal interrupts.
+void sleepFor(tcSystem& aSystem, std::chrono::microseconds aTime);
 
-// The backend in force: the Linux one unless another was installed.
+// The process's backend: the Linux one unless another was installed. Boards take theirs when they are made
+// (sys/board_seam.h); the board tools use this one.
 tcSystem& sys();
 // Installs a backend for the whole process (it must outlive its use); resetSystem() goes back to Linux.
 void setSystem(tcSystem& aSystem);
 void resetSystem();
 
-// Installs a backend for as long as it lives, e.g. around the life of a board that uses it.
+// Installs a backend for as long as it lives, e.g. around the life of a board that uses it; the backend installed
+// before comes back after it.
 class tcInstalledSystem
 {
 public:
-    explicit tcInstalledSystem(tcSystem& aSystem) { setSystem(aSystem); }
-    ~tcInstalledSystem() { resetSystem(); }
+    explicit tcInstalledSystem(tcSystem& aSystem);
+    ~tcInstalledSystem();
     tcInstalledSystem(const tcInstalledSystem&) = delete;
     tcInstalledSystem& operator=(const tcInstalledSystem&) = delete;
+
+private:
+    tcSystem* mpOuter;
 };
 
 }  // namespace platform

@@ -17,7 +17,6 @@ import logging
 import numbers
 import operator
 import os
-import weakref
 
 from ._board import BoardError, HardwareBoard as _HardwareBoard, command_rows as _command_rows
 
@@ -53,9 +52,6 @@ def _python_logging(category, level, text):
     logging.getLogger("hirescam." + category).log(level, "%s", text.rstrip("\n"))
 
 
-# The board's system backend is the whole process's: one board is open at a time. A weak reference, so that a board
-# dropped without close() is collected, and closed then.
-_open_board = None
 
 
 # A number argument is a Python integer (or what stands for one, as numpy's): a text such as "100" is a TypeError, as
@@ -75,7 +71,7 @@ _WORDS = {
     "integer": "_integer({a})",
     "flag": "int(bool({a}))",
     "text": "{a}",
-    "path": "self._path({a})",
+    "path": "self._in_board_dir({a})",
     "real": "_real({a}, {a!r})",
     "onoff": "('on' if {a} else 'off')",
 }
@@ -155,29 +151,24 @@ class _Operations:
     the table's rows (_add_commands); those written out here convert what the table's values cannot say alone."""
 
     def __init__(self, board_dir, open_session):
-        global _open_board
         self._session = None
-        if _open_board is not None and _open_board() is not None:
-            raise BoardError("another board is open in this process; close it first")
-        self._previous_dir = os.getcwd()
-        # The plug-in reads its board files from the working directory, as under the framework.
-        os.chdir(board_dir)
-        try:
-            self._session = open_session()
-        except BaseException:
-            os.chdir(self._previous_dir)
-            raise
-        _open_board = weakref.ref(self)
+        # Each board reads its files from its own directory, so boards on different directories can be open at once.
+        # A directory that cannot be listed is refused as opening it would be (FileNotFoundError, NotADirectoryError,
+        # ValueError for a NUL character).
+        self._board_dir = os.path.abspath(board_dir)
+        os.scandir(self._board_dir).close()
+        self._session = open_session(self._board_dir)
         self._call = self._session.call
 
+    def _in_board_dir(self, path):
+        """A file name the methods take as the board's files are named: relative to the board directory."""
+        return os.path.join(self._board_dir, path)
+
     def close(self):
-        """Deletes the board and unloads the plug-in; the working directory is the one before."""
-        global _open_board
+        """Deletes the board and unloads the plug-in; closing again does nothing."""
         session, self._session = self._session, None
         if session is not None:
             session.close()
-            _open_board = None
-            os.chdir(self._previous_dir)
 
     def __del__(self):
         self.close()
@@ -189,11 +180,6 @@ class _Operations:
 
     def __exit__(self, *exception):
         self.close()
-
-    @staticmethod
-    def _path(path):
-        """A file name as the board names its files: relative to the working directory, the board directory."""
-        return path
 
     @_runs("GetCameraInfo")
     def camera_info(self):
@@ -237,7 +223,7 @@ class _Operations:
     def grab_files(self, path, count=1, scale=1):
         """Writes the next count frames to path (.png, .tif, .fits, .raw; several as path-1...), scale times
         smaller: [(file, frame number), ...]"""
-        values = self._call("grab", path, _integer(count), "scale", _integer(scale))
+        values = self._call("grab", self._in_board_dir(path), _integer(count), "scale", _integer(scale))
         return list(zip(values[0::2], values[1::2]))
 
     @_runs("frame")
@@ -245,6 +231,11 @@ class _Operations:
         """The last frame as the models made it: a dict of its fields and its pixels' min, mean and max."""
         values = self._call("frame")
         return dict(zip(values[0::2], values[1::2]))
+
+    @_runs("scene")
+    def scene(self, path):
+        """What the sensor looks at: a grayscale PNG file stretched over the array, or "chart", the built-in one."""
+        self._call("scene", path if path == "chart" else self._in_board_dir(path))
 
     # The timeline as data.
     @_runs("violations")
@@ -273,7 +264,7 @@ class _Operations:
     # prints goes to the process's standard output and error.
     def _timing_files(self, path, description):
         """The compiled timing file and its description, if it had one, as the command's words."""
-        return [self._path(name) for name in (path, description) if name is not None]
+        return [self._in_board_dir(name) for name in (path, description) if name is not None]
 
     @_runs("timing")
     def timing_load(self, path, description=None):
@@ -303,7 +294,7 @@ class EmulatedBoard(_Operations):
         plugin = os.path.abspath(plugin or _default_plugin())
         sink = _python_logging if log_to_logging else None
         set_up = ["fail " + fault for fault in fail] + list(board)
-        super().__init__(board_dir, lambda: EmulatedSession(plugin, device, set_up, sink))
+        super().__init__(board_dir, lambda directory: EmulatedSession(directory, plugin, device, set_up, sink))
 
 
 class Board(_Operations):
@@ -312,4 +303,4 @@ class Board(_Operations):
     def __init__(self, board_dir, plugin=None, device="/dev/spidev0.0", log_to_logging=False):
         plugin = os.path.abspath(plugin or _default_plugin())
         sink = _python_logging if log_to_logging else None
-        super().__init__(board_dir, lambda: _HardwareBoard(plugin, device, sink))
+        super().__init__(board_dir, lambda directory: _HardwareBoard(directory, plugin, device, sink))

@@ -31,7 +31,7 @@ TEST_P(tcRegisterWindowTest, MapsFromThePageBoundaryReachesTheBaseAndUnmapsExact
     const tsWindowCase& c = GetParam();
     mBoard.fpga().write32(c.base, 0xA5A5A5A5);
     {
-        RozEdarur::tcRegisterWindow window(c.base, c.count);
+        RozEdarur::tcRegisterWindow window(platform::sys(), c.base, c.count);
         ASSERT_TRUE(window.ok());
         ASSERT_EQ(mBoard.fpga().mapCalls().size(), 1U);
         EXPECT_EQ(mBoard.fpga().mapCalls()[0].offset, c.mappedBase);
@@ -59,7 +59,8 @@ TEST_F(tcRegisterWindowFailureTest, DevMemThatCannotBeOpenedIsReportedAndNothing
 {
     mBoard.failCall(emu::teCall::eeOpen, "/dev/mem", EACCES);
     std::unique_ptr<RozEdarur::tcRegisterWindow> window;
-    const std::string errors = stderrOf([&] { window = std::make_unique<RozEdarur::tcRegisterWindow>(kSysId, 32); });
+    const std::string errors =
+        stderrOf([&] { window = std::make_unique<RozEdarur::tcRegisterWindow>(platform::sys(), kSysId, 32); });
     EXPECT_FALSE(window->ok());
     EXPECT_EQ(errors, "/dev/mem: Permission denied\n");
     window.reset();
@@ -73,7 +74,7 @@ TEST_F(tcRegisterWindowFailureTest, UnmappedWindowReadsZeroAndDropsWrites)
     mBoard.fpga().write32(kSysId, 0xA5A5A5A5);
     mBoard.failCall(emu::teCall::eeMmap, "/dev/mem", ENODEV);
     std::unique_ptr<RozEdarur::tcRegisterWindow> window;
-    stderrOf([&] { window = std::make_unique<RozEdarur::tcRegisterWindow>(kSysId, 32); });
+    stderrOf([&] { window = std::make_unique<RozEdarur::tcRegisterWindow>(platform::sys(), kSysId, 32); });
     ASSERT_FALSE(window->ok());
     EXPECT_EQ(window->read(0), 0U);
     window->write(0, 0x12345678);
@@ -84,7 +85,8 @@ TEST_F(tcRegisterWindowFailureTest, FailedMappingIsReportedAndNotUnmapped)
 {
     mBoard.failCall(emu::teCall::eeMmap, "/dev/mem", ENOMEM);
     std::unique_ptr<RozEdarur::tcRegisterWindow> window;
-    const std::string errors = stderrOf([&] { window = std::make_unique<RozEdarur::tcRegisterWindow>(kSysId, 32); });
+    const std::string errors =
+        stderrOf([&] { window = std::make_unique<RozEdarur::tcRegisterWindow>(platform::sys(), kSysId, 32); });
     EXPECT_FALSE(window->ok());
     // The fixed perror text, then the window's address.
     EXPECT_EQ(errors, "mmap: Cannot allocate memory\ntcCoreWindow: 0xff200000, 4096 bytes of /dev/mem not mapped\n");
@@ -96,7 +98,7 @@ TEST_F(tcRegisterWindowFailureTest, WindowOutsideTheModelledSpaceFailsToMap)
 {
     std::unique_ptr<RozEdarur::tcRegisterWindow> window;
     const std::string errors =
-        stderrOf([&] { window = std::make_unique<RozEdarur::tcRegisterWindow>(0xFF2F0000, 32); });
+        stderrOf([&] { window = std::make_unique<RozEdarur::tcRegisterWindow>(platform::sys(), 0xFF2F0000, 32); });
     EXPECT_FALSE(window->ok());
     EXPECT_EQ(errors.rfind("mmap: ", 0), 0U);
 }

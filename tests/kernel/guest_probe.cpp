@@ -145,7 +145,7 @@ void checkGpio(const char* apTriggerSim)
 // One register window of /dev/mem: written and read back where the kernel lets it be mapped.
 void checkWindow(const char* apName, std::uint64_t aBase, bool aExpectMapped)
 {
-    platform::tcCoreWindow window(aBase, 4096, logCategoryKernelProbe());
+    platform::tcCoreWindow window(platform::sys(), aBase, 4096, logCategoryKernelProbe());
     if (!aExpectMapped)
     {
         report(!window.ok(), apName, window.ok() ? "mapped, expected a refusal" : "refused");
@@ -165,7 +165,7 @@ void checkWindow(const char* apName, std::uint64_t aBase, bool aExpectMapped)
 int touchEmpty(std::uint64_t aBase)
 {
     camsim::reportBusErrors("camrun");
-    platform::tcCoreWindow window(aBase, 4096, logCategoryKernelProbe());
+    platform::tcCoreWindow window(platform::sys(), aBase, 4096, logCategoryKernelProbe());
     std::printf("read 0x%08X\n", window.read(0));
     return window.ok() ? 0 : 2;
 }

@@ -18,7 +18,7 @@ public:
 
     // The PWM window logs a failed mapping under the test's aCategory.
     explicit tcStreamingSensor(const platform::tcLogCategory& aCategory)
-        : mPwm(gatecores_map::pwm::kBase, 4096, aCategory)
+        : mPwm(platform::sys(), gatecores_map::pwm::kBase, 4096, aCategory)
     {
         platform::tcSystem& system = platform::sys();
         // Held in reset with the clock off since power-on, as long as a reset needs; then released and clocked.

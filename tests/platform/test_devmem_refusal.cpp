@@ -30,8 +30,8 @@ class tcRefusalTest : public tcBoardTest, public ::testing::WithParamInterface<t
 TEST_P(tcRefusalTest, NamesTheKernelsReasonAndTheFix)
 {
     GetParam().kernel(mBoard);
-    const std::string said =
-        stderrOf([] { platform::tcCoreWindow(gatecores_map::pwm::kBase, 4096, logCategoryRefusalTest()); });
+    const std::string said = stderrOf(
+        [] { platform::tcCoreWindow(platform::sys(), gatecores_map::pwm::kBase, 4096, logCategoryRefusalTest()); });
     EXPECT_EQ(said, std::string("mmap: Operation not permitted\ntcCoreWindow: 0xff211000, 4096 bytes of /dev/mem not "
                                 "mapped: ") +
                         GetParam().message + "\n");

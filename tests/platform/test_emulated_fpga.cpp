@@ -40,7 +40,7 @@ TEST_F(tcEmulatedFpgaTest, DevMemMapsWholeModelledPagesOnlyAndUnmapsOnlyWhatWasM
 
 TEST_F(tcEmulatedFpgaTest, UnalignedBaseIsMappedFromItsPageWithTheOffsetKept)
 {
-    platform::tcCoreWindow pll(board_map::kPllStatus, 4, logCategoryTest());
+    platform::tcCoreWindow pll(platform::sys(), board_map::kPllStatus, 4, logCategoryTest());
     ASSERT_TRUE(pll.ok());
     EXPECT_EQ(pll.read(0), board_map::kPllLocked);
     ASSERT_EQ(mBoard.fpga().mapCalls().size(), 1U);
@@ -83,7 +83,7 @@ protected:
     {
         tcBoardTest::SetUp();
         mSensor = std::make_unique<tcStreamingSensor>(logCategoryTest());
-        mWindow = std::make_unique<platform::tcCoreWindow>(kBase, 64 * 4, logCategoryTest());
+        mWindow = std::make_unique<platform::tcCoreWindow>(platform::sys(), kBase, 64 * 4, logCategoryTest());
         write(kLaneInversion, emu::tcFrameControllerModel::kDefaultWiring);
     }
     void TearDown() override

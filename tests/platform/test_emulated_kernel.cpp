@@ -266,7 +266,7 @@ TEST(tcEmulatedClock, NoSleepOrWaitMovesTheClockToItsLimit)
 TEST_F(tcEmulatedKernelTest, SleepsAndWaitsOfTheSeamResumeAfterASignal)
 {
     mBoard.failCall(emu::teCall::eeSleep, "-", EINTR);
-    platform::sleepFor(std::chrono::microseconds(300000));
+    platform::sleepFor(platform::sys(), std::chrono::microseconds(300000));
     EXPECT_EQ(mBoard.nowUs(), 300000);
 
     Corvid::tcGpio trigger;

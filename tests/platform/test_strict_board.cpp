@@ -47,7 +47,7 @@ namespace timing = timing_core_map;
 constexpr std::uint32_t kTimingRamWords = 1024;
 platform::tcCoreWindow timingCore()
 {
-    return platform::tcCoreWindow(emu::tcTimingCoreModel::kBase, 4096, logCategoryTest());
+    return platform::tcCoreWindow(platform::sys(), emu::tcTimingCoreModel::kBase, 4096, logCategoryTest());
 }
 
 class tcStrictBoardTest : public tcBoardTest
@@ -61,8 +61,9 @@ public:
         ASSERT_EQ(mReset->SetDirection(1, 0), 0);
         ASSERT_EQ(mClock->SetDirection(1, 0), 0);
         mSpi = std::make_unique<tcSPIDevice>("/dev/spidev0.0");
-        mFrameController = std::make_unique<platform::tcCoreWindow>(frame_ctrl_map::kBase, 4096, logCategoryTest());
-        mPwm = std::make_unique<platform::tcCoreWindow>(pwm::kBase, 4096, logCategoryTest());
+        mFrameController =
+            std::make_unique<platform::tcCoreWindow>(platform::sys(), frame_ctrl_map::kBase, 4096, logCategoryTest());
+        mPwm = std::make_unique<platform::tcCoreWindow>(platform::sys(), pwm::kBase, 4096, logCategoryTest());
     }
     void TearDown() override
     {
@@ -369,8 +370,8 @@ INSTANTIATE_TEST_SUITE_P(
             "RegisterWrittenAfterTheThreadsOwnRamWritesWithoutABarrier",
             [](tcStrictBoardTest& aTest)
             {
-                platform::tcCoreWindow map(bad_pixel::kMap, 4096, logCategoryTest());
-                platform::tcCoreWindow reader(bad_pixel::kReader, 4096, logCategoryTest());
+                platform::tcCoreWindow map(platform::sys(), bad_pixel::kMap, 4096, logCategoryTest());
+                platform::tcCoreWindow reader(platform::sys(), bad_pixel::kReader, 4096, logCategoryTest());
                 map.write(0, 0x12345678);
                 // Another thread's register write in between is not this thread's barrier.
                 std::thread([&aTest] { aTest.pwmCore().write(pwm::kPeriod, pwm::kCyclesPerUs * 1000); }).join();

@@ -1,6 +1,6 @@
-"""The hirescam module's own behaviour: one board at a time, the board's messages to logging as they are written,
-the real board's refusal on a PC, values that match what camsim's scripts show, and the methods made from the command
-table's rows."""
+"""The hirescam module's own behaviour: boards side by side on their own directories, the board's messages to
+logging as they are written, the real board's refusal on a PC, values that match what camsim's scripts show, and the
+methods made from the command table's rows."""
 
 import inspect
 import locale
@@ -47,21 +47,63 @@ def test_the_timing_summary_shows_what_a_region_change_did(board):
     assert isinstance(timing.line_time, float) and timing.interval == board.frame_interval()
 
 
-def test_a_second_board_is_refused_while_one_is_open(board):
-    with pytest.raises(hirescam.BoardError, match="another board is open"):
-        hirescam.EmulatedBoard(BOARD_DIR)
+def _board_dir(tmp_path, name, region, frame_interval, exposure, serial):
+    """A copy of the example board files with its own start region, frame interval, exposure and serial number."""
+    directory = tmp_path / name
+    shutil.copytree(BOARD_DIR, directory)
+    (directory / "120mxs_config.ini").write_text(
+        "[Settings]\nLaneInvertMask = 0x0200443A\nRoiX = {1}\nRoiY = {0}\nRoiWidth = {2}\nRoiHeight = {3}\n"
+        "FrameInterval = {4}\nExposureTime = {5}\nVerticalBin = 1\n".format(*region, frame_interval, exposure))
+    (directory / "version" / "serial.txt").write_text(serial + "\n")
+    return str(directory)
 
 
-def test_closing_restores_the_working_directory_and_allows_the_next_board():
+def test_two_boards_open_side_by_side_each_answer_from_their_own_files(tmp_path):
+    here = os.getcwd()
+    first_dir = _board_dir(tmp_path, "first", (0, 0, 13280, 9184), 106713, 80000, "SN-FIRST")
+    second_dir = _board_dir(tmp_path, "second", (1000, 64, 6400, 4000), 300000, 150000, "SN-SECOND")
+    with hirescam.EmulatedBoard(first_dir) as first, hirescam.EmulatedBoard(second_dir) as second:
+        assert os.getcwd() == here
+        assert first.initialize() == 0
+        assert second.initialize() == 0
+        assert first.roi() == hirescam.Roi(0, 0, 13280, 9184)
+        assert second.roi() == hirescam.Roi(1000, 64, 6400, 4000)
+        # Rounded down to whole lines: each configured interval bounds its own board's.
+        assert first.frame_interval() <= 106713 < second.frame_interval() <= 300000
+        assert '"SN-FIRST"' in first.version() and '"SN-SECOND"' in second.version()
+        # The files a method names are the board's too: relative to its directory.
+        first.trace("timeline.vcd")
+        assert os.path.exists(os.path.join(first_dir, "timeline.vcd"))
+        assert not os.path.exists(os.path.join(second_dir, "timeline.vcd"))
+        # Each on its own emulated hardware: the second's clock has not moved while the first is set.
+        second_time = second.time()
+        first.set_exposure(20000)
+        assert second.time() == second_time
+        first.close()
+        assert second.exposure() == 150000
+    assert os.getcwd() == here
+
+
+def test_closing_leaves_the_working_directory_and_allows_the_next_board():
     here = os.getcwd()
     with hirescam.EmulatedBoard(BOARD_DIR) as board:
-        assert os.path.samefile(os.getcwd(), BOARD_DIR)
+        board.close()
         board.close()
     assert os.getcwd() == here
     with pytest.raises(hirescam.BoardError, match="closed"):
         board.time()
     with hirescam.EmulatedBoard(BOARD_DIR) as again:
         assert again.time() == 0
+
+
+@pytest.mark.parametrize("make_path, error", [
+    (lambda tmp_path: tmp_path / "missing", FileNotFoundError),
+    (lambda tmp_path: tmp_path / "file", NotADirectoryError),
+])
+def test_a_board_directory_that_is_not_one_is_refused(tmp_path, make_path, error):
+    (tmp_path / "file").write_text("")
+    with pytest.raises(error):
+        hirescam.EmulatedBoard(str(make_path(tmp_path)))
 
 
 def test_the_board_messages_go_to_logging_by_category(caplog):

@@ -466,11 +466,7 @@ const std::vector<tsCommand>& commandTable()
          true, onEmulator<&F::frame>},
         {"scene", "FILE|chart",
          "what the sensor looks at: a grayscale PNG file stretched over the array, or the built-in chart: FILE or chart",
-         true, onEmulator<&F::scene>,
-         method(
-             "scene", kNothing, {{"path", P::eeText}},
-             "What the sensor looks at: a grayscale PNG file stretched over the array, or \"chart\", the built-in one."),
-         true},
+         true, onEmulator<&F::scene>, {}, true},
         {"light", "LEVEL [NOISE [SEED]]",
          "the light on the scene (codes per ms at unity gain on white, 2 at first) and the noise's standard deviation "
          "in codes (0, none, at first) with its seed: LEVEL NOISE SEED",

@@ -47,6 +47,7 @@ public:
     {
         return static_cast<std::uint32_t>(emu::tcTimingCoreModel::kBase);
     }
+    platform::tcSystem& system() override { return mBoard; }
     tsResult grab(tcArguments& aArguments) override;
     tsResult frame(tcArguments& aArguments) override;
     tsResult scene(tcArguments& aArguments) override;

@@ -8,6 +8,7 @@
 #include "camsim/command_result.h"
 #include "camsim/script_arguments.h"
 #include "framekit/streamer.h"
+#include "sys/system.h"
 
 namespace camsim
 {
@@ -43,8 +44,10 @@ public:
     virtual tsResult systemRam(tcArguments& aArguments) = 0;
     virtual tsResult bridge(tcArguments& aArguments) = 0;
 
-    // The physical address of the emulated board's timing-generator core, for seqforge's loader.
+    // The physical address of the emulated board's timing-generator core, for seqforge's loader, and the board as
+    // the system backend that loader (a tool, on the process's backend) is run on.
     virtual std::uint32_t timingCoreAddress() const = 0;
+    virtual platform::tcSystem& system() = 0;
     // The frames: the next one written to files, the last one's state and pixel statistics, the scene and its light.
     virtual tsResult grab(tcArguments& aArguments) = 0;
     virtual tsResult frame(tcArguments& aArguments) = 0;

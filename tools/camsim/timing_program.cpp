@@ -9,6 +9,7 @@
 #include "camsim/script_arguments.h"
 #include "seqforge/core_commands.h"
 #include "seqforge/data_fields.h"
+#include "sys/system.h"
 
 namespace camsim
 {
@@ -58,6 +59,8 @@ tsResult timingProgram(tcBoardSession& aSession, tcArguments& aArguments)
                                  "seqforge with its address (-a)");
     }
     const std::uint32_t core = aSession.emulator().timingCoreAddress();
+    // seqforge reaches the core through the process's backend: this session's emulated board, for the command.
+    const platform::tcInstalledSystem installed(aSession.emulator().system());
     int status = 0;
     if (subcommand == "dump")
     {

@@ -223,7 +223,7 @@ class _RecordingSession:
         return self.values
 
     @staticmethod
-    def _path(path):
+    def _in_board_dir(path):
         return "board/" + path
 
 

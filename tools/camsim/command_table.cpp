@@ -464,9 +464,13 @@ const std::vector<tsCommand>& commandTable()
          "the last frame as the models made it: seq, start, end, y, x, width, height, binning, exposure, gain, bias, "
          "biason, source, depth, mode, buffers, bytes (each name, then its value), then min, mean and max",
          true, onEmulator<&F::frame>},
-        {"scene", "FILE|chart",
+        {"scene",
+         "FILE|chart",
          "what the sensor looks at: a grayscale PNG file stretched over the array, or the built-in chart: FILE or chart",
-         true, onEmulator<&F::scene>, {}, true},
+         true,
+         onEmulator<&F::scene>,
+         {},
+         true},
         {"light", "LEVEL [NOISE [SEED]]",
          "the light on the scene (codes per ms at unity gain on white, 2 at first) and the noise's standard deviation "
          "in codes (0, none, at first) with its seed: LEVEL NOISE SEED",

@@ -421,8 +421,16 @@ def test_from_a_build_tree_the_build_trees_plugin_comes_first(tmp_path):
     package = tmp_path / "build" / "python" / "hirescam"
     shutil.copytree(os.path.dirname(hirescam.__file__), package)
     (tmp_path / "libhirescam.so.0").write_bytes(b"not this build's")
-    script = "import hirescam; print(hirescam._default_plugin())"
-    shown = subprocess.run([sys.executable, "-c", script], env=dict(os.environ, PYTHONPATH=str(package.parent)),
-                           capture_output=True, text=True, check=True).stdout.strip()
+    # The copy's modules find the build's libraries where this process found them (their RUNPATH is relative to
+    # the build tree), and it runs elsewhere than here, so that the copy is what it imports.
+    build = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(hirescam.__file__))))
+    with open("/proc/self/maps") as maps:
+        mapped = {line.split()[-1] for line in maps if ".so" in line}
+    libraries = {os.path.dirname(path) for path in mapped if path.startswith(build + os.sep)}
+    environment = dict(os.environ, PYTHONPATH=str(package.parent), LD_LIBRARY_PATH=os.pathsep.join(libraries))
+    script = "import hirescam; print(hirescam.__file__); print(hirescam._default_plugin())"
+    imported, shown = subprocess.run([sys.executable, "-c", script], env=environment, cwd=tmp_path,
+                                     capture_output=True, text=True, check=True).stdout.split()
+    assert imported == str(package / "__init__.py")
     assert shown == hirescam._default_plugin()
     assert shown != str(tmp_path / "libhirescam.so.0")

@@ -51,8 +51,11 @@ if [[ ! -e "$kernel/ready" ]]; then
   # The image's configuration and release name; unsigned modules (the image does not force signatures).
   cp "$kernel/image/boot/config-$release" "$source_tree/.config"
   cp "$kernel/Module.symvers" "$source_tree/"
-  base="${release%%-*}"   # 6.1.0 of 6.1.0-58-armmp: Debian's ABI name, not the source's sublevel
-  sed -i "s/^SUBLEVEL = .*/SUBLEVEL = ${base##*.}/; s/^EXTRAVERSION =.*/EXTRAVERSION = -${release#*-}/" \
+  # The image's release as the source's version fields: 6.1.0-58-armmp (Debian 12: its ABI name, not the source's
+  # sublevel) or 6.12.117+deb13-armmp (Debian 13) is VERSION.PATCHLEVEL.SUBLEVEL, then EXTRAVERSION.
+  [[ "$release" =~ ^[0-9]+\.[0-9]+\.([0-9]+)(.*)$ ]] ||
+    { echo "kernel-bench: kernel release $release is not VERSION.PATCHLEVEL.SUBLEVEL..." >&2; exit 1; }
+  sed -i "s/^SUBLEVEL = .*/SUBLEVEL = ${BASH_REMATCH[1]}/; s/^EXTRAVERSION =.*/EXTRAVERSION = ${BASH_REMATCH[2]}/" \
     "$source_tree/Makefile"
   "$source_tree/scripts/config" --file "$source_tree/.config" --disable MODULE_SIG
   make_kernel=(make -s -C "$source_tree" ARCH=arm CROSS_COMPILE=arm-linux-gnueabihf- -j"$JOBS")

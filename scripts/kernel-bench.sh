@@ -40,6 +40,9 @@ if [[ ! -e "$kernel/ready" ]]; then
   (cd "$kernel/debs" && apt-get download -q "$abi:armhf=$version" "${abi/image/headers}:armhf=$version" \
                           busybox-static:armhf 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
   dpkg-deb -x "$kernel/debs/$abi"_*.deb "$kernel/image"
+  # Debian 13's image has its modules in usr/lib/modules, 12's in lib/modules: lib is usr/lib there, as on a
+  # merged-/usr system, so that one path serves both.
+  [[ -e "$kernel/image/lib" ]] || ln -s usr/lib "$kernel/image/lib"
   dpkg-deb --fsys-tarfile "$kernel/debs/${abi/image/headers}"_*.deb |
     tar -x -C "$kernel" --wildcards --strip-components=4 './usr/src/*/Module.symvers'
   dpkg-deb -x "$kernel/debs"/busybox-static_*.deb "$kernel/busybox"

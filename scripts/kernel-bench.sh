@@ -93,7 +93,8 @@ part_done "device tree (tests/kernel/devicetree.sh: examples/board/devicetree/*.
 # --- 3. The initramfs: busybox, the modules in dependency order, the checks and the test programs' list.
 initramfs="$work/initramfs"
 mkdir -p "$initramfs"/{bin,modules,proc,sys,dev,tmp,etc}
-cp "$kernel/busybox/bin/busybox" "$initramfs/bin/"
+# bin/busybox in Debian 12's package, usr/bin/busybox in 13's.
+cp "$(find "$kernel/busybox" -path '*bin/busybox' -type f | head -n 1)" "$initramfs/bin/"
 install -m 755 tests/kernel/guest-init.sh "$initramfs/init"
 modules_dir="$kernel/image/lib/modules/$release"
 declare -A loaded=()

@@ -101,7 +101,11 @@ declare -A loaded=()
 # load LIST MODULE [PARAMETERS]: the module after its dependencies, each once, into the initramfs's load list.
 load() {
   local list="$1" path
-  path="$(grep -E "(^|/)$2\.ko:" "$modules_dir/modules.dep")" || { echo "kernel-bench: no module $2" >&2; exit 1; }
+  if ! path="$(grep -E "(^|/)$2\.ko:" "$modules_dir/modules.dep")"; then
+    # Built into this kernel (Debian 13's has virtio_mmio, for one): nothing to load.
+    ! grep -qE "(^|/)$2\.ko\$" "$modules_dir/modules.builtin" || return 0
+    echo "kernel-bench: no module $2" >&2; exit 1
+  fi
   local module="${path%%:*}" dependencies="${path#*:}"
   for dependency in $dependencies; do
     dependency="${dependency##*/}"

@@ -32,7 +32,7 @@ TEST_PACKAGES=(
   graphviz                              # the board diagram (scripts/board-diagram.py)
   python3-pytest                        # the Python module's example suite (examples/python)
   qemu-system-arm device-tree-compiler linux-source flex bison kmod cpio   # the kernel bench (scripts/kernel-bench.sh)
-  libssl-dev bc                         # the kernel's own build tools for the bench's modules (sign-file, timeconst)
+  libssl-dev bc xz-utils                # the kernel's own build tools for the bench's modules; Debian 13's are .ko.xz
   locales                               # localedef's sources: the Python module's test in a comma-decimal locale
 )
 

@@ -11,7 +11,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
 for tool in qemu-system-arm:qemu-system-arm dtc:device-tree-compiler fdtoverlay:device-tree-compiler \
-            fdtget:device-tree-compiler depmod:kmod cpio:cpio flex:flex bison:bison \
+            fdtget:device-tree-compiler depmod:kmod cpio:cpio flex:flex bison:bison xz:xz-utils \
             arm-linux-gnueabihf-gcc:gcc-arm-linux-gnueabihf; do
   need "${tool%%:*}" "${tool#*:}"
 done
@@ -99,22 +99,30 @@ install -m 755 tests/kernel/guest-init.sh "$initramfs/init"
 modules_dir="$kernel/image/lib/modules/$release"
 declare -A loaded=()
 # load LIST MODULE [PARAMETERS]: the module after its dependencies, each once, into the initramfs's load list.
+# Debian 13's modules are xz-compressed (NAME.ko.xz), 12's are not: each goes into the initramfs as NAME.ko.
 load() {
   local list="$1" path
-  if ! path="$(grep -E "(^|/)$2\.ko:" "$modules_dir/modules.dep")"; then
-    # Built into this kernel (Debian 13's has virtio_mmio, for one): nothing to load.
+  if ! path="$(grep -E "(^|/)$2\.ko(\.xz)?:" "$modules_dir/modules.dep")"; then
+    # Built into this kernel: nothing to load.
     ! grep -qE "(^|/)$2\.ko\$" "$modules_dir/modules.builtin" || return 0
     echo "kernel-bench: no module $2" >&2; exit 1
   fi
   local module="${path%%:*}" dependencies="${path#*:}"
   for dependency in $dependencies; do
     dependency="${dependency##*/}"
+    dependency="${dependency%.xz}"
     load "$list" "${dependency%.ko}"
   done
   [[ -z "${loaded[$module]:-}" ]] || return 0
   loaded[$module]=1
-  cp "$modules_dir/$module" "$initramfs/modules/"
-  echo "${module##*/} ${*:3}" >>"$initramfs/modules/$list"
+  local name="${module##*/}"
+  if [[ "$name" == *.xz ]]; then
+    name="${name%.xz}"
+    xz -dc "$modules_dir/$module" >"$initramfs/modules/$name"
+  else
+    cp "$modules_dir/$module" "$initramfs/modules/"
+  fi
+  echo "$name ${*:3}" >>"$initramfs/modules/$list"
 }
 # The 9p shares of the host's files, then the board's devices.
 for module in virtio_mmio 9pnet_virtio 9p overlay; do load shares "$module"; done
